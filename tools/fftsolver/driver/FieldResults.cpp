@@ -88,7 +88,8 @@ void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std:
 
 ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
-                                     const ColorImage<unsigned char>* structure)
+                                     const ColorImage<unsigned char>* structure,
+                                     ElasticityHyperelasticityImage* previous)
 {
     auto* small = dynamic_cast<ElasticityImage*>(&field);
     assert(small != nullptr && "a small-strain field");
@@ -111,9 +112,9 @@ ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, cons
                              double* six) { dualValueOfVoxel(*small, *c, q, x, y, z, six); };
     // The divergence of the stress in components 0 to 2, kept until the
     // solution returns.
-    s.prepareResiduum = [f, c] {
+    s.prepareResiduum = [f, c, previous] {
         if (f->getStateCode() != SolutionBufferState::Divergence)
-            relativeDivergence(*f, *c);
+            relativeDivergence(*f, *c, previous);
     };
     // The displacement of the solution's strain (engineering shears).
     std::shared_ptr<std::array<double, 6>> mean = s.displacementMean;
@@ -230,7 +231,7 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         ExternalDataImage* externalForce)
+                                         ExternalDataImage* externalForce, ElasticityHyperelasticityImage* previous)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
@@ -241,7 +242,7 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
     auto contextOf = std::make_shared<ResultFileContext>();
     contextOf->source = smallStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                 keywords.getDisplacementCalibrationVoxel(),
-                                                reconstruct ? &original : nullptr);
+                                                reconstruct ? &original : nullptr, previous);
     field.readOutputFlags(keywords);
     completeResultFileContext(*contextOf, field, context, geometry, reconstruct, externalForce);
     const ResultGrid grid = stepResultGrid(keywords, structure, voxelLength);

@@ -39,13 +39,15 @@ void dualValueOfVoxel(ElasticityImage& field, const SchemeContext& context, std:
 // buffer from the strain (a stress field is turned into strains first),
 // once per solution: the buffer state marks it until the solution returns.
 // The step solution must be saved (or savable) in the field's step file.
-// The residuum is the divergence of the stress (relativeDivergence), left
-// in the buffer's first three components.
+// The residuum is the divergence of the stress (relativeDivergence, the
+// laws answering relative to `previous`, the previous step's field, when
+// given), left in the buffer's first three components.
 // With the structure image (the reconstruct option) the evaluation sees the
 // colour of the output voxel in it; the law stays the solver voxel's.
 ResultSource smallStrainResultSource(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                      const std::string& calibration, const std::vector<std::int64_t>& referenceVoxel,
-                                     const ColorImage<unsigned char>* structure = nullptr);
+                                     const ColorImage<unsigned char>* structure = nullptr,
+                                     ElasticityHyperelasticityImage* previous = nullptr);
 
 // What every solution field's result source shares: the primary rule's
 // weights, the colour an evaluation sees (the structure image's output
@@ -109,9 +111,11 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 // the deformed geometry and the result files on it. The averages are left
 // to the caller. Everything given is borrowed while the writers live.
 // The external force, when given, is written as it is stored (real space).
+// The residuum is measured relative to `previous` (the previous step's field).
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         ExternalDataImage* externalForce = nullptr);
+                                         ExternalDataImage* externalForce = nullptr,
+                                         ElasticityHyperelasticityImage* previous = nullptr);
 
 // The start of a run of several steps: the step a previous run's result
 // files let it resume at, with the strain of the step before read into the

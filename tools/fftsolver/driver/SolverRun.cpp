@@ -1563,7 +1563,7 @@ int runDeck(const std::string& deckPath)
                 std::cout << "relative Residuum = "
                           << (finiteStrain ? finiteStrainRelativeResiduum(
                                                  static_cast<DeformationGradientImage&>(*solution), context)
-                                           : relativeDivergence(*solution, context))
+                                           : relativeDivergence(*solution, context, previousStep))
                           << std::endl;
             }
         };
@@ -1591,7 +1591,8 @@ int runDeck(const std::string& deckPath)
             writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
                                               *geometry, externalForce.get());
         else
-            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, externalForce.get());
+            writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, externalForce.get(),
+                                             previousStep);
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {
@@ -1613,7 +1614,7 @@ int runDeck(const std::string& deckPath)
             std::cout << "relative Residuum = "
                       << (finiteStrain
                               ? finiteStrainRelativeResiduum(static_cast<DeformationGradientImage&>(*solution), context)
-                              : relativeDivergence(*solution, context))
+                              : relativeDivergence(*solution, context, previousStep))
                       << std::endl;
         StepOutputWriters withAverages = writers;
         withAverages.writeAverages = [&] { stepAverages(matrixFile, step); };

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 
 #include "tools/fftsolver/fields/DeformationGradientSupport.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
 
 namespace tessaro::fft {
 
@@ -467,13 +468,24 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
 
 }  // namespace
 
-double DeformationGradientImage::relativeDivergence(const SchemeContext& context)
+double DeformationGradientImage::relativeDivergence(const SchemeContext& context,
+                                                    ElasticityHyperelasticityImage* previous)
 {
     if (getStateCode() == SolutionBufferState::Divergence)
         return cachedValue();
     flushPendingStepSave();
     ensureSolutionInBuffer();
-    applyMaterialLaw(context);
+    // The laws answer from the previous step's F, from the identity without
+    // one; a single step without load cases has no history.
+    const bool singleStep = context.keywords != nullptr && context.keywords->getNumberOfTimeSteps() == 1 &&
+                            context.keywords->getNumberOfLoadCasesWithThermal() == 0;
+    ElasticityHyperelasticityImage* history = singleStep || previous == this ? nullptr : previous;
+    if (history != nullptr && history->size() != size())
+        fatalInputError("The divergence of " + name() + " about " + history->name() + " needs fields of one layout");
+    const FieldView before = history != nullptr ? history->pointView() : FieldView{};
+    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), history != nullptr ? &before : nullptr,
+                                                                 false, dispatchOf(context), opsOf(*this, context));
+    setBufferState(SolutionBufferState::Derived);
     // The equilibrium of the field takes the body force.
     const FieldView force = bodyForceSpectrumView(*this, context);
     return divergenceOfFirstPiolaKirchhoffBuffer(*this, context, nullptr, force.data ? &force : nullptr);

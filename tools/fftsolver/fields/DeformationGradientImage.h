@@ -171,8 +171,10 @@ public:
     // the norm of its mean (all nine components counted once), or to the
     // force's norm when the force alone loads the cell; the divergence left
     // in components 0 to 2 of every point (state Divergence, the value
-    // cached while it lasts); 0 for a field free of divergence.
-    double relativeDivergence(const SchemeContext& context);
+    // cached while it lasts); 0 for a field free of divergence. The laws
+    // answer P(previous, F) of the previous step's field, P(I, F) without
+    // one or in a single step without load cases.
+    double relativeDivergence(const SchemeContext& context, ElasticityHyperelasticityImage* previous = nullptr);
     // The same for a Newton correction dF (this field) at the state of
     // `current`: the divergence of the stress increment A dF (plus the body
     // force while it is on) relative to the mean P of `current`, or to the

@@ -134,13 +134,39 @@ public:
     virtual bool supportsDiscretisation(int kind) const { return kind >= 0 && kind <= 5; }
     // Sum of the squared real and imaginary parts of a complex 3-vector.
     virtual double squaredNormOfComplexVector(const std::complex<double>* v) const;
+    // N = K^-1 as real and imaginary parts (symmetric, antisymmetric), K the
+    // acoustic tensor u -> -D(C0 G(u)) of the small-strain gradient and divergence,
+    // so that G N D is a projection. Closed forms for StaggeredGrid (K =
+    // mu0|k|^2 I + (lambda0 + mu0) k (x) conj(k)) and for the difference and
+    // trilinear kinds (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x)
+    // conj(k), first point); Basic, Q1FE, Helmholtz and Bilaplacian sum K over
+    // the points with their weights and invert it. With stored values (nine:
+    // the real part in Voigt order, then s6, s7, s8 of Im N = [[0, -s8, -s7],
+    // [s8, 0, -s6], [s7, s6, 0]]) those are returned. Hex8RHourGlassControl
+    // (7): the products and weights hold the element's point first and the
+    // points of the hourglass rule after it (points counts both); K is the
+    // single-point K of the difference kinds at the first, with lambda0 -
+    // lambda_hg and mu0 - mu_hg, plus the assembled K of the hourglass points
+    // with lambda_hg and mu_hg. Kinds above 9 are refused.
+    virtual void inverseAcousticTensor(const GreenConstants& reference, const frequency::WaveProducts* products,
+                                       const double* weights, std::size_t points, int discretisation,
+                                       frequency::Real3x3& nRe, frequency::Real3x3& nIm,
+                                       const double* stored = nullptr) const;
+    // The complex 3-vector z = x + i y replaced by N z, N = A + i B from
+    // inverseAcousticTensor with the arguments passed through (N(i, j) at
+    // position 3i + j); every sum is formed from the old x and y, and both
+    // vectors leave with three entries. The same for every formulation.
+    void solveAtFrequency(const GreenConstants& reference, const frequency::WaveProducts* products,
+                          const double* weights, std::size_t points, int discretisation, const double* stored,
+                          frequency::SmallVector3& x, frequency::SmallVector3& y) const;
     // The displacement coefficient u of the reference system at one
     // frequency: referenceSystemAtFrequency(...) u = f (solveHermitian), the
     // points' gradient symbols g. The same for every formulation; called per
     // coefficient, so no virtual call.
-    static Eigen::Vector3cd solveAtFrequency(const ReferenceMaterial& reference, const Complex3* g,
-                                             const double* weights, std::uint64_t points, const Eigen::Vector3cd& f,
-                                             const HourglassPoints& hourglass = {});
+    static Eigen::Vector3cd solveReferenceSystemAtFrequency(const ReferenceMaterial& reference, const Complex3* g,
+                                                            const double* weights, std::uint64_t points,
+                                                            const Eigen::Vector3cd& f,
+                                                            const HourglassPoints& hourglass = {});
     // The reference medium's operators at one non-zero frequency, on the P
     // points of a coefficient (six complex values per point) with the points'
     // gradient symbols g (and the hourglass points of that kind).
@@ -878,24 +904,6 @@ public:
     virtual frequency::Vector3 divergenceAtFrequency(const frequency::Vector3* k, const double* weights,
                                                      std::size_t points, int discretisation,
                                                      const frequency::Voigt* tau) const;
-    // N = K^-1 as real and imaginary parts (symmetric, antisymmetric), K the
-    // acoustic tensor u -> -D(C0 G(u)) of the gradient and divergence above,
-    // so that G N D is a projection. Closed forms for StaggeredGrid (K =
-    // mu0|k|^2 I + (lambda0 + mu0) k (x) conj(k)) and for the difference and
-    // trilinear kinds (K = mu0|k|^2 I + lambda0 conj(k) (x) k + mu0 k (x)
-    // conj(k), first point); Basic, Q1FE, Helmholtz and Bilaplacian sum K over
-    // the points with their weights and invert it. With stored values (nine:
-    // the real part in Voigt order, then s6, s7, s8 of Im N = [[0, -s8, -s7],
-    // [s8, 0, -s6], [s7, s6, 0]]) those are returned. Hex8RHourGlassControl
-    // (7): the products and weights hold the element's point first and the
-    // points of the hourglass rule after it (points counts both); K is the
-    // single-point K of the difference kinds at the first, with lambda0 -
-    // lambda_hg and mu0 - mu_hg, plus the assembled K of the hourglass points
-    // with lambda_hg and mu_hg. Kinds above 9 are refused.
-    virtual void inverseAcousticTensor(const GreenConstants& reference, const frequency::WaveProducts* products,
-                                       const double* weights, std::size_t points, int discretisation,
-                                       frequency::Real3x3& nRe, frequency::Real3x3& nIm,
-                                       const double* stored = nullptr) const;
     // The Green kernels, one point (fixed values, no allocation) or a block
     // of P points: -Gamma0 tau = G(N D(tau)) at every point, through the
     // closed-form N of the discretisation (the assembled one for Basic);
@@ -1235,7 +1243,8 @@ FieldView bodyForceSpectrumView(ElasticityHyperelasticityImage& field, const Sch
 // kept; a field in that state answers the kept value. With `previous` (the
 // previous step's field) the laws of a strain-type field answer relative to
 // it, as in the nonlinear scheme steps, unless the run is a single step
-// without load cases; without it they answer from a zero previous state.
+// without load cases; without it they answer from a zero previous state
+// (the identity for a deformation gradient).
 double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                           ElasticityHyperelasticityImage* previous = nullptr);
 // The same measure of the source's values, worked out in `scratch` (a field

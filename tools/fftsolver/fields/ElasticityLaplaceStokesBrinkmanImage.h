@@ -145,7 +145,7 @@ public:
 
     // The strain sym(G_q (x) u) (engineering shears) at each of the P points
     // that a body force f causes, u the displacement of the reference system
-    // under f (solveAtFrequency); a symbol that vanishes against the wave
+    // under f (solveReferenceSystemAtFrequency); a symbol that vanishes against the wave
     // vector (sum w |G|^2 <= 1e-20 |xi|^2) gives none.
     static void applyGreenOperator(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                                    std::uint64_t points, const double* xi, const Complex3& force, ComplexValue* eps,

@@ -11,6 +11,7 @@
 namespace tessaro::fft {
 
 using frequency::Real3x3;
+using frequency::SmallVector3;
 using frequency::Vector3;
 using frequency::Voigt;
 using frequency::WaveProducts;
@@ -75,15 +76,19 @@ Voigt times(const VoigtMatrix& C, const Voigt& v)
     return out;
 }
 
-// v replaced by N v, N = nRe + i nIm.
-void applyInverse(const Real3x3& nRe, const Real3x3& nIm, Vector3& v)
+// u replaced by N u through the field's solve at the frequency.
+void solveInPlace(const ElasticityHyperelasticityImage& field, const GreenConstants& r, const WaveProducts* products,
+                  const double* weights, std::size_t points, int discretisation, Vector3& u)
 {
-    Vector3 out{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            out[std::size_t(i)] +=
-                std::complex<double>(nRe[std::size_t(3 * i + j)], nIm[std::size_t(3 * i + j)]) * v[std::size_t(j)];
-    v = out;
+    SmallVector3 x, y;
+    for (std::size_t i = 0; i < 3; ++i) {
+        x.values[i] = u[i].real();
+        y.values[i] = u[i].imag();
+    }
+    x.count = y.count = 3;
+    field.solveAtFrequency(r, products, weights, points, discretisation, nullptr, x, y);
+    for (std::size_t i = 0; i < 3; ++i)
+        u[i] = std::complex<double>(x.values[i], y.values[i]);
 }
 
 }  // namespace
@@ -138,7 +143,7 @@ Vector3 ElasticityImage::divergenceAtFrequency(const Vector3* k, const double* w
     return f;
 }
 
-void ElasticityImage::inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products,
+void ElasticityHyperelasticityImage::inverseAcousticTensor(const GreenConstants& r, const WaveProducts* products,
                                             const double* weights, std::size_t points, int discretisation,
                                             Real3x3& nRe, Real3x3& nIm, const double* stored) const
 {
@@ -215,15 +220,32 @@ void ElasticityImage::inverseAcousticTensor(const GreenConstants& r, const WaveP
     }
 }
 
+void ElasticityHyperelasticityImage::solveAtFrequency(const GreenConstants& reference, const WaveProducts* products,
+                                                      const double* weights, std::size_t points, int discretisation,
+                                                      const double* stored, SmallVector3& x, SmallVector3& y) const
+{
+    Real3x3 a{}, b{};
+    inverseAcousticTensor(reference, products, weights, points, discretisation, a, b, stored);
+    const std::array<double, 3> re = x.values, im = y.values;
+    for (std::size_t i = 0; i < 3; ++i) {
+        double sumRe = 0.0, sumIm = 0.0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            sumRe += a[3 * i + j] * re[j] - b[3 * i + j] * im[j];
+            sumIm += a[3 * i + j] * im[j] + b[3 * i + j] * re[j];
+        }
+        x.values[i] = sumRe;
+        y.values[i] = sumIm;
+    }
+    x.count = y.count = 3;
+}
+
 void ElasticityImage::greenOperator(const GreenConstants& r, const Vector3& k, int discretisation, const Voigt& tau,
                                     Voigt& eps) const
 {
     requireKernel(discretisation);
     const WaveProducts products = productsOf(k);
     Vector3 u = divergenceAtFrequency(&k, &kUnitWeight, 1, discretisation, &tau);
-    Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(r, &products, &kUnitWeight, 1, discretisation, nRe, nIm);
-    applyInverse(nRe, nIm, u);
+    solveInPlace(*this, r, &products, &kUnitWeight, 1, discretisation, u);
     symmetricGradientAtFrequency(&k, 1, discretisation, u, &eps);
 }
 
@@ -235,9 +257,7 @@ void ElasticityImage::greenOperatorBlock(const GreenConstants& r, const Vector3*
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);
     Vector3 u = divergenceAtFrequency(k, weights, points, discretisation, tau);
-    Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(r, products.data(), weights, points, discretisation, nRe, nIm);
-    applyInverse(nRe, nIm, u);
+    solveInPlace(*this, r, products.data(), weights, points, discretisation, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
 }
 
@@ -246,10 +266,8 @@ void ElasticityImage::greenStrainFromForce(const GreenConstants& r, const Vector
 {
     requireKernel(discretisation);
     const WaveProducts products = productsOf(k);
-    Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(r, &products, &kUnitWeight, 1, discretisation, nRe, nIm);
     Vector3 u = force;
-    applyInverse(nRe, nIm, u);
+    solveInPlace(*this, r, &products, &kUnitWeight, 1, discretisation, u);
     symmetricGradientAtFrequency(&k, 1, discretisation, u, &eps);
 }
 
@@ -261,10 +279,8 @@ void ElasticityImage::greenStrainFromForceBlock(const GreenConstants& r, const V
     std::vector<WaveProducts> products(points);
     for (std::size_t p = 0; p < points; ++p)
         products[p] = productsOf(k[p]);
-    Real3x3 nRe{}, nIm{};
-    inverseAcousticTensor(r, products.data(), weights, points, discretisation, nRe, nIm);
     Vector3 u = force;
-    applyInverse(nRe, nIm, u);
+    solveInPlace(*this, r, products.data(), weights, points, discretisation, u);
     symmetricGradientAtFrequency(k, points, discretisation, u, eps);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <complex>
+#include <cstddef>
 
 namespace tessaro::fft {
 
@@ -24,6 +25,14 @@ struct WaveProducts
     Real3x3 A{}, B{}, C{};
 };
 WaveProducts productsOf(const Vector3& k);
+
+// One part (real or imaginary) of a complex 3-vector: up to three entries
+// and their count.
+struct SmallVector3
+{
+    std::array<double, 3> values{};
+    std::size_t count = 0;
+};
 
 }  // namespace frequency
 }  // namespace tessaro::fft

@@ -2198,7 +2198,7 @@ double relativeDivergence(ElasticityHyperelasticityImage& field, const SchemeCon
                           ElasticityHyperelasticityImage* previous)
 {
     if (auto* gradient = dynamic_cast<DeformationGradientImage*>(&field))
-        return gradient->relativeDivergence(context);
+        return gradient->relativeDivergence(context, previous);
     if (field.getStateCode() == SolutionBufferState::Divergence)
         return field.cachedValue();
     field.flushPendingStepSave();
@@ -2974,7 +2974,7 @@ void ElasticityLaplaceStokesBrinkmanImage::applyGreenOperator(const ReferenceMat
     }
     const Eigen::Vector3cd f(force[0], force[1], force[2]);
     const Eigen::Vector3cd u =
-        ElasticityHyperelasticityImage::solveAtFrequency(reference, g, weights, points, f, hourglass);
+        ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(reference, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;
@@ -3085,7 +3085,7 @@ Eigen::Matrix3cd hermitianInverse(const Eigen::Matrix3cd& K)
     return inverse;
 }
 
-Eigen::Vector3cd ElasticityHyperelasticityImage::solveAtFrequency(const ReferenceMaterial& ref, const Complex3* g,
+Eigen::Vector3cd ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(const ReferenceMaterial& ref, const Complex3* g,
                                                                   const double* weights, std::uint64_t points,
                                                                   const Eigen::Vector3cd& f,
                                                                   const HourglassPoints& hourglass)
@@ -3121,7 +3121,7 @@ void discreteStrainFluctuation(const ReferenceMaterial& ref, const Complex3* g, 
     }
     const Eigen::Vector3cd u =
         inverse ? Eigen::Vector3cd(*inverse * f)
-                : ElasticityHyperelasticityImage::solveAtFrequency(ref, g, weights, points, f, hourglass);
+                : ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(ref, g, weights, points, f, hourglass);
     for (std::uint64_t q = 0; q < points; ++q) {
         const Complex3& G = g[q];
         ComplexValue* e = eps + 6 * q;

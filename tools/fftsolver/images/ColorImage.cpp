@@ -35,6 +35,15 @@ namespace {
     fatalInputError("The structure file " + path + " is damaged: " + what + ".");
 }
 
+// The path on the error stream without a line end; the line ends on the
+// standard output, and the program adds nothing.
+[[noreturn]] void cannotOpen(const std::string& path)
+{
+    std::cerr << "COULD NOT OPEN THE FILE!" << path << std::flush;
+    std::cout << std::endl;
+    fatalInputError("", 1);
+}
+
 std::uint64_t fileSizeOf(const std::string& path)
 {
     std::error_code error;
@@ -265,7 +274,7 @@ std::array<std::uint64_t, 3> ColorImage<T>::readTstSize(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
-        fatalInputError("COULD NOT OPEN THE FILE!" + path);
+        cannotOpen(path);
     unsigned char header[20];
     in.read(reinterpret_cast<char*>(header), 20);
     if (!in)
@@ -303,7 +312,7 @@ void ColorImage<T>::readTstVoxels(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
-        fatalInputError("COULD NOT OPEN THE FILE!" + path);
+        cannotOpen(path);
     in.seekg(20);
     if (!in)
         damaged(path, "the header is shorter than 20 bytes");
@@ -399,7 +408,7 @@ std::array<std::uint64_t, 3> ColorImage<T>::readRekSize(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
-        fatalInputError("COULD NOT OPEN THE FILE!" + path);
+        cannotOpen(path);
     const RekHeader h = readRekHeader(in, path);
     return {h.nx, h.ny, h.nz};
 }
@@ -411,7 +420,7 @@ ColorImage<T>& ColorImage<T>::readRek(const std::string& path, std::uint64_t ref
     m_specialColor = specialColor;
     std::ifstream in(path, std::ios::binary);
     if (!in.is_open())
-        fatalInputError("COULD NOT OPEN THE FILE!" + path);
+        cannotOpen(path);
     const RekHeader h = readRekHeader(in, path);
     const std::uint64_t voxels = h.nx * h.ny * h.nz;
     if (fileSizeOf(path) < 2048 + voxels * h.bytesPerVoxel)

@@ -20,7 +20,9 @@ int runReportingFatalErrors(const std::function<void()>& body)
     try {
         body();
     } catch (const FatalInputError& e) {
-        std::cerr << e.what() << std::endl;
+        // A check that wrote its own lines ends without text.
+        if (*e.what() != '\0')
+            std::cerr << e.what() << std::endl;
         return e.exitCode();
     }
     return 0;

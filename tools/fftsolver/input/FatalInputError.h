@@ -25,8 +25,8 @@ private:
 [[noreturn]] void fatalInputError(const std::string& message, int exitCode = 1);
 
 // Runs the body; a FatalInputError becomes its message on standard error
-// (one line, flushed) and its exit code as the return value. Returns 0
-// otherwise.
+// (one line, flushed; nothing for an empty message, as the program does) and
+// its exit code as the return value. Returns 0 otherwise.
 int runReportingFatalErrors(const std::function<void()>& body);
 
 }  // namespace tessaro::fft

@@ -141,6 +141,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
                                     const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
+    field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, 9, step);
     const NewtonLimits limits = timeStepNewtonLimits(keywords);
     const int limit = limits.maxSteps;
@@ -169,6 +170,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         if (tolerance > relativeNewtonCorrection(correction, field, i, env)) {
             if (progress)
                 newtonProgress(keywords, step);
+            field.setBufferState(SolutionBufferState::Derived);
             return true;
         }
         if (i == 0 && progress)
@@ -176,6 +178,7 @@ bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, Elast
         if (newtonLimitReached(i, limit, keywords, env))
             break;
     }
+    field.setBufferState(SolutionBufferState::Derived);
     return false;
 }
 

@@ -52,7 +52,8 @@ using FiniteStrainCorrectionSolve =
 // converged; without a Newton step allowed, false with the field untouched.
 // A correction that is not a number ends the run. Under Newton
 // linearisation the solve reports its progress line at convergence and after
-// an unconverged first step.
+// an unconverged first step. A pending save of the step solution is written
+// first; the buffer state is Derived afterwards, whatever the outcome.
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
                                     const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
                                     const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection);

@@ -104,6 +104,55 @@ TEST(FieldResultsTest, ResiduumIsTheDivergenceOfTheStress)
     }
 }
 
+// A law whose stress answers the strain since the previous step's:
+// C (E - E_ref).
+class StrainSincePreviousLaw : public IsotropicLinearElasticMaterial
+{
+public:
+    using IsotropicLinearElasticMaterial::S;
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& Eref, const VoigtVector& E,
+           VoigtVector& out) override
+    {
+        S(q, x, y, z, VoigtVector(E - Eref), out);
+    }
+};
+
+// The residuum of a step after the first is the divergence of the stress
+// the laws answer relative to the previous step's field: a field that
+// differs from it by a uniform strain has a uniform stress, in equilibrium,
+// where the laws from a zero state answer the varying C E.
+TEST(FieldResultsTest, ResiduumOfALawWithHistoryIsRelativeToThePreviousField)
+{
+    ASSERT_TRUE(initFftThreads());
+    auto keywords = test::keywordsOf("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n");
+    test::SchemeGrid grid(8, 2, 2);
+    auto law = std::make_unique<StrainSincePreviousLaw>();
+    law->setLameParameters(2.0, 1.5);
+    grid.laws.push_back(std::move(law));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    auto previous = grid.field(*keywords);
+    const double a = 0.01, k = 2 * 3.141592653589793 / 8.0;
+    for (std::uint64_t i = 0; i < 8; ++i)
+        for (std::uint64_t j = 0; j < 2; ++j)
+            for (std::uint64_t l = 0; l < 2; ++l)
+                for (std::uint64_t c = 0; c < 6; ++c) {
+                    const double e = c == 0 ? a * std::cos(k * double(i)) : 0.0;
+                    field->valueAt(0, c, i, j, l) = e;
+                    previous->valueAt(0, c, i, j, l) = e - (c == 0 ? 0.003 : 0.0);
+                }
+    field->setStepFile("history.zuz", true);
+
+    ResultFileContext context;
+    context.source = smallStrainResultSource(*field, grid.context, "Average", {}, nullptr, previous.get());
+    context.selection.residuum = {true, false, false};
+    field->writeVtiFields("history.vti", ResultGrid{}, context, false);
+    VtiReader r("history.vti");
+    r.readField("ResiduumX");
+    for (std::uint64_t x = 0; x < 8; ++x)
+        EXPECT_NEAR(r.valueAt<double>(0, x, 1, 0), 0.0, 1e-12) << x;
+}
+
 }  // namespace
 }  // namespace tessaro::fft
 

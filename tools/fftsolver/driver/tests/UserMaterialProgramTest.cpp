@@ -204,6 +204,29 @@ TEST(UserMaterialProgram, LinearRoutineOnALaminateGivesTheBuiltInLawsMatrix)
     }
 }
 
+// The linear routine adds the stress of the strain increment to the stress
+// it committed: beside a built-in layer its stress is that of the solved
+// step only when taken relative to the previous step's field. The residuum
+// each step prints is that stress's, in equilibrium once the step is solved.
+TEST(UserMaterialProgram, ResiduumOfAnIncrementalRoutineIsThatOfItsSolvedSteps)
+{
+    const fs::path folder = runFolder(
+        "incrementalResiduum",
+        "input:NumberOfThreads 2\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\ninput:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0.004\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\ninput:Solution:CalculateResiduum 1\n",
+        materialBlock(0, "LE", kSoftLayer) +
+            materialBlock(1, "UMAT", "<UMat>law.cpp</UMat><Parameters>E,10;nu,0.2</Parameters>"));
+    std::ofstream(folder / "law.cpp") << kCppLinear;
+    ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    const std::string log = readFile(folder / "console.out");
+    const std::string tag = "relative Residuum = ";
+    int lines = 0;
+    for (std::size_t at = log.find(tag); at != std::string::npos; at = log.find(tag, at + 1), ++lines)
+        EXPECT_LT(std::stod(log.substr(at + tag.size())), 1e-6) << log.substr(at, 40);
+    EXPECT_EQ(lines, 2) << log;
+}
+
 // A damage routine on a two-phase structure: the same matrix file and the
 // same written fields on one and on four threads, with the damage reached
 // (the stiffness below that of the same routine below its threshold).

@@ -61,12 +61,12 @@ TEST(DiscreteGreenOperatorTest, ReferenceSystemSolvesLongitudinalAndTransverseWa
         {along + across, longitudinal * along + transverse * across},
     };
     for (const Case& c : cases) {
-        const Eigen::Vector3cd u = ElasticityHyperelasticityImage::solveAtFrequency(reference, &g, &weight, 1, c.f);
+        const Eigen::Vector3cd u = ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(reference, &g, &weight, 1, c.f);
         EXPECT_LT((u - c.u).norm(), 1e-14) << c.f.transpose();
     }
     const Eigen::Matrix3cd k = referenceSystemAtFrequency(reference, &g, &weight, 1);
     const Eigen::Vector3cd both =
-        ElasticityHyperelasticityImage::solveAtFrequency(reference, &g, &weight, 1, along + across);
+        ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(reference, &g, &weight, 1, along + across);
     EXPECT_LT((k * both - (along + across)).norm(), 1e-14);
 }
 

@@ -517,6 +517,59 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLawsStepsFromThePreviousField)
             << row.h;
 }
 
+// The equilibrium defect takes the laws' stress from the previous step's
+// F, from the identity without one: with a law that sees the step F - Fref
+// + I, F against a uniform previous G is the plain law at F - G + I, and F
+// alone the plain law at F; a single step has no history.
+TEST_F(FiniteStrainFieldTest, DivergenceTakesTheLawsStressFromThePreviousField)
+{
+    const auto keywords = keywordsOf(std::string(kStretch) +
+                                     "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n");
+    const auto single = keywordsOf(kStretch);
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6, g = 1.05;
+    // F11 = 1.1 + 0.02 cos(2 pi x / 4): not in equilibrium under either law.
+    const auto stretchAt = [](std::uint64_t x, double shift) {
+        const double f = 1.1 + 0.02 * std::cos(2 * 3.141592653589793 * double(x) / 4.0) - shift;
+        return std::vector<double>{f, 0, 0, 0, 1, 0, 0, 0, 1};
+    };
+    const auto fill = [](DeformationGradientImage& field, const auto& valueAt) {
+        for (std::uint64_t x = 0; x < 4; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 2; ++z) {
+                    const std::vector<double> F = valueAt(x);
+                    for (std::uint64_t m = 0; m < 9; ++m)
+                        field.valueAt(0, m, x, y, z) = F[m];
+                }
+    };
+    // The plain law's defect of F - shift along x.
+    const auto plain = [&](double shift) {
+        FiniteStrainGrid cube(4, 2, 2, 2, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+        fill(*cube.field, [&](std::uint64_t x) { return stretchAt(x, shift); });
+        return cube.field->relativeDivergence(cube.grid.context);
+    };
+    SteppingNeoHooke law;
+    law.setLameParameters(lambda, mu);
+    const struct
+    {
+        const KeyWordsTessaro* keys;
+        bool withPrevious;
+        double expected;
+    } rows[] = {{keywords.get(), true, plain(g - 1)}, {keywords.get(), false, plain(0.0)}, {single.get(), true, plain(0.0)}};
+    EXPECT_GT(std::fabs(rows[0].expected - rows[1].expected), 1e-3 * rows[1].expected);
+    for (const auto& row : rows) {
+        FiniteStrainGrid cube(4, 2, 2, 2, {{1.0, 0.3}, {1.0, 0.3}}, *row.keys);
+        FiniteStrainGrid before(4, 2, 2, 2, {{1.0, 0.3}, {1.0, 0.3}}, *row.keys);
+        for (SmallStrainLaw& entry : cube.grid.context.lawStorage)
+            entry.law = &law;
+        fill(*cube.field, [&](std::uint64_t x) { return stretchAt(x, 0.0); });
+        const std::vector<double> start{g, 0, 0, 0, 1, 0, 0, 0, 1};
+        before.field->assignComponents(start.data());
+        const double r = cube.field->relativeDivergence(cube.grid.context, row.withPrevious ? before.field.get() : nullptr);
+        EXPECT_GT(r, 1e-3);
+        EXPECT_NEAR(r, row.expected, 1e-12 * row.expected) << row.withPrevious;
+    }
+}
+
 // Newton's increment from the uniform load in two neo-Hooke layers stretched
 // along their normal: the increment steps converge to the layers' d and -d
 // with P11(f) + A(f) d continuous, A = dP11/dF11 = lambda (1 - ln f) / f^2

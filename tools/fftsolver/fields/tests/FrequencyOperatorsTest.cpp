@@ -219,6 +219,77 @@ TEST(FrequencyOperators, StoredTensorsAreReturnedAsStored)
     EXPECT_EQ(nIm, (Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
 }
 
+// The solve at a frequency multiplies z = x + i y by N: for a real wave
+// vector (N real) the two parts are turned by N independently; for a
+// complex one the result u solves K u = z with the acoustic tensor K =
+// mu0|k|^2 I + lambda0 conj(k) k^T + mu0 k conj(k)^T of the gradient and
+// divergence. Stored values are passed through. Both parts leave with three
+// entries whatever count they came with.
+TEST(FrequencyOperators, SolveAtAFrequencyMultipliesByTheInverseAcousticTensor)
+{
+    const double lambda0 = 2.0, mu0 = 0.5, w = 1.0;
+    const GreenConstants r = GreenConstants::smallStrain(lambda0, mu0);
+    const std::array<double, 3> re{0.7, -0.2, 1.1}, im{-0.4, 0.9, 0.3};
+    const auto pair = [&](std::size_t count) {
+        std::pair<SmallVector3, SmallVector3> z;
+        z.first.values = re;
+        z.second.values = im;
+        z.first.count = z.second.count = count;
+        return z;
+    };
+    {
+        const Vector3 k{0.3, -1.2, 0.4};
+        const WaveProducts q = productsOf(k);
+        const double s = 0.09 + 1.44 + 0.16;
+        Eigen::Matrix3d N;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                N(i, j) = (i == j ? 1.0 / (mu0 * s) : 0.0) -
+                          (lambda0 + mu0) * k[std::size_t(i)].real() * k[std::size_t(j)].real() /
+                              (mu0 * (lambda0 + 2 * mu0) * s * s);
+        const Eigen::Vector3d x = N * Eigen::Vector3d(re[0], re[1], re[2]), y = N * Eigen::Vector3d(im[0], im[1], im[2]);
+        auto [a, b] = pair(1);
+        ops().solveAtFrequency(r, &q, &w, 1, 1, nullptr, a, b);
+        EXPECT_EQ(a.count, 3u);
+        EXPECT_EQ(b.count, 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(a.values[i], x(Eigen::Index(i)), 1e-14) << i;
+            EXPECT_NEAR(b.values[i], y(Eigen::Index(i)), 1e-14) << i;
+        }
+    }
+    const Vector3 k{Complex(0.3, 0.8), Complex(-0.5, 0.2), Complex(0.7, -0.4)};
+    const WaveProducts q = productsOf(k);
+    Eigen::Vector3cd kv(k[0], k[1], k[2]);
+    const Eigen::Matrix3cd K = mu0 * kv.squaredNorm() * Eigen::Matrix3cd::Identity() +
+                               lambda0 * kv.conjugate() * kv.transpose() + mu0 * kv * kv.adjoint();
+    for (int kind : {0, 1, 5}) {
+        auto [a, b] = pair(2);
+        ops().solveAtFrequency(r, &q, &w, 1, kind, nullptr, a, b);
+        EXPECT_EQ(a.count, 3u);
+        EXPECT_EQ(b.count, 3u);
+        Eigen::Vector3cd u, z;
+        for (Eigen::Index i = 0; i < 3; ++i) {
+            u(i) = Complex(a.values[std::size_t(i)], b.values[std::size_t(i)]);
+            z(i) = Complex(re[std::size_t(i)], im[std::size_t(i)]);
+        }
+        EXPECT_LT((K * u - z).norm(), 1e-13 * z.norm()) << kind;
+    }
+    const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    auto [a, b] = pair(3);
+    ops().solveAtFrequency(r, nullptr, nullptr, 1, 0, stored, a, b);
+    // N = [[1, 6, 5], [6, 2, 4], [5, 4, 3]] + i [[0, -9, -8], [9, 0, -7], [8, 7, 0]].
+    const double nRe[3][3] = {{1, 6, 5}, {6, 2, 4}, {5, 4, 3}}, nIm[3][3] = {{0, -9, -8}, {9, 0, -7}, {8, 7, 0}};
+    for (int i = 0; i < 3; ++i) {
+        double x = 0, y = 0;
+        for (int j = 0; j < 3; ++j) {
+            x += nRe[i][j] * re[std::size_t(j)] - nIm[i][j] * im[std::size_t(j)];
+            y += nRe[i][j] * im[std::size_t(j)] + nIm[i][j] * re[std::size_t(j)];
+        }
+        EXPECT_NEAR(a.values[std::size_t(i)], x, 1e-13) << i;
+        EXPECT_NEAR(b.values[std::size_t(i)], y, 1e-13) << i;
+    }
+}
+
 TEST(FrequencyOperators, BasicCompositionIsTheContinuousGreenOperator)
 {
     // xi = (1, 0, 0), lambda0 = mu0 = 1, tau = e_xx: -(4/4 - 2/3) = -1/3.

@@ -4,6 +4,7 @@
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "tools/fftsolver/images/tests/FatalExit.h"
+#include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include <sys/resource.h>
@@ -224,14 +226,14 @@ TEST(ColorImageTest, DamagedOrMissingStructureFilesAreFatal)
         const char* message;
     };
     const Case cases[] = {
-        {"missing.tst", "^COULD NOT OPEN THE FILE!missing.tst\n$"},
+        {"missing.tst", "^COULD NOT OPEN THE FILE!missing.tst$"},
         {"short.tst", "^The structure file short.tst is damaged: the header is shorter than 20 bytes.\n$"},
         {"zero.tst", "^The structure file zero.tst is damaged: the sizes 0 x 2 x 2 are not all positive.\n$"},
         {"negative.tst", "negative.tst is damaged: the sizes 2 x -1 x 2 are not all positive"},
         {"huge.tst", "huge.tst is damaged: its voxel data end before the 100000 x 100000 x 100000 image is full"},
         {"cut.tst", "^The structure file cut.tst is damaged: its voxel data end before the 2 x 2 x 2 image is full"},
         {"length.tst", "^The structure file length.tst is damaged: its VoxelLength \"abc\" is not a number.\n$"},
-        {"missing.rek", "^COULD NOT OPEN THE FILE!missing.rek\n$"},
+        {"missing.rek", "^COULD NOT OPEN THE FILE!missing.rek$"},
         {"short.rek", "^The structure file short.rek is damaged: it ends before its 8 voxels.\n$"},
         {"zero.rek", "zero.rek is damaged: the sizes 0 x 0 x 0 are not all positive"},
         {"missing.vtk", "^missing.vtk can not be opened \n$"},
@@ -253,6 +255,42 @@ TEST(ColorImageTest, DamagedOrMissingStructureFilesAreFatal)
         else
             EXPECT_FATAL_EXIT(image.readVti(file, 0, "None", 0), c.message) << file;
         EXPECT_EQ(readFile(file), before) << file;
+    }
+}
+
+// The path stays on the error stream's line; that line ends on the standard
+// output, and nothing else is written on either.
+TEST(ColorImageTest, AStructureFileThatDoesNotOpenEndsItsLineOnTheStandardOutput)
+{
+    const std::function<void()> readers[] = {
+        [] { Structure::readTstSize("absent.tst"); },
+        [] {
+            Structure image(2, 2, 2, "sized", 0);
+            image.readTstVoxels("absent.tst");
+        },
+        [] { Structure::readRekSize("absent.tst"); },
+        [] {
+            Structure image("rek");
+            image.readRek("absent.tst", 0, "None", 0);
+        },
+    };
+    for (const auto& read : readers) {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        int code = -1;
+        std::string message = "none";
+        try {
+            read();
+        } catch (const FatalInputError& e) {
+            code = e.exitCode();
+            message = e.what();
+        }
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(message, "");
+        EXPECT_EQ(err, "COULD NOT OPEN THE FILE!absent.tst");
+        EXPECT_EQ(out, "\n");
     }
 }
 

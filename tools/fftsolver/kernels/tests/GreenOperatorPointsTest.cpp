@@ -229,7 +229,7 @@ TEST(SpecializedPointsTest, SmallStrainOperatorsMatchTheGeneralOperatorForEveryD
             // The body force: u = K⁻¹ f, sym(k ⊗ u) at every point, C0 of it.
             const double fRe[3] = {0.4, -1.2, 0.7}, fIm[3] = {0.9, 0.1, -0.5};
             const Eigen::Vector3cd u =
-                ElasticityHyperelasticityImage::solveAtFrequency(ref, g.data(), kWeights, kPoints,
+                ElasticityHyperelasticityImage::solveReferenceSystemAtFrequency(ref, g.data(), kWeights, kPoints,
                                                                  Eigen::Vector3cd(C(fRe[0], fIm[0]), C(fRe[1], fIm[1]),
                                                                                   C(fRe[2], fIm[2])));
             std::vector<C> forceStrain(6 * kPoints), forceStress(6 * kPoints);

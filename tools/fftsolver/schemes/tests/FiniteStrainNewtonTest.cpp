@@ -362,6 +362,32 @@ TEST_F(FiniteStrainNewtonTest, NoNewtonStepLeavesTheFieldUntouched)
     }
 }
 
+// Whatever the outcome (converged, or no Newton step allowed), the solve
+// leaves the buffer marked as holding a converted field, and a step
+// solution whose save was pending is in its file before the loop moves it.
+TEST_F(FiniteStrainNewtonTest, SolveMarksTheBufferAndSavesThePendingStepSolutionFirst)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    const std::vector<double> start{1.02, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const char* limit : {"20", "0"}) {
+        SCOPED_TRACE(limit);
+        const auto keywords = keywordsOf(std::string("input:Solution:linearizeWithNR 1\ninput:Solution:maxIterNR ") +
+                                         limit + "\ninput:Solution:ConvergenceCriterionNR 1e-10\n" + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.3}}, *keywords);
+        g.field->assignComponents(start.data());
+        const std::string file = std::string("pending") + limit + ".zuz";
+        g.field->setStepFile(file, false);
+        ASSERT_TRUE(g.field->stepSavePending());
+        EXPECT_EQ(g.solveByCG(*keywords, 1), std::string(limit) != "0") << g.out.str() << g.err.str();
+        EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+        EXPECT_FALSE(g.field->stepSavePending());
+        NewtonGrid saved(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.3}}, *keywords);
+        saved.field->readFromFile(file);
+        for (std::uint64_t m = 0; m < 9; ++m)
+            EXPECT_EQ(saved.field->valueAt(0, m, 3, 1, 1), start[m]) << m;
+    }
+}
+
 // The laminate under a stretch with shear (F prescribed) and under a
 // stretch with free lateral stress: Newton steps with accelerated
 // fixed-point corrections reach the basic fixed point's field, and under
