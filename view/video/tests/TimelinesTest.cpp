@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QListWidget>
 #include <QMenu>
 #include <QSignalSpy>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -298,6 +300,29 @@ TEST_F(NominalTest, RemovingAPropertyDropsItsRowAndClearForgetsTheKeyFrames)
     EXPECT_EQ(nominal.rowCount(), 0);
     EXPECT_TRUE(nominal.keyframes.isEmpty());
     EXPECT_EQ(nominal.markerPosition, 0);
+}
+
+TEST(NominalRowTest, PaintsTheRedSquareOutlineBesideTheNameColumn)
+{
+    TL_Nominal_ListItem row(InterpolationDescription(QStringLiteral("STRING"), QStringLiteral("P")), nullptr, nullptr);
+    row.resize(500, 40);
+    row.setNameWidth(100);
+    // The row's own painting, without the name box and ruler over it.
+    QImage image(row.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    row.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y) == QColor(255, 0, 0, 255)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    EXPECT_EQ((std::vector<int>{left, top, right, bottom}), (std::vector<int>{140, 10, 149, 19}));
+    // An outline: the inside stays transparent.
+    EXPECT_EQ(image.pixelColor(145, 15).alpha(), 0);
 }
 
 }  // namespace

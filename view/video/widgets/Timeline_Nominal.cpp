@@ -227,7 +227,9 @@ void TL_Nominal_ListItem::paintEvent(QPaintEvent*)
     {
         QPainter painter(&pixmap);
         painter.setPen(QColor(255, 0, 0, 255));
-        painter.drawRect(QRect(QPoint(nameWidth + 40, 10), QPoint(nameWidth + 49, 19)));
+        // A one-pixel outline runs right of and below its rectangle: a 9 x 9
+        // rectangle gives the 10 x 10 square.
+        painter.drawRect(QRect(nameWidth + 40, 10, 9, 9));
     }
     QPainter painter(this);
     painter.drawPixmap(0, 0, pixmap);
