@@ -92,11 +92,16 @@ Eigen::Vector3d traction(const Tensor3x3& t, const Vector3& n)
     return out;
 }
 
-// The update stops the iteration when it is small against the jump; a zero
-// update against a zero jump (identical members, no normal) stops as well.
-bool updateIsNegligible(const Vector3& da, const Vector3& a)
+// From the second pass on, an update small against the jump stops the
+// iteration: the first pass always takes its step, even from a previous jump
+// that nearly holds. A zero update against a zero jump (identical members, no
+// normal) stops at once: 0 / 0 would otherwise run every pass.
+bool updateIsNegligible(int pass, const Vector3& da, const Vector3& a)
 {
-    return squaredNorm(da) <= 1e-12 * squaredNorm(a);
+    const double step = squaredNorm(da), jump = squaredNorm(a);
+    if (step == 0.0 && jump == 0.0)
+        return true;
+    return pass > 0 && step < 1e-12 * jump;
 }
 
 // A layer carries a thermal strain at this evaluation.
@@ -198,7 +203,7 @@ Result solveLaminateStrain(DiscretizedElasticMaterial& m1, DiscretizedElasticMat
         const VoigtVector T = s2 - s1 + VoigtVector(C0.entries() * (e1 - e2));
         const Eigen::Vector3d r = A0inv * traction(T, n) - Eigen::Vector3d(a[0], a[1], a[2]);
         const Vector3 da = solve(Binv, r);
-        if (zeroStrain || updateIsNegligible(da, a)) {
+        if (zeroStrain || updateIsNegligible(k, da, a)) {
             result.converged = true;
             break;
         }
@@ -249,7 +254,7 @@ Result solveLaminateDeformationGradient(DiscretizedElasticMaterial& m1, Discreti
         const Tensor3x3 T = P2 - P1 + 2.0 * mu0 * (F1 - F2);
         const Eigen::Vector3d r = A0inv * traction(T, n) - Eigen::Vector3d(a[0], a[1], a[2]);
         const Vector3 da = solve(Binv, r);
-        if (atIdentity || updateIsNegligible(da, a)) {
+        if (atIdentity || updateIsNegligible(k, da, a)) {
             result.converged = true;
             break;
         }

@@ -226,12 +226,16 @@ std::vector<FoamTouchingPair> findTouchingNodes(const std::vector<FoamNode>& nod
     // voxel per axis, so they fall into the same or neighbouring bins of two
     // voxels (wrapped on every axis, as the distance is). The bins only pick
     // the candidates; the test and the pair order are those of all pairs.
+    // That holds while the period is the grid's own: a domain given by a
+    // length that is no whole number of voxels shifts the periodic image off
+    // the voxels (8.6 h over 9 voxels brings x = 7 h to 1.6 h from x = 0,
+    // three bins away), so such a domain compares all pairs.
     const std::int64_t n[3] = {domain.getNX(), domain.getNY(), domain.getNZ()};
     std::int64_t bins[3];
     bool binned = h > 0.0;
     for (int a = 0; a < 3; ++a) {
         bins[a] = (n[a] + 1) / 2;
-        binned = binned && bins[a] >= 3;
+        binned = binned && bins[a] >= 3 && std::fabs(L[a] - double(n[a]) * h) <= 1e-9 * L[a];
     }
     const auto binOf = [&](const V3& p, int a) {
         const std::int64_t b = std::llround(p[a] / h) / 2;

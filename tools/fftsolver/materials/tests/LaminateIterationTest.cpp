@@ -144,6 +144,14 @@ TEST(LaminateIterationTest, StopsEarlyOnExactNewtonStepsZeroStrainAndIdenticalMe
                                            VoigtVector(), e, s);
     EXPECT_TRUE(r.converged);
     EXPECT_EQ(r.passes, 2);
+    // Started from that jump, the first pass still takes its (tiny) step and
+    // the second one stops.
+    const laminate::Vector3 solved = r.jump;
+    r = laminate::solveLaminateStrain(*soft, *stiff, 0.3, 0.7, {0, 0, 1}, solved, 0, 0, 0, 0, 0, 0, VoigtVector(),
+                                      e, s);
+    EXPECT_EQ(r.passes, 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(r.jump[i], solved[i], 1e-12);
 
     // A zero strain returns the previous jump and the layers' stress with it.
     const laminate::Vector3 prev{0.1, 0.2, -0.3};

@@ -126,6 +126,18 @@ TEST(FoamNetworkTest, NodesNeedFourCellsAndSubsetNodesTouchingABiggerOneGo)
     EXPECT_EQ(pairs[0].smaller, 1);
     EXPECT_EQ(pairs[0].larger, 2);
     EXPECT_EQ(findDelNodes(nodes, pairs), std::vector<std::int32_t>{1});
+
+    // A domain given by lengths that are no whole number of voxels wraps by
+    // its length: 8.6 over 9 voxels brings x = 7 to 1.6 voxels from x = 0.
+    Domain uneven;
+    uneven.setByLength(V(0, 0, 0), V(8.6, 8.6, 8.6), 1.0, {true, true, true});
+    ASSERT_EQ(uneven.getNX(), 9);
+    const std::vector<FoamNode> across = {node(1, {6, 5, 4, 3}, V(0, 4, 4)), node(2, {6, 5, 4, 3, 2}, V(7, 4, 4)),
+                                          node(3, {9, 8, 7, 3}, V(4, 0, 4)), node(4, {9, 8, 7, 4}, V(4, 6, 4))};
+    const auto wrapped = findTouchingNodes(across, uneven);
+    ASSERT_EQ(wrapped.size(), 1u);
+    EXPECT_EQ(wrapped[0].smaller, 1);
+    EXPECT_EQ(wrapped[0].larger, 2);
 }
 
 TEST(FoamNetworkTest, ConnectionsLoseSubsetsAndDeadEndsButNodesStay)
