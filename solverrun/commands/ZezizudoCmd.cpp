@@ -84,6 +84,8 @@ const QString* const inKeys[3] = {&keys::TemperatureIn, &keys::PotentialIn, &key
 const QString* const outKeys[3] = {&keys::TemperatureOut, &keys::PotentialOut, &keys::ConcentrationOut};
 const char* const valueUnits[3] = {"K", "V", "mol/m^3"};
 const char* const propertyBlocks[3] = {"ThermalConductivity", "ElectricalConductivity", "DiffusionCoefficient"};
+// The unit texts under which the command reads its conductivity records.
+const char* const conductivityUnits[2] = {"W/(mK)", "S/m"};
 
 }  // namespace
 
@@ -156,6 +158,8 @@ bool ZezizudoCmd::readParameters(SettingsMap& map)
             m_conductivities[s].setState(PropertyState::NotDefined);
         } else {
             m_conductivities[s].read(map, release, block);
+            // The block's own prefix would give every record the thermal unit.
+            m_conductivities[s].setUnit(key(conductivityUnits[m == 1 ? 1 : 0]));
         }
     }
     return true;

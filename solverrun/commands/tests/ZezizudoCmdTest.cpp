@@ -163,6 +163,39 @@ TEST_F(ZezizudoCommand, WritesParametersThatReadBackUnchanged)
     EXPECT_FALSE(written(estimate).contains("SolverData:FileName"));
 }
 
+// The property block of each mode is read under the mode's own unit text,
+// whatever unit the block carried, and written back with it.
+TEST_F(ZezizudoCommand, PropertyBlocksCarryTheUnitOfTheMode)
+{
+    struct Case
+    {
+        int mode;
+        const char* block;
+        const char* body;
+        const char* valueKey;
+        const char* unit;
+    };
+    const Case cases[] = {
+        {ZezizudoCmd::Thermal, "ThermalConductivity", "Type Isotropic\nBeta 2 [W/(m K)]\n", "Beta", "W/(mK)"},
+        {ZezizudoCmd::Electrical, "ElectricalConductivity", "Type Isotropic\nBeta 3 [W/(m K)]\n", "Beta", "S/m"},
+        {ZezizudoCmd::Diffusion, "DiffusionCoefficient", "Diffusivity 4e-09\n", "Diffusivity", "m^2/s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        const std::string block = std::string("<") + c.block + ">\n" + c.body + "</" + c.block + ">\n";
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QString::fromStdString(
+            "<SolverData>\nDirectionEnabledZ 1\nFileName R.tsr\n</SolverData>\n<ConstituentMaterials>\n"
+            "Temperature 293.15\n" + material(1, "Solid", "Manual", block) + "</ConstituentMaterials>\n")));
+        ZezizudoCmd command(c.mode);
+        ASSERT_TRUE(command.readParameters(map));
+        const QString key = QStringLiteral("ConstituentMaterials:Material01:") + c.block + ':' + c.valueKey;
+        SettingsMap out = written(command);
+        ASSERT_TRUE(out.contains(key));
+        EXPECT_EQ(out.getUnit(key).toStdString(), c.unit);
+    }
+}
+
 // The stopping criteria live in the explicit-jump record, but the command
 // keeps its own key order (the residual pair after the file switches), which
 // stored parameter sets carry; the record's write would order them otherwise.
