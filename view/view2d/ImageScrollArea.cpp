@@ -357,17 +357,18 @@ void ImageLabel::paintMove(const QPoint& position)
         const double dx = position.x() - last.x();
         const double dy = position.y() - last.y();
         const double d = m_stroke.empty() ? 1.0 : std::sqrt(dx * dx + dy * dy);
-        if (d / z >= 1.0) {
-            if (d / z >= 2.0) {
-                // Fill the gap in steps of one voxel.
-                double remaining = d;
-                double px = last.x();
-                double py = last.y();
-                while (remaining >= z) {
-                    px += dx / d * z;
-                    py += dy / d * z;
-                    remaining -= z;
-                    m_stroke.emplace_back(roundHalfAway(px), roundHalfAway(py));
+        // The distance in voxels, d / z taken as d * count / W: exact for a
+        // whole number of voxels, where d / z with z rounded can fall short
+        // at zooms such as 2/5.
+        const double voxels = d * r.sliceWidth() / r.imageWidth();
+        if (voxels >= 1.0) {
+            if (voxels >= 2.0) {
+                // Fill the gap in steps of one voxel, each point measured
+                // from the stroke's last point so that no rounding adds up.
+                const auto steps = static_cast<std::int64_t>(std::floor(voxels));
+                for (std::int64_t s = 1; s <= steps; ++s) {
+                    const double f = static_cast<double>(s) / voxels;
+                    m_stroke.emplace_back(roundHalfAway(last.x() + dx * f), roundHalfAway(last.y() + dy * f));
                 }
             }
             m_stroke.push_back(position);

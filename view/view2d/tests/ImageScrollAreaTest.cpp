@@ -156,6 +156,20 @@ TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing
     EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Z")), QStringLiteral("1,1"));
     QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(22, 3));
     EXPECT_TRUE(label->strokePoints().empty());
+
+    // 5 voxels in 2 pixels: 0.4 pixels a voxel, so 6 pixels down are 15
+    // voxels and give 15 points, the last at the pointer, then the pointer.
+    makeStructure(5, 100, 1, -1);
+    area.setMode(3);
+    label = area.label();
+    label->setEditParameters(true, 1, 1, 1, false);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2));
+    QTest::mouseMove(label, QPoint(1, 8));
+    ASSERT_EQ(label->strokePoints().size(), 17u);
+    EXPECT_EQ(label->strokePoints()[1], QPoint(1, 2));
+    EXPECT_EQ(label->strokePoints()[15], QPoint(1, 8));
+    EXPECT_EQ(label->strokePoints()[16], QPoint(1, 8));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 8));
 }
 
 // A main window that only is one: painting runs its command from the GUI.
