@@ -250,10 +250,12 @@ bool ImageLabel::applyEdit(const std::vector<QPoint>& positions)
     std::vector<std::int32_t> ys;
     std::vector<std::int32_t> zs;
     for (const QPoint& p : positions) {
-        const int h = static_cast<int>(double(p.x() - offset.x()) / r.imageWidth() * r.sliceWidth());
-        const int v = static_cast<int>(
-            double(flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - p.y()) / r.imageHeight()
-            * r.sliceHeight());
+        // Pixel times count over picture size in whole numbers: dividing
+        // first rounds 15 / 22 * 22 down to 14.
+        const std::int64_t px = p.x() - offset.x();
+        const std::int64_t py = flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - p.y();
+        const int h = static_cast<int>(px * r.sliceWidth() / r.imageWidth());
+        const int v = static_cast<int>(py * r.sliceHeight() / r.imageHeight());
         const std::array<int, 3> voxel = r.sliceToVoxel(h, v);
         xs.push_back(voxel[0] + 1);
         ys.push_back(voxel[1] + 1);

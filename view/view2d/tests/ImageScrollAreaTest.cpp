@@ -170,6 +170,12 @@ TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing
     EXPECT_EQ(label->strokePoints()[15], QPoint(1, 8));
     EXPECT_EQ(label->strokePoints()[16], QPoint(1, 8));
     QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 8));
+
+    // One pixel a voxel: pixel 15 of 22 is voxel 15 (16 counted from 1).
+    makeStructure(22, 4, 1, 0);
+    label = area.label();
+    ASSERT_TRUE(label->applyEdit({QPoint(15, 2), QPoint(13, 2)}));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:X")), QStringLiteral("16,14"));
 }
 
 // A main window that only is one: painting runs its command from the GUI.
