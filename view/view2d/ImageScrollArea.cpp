@@ -131,7 +131,11 @@ bool ImageLabel::voxelAt(const QPoint& position, std::array<int, 3>& voxel) cons
     const double z = double(r.imageWidth()) / r.sliceWidth();
     const bool flipped = r.state().orientation.value() == 1;
     const double fh = (position.x() - offset.x()) / z;
-    const double fv = flipped ? (position.y() - offset.y()) / z : (r.imageHeight() + offset.y() - position.y()) / z;
+    // Upwards the pixel's own row counts from the bottom row as 0: from the
+    // picture's lower edge it would give the top row of every voxel's band
+    // to the voxel above it.
+    const double fv =
+        flipped ? (position.y() - offset.y()) / z : (r.imageHeight() + offset.y() - 1 - position.y()) / z;
     // Truncation toward zero would fold the first row outside onto 0.
     if (fh < 0.0 || fv < 0.0)
         return false;
@@ -211,7 +215,8 @@ std::vector<QPoint> ImageLabel::brushVoxels(const QPoint& position) const
     const double z = double(r.imageWidth()) / r.sliceWidth();
     const bool flipped = r.state().orientation.value() == 1;
     const int hc = static_cast<int>((position.x() - offset.x()) / z);
-    const int vc = static_cast<int>((flipped ? position.y() - offset.y() : r.imageHeight() + offset.y() - position.y()) / z)
+    const int vc = static_cast<int>(
+                       (flipped ? position.y() - offset.y() : r.imageHeight() + offset.y() - 1 - position.y()) / z)
                    + (flipped ? 0 : 1);
     const int direction = r.state().direction.value();
     const int bw = direction == 0 ? m_brush[1] : m_brush[0];
@@ -253,7 +258,7 @@ bool ImageLabel::applyEdit(const std::vector<QPoint>& positions)
         // Pixel times count over picture size in whole numbers: dividing
         // first rounds 15 / 22 * 22 down to 14.
         const std::int64_t px = p.x() - offset.x();
-        const std::int64_t py = flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - p.y();
+        const std::int64_t py = flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - 1 - p.y();
         const int h = static_cast<int>(px * r.sliceWidth() / r.imageWidth());
         const int v = static_cast<int>(py * r.sliceHeight() / r.imageHeight());
         const std::array<int, 3> voxel = r.sliceToVoxel(h, v);
