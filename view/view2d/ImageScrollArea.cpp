@@ -131,7 +131,11 @@ bool ImageLabel::voxelAt(const QPoint& position, std::array<int, 3>& voxel) cons
     const double z = double(r.imageWidth()) / r.sliceWidth();
     const bool flipped = r.state().orientation.value() == 1;
     const double fh = (position.x() - offset.x()) / z;
-    const double fv = flipped ? (position.y() - offset.y()) / z : (r.imageHeight() + offset.y() - position.y()) / z;
+    // Upwards the pixel's own row counts from the bottom row as 0: from the
+    // picture's lower edge it would give the top row of every voxel's band
+    // to the voxel above it.
+    const double fv =
+        flipped ? (position.y() - offset.y()) / z : (r.imageHeight() + offset.y() - 1 - position.y()) / z;
     // Truncation toward zero would fold the first row outside onto 0.
     if (fh < 0.0 || fv < 0.0)
         return false;
@@ -211,7 +215,8 @@ std::vector<QPoint> ImageLabel::brushVoxels(const QPoint& position) const
     const double z = double(r.imageWidth()) / r.sliceWidth();
     const bool flipped = r.state().orientation.value() == 1;
     const int hc = static_cast<int>((position.x() - offset.x()) / z);
-    const int vc = static_cast<int>((flipped ? position.y() - offset.y() : r.imageHeight() + offset.y() - position.y()) / z)
+    const int vc = static_cast<int>(
+                       (flipped ? position.y() - offset.y() : r.imageHeight() + offset.y() - 1 - position.y()) / z)
                    + (flipped ? 0 : 1);
     const int direction = r.state().direction.value();
     const int bw = direction == 0 ? m_brush[1] : m_brush[0];
@@ -250,10 +255,12 @@ bool ImageLabel::applyEdit(const std::vector<QPoint>& positions)
     std::vector<std::int32_t> ys;
     std::vector<std::int32_t> zs;
     for (const QPoint& p : positions) {
-        const int h = static_cast<int>(double(p.x() - offset.x()) / r.imageWidth() * r.sliceWidth());
-        const int v = static_cast<int>(
-            double(flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - p.y()) / r.imageHeight()
-            * r.sliceHeight());
+        // Pixel times count over picture size in whole numbers: dividing
+        // first rounds 15 / 22 * 22 down to 14.
+        const std::int64_t px = p.x() - offset.x();
+        const std::int64_t py = flipped ? p.y() - offset.y() : r.imageHeight() + offset.y() - 1 - p.y();
+        const int h = static_cast<int>(px * r.sliceWidth() / r.imageWidth());
+        const int v = static_cast<int>(py * r.sliceHeight() / r.imageHeight());
         const std::array<int, 3> voxel = r.sliceToVoxel(h, v);
         xs.push_back(voxel[0] + 1);
         ys.push_back(voxel[1] + 1);
@@ -357,17 +364,18 @@ void ImageLabel::paintMove(const QPoint& position)
         const double dx = position.x() - last.x();
         const double dy = position.y() - last.y();
         const double d = m_stroke.empty() ? 1.0 : std::sqrt(dx * dx + dy * dy);
-        if (d / z >= 1.0) {
-            if (d / z >= 2.0) {
-                // Fill the gap in steps of one voxel.
-                double remaining = d;
-                double px = last.x();
-                double py = last.y();
-                while (remaining >= z) {
-                    px += dx / d * z;
-                    py += dy / d * z;
-                    remaining -= z;
-                    m_stroke.emplace_back(roundHalfAway(px), roundHalfAway(py));
+        // The distance in voxels, d / z taken as d * count / W: exact for a
+        // whole number of voxels, where d / z with z rounded can fall short
+        // at zooms such as 2/5.
+        const double voxels = d * r.sliceWidth() / r.imageWidth();
+        if (voxels >= 1.0) {
+            if (voxels >= 2.0) {
+                // Fill the gap in steps of one voxel, each point measured
+                // from the stroke's last point so that no rounding adds up.
+                const auto steps = static_cast<std::int64_t>(std::floor(voxels));
+                for (std::int64_t s = 1; s <= steps; ++s) {
+                    const double f = static_cast<double>(s) / voxels;
+                    m_stroke.emplace_back(roundHalfAway(last.x() + dx * f), roundHalfAway(last.y() + dy * f));
                 }
             }
             m_stroke.push_back(position);

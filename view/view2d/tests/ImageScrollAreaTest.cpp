@@ -131,6 +131,61 @@ TEST_F(ImageScrollAreaTest, ClicksSelectAddAndRemoveVoxels)
     EXPECT_TRUE(list.empty());
 }
 
+// Every pixel row of the picture, top rows of a voxel's band included,
+// selects and paints the voxel it shows.
+TEST_F(ImageScrollAreaTest, APixelSelectsAndPaintsTheVoxelItShows)
+{
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString scheme = colors.schemeWord();
+    const auto user = colors.userColors;
+    colors.setScheme(QStringLiteral("USER_DEFINED"));
+    colors.userColors[0] = {200, 0, 0};
+    colors.userColors[1] = {0, 200, 0};
+    for (int id : {0, 1})
+        ColorOptions::instance().visibility.setVisible(id, true);
+    Renderer2D::instance().structureRenderer().shown().set(true);
+    for (int shift : {0, 2}) {
+        auto vg = std::make_unique<VG>();
+        vg->resize(4, 3, 1);
+        vg->set(1, 0, 0, 1);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        Renderer2D& r = Renderer2D::instance();
+        r.state().scaleShift.set(shift);
+        area.updatePixmap();
+        const QImage* image = r.render();
+        ASSERT_NE(image, nullptr);
+        const QPoint o = r.imageOffset();
+        const int z = 1 << shift;
+        area.setMode(1);
+        ImageLabel* label = area.label();
+        auto& list = TS::instance().selectedVoxels;
+        int rows = 0;
+        for (int row = 0; row < r.imageHeight(); ++row) {
+            const QPoint at(o.x() + z, o.y() + row);
+            // The marked voxel (1, 0) is the one whose colour differs from its left neighbour.
+            if (image->pixel(at) == image->pixel(o.x(), o.y() + row))
+                continue;
+            ++rows;
+            list.clear();
+            QTest::mouseClick(label, Qt::LeftButton, Qt::NoModifier, at);
+            ASSERT_EQ(list.size(), 1u) << shift << " " << row;
+            EXPECT_EQ(list[0], (std::array<std::int32_t, 3>{1, 0, 0})) << shift << " " << row;
+            ASSERT_TRUE(label->applyEdit({at}));
+            EXPECT_EQ(SettingsStore::instance().current.getString(QStringLiteral("Tessaro:Edit:Y")),
+                      QStringLiteral("1"))
+                << shift << " " << row;
+            const std::vector<QPoint> brush = label->brushVoxels(at);
+            ASSERT_EQ(brush.size(), 1u);
+            // The outline counts rows from 1 at the bottom: voxel row 0 is drawn as 1.
+            EXPECT_EQ(brush[0], QPoint(1, 1)) << shift << " " << row;
+        }
+        EXPECT_EQ(rows, z) << shift;
+        list.clear();
+    }
+    colors.userColors = user;
+    colors.setScheme(scheme);
+}
+
 TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing)
 {
     makeStructure(16, 4, 1, 1);  // 2 pixels a voxel: 32 x 8
@@ -156,6 +211,26 @@ TEST_F(ImageScrollAreaTest, StrokeFillsGapsAndAnEditOutsideThePictureDoesNothing
     EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:Z")), QStringLiteral("1,1"));
     QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(22, 3));
     EXPECT_TRUE(label->strokePoints().empty());
+
+    // 5 voxels in 2 pixels: 0.4 pixels a voxel, so 6 pixels down are 15
+    // voxels and give 15 points, the last at the pointer, then the pointer.
+    makeStructure(5, 100, 1, -1);
+    area.setMode(3);
+    label = area.label();
+    label->setEditParameters(true, 1, 1, 1, false);
+    QTest::mousePress(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 2));
+    QTest::mouseMove(label, QPoint(1, 8));
+    ASSERT_EQ(label->strokePoints().size(), 17u);
+    EXPECT_EQ(label->strokePoints()[1], QPoint(1, 2));
+    EXPECT_EQ(label->strokePoints()[15], QPoint(1, 8));
+    EXPECT_EQ(label->strokePoints()[16], QPoint(1, 8));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::NoModifier, QPoint(1, 8));
+
+    // One pixel a voxel: pixel 15 of 22 is voxel 15 (16 counted from 1).
+    makeStructure(22, 4, 1, 0);
+    label = area.label();
+    ASSERT_TRUE(label->applyEdit({QPoint(15, 2), QPoint(13, 2)}));
+    EXPECT_EQ(global.getString(QStringLiteral("Tessaro:Edit:X")), QStringLiteral("16,14"));
 }
 
 // A main window that only is one: painting runs its command from the GUI.
