@@ -1343,8 +1343,8 @@ int runDeck(const std::string& deckPath)
                 else
                     solveNonlinearNeumannSeries(*solution, previousStep, context, *keywords, step, stopEnvironment);
             } else if (finiteStrainCorrectionSolve)
-                solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, step,
-                                               stopEnvironment, finiteStrainCorrectionSolve);
+                solveFiniteStrainNewtonRaphson(*solution, *finiteStrainIncrement, context, *keywords, firstStep,
+                                               step, stopEnvironment, finiteStrainCorrectionSolve);
             else if (cgFields.iterate)
                 solution->solveTimeStepCGLinear(context, *keywords, fieldSettings.allLinear, step, stopEnvironment,
                                                 cgFields);

@@ -137,10 +137,13 @@ void solveNewtonIncrementNeumannSeries(ElasticityHyperelasticityImage& correctio
 }
 
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
-                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection)
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int startStep,
+                                    int step, const StopEnvironment& env,
+                                    const FiniteStrainCorrectionSolve& solveCorrection)
 {
     RunCounters& counters = runCounters();
+    if (startStep == step)
+        field.initMaterialStates(context);
     field.flushPendingStepSave();
     const std::vector<double> load = stepLoad(keywords, 9, step);
     const NewtonLimits limits = timeStepNewtonLimits(keywords);

@@ -53,9 +53,12 @@ using FiniteStrainCorrectionSolve =
 // A correction that is not a number ends the run. Under Newton
 // linearisation the solve reports its progress line at convergence and after
 // an unconverged first step. A pending save of the step solution is written
-// first; the buffer state is Derived afterwards, whatever the outcome.
+// first; the buffer state is Derived afterwards, whatever the outcome. The
+// laws' linearisation stores are set up in the first step the run computes
+// (startStep: 0, or the step a resumed run starts from).
 bool solveFiniteStrainNewtonRaphson(ElasticityHyperelasticityImage& field, ElasticityHyperelasticityImage& correction,
-                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int step,
-                                    const StopEnvironment& env, const FiniteStrainCorrectionSolve& solveCorrection);
+                                    const SchemeContext& context, const KeyWordsTessaro& keywords, int startStep,
+                                    int step, const StopEnvironment& env,
+                                    const FiniteStrainCorrectionSolve& solveCorrection);
 
 }  // namespace tessaro::fft

@@ -285,6 +285,23 @@ TEST_F(ElasticityDialogsTest, ThermalDialogWritesItsSolverBlockOnly)
     EXPECT_TRUE(dialog.message.contains(QStringLiteral("Tolerance"))) << dialog.message.toStdString();
 }
 
+// The built-in block holds every solver input with its default, so that the
+// dialog reads it without a missing key.
+TEST_F(ElasticityDialogsTest, ThermalDialogReadsEverySolverDefaultFromTheBuiltinBlock)
+{
+    KestraneConDialog dialog;
+    const QString command = QStringLiteral("Caldovar:KestraneThermo");
+    SettingsMap builtin = SettingsStore::instance().builtinDefaults;
+    builtin.clearError();
+    builtin.setPrefix(command);
+    EXPECT_TRUE(dialog.readFromMap(builtin));
+    EXPECT_FALSE(builtin.hasError()) << builtin.errorText().toStdString();
+    builtin.resetPrefix();
+    EXPECT_EQ(dialog.tofFileName()->text(), QString());
+    EXPECT_FALSE(dialog.loadTofFile()->isChecked());
+    EXPECT_FALSE(dialog.tofFileName()->isEnabled());
+}
+
 // OK stores the materials' laws with the block, where the command reads
 // them.
 TEST_F(ElasticityDialogsTest, StiffnessDialogKeepsTheMaterialLaws)

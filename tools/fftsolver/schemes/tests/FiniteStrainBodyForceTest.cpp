@@ -109,7 +109,7 @@ struct ForceGrid
     {
         const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, 0, env,
+            *field, *correction, grid.context, keywords, 0, 0, env,
             [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
             });
@@ -118,7 +118,7 @@ struct ForceGrid
     bool solveByNeumannSeries(const KeyWordsTessaro& keywords)
     {
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, 0, env,
+            *field, *correction, grid.context, keywords, 0, 0, env,
             [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveNewtonIncrementNeumannSeries(dF, base, grid.context, keywords, s, env);
             });

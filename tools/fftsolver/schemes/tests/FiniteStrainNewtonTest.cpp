@@ -125,7 +125,7 @@ struct NewtonGrid
     {
         const CorrectionCGFields work{product.get(), direction.get(), gradient.get(), constant.get()};
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, step, env,
+            *field, *correction, grid.context, keywords, 0, step, env,
             [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveFiniteStrainCorrectionCG(dF, base, grid.context, keywords, s, env, work);
             });
@@ -136,7 +136,7 @@ struct NewtonGrid
     bool solveByNeumannSeries(const KeyWordsTessaro& keywords, int step = 0)
     {
         return solveFiniteStrainNewtonRaphson(
-            *field, *correction, grid.context, keywords, step, env,
+            *field, *correction, grid.context, keywords, 0, step, env,
             [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
                 solveNewtonIncrementNeumannSeries(dF, base, grid.context, keywords, s, env);
             });
@@ -359,6 +359,47 @@ TEST_F(FiniteStrainNewtonTest, NoNewtonStepLeavesTheFieldUntouched)
         EXPECT_EQ(runCounters().newtonRaphsonStepCounter, counters.newtonRaphsonStepCounter);
         EXPECT_EQ(std::vector<double>(g.field->data(), g.field->data() + g.field->size()), before);
         EXPECT_EQ(g.out.str(), "");
+    }
+}
+
+// A neo-Hooke law that counts the set-ups of its linearisation stores.
+class CountingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::initLinearizationDeformationGradient;
+    void initLinearizationDeformationGradient(const Colours&) override { ++inits; }
+    int inits = 0;
+};
+
+// The laws' linearisation stores are set up once, in the first step the run
+// computes (0, or the step a resumed run starts from), before any Newton
+// step: also when none is allowed.
+TEST_F(FiniteStrainNewtonTest, LinearisationIsSetUpInTheRunsFirstStepOnly)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    struct Case
+    {
+        int start, step;
+        const char* limit;
+        int inits;
+    };
+    for (const Case& c : {Case{0, 0, "5", 1}, Case{2, 2, "5", 1}, Case{0, 2, "5", 0}, Case{1, 1, "0", 1}}) {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.step << " " << c.limit);
+        const auto keywords = keywordsOf(std::string("input:IterativeMethod NeumannSeries\n"
+                                                     "input:Solution:linearizeWithNR 1\n"
+                                                     "input:Solution:ConvergenceCriterionNR 1e-8\n"
+                                                     "input:Solution:maxIterNR ") +
+                                         c.limit + "\n" + loadKeys(load));
+        NewtonGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.3}}, *keywords);
+        CountingNeoHooke counting;
+        counting.setLameParameters(1.0 * 0.3 / (1.3 * 0.4), 1.0 / 2.6);
+        g.grid.context.lawStorage[0].law = &counting;
+        solveFiniteStrainNewtonRaphson(
+            *g.field, *g.correction, g.grid.context, *keywords, c.start, c.step, g.env,
+            [&](ElasticityHyperelasticityImage& dF, ElasticityHyperelasticityImage& base, int s) {
+                solveNewtonIncrementNeumannSeries(dF, base, g.grid.context, *keywords, s, g.env);
+            });
+        EXPECT_EQ(counting.inits, c.inits);
     }
 }
 
