@@ -7,7 +7,8 @@
 
 namespace tessaro {
 
-bool StraightenCmd::checkPreconditions() { return imagecommand::requireImage(m_errorMessage); }
+// Recording needs no image; the run refuses without one.
+bool StraightenCmd::checkPreconditions() { return true; }
 
 bool StraightenCmd::checkParameters()
 {
@@ -54,6 +55,8 @@ bool StraightenCmd::writeParameters(SettingsMap& map)
 
 bool StraightenCmd::run()
 {
+    if (!imagecommand::requireImage(m_errorMessage))
+        return false;
     const StraightenParams params(plane, surfaceDegree, debug, automaticPlane, automaticThreshold, threshold);
     return straightenImage(params, m_errorMessage);
 }

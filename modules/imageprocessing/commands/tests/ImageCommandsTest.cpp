@@ -222,6 +222,7 @@ TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
         {[] { return std::make_unique<SharpenFilterCmd>(); }, "Radius 1\nFilterStrength 50\nThreshold 0\n"},
         {[] { return std::make_unique<HysteresisFilterCmd>(); }, "LowerThreshold 50\nUpperThreshold 100\n"},
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "Radius 1\nPhansalkarK 0.25\nPhansalkarR 0.5\n"},
+        {[] { return std::make_unique<StraightenCmd>(); }, "Normal Auto\nSurfaceDegree 2\nThreshold Auto\n"},
     };
     for (const Case& c : cases) {
         GrayValueImage::clear();

@@ -5,6 +5,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -955,6 +956,28 @@ TEST_F(ExportToCADShownTest, EachShownItemStepRefusesAFormatWithoutOutput)
         EXPECT_EQ(cmd.getErrorMessage(), QLatin1String(c.error));
     }
     EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.obj")));
+}
+
+// A preview of STL tubes writes nothing and says so in the log, each step in
+// its own words.
+TEST_F(ExportToCADShownTest, PreviewOfStlTubesOnlyLogsItsNotice)
+{
+    ExportToCADCmd cmd(true);
+    const struct
+    {
+        bool (ExportToCADCmd::*step)(const QString&);
+        const char* logged;
+    } cases[] = {
+        {&ExportToCADCmd::exportTrajectories, "Preview for trajectories not available!\n"},
+        {&ExportToCADCmd::exportStreamlines, "Preview for Streamlines not available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        tessaro::testing::LogCapture log;
+        EXPECT_TRUE((cmd.*c.step)(QStringLiteral(".stl")));
+        EXPECT_EQ(log.text(), std::string(c.logged));
+    }
+    EXPECT_FALSE(QFileInfo::exists(result("ExportCAD.stl")));
 }
 
 // Shown particles, trajectories and streamlines lie in the structure's
