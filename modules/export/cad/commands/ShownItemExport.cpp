@@ -261,7 +261,7 @@ bool ExportToCADCmd::exportStreamlines(const QString& extension)
         return false;
     }
     if (extension == QLatin1String(".stl") && preview) {
-        logMessage("Preview for Streamlines not available");
+        logMessage("Preview for Streamlines not available\n");
         return true;
     }
     std::vector<std::vector<Vec3<double>>> lines;

@@ -959,7 +959,7 @@ TEST_F(ExportToCADShownTest, EachShownItemStepRefusesAFormatWithoutOutput)
 }
 
 // A preview of STL tubes writes nothing and says so in the log, each step in
-// its own words.
+// its own words, each on a line of its own (the logger adds no line end).
 TEST_F(ExportToCADShownTest, PreviewOfStlTubesOnlyLogsItsNotice)
 {
     ExportToCADCmd cmd(true);
@@ -969,7 +969,7 @@ TEST_F(ExportToCADShownTest, PreviewOfStlTubesOnlyLogsItsNotice)
         const char* logged;
     } cases[] = {
         {&ExportToCADCmd::exportTrajectories, "Preview for trajectories not available!\n"},
-        {&ExportToCADCmd::exportStreamlines, "Preview for Streamlines not available"},
+        {&ExportToCADCmd::exportStreamlines, "Preview for Streamlines not available\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.logged);
