@@ -59,10 +59,11 @@ struct AdaptationParameter {
 };
 
 // The axes of the triple, repeated in the three request groups.
-inline std::uint16_t directionMask(const DirectionTriple& d)
+inline std::uint16_t& directionMask(std::uint16_t& result, const DirectionTriple& d)
 {
     const unsigned axes = (d.x != 0 ? 1u : 0u) | (d.y != 0 ? 2u : 0u) | (d.z != 0 ? 4u : 0u);
-    return static_cast<std::uint16_t>(axes | axes << 3 | axes << 6);
+    result = static_cast<std::uint16_t>(axes | axes << 3 | axes << 6);
+    return result;
 }
 
 // Axis a when the box is at least 2 long on it and its midpoint lies at or
@@ -278,8 +279,9 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const std::int16_t level = state.nodeLevel;
     const auto index = static_cast<Index>(recordIndex(cell));
     const auto own = static_cast<std::uint16_t>(cell.box.splittableAxes(1).to_ulong());
-    const std::uint16_t e =
-        directionMask(neighbourDirections27[cell.position]) & static_cast<std::uint16_t>(own | own << 3 | own << 6);
+    std::uint16_t halves = 0;
+    const std::uint16_t e = directionMask(halves, neighbourDirections27[cell.position]) &
+                            static_cast<std::uint16_t>(own | own << 3 | own << 6);
     const std::uint16_t old = tree.childPattern[index];
     const auto& row = childLists(old);
     const auto m = static_cast<std::uint16_t>(e & result);

@@ -1094,6 +1094,26 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
     EXPECT_EQ(split, 8u);
 }
 
+// The halving axes of a direction triple, once in each of the three
+// request groups; bits 9 to 15 stay clear.
+TEST(AdaptationTest, DirectionMaskRepeatsTheHalvedAxesInEveryGroup)
+{
+    const struct {
+        DirectionTriple d;
+        unsigned mask;
+    } cases[] = {
+        {{0, 0, 0, 0}, 0x000},
+        {{-1, 1, 0, 0}, 0x0DB},
+        {{0, 0, 1, 0}, 0x124},
+        {{1, -1, -1, 0}, 0x1FF},
+    };
+    for (const auto& c : cases) {
+        std::uint16_t word = 0xFFFF;
+        EXPECT_EQ(&directionMask(word, c.d), &word);
+        EXPECT_EQ(word, c.mask) << int(c.d.x) << "," << int(c.d.y) << "," << int(c.d.z);
+    }
+}
+
 // The box tests of a new cell code against the domain (0,0,0)(12,8,8):
 // axes reaching past the boundary box, axes shorter than it, the octants
 // whose natural child misses the domain (an axis of extent 1 is not
