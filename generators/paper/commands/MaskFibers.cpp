@@ -782,7 +782,9 @@ bool PatternMaskCmd2::runFibers(std::unique_ptr<VG> mask, double height, FibreIn
         }
         if (m_useShapeVariations)
             for (auto& fibre : work)
-                setFiberPoints(*fibre, applyShapeVariation(generalFiberPoints(*fibre), domain, baseHeight, variations));
+                setFiberPoints(*fibre, applyShapeVariation(generalFiberPoints(*fibre), domain, baseHeight,
+                                                           variations.heightFactors, variations.widthVariations,
+                                                           variations.lengthVariations));
         if (m_preserveBasisWeight) {
             logDebug("fiber thinning ...\n");
             thinFibers(domain, work, ids, materials, densities, startGrammage);

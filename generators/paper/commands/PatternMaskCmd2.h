@@ -150,8 +150,13 @@ public:
     // Gaussian draws of the three variations for every tuft, X index outer,
     // Y index inner; the random generator is advanced in that order.
     TuftShapeVariations drawShapeVariations() const;
+    // Tables indexed [tuft X index][tuft Y index]; points outside every
+    // tuft, or of a tuft the tables do not reach, stay.
     std::vector<Vec3<double>> applyShapeVariation(const std::vector<Vec3<double>>& points, const Domain& domain,
-                                                  double baseHeight, const TuftShapeVariations& variations) const;
+                                                  double baseHeight,
+                                                  const std::vector<std::vector<double>>& heightFactors,
+                                                  const std::vector<std::vector<double>>& widthVariations,
+                                                  const std::vector<std::vector<double>>& lengthVariations) const;
     // Top of the tuft wall between the tufts, in metres.
     double maskBaseHeight(const VG& mask) const;
     // False when all three corners lie beyond one face of the domain.

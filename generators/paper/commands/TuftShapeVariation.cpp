@@ -53,7 +53,9 @@ TuftShapeVariations PatternMaskCmd2::drawShapeVariations() const
 
 std::vector<Vec3<double>> PatternMaskCmd2::applyShapeVariation(const std::vector<Vec3<double>>& points,
                                                                const Domain& domain, double baseHeight,
-                                                               const TuftShapeVariations& variations) const
+                                                               const std::vector<std::vector<double>>& heightFactors,
+                                                               const std::vector<std::vector<double>>& widthVariations,
+                                                               const std::vector<std::vector<double>>& lengthVariations) const
 {
     const double L = m_length, W = m_width;
     const bool ridge = m_pattern == QLatin1String("Ridge"), staggered = m_pattern == QLatin1String("Staggered");
@@ -62,8 +64,11 @@ std::vector<Vec3<double>> PatternMaskCmd2::applyShapeVariation(const std::vector
     for (const Vec3<double>& p : points) {
         const std::array<int, 2> tuft = tuftIndex(domain, p);
         const std::size_t ix = std::size_t(tuft[0]), iy = std::size_t(tuft[1]);
-        if (tuft[0] < 0 || tuft[1] < 0 || ix >= variations.heightFactors.size() ||
-            iy >= variations.heightFactors[ix].size()) {
+        const auto covers = [ix, iy](const std::vector<std::vector<double>>& table) {
+            return ix < table.size() && iy < table[ix].size();
+        };
+        if (tuft[0] < 0 || tuft[1] < 0 || !covers(heightFactors) || !covers(widthVariations) ||
+            !covers(lengthVariations)) {
             out.push_back(p);
             continue;
         }
@@ -86,19 +91,19 @@ std::vector<Vec3<double>> PatternMaskCmd2::applyShapeVariation(const std::vector
         if (u > 0.0 && v > 0.0) {
             const double at = std::fabs(t), aw = std::fabs(w);
             if (!ridge) {
-                double E = (at <= u ? at : 2.0 * u - at) * variations.lengthVariations[ix][iy] / u + 1.0;
+                double E = (at <= u ? at : 2.0 * u - at) * lengthVariations[ix][iy] / u + 1.0;
                 if (v < aw)
                     E = (2.0 * v - aw) * (E - 1.0) / v + 1.0;
                 dx = (E - 1.0) * t;
             }
-            double F = (aw <= v ? aw : 2.0 * v - aw) * variations.widthVariations[ix][iy] / v + 1.0;
+            double F = (aw <= v ? aw : 2.0 * v - aw) * widthVariations[ix][iy] / v + 1.0;
             if (!ridge && u < at)
                 F = (2.0 * u - at) * (F - 1.0) / u + 1.0;
             dy = (F - 1.0) * w;
         }
         double z = p.z;
         if (z > baseHeight)
-            z += (variations.heightFactors[ix][iy] - 1.0) * (z - baseHeight);
+            z += (heightFactors[ix][iy] - 1.0) * (z - baseHeight);
         out.emplace_back(p.x + dx, p.y + dy, z);
     }
     return out;

@@ -190,9 +190,14 @@ QLayout* TadPileDialog::buildWidgets()
     stopBox = new QGroupBox(QStringLiteral("Stopping Criterion"));
     stopCriterion->addToLayout(new QGridLayout(stopBox), 0, 0);
     first->addWidget(stopBox, 4, 3, 1, 3);
+    // The temperature box lays out five cells of its own (label, range,
+    // edit, range, unit): a grid of their own keeps them within the first
+    // three columns, clear of the seed.
     auto* bottom = new QGridLayout;
-    temperature->addToLayout(bottom, 0, 0);
+    auto* temperatureCells = new QGridLayout;
+    temperature->addToLayout(temperatureCells, 0, 0);
     temperature->hide();
+    bottom->addLayout(temperatureCells, 0, 0, 1, 3);
     randomSeed->addToLayout(bottom, 0, 3);
     first->addLayout(bottom, 5, 0, 1, 6);
 

@@ -68,23 +68,39 @@ void tangential(int a, int t, double mu, const FaceExtents& e, std::uint8_t clos
 
 }  // namespace
 
-void viscousSlots(int component, int axis, double mu, const FaceExtents& extents, std::uint8_t closed,
-                  double* record)
+template <int Component, int Axis>
+void viscousSlots(double mu, const FaceExtents& extents, std::uint8_t closed, double* record)
 {
-    if (component == axis) {
-        alongAxis(component, mu, extents, closed, record);
+    static_assert(Component >= 0 && Component < 3 && Axis >= 0 && Axis < 3);
+    if constexpr (Component == Axis) {
+        alongAxis(Component, mu, extents, closed, record);
     } else {
-        tangential(component, axis, mu, extents, closed, record);
+        tangential(Component, Axis, mu, extents, closed, record);
     }
 }
 
+template void viscousSlots<0, 0>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<0, 1>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<0, 2>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<1, 0>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<1, 1>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<1, 2>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<2, 0>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<2, 1>(double, const FaceExtents&, std::uint8_t, double*);
+template void viscousSlots<2, 2>(double, const FaceExtents&, std::uint8_t, double*);
+
 void viscousTerms(const std::array<double, 9>& mu, const FaceExtents& extents, std::uint8_t closed, double* record)
 {
-    // (component, axis) in the builders' order: z first, x last.
-    static constexpr int order[9][2] = {{2, 2}, {2, 1}, {2, 0}, {1, 2}, {1, 1}, {1, 0}, {0, 2}, {0, 1}, {0, 0}};
-    for (int i = 0; i < 9; ++i) {
-        viscousSlots(order[i][0], order[i][1], mu[static_cast<std::size_t>(i)], extents, closed, record);
-    }
+    // The builders' order, z first and x last, with mu[0..8] in turn.
+    viscousSlots<2, 2>(mu[0], extents, closed, record);
+    viscousSlots<2, 1>(mu[1], extents, closed, record);
+    viscousSlots<2, 0>(mu[2], extents, closed, record);
+    viscousSlots<1, 2>(mu[3], extents, closed, record);
+    viscousSlots<1, 1>(mu[4], extents, closed, record);
+    viscousSlots<1, 0>(mu[5], extents, closed, record);
+    viscousSlots<0, 2>(mu[6], extents, closed, record);
+    viscousSlots<0, 1>(mu[7], extents, closed, record);
+    viscousSlots<0, 0>(mu[8], extents, closed, record);
 }
 
 template <TermsKind Kind>

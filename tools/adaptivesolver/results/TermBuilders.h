@@ -14,13 +14,13 @@ struct FaceExtents {
     std::array<std::array<double, 6>, 6> near{};
 };
 
-// Viscous couplings of velocity component `component` along axis `axis`
-// into the coefficient record (pairs of doubles, lower face first). The
-// along-axis form writes the far and opposite-face pairs, the tangential
-// form the two side pairs; both subtract their share from the diagonal
-// pair. Bit n of `closed` closes face n.
-void viscousSlots(int component, int axis, double mu, const FaceExtents& extents, std::uint8_t closed,
-                  double* record);
+// Viscous couplings of velocity component Component along axis Axis into
+// the coefficient record (pairs of doubles, lower face first), one member
+// per pair of axes. The along-axis members write the far and opposite-face
+// pairs, the tangential ones the two side pairs; all subtract their share
+// from the diagonal pair. Bit n of `closed` closes face n.
+template <int Component, int Axis>
+void viscousSlots(double mu, const FaceExtents& extents, std::uint8_t closed, double* record);
 // All nine in their fixed order, mu[0..8] in the term set's order.
 void viscousTerms(const std::array<double, 9>& mu, const FaceExtents& extents, std::uint8_t closed, double* record);
 

@@ -59,31 +59,35 @@ struct AdaptationParameter {
 };
 
 // The axes of the triple, repeated in the three request groups.
-inline std::uint16_t directionMask(const DirectionTriple& d)
+inline std::uint16_t& directionMask(std::uint16_t& result, const DirectionTriple& d)
 {
     const unsigned axes = (d.x != 0 ? 1u : 0u) | (d.y != 0 ? 2u : 0u) | (d.z != 0 ? 4u : 0u);
-    return static_cast<std::uint16_t>(axes | axes << 3 | axes << 6);
+    result = static_cast<std::uint16_t>(axes | axes << 3 | axes << 6);
+    return result;
 }
 
 // Axis a when the box is at least 2 long on it and its midpoint lies at or
-// beyond a face of the reference box: the child halves there are one-sided.
-inline AxisSet oneSidedAxes(const Box& box, const Box& reference)
+// beyond a face of the tree's domain: the child halves there are one-sided.
+template <typename Tree>
+AxisSet& oneSidedAxes(AxisSet& result, const Box& box, const Tree& tree)
 {
-    AxisSet set;
+    const Box& domain = tree.domain;
     for (int a = 0; a < 3; ++a) {
         const int mid = (box.lower[a] + box.upper[a]) >> 1;
-        set[static_cast<std::size_t>(a)] =
-            box.extent(a) >= 2 && (mid <= reference.lower[a] || mid >= reference.upper[a]);
+        result[static_cast<std::size_t>(a)] =
+            box.extent(a) >= 2 && (mid <= domain.lower[a] || mid >= domain.upper[a]);
     }
-    return set;
+    return result;
 }
 
 // The octants whose child of the natural split (halves along every axis
-// longer than a voxel) does not overlap the domain.
-inline OctantSet outsideOctants(const Box& box, const Box& domain)
+// longer than a voxel) does not overlap the tree's domain.
+template <typename Tree>
+OctantSet& outsideOctants(OctantSet& result, const Box& box, const Tree& tree)
 {
+    const Box& domain = tree.domain;
     const AxisSet axes = box.splittableAxes(1);
-    OctantSet absent;
+    result.reset();
     for (int o = 0; o < 8; ++o) {
         const DirectionTriple d{static_cast<std::int8_t>(axes[0] ? (o & 1 ? 1 : -1) : 0),
                                 static_cast<std::int8_t>(axes[1] ? (o & 2 ? 1 : -1) : 0),
@@ -93,9 +97,9 @@ inline OctantSet outsideOctants(const Box& box, const Box& domain)
         for (int a = 0; a < 3; ++a) {
             overlaps = overlaps && child.lower[a] < domain.upper[a] && child.upper[a] > domain.lower[a];
         }
-        absent[static_cast<std::size_t>(o)] = !overlaps;
+        result[static_cast<std::size_t>(o)] = !overlaps;
     }
-    return absent;
+    return result;
 }
 
 // The axes along which the record's box reaches past the boundary box.
@@ -275,8 +279,9 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
     const std::int16_t level = state.nodeLevel;
     const auto index = static_cast<Index>(recordIndex(cell));
     const auto own = static_cast<std::uint16_t>(cell.box.splittableAxes(1).to_ulong());
-    const std::uint16_t e =
-        directionMask(neighbourDirections27[cell.position]) & static_cast<std::uint16_t>(own | own << 3 | own << 6);
+    std::uint16_t halves = 0;
+    const std::uint16_t e = directionMask(halves, neighbourDirections27[cell.position]) &
+                            static_cast<std::uint16_t>(own | own << 3 | own << 6);
     const std::uint16_t old = tree.childPattern[index];
     const auto& row = childLists(old);
     const auto m = static_cast<std::uint16_t>(e & result);
@@ -290,10 +295,12 @@ void settleRecord(Tree& tree, std::uint16_t result, SweepItemContext& state, con
             split |= shorter;
         }
     }
+    OctantSet beyond;
+    AxisSet oneSided;
     const auto absent =
-        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | outsideOctants(cell.box, tree.domain).to_ulong());
+        static_cast<std::uint16_t>((absentOctants(cell) & 0xffu) | outsideOctants(beyond, cell.box, tree).to_ulong());
     const auto code = static_cast<std::uint16_t>(absent | split.to_ulong() << 8 |
-                                                 oneSidedAxes(cell.box, tree.domain).to_ulong() << 11);
+                                                 oneSidedAxes(oneSided, cell.box, tree).to_ulong() << 11);
     if (code == old) {
         tree.cellTag[index] = m;
         return;

@@ -11,6 +11,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -515,7 +516,10 @@ class VelocityRescaler {
 public:
     explicit VelocityRescaler(Tree& tree);
 
-    void rescale(std::int16_t level, double current)
+    // Signed 32 bits with 32-bit cell indices, unsigned 64 bits with 64-bit ones.
+    using Level = std::conditional_t<sizeof(typename Tree::Index) == 4, std::int32_t, std::uint64_t>;
+
+    void rescale(Level level, double current)
     {
         const RuntimeTimer timer("RescaleVelocity", "Output");
         factor = target / current;

@@ -984,7 +984,8 @@ TEST_F(ShapeVariationTest, ZeroVariationLeavesEveryPointExactlyInPlace)
         std::vector<Vec3<double>> points;
         for (int i = 0; i < 200; ++i)
             points.push_back(at(randomUniform(-L, 3 * L), randomUniform(-W, 3 * W), randomUniform(0.0, 0.003)));
-        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation(points, domain, 0.001, v);
+        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation(points, domain, 0.001, v.heightFactors, v.widthVariations,
+                                                                         v.lengthVariations);
         ASSERT_EQ(moved.size(), points.size());
         for (std::size_t i = 0; i < points.size(); ++i) {
             EXPECT_EQ(moved[i].x, points[i].x);
@@ -1113,7 +1114,8 @@ TEST_F(ShapeVariationTest, PointsMoveByTheTuftsStretchAndHeightFactor)
         SCOPED_TRACE(::testing::Message() << c.pattern << " " << c.x << " " << c.y);
         configure(c.pattern);
         const TuftShapeVariations var = oneTuft(0, 0, 1.5, 0.1, 0.2);
-        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation({at(c.x, c.y, c.z)}, domain, h0, var);
+        const std::vector<Vec3<double>> moved = cmd.applyShapeVariation(
+            {at(c.x, c.y, c.z)}, domain, h0, var.heightFactors, var.widthVariations, var.lengthVariations);
         ASSERT_EQ(moved.size(), 1u);
         EXPECT_NEAR(moved[0].x - at(c.x, c.y, c.z).x, c.dx, 1e-12);
         EXPECT_NEAR(moved[0].y - at(c.x, c.y, c.z).y, c.dy, 1e-12);
@@ -1124,7 +1126,8 @@ TEST_F(ShapeVariationTest, PointsMoveByTheTuftsStretchAndHeightFactor)
     configure("Staggered");
     const TuftShapeVariations var = oneTuft(3, 0, 1.0, 0.0, 0.4);
     const std::vector<Vec3<double>> moved =
-        cmd.applyShapeVariation({at(L + 5e-4, 0.0, 0.0), at(L - 5e-4, 0.0, 0.0)}, domain, h0, var);
+        cmd.applyShapeVariation({at(L + 5e-4, 0.0, 0.0), at(L - 5e-4, 0.0, 0.0)}, domain, h0,
+                                var.heightFactors, var.widthVariations, var.lengthVariations);
     EXPECT_NEAR(moved[0].x - at(L + 5e-4, 0.0, 0.0).x, 0.2 * 5e-4, 1e-12);
     EXPECT_NEAR(moved[1].x - at(L - 5e-4, 0.0, 0.0).x, -0.2 * 5e-4, 1e-12);
     EXPECT_NEAR(moved[0].y - at(0.0, 0.0, 0.0).y, 0.0, 1e-15);

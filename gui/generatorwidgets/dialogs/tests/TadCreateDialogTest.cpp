@@ -20,6 +20,7 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
+#include "gui/inputs/TemperatureUnitBox.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/inputs/UintInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -150,6 +151,27 @@ TEST_F(TadCreateDialogTest, BlockRoundTripsThroughTheDialog)
         ASSERT_TRUE(copy.readFromMap(map)) << copy.message.toStdString();
         EXPECT_EQ(copy.randomSeed->text(), "49");
         EXPECT_EQ(dialogBlock(copy), first) << command;
+    }
+}
+
+// Shown with the temperature box (the paper criterion Grammage needs
+// densities), the box's five cells and the random seed keep apart.
+TEST_F(TadCreateDialogTest, TemperatureBoxAndRandomSeedDoNotOverlap)
+{
+    for (const char* command : {"Psammel:CreateTAD", "Chartane:Random"}) {
+        TadCreateDialog dialog(command);
+        dialog.show();
+        dialog.temperature->show();
+        QCoreApplication::processEvents();
+        const auto area = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+        const TemperatureUnitBox& t = *dialog.temperature;
+        for (const QWidget* seed : {static_cast<const QWidget*>(dialog.randomSeed->label),
+                                    static_cast<const QWidget*>(dialog.randomSeed)})
+            for (const QWidget* part : {static_cast<const QWidget*>(t.label), static_cast<const QWidget*>(t.minLabel),
+                                        static_cast<const QWidget*>(&t), static_cast<const QWidget*>(t.maxLabel),
+                                        static_cast<const QWidget*>(t.unitBox)})
+                EXPECT_FALSE(area(part).intersects(area(seed)))
+                    << command << " " << part->metaObject()->className() << " meets " << seed->metaObject()->className();
     }
 }
 

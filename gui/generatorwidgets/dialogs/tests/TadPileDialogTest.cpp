@@ -10,12 +10,14 @@
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/FileInput.h"
+#include "gui/inputs/TemperatureUnitBox.h"
 #include "gui/inputs/UintInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 #include "solverrun/inputs/widgets/OverlapModeInput.h"
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 #include "structure/grid/VG.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -182,6 +184,27 @@ TEST_F(TadPileDialogTest, AllObjectsAtOnceStartsFromAFileAndSwitchesBack)
     EXPECT_TRUE(dialog.tabs->widget(1)->isEnabled());
     EXPECT_FALSE(dialog.stopBox->isHidden());
     EXPECT_EQ(dialog.countLabel->text(), "Objects");
+}
+
+// With the temperature box shown (densities needed), the box's five cells
+// and the random seed keep apart.
+TEST_F(TadPileDialogTest, TemperatureBoxAndRandomSeedDoNotOverlap)
+{
+    for (const char* command : {"Psammel:PileTAD", "Chartane:LayDown"}) {
+        TadPileDialog dialog(command);
+        dialog.show();
+        dialog.temperature->show();
+        QCoreApplication::processEvents();
+        const auto area = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+        const TemperatureUnitBox& t = *dialog.temperature;
+        for (const QWidget* seed : {static_cast<const QWidget*>(dialog.randomSeed->label),
+                                    static_cast<const QWidget*>(dialog.randomSeed)})
+            for (const QWidget* part : {static_cast<const QWidget*>(t.label), static_cast<const QWidget*>(t.minLabel),
+                                        static_cast<const QWidget*>(&t), static_cast<const QWidget*>(t.maxLabel),
+                                        static_cast<const QWidget*>(t.unitBox)})
+                EXPECT_FALSE(area(part).intersects(area(seed)))
+                    << command << " " << part->metaObject()->className() << " meets " << seed->metaObject()->className();
+    }
 }
 
 TEST_F(TadPileDialogTest, CurrentDomainNeedsAStructure)

@@ -49,8 +49,9 @@ struct GradedTree {
                 }
                 // One-sided axes marked as the tree builder marks them, or
                 // the first adaptation pass would only add the marks.
+                AxisSet oneSided;
                 const auto code = static_cast<std::uint16_t>(
-                    naturalSplit(c.box, tree->domain) | oneSidedAxes(c.box, tree->domain).to_ulong() << 11);
+                    naturalSplit(c.box, tree->domain) | oneSidedAxes(oneSided, c.box, *tree).to_ulong() << 11);
                 tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
                                    static_cast<Index>(c.index), split ? code : 0, 0);
             }

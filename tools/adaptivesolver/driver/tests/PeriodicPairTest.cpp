@@ -80,7 +80,9 @@ struct FlatCellTree {
                         }
                         absent = static_cast<std::uint16_t>(absent | (overlaps ? 0 : 1 << o));
                     }
-                    const auto oneSided = static_cast<unsigned>(oneSidedAxes(c.box, tree->domain).to_ulong()) & axes;
+                    AxisSet oneSidedSet;
+                    const auto oneSided =
+                        static_cast<unsigned>(oneSidedAxes(oneSidedSet, c.box, *tree).to_ulong()) & axes;
                     code = static_cast<std::uint16_t>(absent | axes << 8 | oneSided << 11);
                 }
                 tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),

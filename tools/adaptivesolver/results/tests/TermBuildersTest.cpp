@@ -64,6 +64,30 @@ TEST(TermBuildersTest, UniformCellsGiveTheSevenPointLaplacian)
     }
 }
 
+// Each of the nine members writes the two pairs of its row of the slot
+// table and takes its share from its component's diagonal, nothing else.
+TEST(TermBuildersTest, EachMemberWritesItsOwnSlots)
+{
+    using Member = void (*)(double, const FaceExtents&, std::uint8_t, double*);
+    const struct {
+        Member member;
+        int first, second, diagonal;
+    } rows[] = {
+        {viscousSlots<2, 2>, 14, 5, 2},  {viscousSlots<2, 1>, 20, 26, 2}, {viscousSlots<2, 0>, 19, 25, 2},
+        {viscousSlots<1, 2>, 18, 24, 1}, {viscousSlots<1, 1>, 13, 4, 1},  {viscousSlots<1, 0>, 17, 23, 1},
+        {viscousSlots<0, 2>, 16, 22, 0}, {viscousSlots<0, 1>, 15, 21, 0}, {viscousSlots<0, 0>, 12, 3, 0},
+    };
+    for (const auto& row : rows) {
+        Record r{};
+        row.member(1.0, uniform(1.0), 0, r.data());
+        for (int p = 0; p < 28; ++p) {
+            const double expected = p == row.first || p == row.second ? 1.0 : p == row.diagonal ? -2.0 : 0.0;
+            EXPECT_EQ(lo(r, p), expected) << "pair " << p << " of the member writing " << row.first;
+            EXPECT_EQ(hi(r, p), expected) << "pair " << p << " of the member writing " << row.first;
+        }
+    }
+}
+
 TEST(TermBuildersTest, WallsMissingAndLargerNeighbours)
 {
     const double h = 1.0;
@@ -96,8 +120,9 @@ TEST(TermBuildersTest, WallsMissingAndLargerNeighbours)
         FaceExtents e = uniform(h);
         e.near[0].fill(0.0);
         Record r{};
+        viscousSlots<0, 1>(1.0, e, 0, r.data());
+        viscousSlots<0, 2>(1.0, e, 0, r.data());
         for (int t = 1; t < 3; ++t) {
-            viscousSlots(0, t, 1.0, e, 0, r.data());
             EXPECT_EQ(lo(r, sidePair(0, t, false)), 0.0);
             EXPECT_EQ(lo(r, sidePair(0, t, true)), 0.0);
             EXPECT_DOUBLE_EQ(hi(r, sidePair(0, t, true)), 1.0);
@@ -111,7 +136,7 @@ TEST(TermBuildersTest, WallsMissingAndLargerNeighbours)
         e.near[1][1] = 2 * h;
         Record r{};
         r[1] = 10.0;
-        viscousSlots(0, 0, 3.0, e, 0, r.data());
+        viscousSlots<0, 0>(3.0, e, 0, r.data());
         EXPECT_DOUBLE_EQ(hi(r, 12), 1.0);
         EXPECT_DOUBLE_EQ(hi(r, 3), 2.0);
         EXPECT_DOUBLE_EQ(hi(r, 0), 10.0 - 3.0);

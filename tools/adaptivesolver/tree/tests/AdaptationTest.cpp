@@ -1094,6 +1094,26 @@ TEST(AdaptationTest, RebuiltCellsCarryTheValuesOfTheCellsTheyReplace)
     EXPECT_EQ(split, 8u);
 }
 
+// The halving axes of a direction triple, once in each of the three
+// request groups; bits 9 to 15 stay clear.
+TEST(AdaptationTest, DirectionMaskRepeatsTheHalvedAxesInEveryGroup)
+{
+    const struct {
+        DirectionTriple d;
+        unsigned mask;
+    } cases[] = {
+        {{0, 0, 0, 0}, 0x000},
+        {{-1, 1, 0, 0}, 0x0DB},
+        {{0, 0, 1, 0}, 0x124},
+        {{1, -1, -1, 0}, 0x1FF},
+    };
+    for (const auto& c : cases) {
+        std::uint16_t word = 0xFFFF;
+        EXPECT_EQ(&directionMask(word, c.d), &word);
+        EXPECT_EQ(word, c.mask) << int(c.d.x) << "," << int(c.d.y) << "," << int(c.d.z);
+    }
+}
+
 // The box tests of a new cell code against the domain (0,0,0)(12,8,8):
 // axes reaching past the boundary box, axes shorter than it, the octants
 // whose natural child misses the domain (an axis of extent 1 is not
@@ -1115,6 +1135,8 @@ TEST(AdaptationTest, BoxAxisTestsAgainstTheDomain)
         {"(0,0,0)(1,16,16)", 6, 1, 0xFC, 6},
         {"(11,0,0)(13,8,8)", 1, 1, 0xAA, 1},
         {"(0,0,0)(12,8,8)", 0, 0, 0x00, 0},
+        {"(-4,0,0)(4,8,8)", 1, 1, 0x55, 1},
+        {"(20,0,0)(24,8,8)", 1, 1, 0xFF, 1},
     };
     for (const auto& c : cases) {
         const Box box = fromString<Box>(c.box);
@@ -1130,8 +1152,12 @@ TEST(AdaptationTest, BoxAxisTestsAgainstTheDomain)
         EXPECT_EQ(&shortAxes(*tree, shorter, stencil), &shorter);
         EXPECT_EQ(outside.to_ulong(), c.outside) << c.box;
         EXPECT_EQ(shorter.to_ulong(), c.shorter) << c.box;
-        EXPECT_EQ(outsideOctants(box, tree->domain).to_ulong(), c.octants) << c.box;
-        EXPECT_EQ(oneSidedAxes(box, tree->domain).to_ulong(), c.oneSided) << c.box;
+        OctantSet octants(0xff);
+        AxisSet oneSided(0b111);
+        EXPECT_EQ(&outsideOctants(octants, box, *tree), &octants);
+        EXPECT_EQ(&oneSidedAxes(oneSided, box, *tree), &oneSided);
+        EXPECT_EQ(octants.to_ulong(), c.octants) << c.box;
+        EXPECT_EQ(oneSided.to_ulong(), c.oneSided) << c.box;
     }
 }
 

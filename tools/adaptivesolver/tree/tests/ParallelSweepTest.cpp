@@ -833,8 +833,9 @@ TEST(ParallelSweepTest, PeriodicFacesWrapAcrossAShorterDomainAxis)
             std::uint64_t n = 0;
             for (const LiveCell& c : liveCells(*tree)) {
                 if (c.level < tree->maxLevel && childLists(tree->childPattern[c.index]).count == 0) {
+                    AxisSet oneSided;
                     const auto code = static_cast<std::uint16_t>(testing::naturalSplit(c.box, tree->domain) |
-                                                                 oneSidedAxes(c.box, tree->domain).to_ulong() << 11);
+                                                                 oneSidedAxes(oneSided, c.box, *tree).to_ulong() << 11);
                     tree->addBlockRoot(n++ % tree->blockCount(), static_cast<std::int16_t>(c.level),
                                        static_cast<std::uint32_t>(c.index), code, 0);
                 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <type_traits>
 
 namespace tessaro::Ramix {
 namespace {
@@ -133,6 +134,12 @@ TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
         }
     }
     tree->pressureDrop = 3.0;
+    // The level is a signed 32-bit value with 32-bit cell indices and an
+    // unsigned 64-bit value with 64-bit ones.
+    static_assert(std::is_same_v<decltype(&VelocityRescaler<NarrowTree>::rescale),
+                                 void (VelocityRescaler<NarrowTree>::*)(std::int32_t, double)>);
+    static_assert(std::is_same_v<decltype(&VelocityRescaler<WideTree>::rescale),
+                                 void (VelocityRescaler<WideTree>::*)(std::uint64_t, double)>);
     VelocityRescaler<NarrowTree> rescaler(*tree);
     rescaler.target = 2.0;
     rescaler.rescale(tree->maxLevel, 0.5);
