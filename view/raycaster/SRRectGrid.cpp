@@ -170,7 +170,8 @@ void SRRectGrid::setCoordinates(const float* x, const float* y, const float* z)
         for (int i = 0; i < n[a]; ++i) {
             const float width = in[a][i + 1] - in[a][i];
             axes[a][2 * i + 1] = 1.0f / width;
-            widest[a] = std::max(widest[a], width);
+            // Boundaries are not checked: a falling axis still has cells of a size.
+            widest[a] = std::max(widest[a], std::abs(width));
         }
     }
     const float diagonal = std::sqrt(widest[0] * widest[0] + widest[1] * widest[1] + widest[2] * widest[2]);

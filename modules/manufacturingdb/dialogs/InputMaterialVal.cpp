@@ -154,19 +154,24 @@ QWidget* InputMaterialVal::buildValueKindRow()
     return box;
 }
 
-void InputMaterialVal::showDefinition(const ItemParameter& p, int number)
+void InputMaterialVal::fillDefinition(const ItemParameter& p, int number)
 {
     numberField->setText(QString::number(number));
-    numberField->setEnabled(true);
     parameterNameField->setText(p.name);
     parameterDescriptionField->setPlainText(p.description);
     rangeFields[0]->setText(p.rangeMin);
     rangeFields[1]->setText(p.rangeMax);
     rangeFields[2]->setText(p.typicalValue);
-    rangeFields[2]->setEnabled(false);
     rangeFields[3]->setText(p.unit);
-    rangeFields[3]->setEnabled(false);
     valueKindLabel->setText(valueKindText(p.valueKind));
+}
+
+void InputMaterialVal::showDefinition(const ItemParameter& p, int number)
+{
+    fillDefinition(p, number);
+    numberField->setEnabled(true);
+    rangeFields[2]->setEnabled(false);
+    rangeFields[3]->setEnabled(false);
 }
 
 void InputMaterialVal::showValueChoice(const ItemParameter& p)
@@ -196,8 +201,9 @@ void InputMaterialVal::_onOk()
     if (item->paramCount() < 1)
         return;
     ItemParameter& p = item->parameter(0);
+    // The first parameter keeps the locks the page was built with.
     if (!definesItem())
-        showDefinition(p, 1);
+        fillDefinition(p, 1);
     // The validator chosen here stays for every parameter.
     if (p.valueKind != Boolean) {
         QValidator* validator = p.valueKind == Ordinal ? static_cast<QValidator*>(new QIntValidator) : numberValidator();

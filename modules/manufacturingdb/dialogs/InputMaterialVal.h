@@ -49,6 +49,9 @@ protected:
     // The machine editor keeps the definitions its constructor read.
     virtual bool definesItem() const { return true; }
     // Name, description, range, typical value, unit and value kind of p.
+    void fillDefinition(const ItemParameter& p, int number);
+    // The same for a parameter reached with Next or Previous, with the
+    // locks of the fields that show it.
     virtual void showDefinition(const ItemParameter& p, int number);
     // The value choice of p after Previous or the overview's Previous.
     void showValueChoice(const ItemParameter& p);

@@ -276,6 +276,21 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     EXPECT_FLOAT_EQ(k.valueScale, 1.0f / 255.0f);
 }
 
+// Boundaries are taken as given, also falling ones: the widest cell is the
+// one of the largest size whatever the direction, and the diagonals follow.
+TEST(SRRectGridTest, FallingBoundariesMeasureTheWidestCellBySize)
+{
+    SRRectGrid k(3, 1, 1);
+    const float x[4] = {6, 3, 1, 0};
+    const float y[2] = {0, 1};
+    const float z[2] = {0, 1};
+    k.setCoordinates(x, y, z);
+    EXPECT_FLOAT_EQ(k.axisCoords[0][1], -1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(11.0f));
+    EXPECT_FLOAT_EQ(k.invCellDiagonal, 1.0f / std::sqrt(11.0f));
+    EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(38.0f));
+}
+
 // A 4 x 2 x 2 grid of 8-bit node values rising by 50 per node along x, so
 // that the isosurface of 75 is the plane x = 1.5.
 struct RampGrid

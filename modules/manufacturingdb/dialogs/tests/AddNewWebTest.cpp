@@ -200,6 +200,26 @@ TEST_F(AddNewWebTest, BooleanValuesAreChosenAndKeptWhenSteppingBack)
               QStringLiteral("7"));
 }
 
+// The machine editor opens on its first parameter with the unit locked as
+// built; from the next parameter on the unit can be read but not edited.
+TEST_F(AddNewWebTest, TheMachineUnitIsDisabledOnTheFirstParameterAndReadOnlyAfterNext)
+{
+    SettingsMap collected;
+    InputMachineVal editor(nullptr, dialog->dataBase(), &collected, QStringLiteral("W"), QStringLiteral("Felt"),
+                           QStringLiteral("Carding"));
+    ASSERT_TRUE(editor.buildDialog());
+    editor.hideTypePage();
+    editor._onOk();
+    EXPECT_EQ(editor.rangeFields[3]->text(), QStringLiteral("m/min"));
+    EXPECT_FALSE(editor.rangeFields[3]->isEnabled());
+    EXPECT_FALSE(editor.numberField->isEnabled());
+    editor.nextButton->click();
+    EXPECT_EQ(editor.parameterNameField->text(), QStringLiteral("Layers"));
+    EXPECT_TRUE(editor.rangeFields[3]->isEnabled());
+    EXPECT_TRUE(editor.rangeFields[3]->isReadOnly());
+    EXPECT_FALSE(editor.numberField->isEnabled());
+}
+
 TEST_F(AddNewWebTest, AWrongBooleanValueIsReportedAndLeavesNeitherChoice)
 {
     write("MachineTypes/Loom.txt",
