@@ -6,6 +6,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
+#include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/panels/PhysicsInput.h"
 #include "structure/materials/ConductivityProperty.h"
 #include "modules/flow/widgets/DurozoZUVAdvancedInputWidget.h"
@@ -570,6 +571,40 @@ TEST_F(SolverDialogTest, PressureUnitsFollowTheBaseUnit)
     m.setPrefix(prefixOf(ej).chopped(1));
     EXPECT_DOUBLE_EQ(m.getDouble("PressureDifference"), 100000.0);
     EXPECT_EQ(m.getInt("GUI:PressureDifferenceUnit"), 1);
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+class SolverDialogDefaultsTest : public testing::DefaultsProjectTest
+{
+protected:
+    BoxLog log;
+};
+
+// The heat dialog opens on its built-in inlet and outlet temperatures in
+// degrees Celsius.
+TEST_F(SolverDialogDefaultsTest, HeatDialogShowsTheBuiltInTemperaturesInCelsius)
+{
+    const DialogKind& calorvo = kinds[1];
+    SolverDialog dialog(calorvo.command, calorvo.block, calorvo.type);
+    const QList<TemperatureUnitBox*> boxes = dialog.findChildren<TemperatureUnitBox*>();
+    for (const auto& [label, shown] : {std::pair{"Temperature at Inlet", "21"}, {"Temperature at Outlet", "19"}}) {
+        const auto box = std::find_if(boxes.begin(), boxes.end(),
+                                      [&](TemperatureUnitBox* b) { return b->label->text() == label; });
+        ASSERT_NE(box, boxes.end()) << label;
+        EXPECT_EQ((*box)->unitBox->currentIndex(), 1) << label;
+        EXPECT_EQ((*box)->text(), QString::fromLatin1(shown)) << label;
+    }
+    SettingsMap map;
+    map.setPrefix(dialog.commandName());
+    dialog.writeToMap(map);
+    map.resetPrefix();
+    EXPECT_DOUBLE_EQ(map.getDouble("Caldovar:SolveCalorvo:SolverData:TemperatureIn"), 294.15);
+    EXPECT_EQ(map.getInt("Caldovar:SolveCalorvo:SolverData:TemperatureUnit"), 1);
 }
 
 }  // namespace
