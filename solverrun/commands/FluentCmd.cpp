@@ -118,8 +118,7 @@ bool FluentCmd::readParameters(SettingsMap& map)
             else
                 m_conductivities[s].read(map, release, prefix + QStringLiteral(":ThermalConductivity"));
             // The heat records of this command carry their own unit text.
-            if (release >= Release2017)
-                m_conductivities[s].setUnit(QStringLiteral("W/(mK)"));
+            m_conductivities[s].setUnit(QStringLiteral("W/(mK)"));
         } else if (m_materials[s].hasFluid) {
             m_fluidProperties[s].read(map, release, prefix + QStringLiteral(":FluidProperties"));
         }

@@ -128,11 +128,11 @@ TEST_F(FluentCommand, HeatInXAndZReportsTheDiagonal)
     EXPECT_FALSE(page.contains("Y-direction"));
 }
 
-TEST_F(FluentCommand, HeatRecordsOfTheCurrentReleaseCarryTheirUnitText)
+TEST_F(FluentCommand, HeatRecordsOfTheMaterialsLayoutCarryTheirUnitText)
 {
     const QString materials = "<Material01>\nType Solid\nName Glass\n<ThermalConductivity>\nType Isotropic\n"
                               "Beta 1.1\n</ThermalConductivity>\n</Material01>\n";
-    for (const auto& [release, unit] : {std::pair{Release2017, "W/(mK)"}, std::pair{Release2015, "W/(m K)"}}) {
+    for (const auto& [release, unit] : {std::pair{Release2017, "W/(mK)"}, std::pair{Release2015, "W/(mK)"}}) {
         SettingsMap map;
         ASSERT_TRUE(map.readString("<SolverData>\nFileName Heat.tsr\n</SolverData>\n<ConstituentMaterials>\n"
                                    "Temperature 293.15\n" + materials + "</ConstituentMaterials>\n"));
