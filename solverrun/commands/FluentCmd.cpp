@@ -118,8 +118,7 @@ bool FluentCmd::readParameters(SettingsMap& map)
             else
                 m_conductivities[s].read(map, release, prefix + QStringLiteral(":ThermalConductivity"));
             // The heat records of this command carry their own unit text.
-            if (release >= Release2017)
-                m_conductivities[s].setUnit(QStringLiteral("W/(mK)"));
+            m_conductivities[s].setUnit(QStringLiteral("W/(mK)"));
         } else if (m_materials[s].hasFluid) {
             m_fluidProperties[s].read(map, release, prefix + QStringLiteral(":FluidProperties"));
         }
@@ -307,17 +306,21 @@ bool FluentCmd::run()
         }
         page = conductivityResultPage(results, 0);
     } else {
+        // The keys follow the runs, one column of the tensor per direction;
+        // the table is filled row by row.
+        for (int k = 0; k < 3; ++k) {
+            if (!m_directionEnabled[static_cast<std::size_t>(k)])
+                continue;
+            for (int j = 0; j < 3; ++j)
+                results.put(QStringLiteral("Permeability") + QString::number(j + 1) + QString::number(k + 1),
+                            found[static_cast<std::size_t>(k)].permeability[static_cast<std::size_t>(j)]);
+        }
         QStringList cells;
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) {
-                if (!m_directionEnabled[static_cast<std::size_t>(k)]) {
-                    cells << QStringLiteral("unknown");
-                    continue;
-                }
-                const double value = found[static_cast<std::size_t>(k)].permeability[static_cast<std::size_t>(j)];
-                results.put(QStringLiteral("Permeability") + QString::number(j + 1) + QString::number(k + 1), value);
-                cells << g6(value);
-            }
+            for (int k = 0; k < 3; ++k)
+                cells << (m_directionEnabled[static_cast<std::size_t>(k)]
+                              ? g6(found[static_cast<std::size_t>(k)].permeability[static_cast<std::size_t>(j)])
+                              : QStringLiteral("unknown"));
         page = QStringLiteral("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n")
                + makeHtmlTable(3, 3, cells, true, 1, 5);
         for (int d = 0; d < 3; ++d) {

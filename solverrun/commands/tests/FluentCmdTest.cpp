@@ -8,9 +8,11 @@
 #include "structure/grid/VG.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -104,6 +106,36 @@ TEST_F(FluentCommand, FlowInZFillsTheThirdTensorColumn)
     EXPECT_EQ(page.count("unknown"), 6);
 }
 
+// Each run fills its column of the tensor, and its keys stand together in
+// the result file, in the order of the runs.
+TEST_F(FluentCommand, FlowInXAndZWritesTheKeysColumnByColumn)
+{
+    settings("<Hydrelo>\n<SolveFluent>\n<SolverData>\nFileName Flow.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n"
+             "IsPeriodic 1\nFluentVersion 2\nWriteBinary 1\nAccuracy 1e-6\nNumberOfMaxSteps 100\nSolverType 3\n"
+             "PressureEnabled 0\nPressureDifference 0.02\nMeanVelocity 0.01\n</SolverData>\n"
+             "<ConstituentMaterials>\nTemperature 293.15\n<ChosenFluid>\nFluid Air\nDensity 1.2\n"
+             "Viscosity 1.8e-05\n</ChosenFluid>\n</ConstituentMaterials>\n</SolveFluent>\n</Hydrelo>\n");
+    FluentCmd command(0);
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+
+    QFile file(QString::fromStdString((project / "Flow.tsr").string()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(file.readAll());
+    QList<qsizetype> positions;
+    for (const char* key : {"Permeability11", "Permeability21", "Permeability31", "Permeability13",
+                            "Permeability23", "Permeability33"}) {
+        positions << text.indexOf(QLatin1String(key));
+        ASSERT_GE(positions.last(), 0) << key;
+    }
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_FALSE(text.contains("Permeability12"));
+
+    // The page's table still reads row by row: the middle column is unknown.
+    const QString page = ResultInfo(QString::fromStdString((project / "Flow.tsr").string())).getInfoPage();
+    EXPECT_EQ(page.count("unknown"), 3);
+}
+
 TEST_F(FluentCommand, HeatInXAndZReportsTheDiagonal)
 {
     settings("<Caldovar>\n<SolveFluent>\n<SolverData>\nFileName Heat.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n"
@@ -128,11 +160,11 @@ TEST_F(FluentCommand, HeatInXAndZReportsTheDiagonal)
     EXPECT_FALSE(page.contains("Y-direction"));
 }
 
-TEST_F(FluentCommand, HeatRecordsOfTheCurrentReleaseCarryTheirUnitText)
+TEST_F(FluentCommand, HeatRecordsOfTheMaterialsLayoutCarryTheirUnitText)
 {
     const QString materials = "<Material01>\nType Solid\nName Glass\n<ThermalConductivity>\nType Isotropic\n"
                               "Beta 1.1\n</ThermalConductivity>\n</Material01>\n";
-    for (const auto& [release, unit] : {std::pair{Release2017, "W/(mK)"}, std::pair{Release2015, "W/(m K)"}}) {
+    for (const auto& [release, unit] : {std::pair{Release2017, "W/(mK)"}, std::pair{Release2015, "W/(mK)"}}) {
         SettingsMap map;
         ASSERT_TRUE(map.readString("<SolverData>\nFileName Heat.tsr\n</SolverData>\n<ConstituentMaterials>\n"
                                    "Temperature 293.15\n" + materials + "</ConstituentMaterials>\n"));
