@@ -104,6 +104,8 @@ TufFile::TufFile(const std::string& path) : TufFile(QFile::decodeName(QByteArray
 
 TufFile::TufFile(const char* path) : TufFile(std::string(path ? path : "")) {}
 
+TufFile::TufFile(const std::wstring& path) : TufFile(QString::fromStdWString(path)) {}
+
 TufFile::~TufFile()
 {
     if (!isOpen)
@@ -577,6 +579,11 @@ bool TufFile::isTufFile(const std::string& path)
 bool TufFile::isTufFile(const char* path)
 {
     return isTufFile(std::string(path ? path : ""));
+}
+
+bool TufFile::isTufFile(const std::wstring& path)
+{
+    return isTufFile(QString::fromStdWString(path));
 }
 
 std::shared_ptr<TufImageReader> TufFile::makeImageReader(const std::string& name,

@@ -41,6 +41,7 @@ public:
     // An 8-bit path in the encoding of file names of the platform.
     explicit TufFile(const std::string& path);
     explicit TufFile(const char* path);
+    explicit TufFile(const std::wstring& path);
     // Closes an open file; a file still being written while an exception
     // unwinds the stack is discarded, and the target keeps its old content.
     ~TufFile() override;
@@ -78,6 +79,7 @@ public:
     static bool isTufFile(const QString& path);
     static bool isTufFile(const std::string& path);
     static bool isTufFile(const char* path);
+    static bool isTufFile(const std::wstring& path);
 
     std::shared_ptr<TufImageReader> makeImageReader(const std::string& name, std::vector<TufStructArray> userArrays);
     std::shared_ptr<TufImageReader> makeImageReader(std::int32_t index, std::vector<TufStructArray> userArrays);

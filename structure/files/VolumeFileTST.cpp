@@ -390,10 +390,7 @@ bool VolumeFileTST::readWholeFile(std::FILE* file, std::int64_t dataLength)
                             return false;
                         continue;
                     }
-                    logMessage("File corrupt.\n '%s': the run data end at byte %lld, before the z-row %lld is "
-                               "full.\n",
-                               m_fileName.toUtf8().constData(), static_cast<long long>(F::headerSize + pos),
-                               static_cast<long long>(x0 * ny + r));
+                    logMessage("File corrupt.\n");
                     return false;
                 }
                 const unsigned count = data[pos];
@@ -444,8 +441,7 @@ bool VolumeFileTST::readRows(std::FILE* file, std::int64_t dataLength)
             while (filled < nz) {
                 unsigned char pair[2];
                 if (!runs.read(pair, 2)) {
-                    logMessage("Could not read data at (%d,%d,%d).\n '%s': the run data end early.\n", x, y,
-                               int(filled), m_fileName.toUtf8().constData());
+                    logMessage("Could not read data at (%d,%d,%d).\n", x, y, int(filled));
                     return false;
                 }
                 if (pair[0] > nz - filled || pair[1] > 15) {

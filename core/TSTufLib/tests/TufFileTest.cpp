@@ -461,6 +461,24 @@ TEST(TufFileTest, RecognisesContainersByTheirFirstBlock)
     EXPECT_FALSE(TufFile::isTufFile(pathOf("nothing.tuf")));
 }
 
+TEST(TufFileTest, WidePathsNameTheSameFileAsQtPaths)
+{
+    const QString path = QString::fromStdString(caseDir().string()) + QString::fromUtf8("/gr\u00f6\u00dfe \u4f53.tuf");
+    const std::wstring wide = path.toStdWString();
+    {
+        TufFile out(wide);
+        out.put(TufKeys::Nx, "3");
+        ASSERT_NE(out.openTyped(0, "VAP1"), nullptr) << out.getErrorMessage();
+        EXPECT_TRUE(out.close());
+    }
+    EXPECT_TRUE(TufFile::isTufFile(wide));
+    TufFile in(path);
+    ASSERT_NE(in.openTyped(1, "VAP1"), nullptr) << in.getErrorMessage();
+    EXPECT_EQ(in.getLong(TufKeys::Nx, 0), 3);
+    in.close();
+    EXPECT_FALSE(TufFile::isTufFile(std::wstring(L"/no/such/folder/x.tuf")));
+}
+
 TEST(TufFileTest, CopiesSettingsMapValuesInNameOrder)
 {
     SettingsMap settings;

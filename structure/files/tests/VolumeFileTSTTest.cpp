@@ -323,6 +323,7 @@ struct CorruptCase {
     std::string bytes;
     std::string message;  // empty: the read fails without a message
     bool subBox = false;
+    bool exact = false;  // the message is all that is logged
 };
 
 void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
@@ -340,8 +341,8 @@ TEST_P(VolumeFileTSTCorruptTest, RefusesTheFileWithItsMessage)
         f.setSubBox(1, 0, 0, 1, 1, 2);
     EXPECT_FALSE(f.readVG());
     EXPECT_FALSE(f.lastReadSucceeded());
-    if (c.message.empty())
-        EXPECT_TRUE(log.text().empty()) << log.text();
+    if (c.message.empty() || c.exact)
+        EXPECT_EQ(log.text(), c.message);
     else
         EXPECT_TRUE(log.contains(c.message)) << log.text();
 }
@@ -363,11 +364,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"HugeGridTinyFile", header(0, 100000, 100000, 100000) + kRuns2x1x3,
                     ".tst file corrupt. Geometry size (100000, 100000, 100000)"},
         CorruptCase{"TruncatedRuns", header(24, 2, 1, 3) + std::string("\x02\x00\x01\x01", 4) + "VoxelLength 1\n",
-                    "File corrupt.\n"},
+                    "File corrupt.\n", false, true},
         CorruptCase{"TruncatedRunsSubBox", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x01\x03", 5),
-                    "Could not read data at (1,0,0).\n", true},
+                    "Could not read data at (1,0,0).\n", true, true},
         CorruptCase{"HalfPairAtTheEnd", header(0, 2, 1, 3) + std::string("\x02\x00\x01\x01\x02\x02\x01", 7),
-                    "File corrupt.\n"},
+                    "File corrupt.\n", false, true},
         CorruptCase{"RunPastTheRow", header(0, 2, 1, 3) + std::string("\x04\x00\x02\x02", 4) + std::string(2, '\0'),
                     "File corrupt.\n"},
         CorruptCase{"RunPastTheRowSubBox", header(0, 2, 1, 3) + std::string("\x02\x00\x05\x01\x03\x02", 6),
