@@ -2,11 +2,11 @@
 
 #include "app/remote/RemoteProtocolParser.h"
 #include "app/remote/TCPIP.h"
-#include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -167,7 +167,10 @@ void TCPIPDialog::Connect()
 
 void TCPIPDialog::ChooseFile()
 {
-    const QString path = selectFile(QStringLiteral("Macro"), QStringLiteral("Tessaro Macro (*.tmc)"), nullptr, this);
+    // A plain chooser: it starts in the current folder and leaves the path
+    // as picked, so Send reads the file wherever the current folder is then.
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Macro"), QString(),
+                                                      QStringLiteral("Tessaro Macro (*.tmc)"));
     if (path.isEmpty())
         return;
     QFile file(path);

@@ -4,7 +4,11 @@
 #include "app/remote/TCPIP.h"
 #include "app/remote/tests/RemoteTestSupport.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -98,6 +102,41 @@ TEST(TCPIPDialogTest, WhileConnectedTheRoleIsFixedMacrosAreSentAndTheirEndsLogge
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.statusLabel->text().contains("IsBusy"); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(*peer, Kind::StatusRequest) == 2; }, 3000));
     hub.disconnectServer();
+}
+
+// Browse opens a chooser titled "Macro" for macro files; the picked file's
+// path becomes the label.
+TEST(TCPIPDialogTest, BrowseAsksForAMacroFileAndShowsItsPath)
+{
+    testing::setTestToken();
+    QFile file(QStringLiteral("chosen.tmc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<Macro>\n</Macro>\n");
+    file.close();
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("chosen.tmc"));
+
+    TCPIPDialog dialog(nullptr);
+    QString title;
+    QStringList filters;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible())
+            return;
+        title = chooser->windowTitle();
+        filters = chooser->nameFilters();
+        // Typed and accepted at once: the chooser's own check would race its
+        // background folder scan.
+        if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(path);
+        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+    });
+    poll.start(20);
+    dialog.ChooseFile();
+    poll.stop();
+    EXPECT_EQ(title, QStringLiteral("Macro"));
+    EXPECT_EQ(filters, QStringList{QStringLiteral("Tessaro Macro (*.tmc)")});
+    EXPECT_EQ(QFileInfo(dialog.macroFileLabel->text()).absoluteFilePath(), path);
 }
 
 }  // namespace
