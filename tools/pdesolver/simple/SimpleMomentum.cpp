@@ -135,8 +135,10 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
                 pP = 0.0;
                 pM = 0.0;
             } else if (onLast && g.vinPout[b]) {
+                // The cell of M: across a closed own-axis plane that is the
+                // face's own cell, not the one the periodic wrap would give.
                 std::array<std::uint64_t, 3> xm = x;
-                xm[a] = x[a] == 0 ? g.size[a] - 1 : x[a] - 1;
+                xm[a] = x[a] > 0 ? x[a] - 1 : (g.closed(a) ? 0 : g.size[a] - 1);
                 pP = profile[g.planeIndex(b, x)];
                 pM = profile[g.planeIndex(b, xm)];
             }
