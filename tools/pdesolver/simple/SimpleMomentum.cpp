@@ -504,8 +504,13 @@ void EFVsimple::sweepMomentumLines(int c)
                 b = 1.0;
                 d = row.dirichletValue;
             }
-            const std::uint64_t E = row.nb[xPlus];
-            const std::uint64_t W = row.nb[xMinus];
+            // The SIMPLEC Navier-Stokes row is that of the cyclic line: across
+            // a closed x plane the convective coupling left in a or c refers
+            // to the other end of the line, not to the face itself.
+            const bool cyclic = simplec() && navierStokes;
+            const std::uint64_t lineStart = P - i;
+            const std::uint64_t E = cyclic ? (i + 1 < nx ? P + 1 : lineStart) : row.nb[xPlus];
+            const std::uint64_t W = cyclic ? (i > 0 ? P - 1 : lineStart + nx - 1) : row.nb[xMinus];
             residual = row.vinPoutInlet ? 0.0 : d - cc * phi[E] - a * phi[W] - b * phi[P];
         };
 
