@@ -135,8 +135,10 @@ void EFVsimple::assembleMomentumRow(int c, std::uint64_t i, std::uint64_t j, std
                 pP = 0.0;
                 pM = 0.0;
             } else if (onLast && g.vinPout[b]) {
+                // The cell of M: across a closed own-axis plane that is the
+                // face's own cell, not the one the periodic wrap would give.
                 std::array<std::uint64_t, 3> xm = x;
-                xm[a] = x[a] == 0 ? g.size[a] - 1 : x[a] - 1;
+                xm[a] = x[a] > 0 ? x[a] - 1 : (g.closed(a) ? 0 : g.size[a] - 1);
                 pP = profile[g.planeIndex(b, x)];
                 pM = profile[g.planeIndex(b, xm)];
             }
@@ -502,8 +504,13 @@ void EFVsimple::sweepMomentumLines(int c)
                 b = 1.0;
                 d = row.dirichletValue;
             }
-            const std::uint64_t E = row.nb[xPlus];
-            const std::uint64_t W = row.nb[xMinus];
+            // The SIMPLEC Navier-Stokes row is that of the cyclic line: across
+            // a closed x plane the convective coupling left in a or c refers
+            // to the other end of the line, not to the face itself.
+            const bool cyclic = simplec() && navierStokes;
+            const std::uint64_t lineStart = P - i;
+            const std::uint64_t E = cyclic ? (i + 1 < nx ? P + 1 : lineStart) : row.nb[xPlus];
+            const std::uint64_t W = cyclic ? (i > 0 ? P - 1 : lineStart + nx - 1) : row.nb[xMinus];
             residual = row.vinPoutInlet ? 0.0 : d - cc * phi[E] - a * phi[W] - b * phi[P];
         };
 

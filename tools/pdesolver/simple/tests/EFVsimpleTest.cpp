@@ -782,5 +782,123 @@ TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
     }
 }
 
+
+// The u residual of the face at (0, 0, nz-1) after one forward momentum pass
+// of a Navier-Stokes run with a symmetric x plane and a z outlet, whose
+// outlet profile carries `far` at (nx-1, 0) and distinct values elsewhere.
+double cornerFaceResidual(int variant, double far)
+{
+    auto s = open(3, 2, 3);
+    EFVsimple e(setupFor(*s, {0.0, 0.0, 0.01}));
+    e.variant = variant;
+    e.navierStokes = 1;
+    e.symmetricX = true;
+    e.vinPoutZ = true;
+    e.vinPoutAxis = 3;
+    e.inletVelocity = 0.5;
+    e.numericalViscosity = 1.0;
+    e.relaxVelocity = 0.5;
+    e.nxy = e.nx * e.ny;
+    e.iterations = 2; // forward
+    e.keepResidualFields = true;
+    for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW,
+                      &e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+        f->resize(e.n);
+    for (std::array<Vector, 3>* set : {&e.simplecDenominator, &e.baseSimplecDenominator})
+        for (Vector& f : *set) {
+            f.resize(e.n);
+            f.fill(1.0);
+        }
+    for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+        c->resize(e.n);
+        std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+    }
+    for (std::uint64_t l = 0; l < e.n; ++l) {
+        *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+        *e.u.at(l) = 0.2 + 0.05 * static_cast<double>(l % 4);
+        *e.v.at(l) = 0.1 * std::sin(static_cast<double>(l));
+        *e.w.at(l) = 0.4 + 0.1 * std::cos(static_cast<double>(l));
+        *e.p.at(l) = 0.01 * static_cast<double>(l);
+    }
+    e.outletProfile.resize(e.nx * e.ny);
+    for (std::uint64_t c = 0; c < e.nx * e.ny; ++c)
+        *e.outletProfile.at(c) = 0.3 + 0.2 * static_cast<double>(c);
+    *e.outletProfile.at(e.nx - 1) = far;
+    e.solveMomentum();
+    return *e.residualFieldU.at(e.nx * e.ny * (e.nz - 1));
+}
+
+TEST(MomentumEquations, FixedFaceOfASymmetricPlaneTakesItsOwnOutletCellForBothFaceVelocities)
+{
+    // At index 0 of a symmetric own axis the minus cell is the face's own
+    // cell: the outlet value across the periodic wrap (nx-1) takes no part.
+    for (int variant : {0, 1}) {
+        const double near = cornerFaceResidual(variant, 0.3);
+        EXPECT_NE(near, 0.0) << variant;
+        EXPECT_EQ(cornerFaceResidual(variant, 2.0), near) << variant;
+        EXPECT_EQ(cornerFaceResidual(variant, -1.5), near) << variant;
+    }
+}
+
+
+// The v residual of the first face of the first line after one forward line
+// pass of a SIMPLEC Navier-Stokes run with an x inlet, for a given v at the
+// last face of that line. u has no tangential faces, so the u pass does not
+// see v.
+double firstLineFaceResidual(double lastV)
+{
+    auto s = open(3, 2, 2);
+    EFVsimple e(setupFor(*s));
+    e.variant = 1;
+    e.navierStokes = 1;
+    e.useTDMA = true;
+    e.vinPoutX = true;
+    e.vinPoutAxis = 1;
+    e.inletVelocity = 0.5;
+    e.numericalViscosity = 1.0;
+    e.relaxVelocity = 0.5;
+    e.nxy = e.nx * e.ny;
+    e.iterations = 2; // forward
+    e.keepResidualFields = true;
+    for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW,
+                      &e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+        f->resize(e.n);
+    for (std::array<Vector, 3>* set : {&e.simplecDenominator, &e.baseSimplecDenominator})
+        for (Vector& f : *set) {
+            f.resize(e.n);
+            f.fill(1.0);
+        }
+    for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+        c->resize(e.n);
+        std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+    }
+    std::fill(e.uNeighbourCode.at(0), e.uNeighbourCode.at(0) + e.n, std::uint8_t{3});
+    for (std::uint64_t l = 0; l < e.n; ++l) {
+        *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+        *e.u.at(l) = 0.5;
+        *e.v.at(l) = 0.1 * std::sin(static_cast<double>(l));
+        *e.w.at(l) = 0.05 * std::cos(static_cast<double>(l));
+        *e.p.at(l) = 0.01 * static_cast<double>(l);
+    }
+    e.outletProfile.resize(e.ny * e.nz);
+    e.outletProfile.fill(0.5);
+    *e.v.at(e.nx - 1) = lastV;
+    e.lineD.assign(e.nx, 0.0);
+    e.lineC.assign(e.nx, 0.0);
+    e.lineG.assign(e.nx, 0.0);
+    e.solveMomentum();
+    return *e.residualFieldV.at(0);
+}
+
+TEST(MomentumEquations, SimplecLineResidualCouplesTheFirstFaceToTheLastAcrossAClosedPlane)
+{
+    // Row 0 of a v line keeps the convective coupling -c_W/hx across the
+    // inlet plane to the line's last face; upwind, c_W = (u[P] + u[S])/2/nu
+    // = 0.5, so the residual moves by 0.5 times the change of that face.
+    const double base = firstLineFaceResidual(0.2);
+    EXPECT_NEAR(firstLineFaceResidual(1.2) - base, 0.5, 1e-12);
+    EXPECT_NEAR(firstLineFaceResidual(-0.8) - base, -0.5, 1e-12);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
