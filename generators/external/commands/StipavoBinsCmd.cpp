@@ -194,28 +194,29 @@ bool StipavoBinsCmd::readParameters(SettingsMap& map)
 
 bool StipavoBinsCmd::writeParameters(SettingsMap& map)
 {
+    // Switches as 0 and 1, as the dialog writes them.
     map.put(QStringLiteral("ResultFileName"), getResultFileName());
-    map.put(QStringLiteral("AnalyzeContacts"), analyzeContacts);
-    map.put(QStringLiteral("AnalyzeCniContacts"), analyzeCniContacts);
+    map.put(QStringLiteral("AnalyzeContacts"), analyzeContacts ? 1 : 0);
+    map.put(QStringLiteral("AnalyzeCniContacts"), analyzeCniContacts ? 1 : 0);
     map.put(QStringLiteral("ContactDistance"), contactDistance, QStringLiteral("m"));
     map.put(QStringLiteral("NX"), nx);
     map.put(QStringLiteral("NY"), ny);
     map.put(QStringLiteral("NZ"), nz);
     map.put(QStringLiteral("VoxelLength"), voxelLength, QStringLiteral("m"));
-    map.put(QStringLiteral("SaveTpcFile"), saveTpcFile);
+    map.put(QStringLiteral("SaveTpcFile"), saveTpcFile ? 1 : 0);
     map.put(QStringLiteral("NumberOfBalls"), numberOfBalls);
     map.put(QStringLiteral("NumberOfMaxSteps"), maxSteps);
     map.put(QStringLiteral("MaximalTime"), maximalTime, QStringLiteral("h"));
     map.put(QStringLiteral("PackingDensity"), packingDensity, QStringLiteral("1"));
     map.put(QStringLiteral("RandomSeed"), randomSeed);
-    map.put(QStringLiteral("ProbabilityMode"), probabilityMode);
+    map.put(QStringLiteral("ProbabilityMode"), probabilityMode ? 1 : 0);
     map.put(QStringLiteral("SphereDrawType"), sphereDrawType);
     map.put(QStringLiteral("ForceControl"), forceControl ? 1 : 0);
-    map.put(QStringLiteral("Gravity"), gravity);
-    map.put(QStringLiteral("TrajectoriesFile"), trajectories);
+    map.put(QStringLiteral("Gravity"), gravity ? 1 : 0);
+    map.put(QStringLiteral("TrajectoriesFile"), trajectories ? 1 : 0);
     map.put(QStringLiteral("PackFromFile"), packFromFile);
     map.put(QStringLiteral("RestartFileName"), restartFileName);
-    map.put(QStringLiteral("RandomStart"), randomStart);
+    map.put(QStringLiteral("RandomStart"), randomStart ? 1 : 0);
     map.put(QStringLiteral("MaterialMode"), materialMode);
     map.put(QStringLiteral("MaterialIDMode"), materialIDMode);
     std::vector<ConstituentMaterial> records = materials.getMaterials();

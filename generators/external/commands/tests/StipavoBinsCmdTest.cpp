@@ -187,6 +187,10 @@ TEST_F(StipavoBinsCmdTest, ReadsOlderReleasesAndWritesTheCurrentKeys)
 
     SettingsMap written;
     ASSERT_TRUE(cmd.writeParameters(written));
+    // Switches are stored as the integers the dialog writes.
+    for (const char* key : {"AnalyzeContacts", "AnalyzeCniContacts", "SaveTpcFile", "ProbabilityMode", "Gravity",
+                            "TrajectoriesFile", "RandomStart", "ForceControl"})
+        EXPECT_EQ(written.getString(key), key == std::string("ProbabilityMode") ? "1" : "0") << key;
     StipavoBinsCmd again(0);
     ASSERT_TRUE(again.readParameters(written));
     EXPECT_EQ(again.getResultFileName(), "Old.tsr");
