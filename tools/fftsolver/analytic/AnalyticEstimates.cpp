@@ -145,12 +145,14 @@ bool anyOfPhases(const AnalyticModel& model, Question question)
     return false;
 }
 
+// Every law of the table, composite-voxel laws included (a mixing law is
+// not isotropic); only empty slots are passed over.
 template <class Question>
 bool allLaws(const AnalyticModel& model, Question question)
 {
     for (std::size_t id = 0; id < model.table.lookupLength(); ++id) {
         const DiscretizedElasticMaterial* law = model.table.elasticLaw(static_cast<unsigned char>(id));
-        if (law && !law->isHybrid() && !question(*law))
+        if (law && !question(*law))
             return false;
     }
     return true;

@@ -306,6 +306,29 @@ TEST(AnalyticEstimates, ARigidLawWithoutVolumeLeavesTheGroupMeansAlone)
     EXPECT_TRUE(file.matrices.at("Matrix:Compliance:Voigt").allFinite());
 }
 
+TEST(AnalyticEstimates, ACompositeVoxelLawIsNotIsotropic)
+{
+    // A composite-voxel law in the table is asked like any other law: it is
+    // transversely isotropic but not isotropic, so the table means give way
+    // to the group forms, or to nothing when the objects have no group form.
+    const std::string blocks =
+        kTwoPhases + materialBlock(2, "MHE", "<mixingFormula><value>arithmeticMean</value></mixingFormula>");
+    AnalyticRunInputs spheres(xmlDeck("0.7 0.3", "Voigt Reuss", blocks), tadFile({sphereObject(1, 1, 10.0)}));
+    EXPECT_FALSE(spheres.model->allIsotropic());
+    EXPECT_TRUE(spheres.model->allTransverselyIsotropic());
+    const Matrix6 c0 = isotropicStiffness(1.0, 0.3), c1 = isotropicStiffness(10.0, 0.2);
+    EXPECT_LT(maxDifference(voigtResult(*spheres.model).stiffness, 0.7 * c0 + 0.3 * c1), 1e-13);
+    EXPECT_LT(maxDifference(reussResult(*spheres.model).stiffness,
+                            (0.7 * c0.inverse() + 0.3 * c1.inverse()).inverse()),
+              1e-13);
+
+    const std::string box = "<Object1>\nType Box\nMaterialID 1\nPosition 5,5,5\n</Object1>\n";
+    AnalyticRunInputs boxes(xmlDeck("0.7 0.3", "Voigt Reuss", blocks), tadFile({box}));
+    ASSERT_FALSE(boxes.objects->allTypesSupported);
+    EXPECT_EQ(voigtResult(*boxes.model).stiffness, Matrix6::Zero());
+    EXPECT_EQ(reussResult(*boxes.model).stiffness, Matrix6::Zero());
+}
+
 TEST(AnalyticEstimates, WrittenRowsAreColumns)
 {
     Matrix6 m;
