@@ -20,6 +20,8 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -182,6 +184,42 @@ TEST(LoadCasesInputTest, GeneratedLoadCurves)
     input.amplitude()->setValues({10.0, 20.0});
     input.shape()->setCurrentIndex(0);
     EXPECT_EQ(input.amplitude()->getValues(), (std::vector<double>{10.0}));
+}
+
+// The shown captions of the load-curve box, in row order.
+QStringList shapeCaptions(QWidget& page)
+{
+    QStringList shown;
+    for (QGroupBox* box : page.findChildren<QGroupBox*>())
+        if (box->title() == QStringLiteral("Predefined Shape"))
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (!label->isHidden())
+                    shown << label->text();
+    return shown;
+}
+
+TEST(LoadCasesInputTest, ShapeCaptionsFollowTheShape)
+{
+    Page page;
+    LoadCasesInput input(&page.group, &page.widget, false, true, false);
+    input.addToLayout(page.grid, 0, 0);
+    input.preShapeChanged();
+    // A new dialog opens on the linear shape.
+    EXPECT_EQ(shapeCaptions(page.widget),
+              (QStringList{"Shape", "Magnitude [%]", "Length [s]", "Number of Steps"}));
+    input.shape()->setCurrentIndex(1);
+    EXPECT_EQ(shapeCaptions(page.widget),
+              (QStringList{"Shape", "Repetitions", "Amplitudes Max. [%]", "Amplitudes Min. [%]",
+                           "Ascending Length [s]", "Descending Length [s]", "Steps per Repetition"}));
+    input.shape()->setCurrentIndex(2);
+    EXPECT_EQ(shapeCaptions(page.widget),
+              (QStringList{"Shape", "Repetitions", "Amplitude [%]", "Repetition Length [s]",
+                           "Steps per Repetition"}));
+    // Force control changes the amplitude units and keeps the shape's captions.
+    input.shape()->setCurrentIndex(0);
+    input.loadType()->setCurrentIndex(1);
+    EXPECT_EQ(shapeCaptions(page.widget),
+              (QStringList{"Shape", "Magnitude [GPa]", "Length [s]", "Number of Steps"}));
 }
 
 TEST(LoadCasesInputTest, ComplexLoadSequences)
