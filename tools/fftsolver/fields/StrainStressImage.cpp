@@ -2762,6 +2762,10 @@ void setupReferenceMaterial(SchemeContext& context, const KeyWordsTessaro& keywo
         anyRigid = anyRigid || entry.law->isRigid();
         allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
+    // A composite voxel's law takes no part in the bounds, but where it
+    // mixes its members anisotropically the cell is not isotropic.
+    for (const SmallStrainLaw& entry : context.hybridLawStorage)
+        allIsotropic = allIsotropic && entry.law->isIsotropic();
     const bool tikhonov = keywords.getTikhonovRegularization();
     const double alpha = keywords.getTikhonovRegularizationAlpha();
     double mu0 = 0.0, k0 = 0.0;

@@ -482,6 +482,53 @@ TEST(StrainStressImageTest, PeriodizedMediumOfLawsNotAllLinearIsTheMeanOfTheExtr
     }
 }
 
+// Composite voxels between two isotropic phases make the cell anisotropic
+// where their law is: the basic operator then takes the middle of the
+// extreme eigenvalues, as for any law that is not isotropic, although the
+// composite law adds nothing to the bounds (a = 2 muA, d = 3 KB;
+// a' = 1/(3 KB), d' = 1/(2 muA)). An isotropic composite law changes nothing.
+TEST(StrainStressImageTest, AnisotropicCompositeVoxelsTakeTheMediumOfAnisotropicLaws)
+{
+    struct AnisotropicComposite : Composite
+    {
+        bool isIsotropic() const override { return false; }
+    };
+    const double muA = 1.0 / 2.6, muB = 10.0 / 2.4, kA3 = 1.0 / 0.4, kB3 = 10.0 / 0.6;
+    const double a = 2 * muA, b = 2 * muB, c = kA3, d = kB3, as = 1 / kB3, ds = 1 / (2 * muA);
+    const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
+    Composite isotropicComposite;
+    AnisotropicComposite anisotropicComposite;
+    const struct
+    {
+        const char* name;
+        std::string keys;
+        DiscretizedElasticMaterial* composite;
+        double mu0, k0;
+    } cases[] = {
+        {"strain, anisotropic composite", "", &anisotropicComposite, (a + d) / 4, (a + d) / 6},
+        {"strain, isotropic composite", "", &isotropicComposite, (a + b) / 4, (c + d) / 6},
+        {"stress, anisotropic composite", stress, &anisotropicComposite, 1 / (as + ds), 2 / (3 * (as + ds))},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        SchemeGrid g(2, 1, 1);
+        g.at(1, 0, 0) = 1;
+        g.laws.push_back(isotropic(1.0, 0.3));
+        g.laws.push_back(isotropic(10.0, 0.2));
+        const auto keywords = keywordsOf(row.keys);
+        g.finish(*keywords);
+        SmallStrainLaw entry;
+        entry.law = row.composite;
+        entry.linear = true;
+        g.context.hybridLawStorage.push_back(entry);
+        std::ostringstream quiet;
+        setupReferenceMaterial(g.context, *keywords, quiet);
+        const ReferenceMaterial& r = g.context.reference;
+        EXPECT_NEAR(r.mu0, row.mu0, 1e-12 * row.mu0);
+        EXPECT_NEAR(r.bulk0, row.k0, 1e-12 * row.k0);
+    }
+}
+
 // The Tikhonov regularisation, small strain and finite strain alike, acts
 // on the soft and rigid phases: not on solids, however nonlinear their law
 // (neo-Hooke), nor on composite voxels, even soft ones; none without the
