@@ -4,6 +4,7 @@
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
+#include "core/text/TextFormat.h"
 #include "generators/distributions/widgets/QTableWithCopyPaste.h"
 #include "gui/inputs/ComboBoxInputWithWidgets.h"
 #include "gui/inputs/ComboInput.h"
@@ -85,13 +86,13 @@ QWidget* ParticleTab::makeModelPage()
     auto* grid = new QGridLayout;
     diameterOption = new ComboInput(&m_options, QStringLiteral("Particle Diameter"), QString(),
                                     kFiniteSize + ";" + kMolecules, QString());
-    densityValue = new DoubleInput(&m_options, QStringLiteral("Density"), QString(), QStringLiteral("kg/m%pow3"),
-                                   QString(), QString());
+    densityValue = new DoubleInput(&m_options, QStringLiteral("Density"), QString(),
+                                   unitMarkupToText(QStringLiteral("kg/m%pow3")), QString(), QString());
     densityOption = new ComboBoxInputWithWidgets(&m_options, QStringLiteral("Particle Density"), QString(),
                                                  QStringLiteral("Constant;") + kIndividual, QString(),
                                                  {densityValue, nullptr});
     surfaceCharge = new DoubleInput(&m_options, QStringLiteral("Surface Charge"), QString(),
-                                    QStringLiteral("C/m%pow2"), QString(), QString());
+                                    unitMarkupToText(QStringLiteral("C/m%pow2")), QString(), QString());
     chargeOption = new ComboBoxInputWithWidgets(
         &m_options, QStringLiteral("Particle Charge"), QString(),
         QStringLiteral("No charges;Proportional to surface area;") + kIndividual, QString(),

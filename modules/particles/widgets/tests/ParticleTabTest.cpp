@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableWidgetItem>
 
@@ -133,6 +134,14 @@ TEST_F(ParticleTabTest, OnlyTheFourSubmodulesBuild)
             EXPECT_STREQ(e.what(), "ParticleTab: Invalid Colamer submodule!");
         }
     }
+}
+
+// The option inputs show their units with symbols, not as markup.
+TEST_F(ParticleTabTest, OptionUnitsShowTheirSymbols)
+{
+    ParticleTab tab(1);
+    EXPECT_EQ(tab.densityValue->label->text(), QString::fromUtf8("Density [kg/m\u00b3]"));
+    EXPECT_EQ(tab.surfaceCharge->label->text(), QString::fromUtf8("Surface Charge [C/m\u00b2]"));
 }
 
 // What a new panel writes follows its submodule; the hidden options still
