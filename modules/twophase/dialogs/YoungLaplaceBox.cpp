@@ -157,8 +157,11 @@ void YoungLaplaceBox::wpAngleChanged()
     {
         const QSignalBlocker blocker(m_nonWetting);
         m_nonWetting->setText(gText(180.0 - editValue(m_wetting)));
+        // Blocked like the global pair: deriving the entered angle back from
+        // its 6-digit mirror would round what was typed or read.
         for (int id = 1; id < 16; ++id) {
             const Row& row = m_rows[std::size_t(id)];
+            const QSignalBlocker rowBlocker(row.nonWetting);
             row.nonWetting->setText(gText(180.0 - editValue(row.wetting)));
         }
     }
@@ -172,6 +175,7 @@ void YoungLaplaceBox::nwpAngleChanged()
         m_wetting->setText(gText(180.0 - editValue(m_nonWetting)));
         for (int id = 1; id < 16; ++id) {
             const Row& row = m_rows[std::size_t(id)];
+            const QSignalBlocker rowBlocker(row.wetting);
             row.wetting->setText(gText(180.0 - editValue(row.nonWetting)));
         }
     }

@@ -100,6 +100,31 @@ TEST_F(DynSatDialogTest, InterfaceBoxMirrorsAnglesAndChecksEachMode)
     EXPECT_EQ(message, "Interfacial / Surface tension must be positive.");
 }
 
+TEST_F(DynSatDialogTest, InterfaceBoxRowAnglesKeepTheirDigits)
+{
+    // The mirrored angle is shown with 6 digits; deriving the entered one
+    // back from it would round what was typed or read.
+    YoungLaplaceBox box;
+    box.modeCombo()->setCurrentIndex(1);
+    box.rowWettingEdit(2)->setText("12.3456");
+    EXPECT_EQ(box.rowWettingEdit(2)->text(), "12.3456");
+    EXPECT_EQ(box.rowNonWettingEdit(2)->text(), "167.654");
+    box.rowNonWettingEdit(3)->setText("100");
+    EXPECT_EQ(box.rowWettingEdit(3)->text(), "80");
+
+    SettingsMap stored;
+    stored.put("SurfaceTension", 0.07);
+    stored.put("MaterialMode", "MULTIPLE_CA_SCHULZ");
+    for (int id = 1; id < 16; ++id)
+        stored.put(QStringLiteral("ContactAngle%1").arg(id, 2, 10, QLatin1Char('0')), 33.3333);
+    YoungLaplaceBox other;
+    other.read(stored);
+    SettingsMap written;
+    other.write(written);
+    EXPECT_DOUBLE_EQ(written.getDouble("ContactAngle07"), 33.3333);
+    EXPECT_EQ(other.rowNonWettingEdit(7)->text(), "146.667");
+}
+
 TEST_F(DynSatDialogTest, InterfaceBoxModesWriteTheirKeysAndReadThemBack)
 {
     YoungLaplaceBox box;
