@@ -85,10 +85,11 @@ void ParticleBatch::computeRanges()
             startTime = firstTime ? first : std::min(startTime, first);
             endTime = firstTime ? last : std::max(endTime, last);
             firstTime = false;
-            const unsigned int m = t.multiplicities.empty() ? 1u : t.multiplicities.back().value;
-            minMultiplicity = std::min(minMultiplicity, m);
-            maxMultiplicity = std::max(maxMultiplicity, m);
         }
+        // Every particle has a multiplicity: 1 where it has no entries.
+        const unsigned int m = t.multiplicities.empty() ? 1u : t.multiplicities.back().value;
+        minMultiplicity = std::min(minMultiplicity, m);
+        maxMultiplicity = std::max(maxMultiplicity, m);
         if (!t.radii.empty()) {
             const double first = t.radii.front().value;
             const double last = t.radii.back().value;

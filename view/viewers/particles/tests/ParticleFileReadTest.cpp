@@ -167,7 +167,7 @@ TEST(ParticleFileReadTest, TrajectoryHistoriesAreSortedAndKeepTheirFinalStatus)
                                     point(6, 1.5, 0.0, 7),  point(6, 4.0, 0.0, 12)};
     points[5].multiplicity = 0;  // one point of 6 only
     points[7].multiplicity = 2;
-    // Particle 9 is listed but has no points: it is left out of the ranges.
+    // Particle 9 is listed but has no points: it is left out of the time ranges.
     testing::writeTrajectoryFile("t4.tpt", o, {{5, 0}, {6, 0}, {9, 0}}, points);
 
     const ParticleBatch b = load("t4.tpt");
@@ -225,6 +225,22 @@ TEST(ParticleFileReadTest, RadiusPerPointFromTheColumnOrTheSpherePackerTag)
             EXPECT_FLOAT_EQ(radii[0].value, 9.0f);
         }
     }
+}
+
+TEST(ParticleFileReadTest, AParticleWithoutPointsCountsAsMultiplicityOne)
+{
+    StructureStandIn structure(h);
+    FileOptions o;
+    o.tag = "TPT4";
+    o.withMultiplicity = true;
+    std::vector<PointRow> points = {point(5, 0.0, 0.0), point(5, 1.0, 1e-6)};
+    for (PointRow& p : points)
+        p.multiplicity = 3;
+    testing::writeTrajectoryFile("m3.tpt", o, {{5, 0}, {9, 0}}, points);
+    const ParticleBatch b = load("m3.tpt");
+    EXPECT_EQ(b.minMultiplicity, 1u);
+    EXPECT_EQ(b.maxMultiplicity, 3u);
+    EXPECT_EQ(b.endTime, 1.0);
 }
 
 TEST(ParticleFileReadTest, ParticleIdsFrom2To31OnStayApart)
