@@ -275,7 +275,7 @@ int MaterialChooserInput::rowCount()
 void MaterialChooserInput::setGUIMode(Mode mode)
 {
     label->setPalette(makeInactivePalette(mode));
-    setPalette(makeInactiveEditPalette(mode));
+    setPalette(makeFixedPalette(mode));
     setPartVisible(label, true);
     setPartVisible(this, true);
     fixedLabel->setVisible(false);

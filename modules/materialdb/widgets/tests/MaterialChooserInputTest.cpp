@@ -317,5 +317,18 @@ TEST_F(MaterialChooserInputTest, GuiModesSwapButtonAndName)
     EXPECT_EQ(row->label->text(), QStringLiteral("Matrix"));
 }
 
+TEST_F(MaterialChooserInputTest, AnInactiveRowGreysItsButtonWithTheFixedLook)
+{
+    MaterialChooserInput row(QStringLiteral("Fill"), QStringLiteral("Fill"), true, true, true, true, QString());
+    const QColor normal = row.palette().color(QPalette::Window);
+    row.setGUIMode(Inactive);
+    EXPECT_EQ(row.palette().color(QPalette::Window), QColor(210, 210, 210));
+    EXPECT_EQ(row.palette().color(QPalette::Button), QColor(210, 210, 210));
+    EXPECT_EQ(row.palette().color(QPalette::ButtonText), QColor(125, 125, 125));
+    EXPECT_EQ(row.label->palette().color(QPalette::WindowText), QColor(125, 125, 125));
+    row.setGUIMode(Active);
+    EXPECT_EQ(row.palette().color(QPalette::Window), normal);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -275,8 +275,12 @@ void ColorInterpolationPicker::SetValue(int value)
         emit valueChanged(m_points[std::size_t(m_selected)]->position);
         return;
     }
-    // Inner points stay strictly between the two fixed ends.
-    const std::int32_t position = std::clamp<std::int32_t>(value, 1, m_size - 1);
+    // A position an end holds is refused like any taken one; only a position
+    // beyond the ends is brought back inside them, so the order holds.
+    const std::int32_t first = m_points.front()->position, last = m_points.back()->position;
+    const std::int32_t position =
+        value < first || value > last ? std::clamp<std::int32_t>(value, first + 1, std::max(first + 1, last - 1))
+                                      : value;
     m_dragged = m_selected;
     moveDraggedPoint(position, false);
     m_dragged = -1;

@@ -153,6 +153,11 @@ TEST(ColorGradientPickerTest, DistributeResizeAndTypedPositions)
     s.press(150);
     s.picker.positionBox()->setValue(200);
     EXPECT_EQ(positions(s.strip()), (std::vector<int>{0, 31, 32}));
+    // The positions of the ends are taken: the inner point stays.
+    for (const int held : {32, 0}) {
+        s.picker.positionBox()->setValue(held);
+        EXPECT_EQ(positions(s.strip()), (std::vector<int>{0, 31, 32})) << held;
+    }
 }
 
 TEST(ColorGradientPickerTest, TransparencyPositionsAndResetAndColourSpace)
