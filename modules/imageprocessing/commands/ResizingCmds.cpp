@@ -57,7 +57,10 @@ bool ChangeImageSizeCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool ChangeImageSizeCmd::run() { return requireImage(m_errorMessage) && changeImageSize(start, length, m_errorMessage); }
+bool ChangeImageSizeCmd::run()
+{
+    return requireImage(m_errorMessage) && changeImageSize(start, length, m_errorMessage);
+}
 
 bool DownSamplingCmd::checkPreconditions() { return true; }
 
@@ -78,7 +81,10 @@ bool DownSamplingCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool DownSamplingCmd::run() { return requireImage(m_errorMessage) && sampleTo8Bit(minimum, maximum, m_errorMessage); }
+bool DownSamplingCmd::run()
+{
+    return requireImage(m_errorMessage) && sampleTo8Bit(minimum, maximum, m_errorMessage);
+}
 
 bool ImageDownSamplingCmd::checkPreconditions()
 {
@@ -105,7 +111,10 @@ bool ImageDownSamplingCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool ImageDownSamplingCmd::run() { return requireImage(m_errorMessage) && downsampleImage(factor, mode, m_errorMessage); }
+bool ImageDownSamplingCmd::run()
+{
+    return requireImage(m_errorMessage) && downsampleImage(factor, mode, m_errorMessage);
+}
 
 bool ImageScalingCmd::checkPreconditions() { return true; }
 
