@@ -22,6 +22,8 @@ QString axisKey(const char* stem, int axis)
 
 }  // namespace
 
+// The checks pass without an image, so that a block can be checked and
+// recorded before one is loaded; the runs refuse without one.
 bool ChangeImageSizeCmd::checkPreconditions()
 {
     for (int a = 0; a < 3; ++a)
@@ -29,7 +31,7 @@ bool ChangeImageSizeCmd::checkPreconditions()
             m_errorMessage = QStringLiteral("The '") + axisKey("CutLength", a) + QStringLiteral("' must be larger than 0.");
             return false;
         }
-    return requireImage(m_errorMessage);
+    return true;
 }
 
 bool ChangeImageSizeCmd::checkParameters() { return true; }
@@ -55,9 +57,12 @@ bool ChangeImageSizeCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool ChangeImageSizeCmd::run() { return changeImageSize(start, length, m_errorMessage); }
+bool ChangeImageSizeCmd::run()
+{
+    return requireImage(m_errorMessage) && changeImageSize(start, length, m_errorMessage);
+}
 
-bool DownSamplingCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool DownSamplingCmd::checkPreconditions() { return true; }
 
 // An empty window is not refused: the kernel splits the grey values at it.
 bool DownSamplingCmd::checkParameters() { return true; }
@@ -76,7 +81,10 @@ bool DownSamplingCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool DownSamplingCmd::run() { return sampleTo8Bit(minimum, maximum, m_errorMessage); }
+bool DownSamplingCmd::run()
+{
+    return requireImage(m_errorMessage) && sampleTo8Bit(minimum, maximum, m_errorMessage);
+}
 
 bool ImageDownSamplingCmd::checkPreconditions()
 {
@@ -84,7 +92,7 @@ bool ImageDownSamplingCmd::checkPreconditions()
         m_errorMessage = QStringLiteral("The downsampling factor must be at least 2");
         return false;
     }
-    return requireImage(m_errorMessage);
+    return true;
 }
 
 bool ImageDownSamplingCmd::checkParameters() { return true; }
@@ -103,9 +111,12 @@ bool ImageDownSamplingCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool ImageDownSamplingCmd::run() { return downsampleImage(factor, mode, m_errorMessage); }
+bool ImageDownSamplingCmd::run()
+{
+    return requireImage(m_errorMessage) && downsampleImage(factor, mode, m_errorMessage);
+}
 
-bool ImageScalingCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+bool ImageScalingCmd::checkPreconditions() { return true; }
 
 bool ImageScalingCmd::checkParameters()
 {
@@ -139,6 +150,8 @@ bool ImageScalingCmd::writeParameters(SettingsMap& map)
 
 bool ImageScalingCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     if (scaleFunction == QLatin1String("Nearest"))
         return scaleImageNearest(newVoxelLength, oldVoxelLength[0], oldVoxelLength[1], oldVoxelLength[2],
                                  m_errorMessage);

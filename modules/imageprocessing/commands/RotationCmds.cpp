@@ -9,7 +9,8 @@
 
 namespace tessaro {
 
-bool ImageRotationCmd::checkPreconditions() { return imagecommand::requireImage(m_errorMessage); }
+// Every state passes the checks; the runs refuse without an image.
+bool ImageRotationCmd::checkPreconditions() { return true; }
 
 bool ImageRotationCmd::readParameters(SettingsMap& map)
 {
@@ -31,11 +32,13 @@ bool ImageRotationCmd::writeParameters(SettingsMap& map)
 
 bool ImageRotationCmd::run()
 {
+    if (!imagecommand::requireImage(m_errorMessage))
+        return false;
     const double toRadians = std::numbers::pi / 180.0;
     return rotateImage(psi * toRadians, theta * toRadians, phi * toRadians, autoResize, m_errorMessage);
 }
 
-bool ImageRotatePCACmd::checkPreconditions() { return imagecommand::requireImage(m_errorMessage); }
+bool ImageRotatePCACmd::checkPreconditions() { return true; }
 
 bool ImageRotatePCACmd::readParameters(SettingsMap& map)
 {
@@ -51,6 +54,8 @@ bool ImageRotatePCACmd::writeParameters(SettingsMap& map)
 
 bool ImageRotatePCACmd::run()
 {
+    if (!imagecommand::requireImage(m_errorMessage))
+        return false;
     pcaOrientation(threshold);
     return true;
 }

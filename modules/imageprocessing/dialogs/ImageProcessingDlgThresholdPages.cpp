@@ -142,16 +142,16 @@ QGroupBox* ImageProcessingDlg::buildThresholdingPage()
     m_densityEdit = new QLineEdit(QStringLiteral("0.0"));
     m_densityEdit->setValidator(new QDoubleValidator(m_densityEdit));
     single->addWidget(m_densityLabel, 6, 0);
-    single->addWidget(m_densityEdit, 6, 1, 1, 2);
+    single->addWidget(m_densityEdit, 6, 1);
     m_planeLabel = new QLabel(QStringLiteral("Grammage Plane"));
     m_grammagePlane = new QComboBox;
     m_grammagePlane->addItems({QStringLiteral("X-Y"), QStringLiteral("X-Z"), QStringLiteral("Y-Z")});
     single->addWidget(m_planeLabel, 7, 0);
-    single->addWidget(m_grammagePlane, 7, 1, 1, 2);
+    single->addWidget(m_grammagePlane, 7, 1);
     m_grammageTitle = new QLabel(QStringLiteral("Grammage [g/m\u00b2]"));
     m_grammageValue = new QLabel(QStringLiteral("0.0"));
     single->addWidget(m_grammageTitle, 8, 0);
-    single->addWidget(m_grammageValue, 8, 1, 1, 2);
+    single->addWidget(m_grammageValue, 8, 1);
     for (QWidget* w : {static_cast<QWidget*>(m_densityLabel), static_cast<QWidget*>(m_densityEdit),
                        static_cast<QWidget*>(m_planeLabel), static_cast<QWidget*>(m_grammagePlane),
                        static_cast<QWidget*>(m_grammageTitle), static_cast<QWidget*>(m_grammageValue)})

@@ -1,8 +1,12 @@
+#include "modules/imageprocessing/commands/ChangeImageSizeCmd.h"
+#include "modules/imageprocessing/commands/DownSamplingCmd.h"
 #include "modules/imageprocessing/commands/GaussFilterCmd.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
+#include "modules/imageprocessing/commands/ImageDownSamplingCmd.h"
 #include "modules/imageprocessing/commands/ImageProcessingUndoCmd.h"
 #include "modules/imageprocessing/commands/ImageRotatePCACmd.h"
 #include "modules/imageprocessing/commands/ImageRotationCmd.h"
+#include "modules/imageprocessing/commands/ImageScalingCmd.h"
 #include "modules/imageprocessing/commands/MeanFilterCmd.h"
 #include "modules/imageprocessing/commands/MedianFilterCmd.h"
 #include "modules/imageprocessing/commands/NLMFilterCmd.h"
@@ -209,7 +213,7 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
 
 TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
 {
-    // Recording a filter needs no image; running one does.
+    // Recording a filter, a resize or a rotation needs no image; running one does.
     struct Case
     {
         std::function<std::unique_ptr<Cmd>()> make;
@@ -223,6 +227,14 @@ TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
         {[] { return std::make_unique<HysteresisFilterCmd>(); }, "LowerThreshold 50\nUpperThreshold 100\n"},
         {[] { return std::make_unique<PhansalkarFilterCmd>(); }, "Radius 1\nPhansalkarK 0.25\nPhansalkarR 0.5\n"},
         {[] { return std::make_unique<StraightenCmd>(); }, "Normal Auto\nSurfaceDegree 2\nThreshold Auto\n"},
+        {[] { return std::make_unique<ChangeImageSizeCmd>(); },
+         "CutStartX 1\nCutStartY 1\nCutStartZ 1\nCutLengthX 2\nCutLengthY 2\nCutLengthZ 2\n"},
+        {[] { return std::make_unique<DownSamplingCmd>(); }, "MinGrayValue 0\nMaxGrayValue 255\n"},
+        {[] { return std::make_unique<ImageDownSamplingCmd>(); }, "Factor 2\nMode 0\n"},
+        {[] { return std::make_unique<ImageScalingCmd>(); },
+         "NewVoxelLength 2\nOldVoxelLengthX 1\nOldVoxelLengthY 1\nOldVoxelLengthZ 1\nScaleFunction Nearest\n"},
+        {[] { return std::make_unique<ImageRotationCmd>(); }, "Psi 0\nTheta 0\nPhi 45\nAutoResize 1\n"},
+        {[] { return std::make_unique<ImageRotatePCACmd>(); }, "Threshold 10\n"},
     };
     for (const Case& c : cases) {
         GrayValueImage::clear();

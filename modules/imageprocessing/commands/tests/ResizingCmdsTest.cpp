@@ -114,7 +114,8 @@ TEST_F(ResizingCmdsTest, ChecksNameTheRefusedValue)
     }
     GrayValueImage::clear();
     ImageDownSamplingCmd withoutImage;
-    EXPECT_FALSE(prepare(withoutImage, "Factor 2\nMode 0\n"));
+    EXPECT_TRUE(prepare(withoutImage, "Factor 2\nMode 0\n"));
+    EXPECT_FALSE(withoutImage.run());
     EXPECT_EQ(withoutImage.getErrorMessage(), QStringLiteral("No gray-value image is loaded."));
 }
 

@@ -913,6 +913,31 @@ TEST_F(ImageProcessingDlgTest, GrammageIsThicknessTimesDensityTimesSvf)
     EXPECT_EQ(dlg.grammageLabel()->text(), QStringLiteral("0"));
 }
 
+TEST_F(ImageProcessingDlgTest, SingleThresholdPanelSpansOnlyTheMethodAndTheSvf)
+{
+    loadTwoLevels(4, 4, 4, 0, 200);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    auto* grid = qobject_cast<QGridLayout*>(dlg.densityEdit()->parentWidget()->layout());
+    ASSERT_NE(grid, nullptr);
+    const struct
+    {
+        QWidget* widget;
+        int row, column, columnSpan;
+    } cells[] = {{dlg.thresholdMethodBox(), 0, 1, 2}, {dlg.thresholdBox(), 2, 1, 1},
+                 {dlg.thresholdSlider(), 2, 2, 1},    {dlg.svfLabel(), 5, 1, 2},
+                 {dlg.densityEdit(), 6, 1, 1},        {dlg.grammagePlaneBox(), 7, 1, 1},
+                 {dlg.grammageLabel(), 8, 1, 1}};
+    for (const auto& c : cells) {
+        const int index = grid->indexOf(c.widget);
+        ASSERT_GE(index, 0) << c.row;
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, c.row);
+        EXPECT_EQ(column, c.column) << c.row;
+        EXPECT_EQ(columnSpan, c.columnSpan) << c.row;
+    }
+}
+
 TEST_F(ImageProcessingDlgTest, AutomaticMethodsSetAndLockTheThreshold)
 {
     loadTwoLevels(12, 10, 8, 20, 200);
