@@ -35,6 +35,7 @@ public:
     QSpinBox* highBox() const { return m_high; }
     RangeSlider* slider() const { return m_slider; }
     QCheckBox* checkBox() const { return m_check; }
+    QLabel* label() const { return m_label; }
 
 signals:
     void signalValueLowChanged(int value);

@@ -56,10 +56,9 @@ QGroupBox* ImageProcessingDlg::buildSaveStackPage()
     m_exportSingle = new EditSliderBox(QStringLiteral("Single"), grid, 1, 0, true, page);
     // The box's widgets belong to the page; the controller itself too.
     m_exportSingle->setParent(page);
-    m_exportInterval->setVisible(false);
     m_exportInterval->setRange(1, 1);
-    m_exportSingle->setVisible(false);
     m_exportSingle->setRange(1, 1);
+    export2Dchanged();
     m_save2DButton = new QPushButton(QStringLiteral("Save 2D Images"));
     m_save2DButton->setDefault(false);
     m_save2DButton->setAutoDefault(false);
@@ -107,6 +106,10 @@ void ImageProcessingDlg::export2Dchanged()
 {
     const int mode = m_exportMode->currentIndex();
     m_exportInterval->setVisible(mode == 1);
+    // The slider keeps its label's visibility; both share one cell of the
+    // page with the single-slice label.
+    if (QLabel* label = m_exportInterval->label())
+        label->setVisible(mode == 1);
     m_exportSingle->setVisible(mode == 2);
 }
 

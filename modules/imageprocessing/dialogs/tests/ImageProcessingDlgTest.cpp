@@ -1516,6 +1516,29 @@ TEST_F(ImageProcessingDlgTest, StackExportOffersTheAxesWhoseSlicesArePlanes)
     }
 }
 
+TEST_F(ImageProcessingDlgTest, StackExportModeShowsOnlyItsOwnSliderWithItsLabel)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QWidget* page = dlg.exportModeBox()->parentWidget();
+    const auto shown = [page](const QString& text) {
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            if (label->text() == text)
+                return label->isVisibleTo(page);
+        ADD_FAILURE() << "no label " << text.toStdString();
+        return false;
+    };
+    // All, Interval, Single image: which of the two labelled sliders is there.
+    const bool interval[] = {false, true, false};
+    const bool single[] = {false, false, true};
+    for (int mode = 2; mode >= 0; --mode) {
+        dlg.exportModeBox()->setCurrentIndex(mode);
+        EXPECT_EQ(shown(QStringLiteral("Interval")), interval[mode]) << mode;
+        EXPECT_EQ(dlg.exportInterval()->lowBox()->isVisibleTo(page), interval[mode]) << mode;
+        EXPECT_EQ(shown(QStringLiteral("Single")), single[mode]) << mode;
+    }
+}
+
 TEST_F(ImageProcessingDlgTest, StackExportWritesTheChosenSlices)
 {
     loadImage(6, 5, 4);
