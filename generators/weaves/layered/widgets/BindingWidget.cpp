@@ -205,8 +205,15 @@ void BindingWidget::modelChangedDeferred()
     const QRect warpTable = m_warpTable->geometry();
     m_weftRepeat->move(weftTable.left(), weftTable.top() - 16 - m_weftRepeat->height());
     m_warpRepeat->move(warpTable.left() - 20 - m_warpRepeat->width(), warpTable.top());
-    m_repeatLabel->move(m_weftRepeat->geometry().center().x() - m_repeatLabel->width() / 2,
-                        m_warpRepeat->geometry().center().y() - m_repeatLabel->height() / 2);
+    const QRect warpBox = m_warpRepeat->geometry();
+    QPoint at(m_weftRepeat->geometry().center().x() - m_repeatLabel->width() / 2,
+              warpBox.center().y() - m_repeatLabel->height() / 2);
+    // Over a narrow weft table (one layer) the warp repeat box, drawn above
+    // the label, would cover its text: the text then ends left of the box.
+    const int textWidth = m_repeatLabel->fontMetrics().horizontalAdvance(m_repeatLabel->text());
+    if (QRect(at, QSize(textWidth, m_repeatLabel->height())).intersects(warpBox))
+        at.setX(warpBox.left() - 4 - textWidth);
+    m_repeatLabel->move(at);
 }
 
 void BindingWidget::shiftsChanged()
