@@ -7,7 +7,9 @@ namespace tessaro {
 
 using namespace imagecommand;
 
-bool NLMFilterCmd::checkPreconditions() { return requireImage(m_errorMessage); }
+// Every state passes, so the filter can be recorded before an image is
+// loaded; the run refuses without one.
+bool NLMFilterCmd::checkPreconditions() { return true; }
 
 bool NLMFilterCmd::checkParameters()
 {
@@ -35,6 +37,8 @@ bool NLMFilterCmd::writeParameters(SettingsMap& map)
 
 bool NLMFilterCmd::run()
 {
+    if (!requireImage(m_errorMessage))
+        return false;
     NLMFilterParams params(patchRadius, windowRadius, filterStrength);
     return nlmFilter(params, m_errorMessage);
 }

@@ -5,7 +5,9 @@
 
 namespace tessaro {
 
-bool WaterShedFilterCmd::checkPreconditions() { return imagecommand::requireImage(m_errorMessage); }
+// Every state passes, so the filter can be recorded before an image is
+// loaded; the run refuses without one.
+bool WaterShedFilterCmd::checkPreconditions() { return true; }
 
 bool WaterShedFilterCmd::readParameters(SettingsMap& map)
 {
@@ -19,6 +21,9 @@ bool WaterShedFilterCmd::writeParameters(SettingsMap& map)
     return true;
 }
 
-bool WaterShedFilterCmd::run() { return watershedFilter(WatershedFilterParams{radius}, m_errorMessage); }
+bool WaterShedFilterCmd::run()
+{
+    return imagecommand::requireImage(m_errorMessage) && watershedFilter(WatershedFilterParams{radius}, m_errorMessage);
+}
 
 }  // namespace tessaro

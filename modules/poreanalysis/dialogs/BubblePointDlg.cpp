@@ -1,7 +1,6 @@
 #include "modules/poreanalysis/dialogs/BubblePointDlg.h"
 
 #include "core/settings/SettingsMap.h"
-#include "core/startup/MessageBox.h"
 #include "core/text/TextFormat.h"
 #include "gui/inputs/PoreMaterialInfo.h"
 
@@ -37,7 +36,7 @@ void setSupplement(QLineEdit* target, const QString& text)
 
 }  // namespace
 
-BubblePointDlg::BubblePointDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+BubblePointDlg::BubblePointDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Bubble Point"));
     createButtons();

@@ -1,7 +1,6 @@
 #include "modules/poreanalysis/dialogs/ChordLengthDialog.h"
 
 #include "core/settings/SettingsMap.h"
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/MaterialIDInput.h"
 
 #include <QCheckBox>
@@ -22,7 +21,7 @@ const char* const kPeriodicKeys[3] = {"PeriodicX", "PeriodicY", "PeriodicZ"};
 
 }  // namespace
 
-ChordLengthDialog::ChordLengthDialog() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+ChordLengthDialog::ChordLengthDialog() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Chord Length Distribution"));
     createButtons();

@@ -1,6 +1,5 @@
 #include "modules/poreanalysis/dialogs/ContactLineDlg.h"
 
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/inputs/TextInput.h"
@@ -9,7 +8,7 @@
 
 namespace tessaro {
 
-ContactLineDlg::ContactLineDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+ContactLineDlg::ContactLineDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Estimate Three-Phase Contact Line"));
     createButtons();

@@ -1,6 +1,5 @@
 #include "modules/poreanalysis/dialogs/EuclideanDTDlg.h"
 
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
@@ -13,7 +12,7 @@
 
 namespace tessaro {
 
-EuclideanDTDlg::EuclideanDTDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+EuclideanDTDlg::EuclideanDTDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Euclidean Distance Transform"));
     createButtons();

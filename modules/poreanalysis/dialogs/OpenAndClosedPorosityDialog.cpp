@@ -1,7 +1,6 @@
 #include "modules/poreanalysis/dialogs/OpenAndClosedPorosityDialog.h"
 
 #include "core/settings/SettingsMap.h"
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/PoreMaterialInfo.h"
 #include "modules/poreanalysis/commands/OpenAndClosedPorosityCmd.h"
 
@@ -16,7 +15,7 @@
 namespace tessaro {
 
 OpenAndClosedPorosityDialog::OpenAndClosedPorosityDialog()
-    : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+    : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Open and Closed Porosity"));
     createButtons();

@@ -2,7 +2,6 @@
 
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
-#include "core/startup/MessageBox.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboBoxInputWithWidgets.h"
@@ -20,7 +19,7 @@
 
 namespace tessaro {
 
-PerPathDlg::PerPathDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+PerPathDlg::PerPathDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Percolation Path"));
     createButtons();

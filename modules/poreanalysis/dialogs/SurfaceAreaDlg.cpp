@@ -1,6 +1,5 @@
 #include "modules/poreanalysis/dialogs/SurfaceAreaDlg.h"
 
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/InputGroup.h"
@@ -13,7 +12,7 @@
 
 namespace tessaro {
 
-SurfaceAreaDlg::SurfaceAreaDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+SurfaceAreaDlg::SurfaceAreaDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Estimate Surface Area"));
     createButtons();

@@ -2,7 +2,6 @@
 
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
-#include "core/startup/MessageBox.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/InputGroup.h"
@@ -17,7 +16,7 @@
 
 namespace tessaro {
 
-WaterShedDlg::WaterShedDlg() : TDialog(programMainWindow(), Qt::WindowFlags(), true, false)
+WaterShedDlg::WaterShedDlg() : TDialog(nullptr, Qt::WindowFlags(), true, false)
 {
     setWindowTitle(QStringLiteral("Identify Pores (Watershed)"));
     createButtons();

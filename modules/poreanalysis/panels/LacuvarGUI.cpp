@@ -58,6 +58,7 @@ const Entry kEntries[] = {
     {9, "Identify Pores (Watershed)", "Watershed Options", "Edit ...", &LacuvarGUI::executeWaterShedDlg},
 };
 
+// A fresh dialog per click, gone when exec returns.
 template <class Dialog>
 void runDialog()
 {

@@ -169,9 +169,7 @@ TEST_F(ImageCommandsTest, ChecksRefuseMissingImagesAndOpenParameters)
     const auto nlm = [] { return std::make_unique<NLMFilterCmd>(); };
     const auto straighten = [] { return std::make_unique<StraightenCmd>(); };
     const Case cases[] = {
-        {watershed, "Radius 1\n", false, "No gray-value image is loaded."},
         {watershed, "Radius -4\n", true, ""},
-        {nlm, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n", false, "No gray-value image is loaded."},
         {straighten, "Normal Q\nSurfaceDegree 1\nThreshold 5\n", true, ""},
         {straighten, "Normal Z\nSurfaceDegree 0\nThreshold Auto\n", true, "'SurfaceDegree' must be at least 1, but is 0."},
         {nlm, "PatchRadius 0\nWindowRadius 0\nFilterStrength 0.5\n", true, ""},
@@ -235,6 +233,8 @@ TEST_F(ImageCommandsTest, FiltersAreCheckedWithoutAnImageAndRefuseToRunWithout)
          "NewVoxelLength 2\nOldVoxelLengthX 1\nOldVoxelLengthY 1\nOldVoxelLengthZ 1\nScaleFunction Nearest\n"},
         {[] { return std::make_unique<ImageRotationCmd>(); }, "Psi 0\nTheta 0\nPhi 45\nAutoResize 1\n"},
         {[] { return std::make_unique<ImageRotatePCACmd>(); }, "Threshold 10\n"},
+        {[] { return std::make_unique<NLMFilterCmd>(); }, "PatchRadius 1\nWindowRadius 3\nFilterStrength 0.5\n"},
+        {[] { return std::make_unique<WaterShedFilterCmd>(); }, "Radius 1\n"},
     };
     for (const Case& c : cases) {
         GrayValueImage::clear();

@@ -11,6 +11,7 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "app/commands/tests/NameRecorder.h"
+#include "core/startup/MessageBox.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,6 +72,53 @@ TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
     }
     EXPECT_EQ(panel.analysisChoice()->comboBox()->count(), 10);
     EXPECT_EQ(LacuvarGUI::createCommand(10), nullptr);
+}
+
+// A main window for the dialogs to find; boxes stay on the console.
+class WindowHost : public MessageBoxHost
+{
+public:
+    WindowHost() : m_saved(MessageBoxHost::instance()) { MessageBoxHost::install(this); }
+    ~WindowHost() override { MessageBoxHost::install(m_saved); }
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    bool canShowBox() const override { return false; }
+    unsigned int showBox(int, QWidget*, const QString&, const QString&, unsigned int, unsigned int defaultButton,
+                         bool) override
+    {
+        return defaultButton;
+    }
+    QWidget* mainWindow() const override { return const_cast<QWidget*>(&window); }
+    void setMainWindow(QWidget*) override {}
+
+    QWidget window;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
+TEST_F(LacuvarGUITest, EditOpensItsDialogWithoutAParentButThePoreSizePairs)
+{
+    // The two pore size dialogs take the main window themselves.
+    WindowHost host;
+    ASSERT_EQ(programMainWindow(), &host.window);
+    LacuvarGUI panel;
+    BoxLog log;
+    for (const auto& [key, name] : kRows) {
+        bool seen = false;
+        QWidget* parent = &panel;
+        QTimer::singleShot(0, [&] {
+            if (auto* dialog = qobject_cast<TDialog*>(QApplication::activeModalWidget())) {
+                seen = true;
+                parent = dialog->parentWidget();
+                dialog->reject();
+            }
+        });
+        panel.editButton(key)->click();
+        ASSERT_TRUE(seen) << key;
+        EXPECT_EQ(parent, key <= 1 ? &host.window : nullptr) << name;
+    }
 }
 
 TEST_F(LacuvarGUITest, RecordStatesTheChordFractionsAndRecordsTheSelectedCommand)
