@@ -218,9 +218,9 @@ bool FluentCmd::checkPreconditions()
 
 bool FluentCmd::adjustParameters()
 {
-    PhysicsSelection physics;
-    physics.fluid = m_mode == 0;
-    physics.thermal = m_mode == 1;
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.fluid = m_mode != 0;
+    physics.thermal = m_mode != 1;
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);

@@ -379,10 +379,11 @@ bool ZezizudoCmd::checkPreconditions()
 
 bool ZezizudoCmd::adjustParameters()
 {
-    PhysicsSelection physics;
-    physics.thermal = m_mode == Thermal;
-    physics.electrical = m_mode == Electrical;
-    physics.diffusion = m_mode == Diffusion;
+    // Every block but the one the check compared: that one stays as the run reads it.
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.thermal = m_mode != Thermal;
+    physics.electrical = m_mode != Electrical;
+    physics.diffusion = m_mode != Diffusion;
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);

@@ -413,8 +413,8 @@ bool FilterEfficiencyCmd::checkPreconditions()
 
 bool FilterEfficiencyCmd::adjustParameters()
 {
-    PhysicsSelection physics;
-    physics.fluid = true;
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.fluid = false;
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);

@@ -290,8 +290,9 @@ bool FilterLifeTimeCmd::adjustParameters()
     bool unchanged = true;
     if (auto* single = dynamic_cast<SinglePassExperiment*>(experiment.get()))
         unchanged = single->convertOldParameters(getRelease(), particleDistribution, m_errorMessage);
-    PhysicsSelection physics;
-    physics.fluid = true;
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.fluid = false;
+    physics.permeability = writesPermeability;
     {
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);

@@ -118,6 +118,8 @@ public:
 
     EnterParticleUDF enterParticleUDF;
     bool multiPass = false;
+    // Whether adjusting writes the permeability blocks of the materials from the data base.
+    bool writesPermeability = true;
     bool usePassThroughModel = false;
     bool reEntrainment = false;
     double reEntrainmentHamaker = 1e-20;

@@ -54,6 +54,7 @@ PleatLifeTimeCmd::PleatLifeTimeCmd()
     // The element works at filter scale: the media's permeabilities and the
     // deposit model's flow states drive the flow structure.
     usePassThroughModel = true;
+    writesPermeability = false;
     useMaxTime = true;
     useMaxPressureDropIncrease = true;
     checkPercolate = false;

@@ -421,8 +421,9 @@ void DORizizeCmd::readExpertSettings(SettingsMap& map)
 
 bool DORizizeCmd::adjustParameters()
 {
-    PhysicsSelection physics;
-    physics.fluid = true;
+    // The fluid blocks are the check's; the others come from the data base.
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.fluid = false;
     physics.permeability = isBrinkman();
     {
         SettingsMap& global = SettingsStore::instance().current;

@@ -44,6 +44,15 @@ PhysicsSelection flowPhysics(bool brinkman)
     return physics;
 }
 
+// The blocks the check does not compare come from the data base.
+PhysicsSelection writtenPhysics(bool brinkman)
+{
+    PhysicsSelection physics = PhysicsSelection::all();
+    physics.fluid = false;
+    physics.permeability = !brinkman;
+    return physics;
+}
+
 }  // namespace
 
 RamixStokesCmd::RamixStokesCmd(const QString& moduleWord, bool brinkman, bool navier)
@@ -100,7 +109,7 @@ bool RamixStokesCmd::adjustParameters()
         SettingsMap& global = SettingsStore::instance().current;
         const MaterialsSectionScope scope(global);
         writeConstituentMaterials(global, m_parameters.materials, MaterialIdSet().set(),
-                                  flowPhysics(m_parameters.brinkman));
+                                  writtenPhysics(m_parameters.brinkman));
     }
     TS::instance().setConstituentMaterials(m_parameters.materials);
     return true;

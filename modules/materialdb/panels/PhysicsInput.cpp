@@ -1609,60 +1609,8 @@ void PhysicsInput::materialChanged(int id)
         notDefinedKeepingTemperature(row.permeability);
     }
 
-    auto conductivity = [&](ConductivityProperty& k, bool thermal) {
-        const QString unit = thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
-        auto listOf = [&](int entry) -> ConductivityList* {
-            if (entry < 0)
-                return nullptr;
-            DataBaseRecords& records = m_dataBaseRecords[std::size_t(entry)];
-            if (!(thermal ? records.hasThermal : records.hasElectrical))
-                return nullptr;
-            ConductivityList& list = thermal ? records.thermal : records.electrical;
-            return list.count() > 0 ? &list : nullptr;
-        };
-        auto install = [&](const ConductivityProperty& from) {
-            installKeepingTemperature(k, from);
-            k.setUnit(unit);
-            raiseHighestTableTemperature(k.maxTemperature());
-        };
-        auto keep = [&] {
-            const QString shownType = k.type();
-            keepAsManual(k, conductivityValues(k));
-            k.setType(shownType);
-            k.setUnit(unit);
-        };
-        if (type == 0 && fluidGiven) {
-            if (manualFluid)
-                keep();
-            else if (ConductivityList* list = listOf(fl))
-                install(list->entry(0));
-            else
-                notDefinedKeepingTemperature(k);
-        } else if (type == 0) {
-            fixedValue(k, ConductivityProperty::Values{0.0, 0.0, 0.0});
-            k.setUnit(unit);
-        } else if (type == 1 && solidGiven) {
-            if (manualSolid)
-                keep();
-            else if (ConductivityList* list = listOf(so))
-                install(list->entry(0));
-            else
-                notDefinedKeepingTemperature(k);
-        } else if (type == 2 && solidGiven) {
-            ConductivityList* list = manualSolid ? nullptr : listOf(po);
-            if (manualSolid || (fluidGiven && manualFluid))
-                keep();
-            else if (list)
-                // A porous entry holds one conductivity per fluid that fills it.
-                install(list->findOrAdd(fluidGiven ? material.fluidName : QStringLiteral("None")));
-            else
-                notDefinedKeepingTemperature(k);
-        } else {
-            notDefinedKeepingTemperature(k);
-        }
-    };
-    conductivity(row.thermal, true);
-    conductivity(row.electrical, false);
+    applyConductivityRule(row.thermal, 0, so, po, fl, material);
+    applyConductivityRule(row.electrical, 1, so, po, fl, material);
 
     // Before the table takes the new material: the mechanics rule compares.
     setMechanicalProperties(id, material, so, po, fl);
@@ -1680,6 +1628,76 @@ void PhysicsInput::materialChanged(int id)
     // takes the rows' shown values back into the records.
     temperatureBox->setRange(lowestTemperature, m_highestTableTemperature);
     setChooseFluidTypes();
+}
+
+void PhysicsInput::applyConductivityRule(ConductivityProperty& k, int kind, int so, int po, int fl,
+                                         const ConstituentMaterial& material)
+{
+    const bool thermal = kind == 0;
+    const QString manual = QStringLiteral("Manual");
+    const int type = material.materialType;
+    const bool solidGiven = material.hasSolid == 1 && (type == 1 || type == 2);
+    const bool fluidGiven = material.hasFluid == 1 && (type == 0 || type == 2);
+    const bool manualSolid = material.solidName == manual;
+    const bool manualFluid = material.fluidName == manual;
+    const QString unit = thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
+    auto listOf = [&](int entry) -> ConductivityList* {
+        if (entry < 0)
+            return nullptr;
+        DataBaseRecords& records = m_dataBaseRecords[std::size_t(entry)];
+        if (!(thermal ? records.hasThermal : records.hasElectrical))
+            return nullptr;
+        ConductivityList& list = thermal ? records.thermal : records.electrical;
+        return list.count() > 0 ? &list : nullptr;
+    };
+    auto install = [&](const ConductivityProperty& from) {
+        installKeepingTemperature(k, from);
+        k.setUnit(unit);
+        raiseHighestTableTemperature(k.maxTemperature());
+    };
+    auto keep = [&] {
+        const QString shownType = k.type();
+        keepAsManual(k, conductivityValues(k));
+        k.setType(shownType);
+        k.setUnit(unit);
+    };
+    if (type == 0 && fluidGiven) {
+        if (manualFluid)
+            keep();
+        else if (ConductivityList* list = listOf(fl))
+            install(list->entry(0));
+        else
+            notDefinedKeepingTemperature(k);
+    } else if (type == 0) {
+        fixedValue(k, ConductivityProperty::Values{0.0, 0.0, 0.0});
+        k.setUnit(unit);
+    } else if (type == 1 && solidGiven) {
+        if (manualSolid)
+            keep();
+        else if (ConductivityList* list = listOf(so))
+            install(list->entry(0));
+        else
+            notDefinedKeepingTemperature(k);
+    } else if (type == 2 && solidGiven) {
+        ConductivityList* list = manualSolid ? nullptr : listOf(po);
+        if (manualSolid || (fluidGiven && manualFluid))
+            keep();
+        else if (list)
+            // A porous entry holds one conductivity per fluid that fills it.
+            install(list->findOrAdd(fluidGiven ? material.fluidName : QStringLiteral("None")));
+        else
+            notDefinedKeepingTemperature(k);
+    } else {
+        notDefinedKeepingTemperature(k);
+    }
+}
+
+void PhysicsInput::updateConductivityInput(int kind, int soDBIndex, int poDBIndex, int flDBIndex,
+                                           const ConstituentMaterial& material, ConductivityInput* input)
+{
+    ConductivityProperty record = input->currentConductivity();
+    applyConductivityRule(record, kind, soDBIndex, poDBIndex, flDBIndex, material);
+    input->setConductivity(record);
 }
 
 void PhysicsInput::raiseHighestTableTemperature(double celsius)
@@ -1829,26 +1847,6 @@ void PhysicsInput::takeOverTwoPhaseMaterials(SettingsMap& inputMap)
     updateAllMaterials();
 }
 
-void PhysicsInput::updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material,
-                                           int flDBIndex, bool thermal)
-{
-    ConductivityProperty record = input->currentConductivity();
-    if (material.hasFluid == 1 && material.fluidName == QLatin1String("Manual"))
-        return;
-    const ConductivityList* list = nullptr;
-    if (material.hasFluid == 1 && flDBIndex >= 0) {
-        const DataBaseRecords& records = m_dataBaseRecords[std::size_t(flDBIndex)];
-        if (thermal ? records.hasThermal : records.hasElectrical)
-            list = thermal ? &records.thermal : &records.electrical;
-    }
-    if (list && list->count() > 0) {
-        input->setConductivity(list->entry(0));
-    } else {
-        notDefinedKeepingTemperature(record);
-        input->setConductivity(record);
-    }
-}
-
 void PhysicsInput::invadingFluidChanged()
 {
     int so = -1;
@@ -1857,9 +1855,9 @@ void PhysicsInput::invadingFluidChanged()
     findDataBaseIndices(invadingFluid, so, po, fl);
     const ConstituentMaterial material = invadingFluid->getMaterial();
     if (m_withThermal)
-        updateConductivityInput(invadingThermal, material, fl, true);
+        updateConductivityInput(0, so, po, fl, material, invadingThermal);
     if (m_withElectrical)
-        updateConductivityInput(invadingElectrical, material, fl, false);
+        updateConductivityInput(1, so, po, fl, material, invadingElectrical);
 }
 
 void PhysicsInput::replacedFluidChanged()
@@ -1870,9 +1868,9 @@ void PhysicsInput::replacedFluidChanged()
     findDataBaseIndices(replacedFluid, so, po, fl);
     const ConstituentMaterial material = replacedFluid->getMaterial();
     if (m_withThermal)
-        updateConductivityInput(replacedThermal, material, fl, true);
+        updateConductivityInput(0, so, po, fl, material, replacedThermal);
     if (m_withElectrical)
-        updateConductivityInput(replacedElectrical, material, fl, false);
+        updateConductivityInput(1, so, po, fl, material, replacedElectrical);
 }
 
 void PhysicsInput::chosenInvadingPropChanged()

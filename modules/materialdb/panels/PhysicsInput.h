@@ -178,10 +178,10 @@ public:
     // electrical; set by addToLayout.
     std::array<QWidget*, 4> conductivityContainers{};
 
-    // The conductivity rule of a fluid chooser: a data-base fluid's first
-    // conductivity of the kind, a manual fluid's shown values, else none.
-    void updateConductivityInput(ConductivityInput* input, const ConstituentMaterial& material, int flDBIndex,
-                                 bool thermal);
+    // The conductivity rule of a material row (kind 0 thermal, 1 electrical)
+    // applied to one input, as for the invading and replaced fluids.
+    void updateConductivityInput(int kind, int soDBIndex, int poDBIndex, int flDBIndex,
+                                 const ConstituentMaterial& material, ConductivityInput* input);
     // Conductivities of the fluid entries, in two-phase mode with the tab.
     const std::vector<ConductivityProperty>& fluidEntryThermal() const { return m_fluidThermal; }
 
@@ -245,6 +245,10 @@ public slots:
     void chosenReplacedPropChanged();
 
 private:
+    // The conductivity a material implies for a record of the kind, from the
+    // data base entries at the given indices or the record's shown values.
+    void applyConductivityRule(ConductivityProperty& k, int kind, int so, int po, int fl,
+                               const ConstituentMaterial& material);
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
 
     struct Row {

@@ -75,6 +75,25 @@ done; done; done
     fs::path project;
 };
 
+// Adjusting writes every block from the data base but the one of the mode:
+// the fluid in flow mode, the thermal conductivity in heat mode.
+TEST_F(FluentCommand, AdjustingWritesEveryBlockButTheModes)
+{
+    const std::pair<int, const char*> cases[] = {{0, "FluidProperties"}, {1, "ThermalConductivity"}};
+    for (const auto& [mode, own] : cases) {
+        SCOPED_TRACE(own);
+        settings(QString());
+        FluentCmd command(mode);
+        ASSERT_TRUE(command.adjustParameters());
+        for (const char* block : {"SolidProperties", "FluidProperties", "MechanicalProperties", "ThermalConductivity",
+                                  "ElectricalConductivity", "DiffusionCoefficient"})
+            EXPECT_EQ(SettingsStore::instance().current.contains(QStringLiteral("ConstituentMaterials:Material00:")
+                                                                 + block),
+                      std::string(block) != own)
+                << block;
+    }
+}
+
 TEST_F(FluentCommand, FlowInZFillsTheThirdTensorColumn)
 {
     settings("<Hydrelo>\n<SolveFluent>\n<SolverData>\nFileName Flow.tsr\nDirectionEnabledZ 1\nIsPeriodic 1\n"

@@ -196,6 +196,27 @@ TEST_F(ZezizudoCommand, PropertyBlocksCarryTheUnitOfTheMode)
     }
 }
 
+// Adjusting writes every block from the data base but the one of the mode,
+// which the check compared and the run reads.
+TEST_F(ZezizudoCommand, AdjustingWritesEveryBlockButTheModes)
+{
+    const std::pair<int, const char*> cases[] = {{ZezizudoCmd::Thermal, "ThermalConductivity"},
+                                                 {ZezizudoCmd::Electrical, "ElectricalConductivity"},
+                                                 {ZezizudoCmd::Diffusion, "DiffusionCoefficient"}};
+    for (const auto& [mode, own] : cases) {
+        SCOPED_TRACE(own);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        ZezizudoCmd command(mode);
+        ASSERT_TRUE(command.adjustParameters());
+        for (const char* block : {"SolidProperties", "FluidProperties", "MechanicalProperties", "ThermalConductivity",
+                                  "ElectricalConductivity", "DiffusionCoefficient"})
+            EXPECT_EQ(current.contains(QStringLiteral("ConstituentMaterials:Material00:") + block),
+                      std::string(block) != own)
+                << block;
+    }
+}
+
 // The stopping criteria live in the explicit-jump record, but the command
 // keeps its own key order (the residual pair after the file switches), which
 // stored parameter sets carry; the record's write would order them otherwise.

@@ -1,10 +1,13 @@
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
+#include "modules/filtration/commands/FilterEfficiencyCmd.h"
+#include "modules/filtration/commands/PleatLifeTimeCmd.h"
 
 #include "app/commands/CmdError.h"
 #include "app/core/TS.h"
 #include "core/resources/BuiltinDefaults.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
@@ -654,6 +657,37 @@ TEST_F(FilterLifeTimeCmdTest, NamesItselfAndItsBatchFolders)
     cmd.setResultFileName("Life.tsr");
     cmd.enterBatchFolder(3);
     EXPECT_EQ(QDir::currentPath(), project + "/Life/Batch00003");
+}
+
+// Adjusting writes the materials' blocks from the data base, all but the
+// fluid the tracked flow is given by (and the pleat's filter-media permeability).
+TEST_F(FilterLifeTimeCmdTest, AdjustingWritesEveryMaterialBlockButTheFluid)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<FilterCmdBase>()> make;
+        bool permeability;
+    };
+    const Case cases[] = {
+        {"efficiency", [] { return std::make_unique<FilterEfficiencyCmd>(); }, true},
+        {"single pass", [] { return std::make_unique<FilterLifeTimeCmd>(false); }, true},
+        {"multi pass", [] { return std::make_unique<FilterLifeTimeCmd>(true); }, true},
+        {"pleat", [] { return std::make_unique<PleatLifeTimeCmd>(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        std::unique_ptr<FilterCmdBase> cmd = c.make();
+        cmd->materials[0].makeSolid("Unlisted");
+        cmd->adjustParameters();
+        const QString entry = "ConstituentMaterials:Material00:";
+        for (const char* block : {"SolidProperties", "MechanicalProperties", "ThermalConductivity",
+                                  "ElectricalConductivity", "DiffusionCoefficient"})
+            EXPECT_TRUE(current.contains(entry + block)) << block;
+        EXPECT_FALSE(current.contains(entry + "FluidProperties"));
+        EXPECT_EQ(current.contains(entry + "Permeability"), c.permeability);
+    }
 }
 
 // --- decks ---

@@ -113,6 +113,29 @@ protected:
     fs::path project;
 };
 
+// Adjusting writes every block from the data base but the fluid, which the
+// check compares; the permeability with the Brinkman equations.
+TEST_F(FlowCommand, AdjustingWritesEveryBlockButTheFluid)
+{
+    const std::string unlisted = "<Material00>\nType Solid\nName Unlisted\n</Material00>\n";
+    for (const int equation : {int(DORizizeCmd::Stokes), int(DORizizeCmd::StokesBrinkman)}) {
+        SCOPED_TRACE(equation);
+        settings(durozo, "DirectionEnabledX 1\nFileName F.tsr\n", unlisted);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::DurozoZUV, equation);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(durozo);
+        ASSERT_TRUE(command.readParameters(current));
+        current.clear();
+        ASSERT_TRUE(command.adjustParameters());
+        const QString entry = "ConstituentMaterials:Material00:";
+        for (const char* block : {"SolidProperties", "MechanicalProperties", "ThermalConductivity",
+                                  "ElectricalConductivity", "DiffusionCoefficient"})
+            EXPECT_TRUE(current.contains(entry + block)) << block;
+        EXPECT_FALSE(current.contains(entry + "FluidProperties"));
+        EXPECT_EQ(current.contains(entry + "Permeability"), equation == DORizizeCmd::StokesBrinkman);
+    }
+}
+
 TEST_F(FlowCommand, WritesParametersThatReadBackUnchanged)
 {
     settings(durozo,

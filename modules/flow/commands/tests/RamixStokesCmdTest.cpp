@@ -153,6 +153,28 @@ TEST_F(AdaptiveTreeCommand, NamesLabelsAndExpertDefaults)
     EXPECT_EQ(release2014.parameters().boundary.normalBc, "Periodic");
 }
 
+// Adjusting writes every block from the data base but the fluid, and the
+// permeability only where the check does not compare it (without Brinkman).
+TEST_F(AdaptiveTreeCommand, AdjustingWritesTheBlocksTheCheckDoesNotCompare)
+{
+    const std::string unlisted = "<Material00>\nType Solid\nName Unlisted\n</Material00>\n";
+    for (const bool brinkman : {false, true}) {
+        SCOPED_TRACE(brinkman);
+        RamixStokesCmd command("Hydrelo", brinkman, false);
+        settings(command.name(), "FileName T.tsr\n", unlisted);
+        read(command);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        ASSERT_TRUE(command.adjustParameters());
+        const QString entry = "ConstituentMaterials:Material00:";
+        for (const char* block : {"SolidProperties", "MechanicalProperties", "ThermalConductivity",
+                                  "ElectricalConductivity", "DiffusionCoefficient"})
+            EXPECT_TRUE(current.contains(entry + block)) << block;
+        EXPECT_FALSE(current.contains(entry + "FluidProperties"));
+        EXPECT_EQ(current.contains(entry + "Permeability"), !brinkman);
+    }
+}
+
 TEST_F(AdaptiveTreeCommand, AChosenManualFluidKeepsItsNumberThroughWriteAndRead)
 {
     settings("Hydrelo:SolveRamixStokes", "FileName T.tsr\n",

@@ -1349,6 +1349,38 @@ TEST_F(PhysicsInputTwoPhaseTest, ReplacedFluidIsPickedAmongTheOthersAndTheMarksF
     EXPECT_EQ(panel->wettingModel->wettability().index(), 1);
 }
 
+// The invading and replaced conductivities take the rule of a material row:
+// a data-base fluid's record, a manual fluid's shown values as its own
+// constant, an empty pore a fixed 0.
+TEST_F(PhysicsInputTwoPhaseTest, PhaseConductivitiesFollowTheRuleOfAMaterialRow)
+{
+    addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 900 [kg/m^3]\nFlow:Viscosity 0.01\n"
+                           "Thermal:Parameter None\nThermal:Type Isotropic\nThermal:Conductivity 0.15");
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->invadingFluid->setMaterial(fluidOf("Oil"));
+    int so = -1, po = -1, fl = -1;
+    panel->findDataBaseIndices(panel->invadingFluid, so, po, fl);
+    ASSERT_GE(fl, 0);
+    ConductivityInput* input = panel->invadingThermal;
+    panel->updateConductivityInput(0, so, po, fl, fluidOf("Oil"), input);
+    EXPECT_DOUBLE_EQ(input->currentConductivity().value(0), 0.15);
+
+    ConstituentMaterial manual;
+    manual.setManualFluid();
+    panel->updateConductivityInput(0, -1, -1, -1, manual, input);
+    ConductivityProperty kept = input->currentConductivity();
+    EXPECT_EQ(kept.state(), PropertyState::Manual);
+    EXPECT_DOUBLE_EQ(kept.value(0), 0.15);
+
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->updateConductivityInput(1, -1, -1, -1, pore, panel->invadingElectrical);
+    ConductivityProperty fixed = panel->invadingElectrical->currentConductivity();
+    EXPECT_EQ(fixed.state(), PropertyState::FixedTemp);
+    EXPECT_EQ(fixed.value(0), 0.0);
+    EXPECT_EQ(fixed.unit(), QStringLiteral("S/m"));
+}
+
 TEST_F(PhysicsInputTwoPhaseTest, TheCheckAsksForAFluidToReplace)
 {
     PhysicsInput* panel = makeTwoPhasePanel();
