@@ -66,7 +66,8 @@ QLayout* RoughenSurfaceDialog::buildWidgets()
     tadFile = new FileInput(group, QStringLiteral(" Save Generated Grains as File"), QStringLiteral("TADFileName"),
                             QStringLiteral("tad"), QString(), QString());
     saveAsTad->addToLayout(fileGrid, 0, 0);
-    tadFile->addToLayout(fileGrid, 0, 1);
+    // The check box takes three cells; the file input stands after them.
+    tadFile->addToLayout(fileGrid, 0, 3);
     grid->addLayout(fileGrid, 5, 0, 1, 3);
     connect(saveAsTad, &BoolInput::toggled, tadFile, &QWidget::setEnabled);
     saveAsTad->setChecked(true);

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 
 namespace tessaro {
 namespace {
@@ -54,6 +56,20 @@ TEST(RoughenSurfaceDialogTest, NamesTheFreeGrainIdAndWritesTheUnit)
     EXPECT_EQ(RoughenSurfaceDialog::grainMaterialId(), 15);
     TS::instance().deleteVG();
     EXPECT_EQ(RoughenSurfaceDialog::grainMaterialId(), 15);
+}
+
+TEST(RoughenSurfaceDialogTest, SaveBoxStandsBesideTheFileInput)
+{
+    SettingsStore::instance().current.clear();
+    RoughenSurfaceDialog dialog(QStringLiteral("Psammel"));
+    dialog.show();
+    QApplication::processEvents();
+    const auto rect = [&dialog](const QWidget* w) { return QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size()); };
+    const QRect box = rect(dialog.saveAsTad);
+    EXPECT_FALSE(box.intersects(rect(dialog.tadFile->label)));
+    EXPECT_FALSE(box.intersects(rect(dialog.tadFile)));
+    EXPECT_FALSE(box.intersects(rect(dialog.tadFile->button)));
+    EXPECT_LT(box.left(), rect(dialog.tadFile->label).left());
 }
 
 }  // namespace

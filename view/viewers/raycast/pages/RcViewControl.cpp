@@ -1,6 +1,7 @@
 #include "view/viewers/raycast/pages/RcViewControl.h"
 
 #include "core/startup/MessageBox.h"
+#include "gui/dialogs/TSDialog.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/ClipVarsRangeBox3.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
@@ -237,7 +238,11 @@ RcScalarViewControl::RcScalarViewControl(RcScalarKernel& kernel, const QString& 
     connect(m_colorMapButton, &QPushButton::clicked, this, [this] {
         if (!m_colorMap)
             m_colorMap = newColorDialog(m_kernel.colorSettings(), this);
-        if (m_colorMap)
+        // Through the dialog base, so that only one of Cancel and Close is
+        // shown in the cell they share.
+        if (auto* dialog = qobject_cast<TSDialog*>(m_colorMap))
+            dialog->show();
+        else if (m_colorMap)
             m_colorMap->show();
     });
     connect(m_clipMode, &QComboBox::currentIndexChanged, this, &RcScalarViewControl::clipModeBoxChanged);

@@ -3,6 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
+#include "gui/dialogs/TSDialog.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
 #include "gui/widgets/LineDoubleSliderBox.h"
@@ -27,6 +28,7 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDialog>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
@@ -808,6 +810,11 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     page.colorMapButton()->click();
     ASSERT_NE(page.colorMapDialog(), nullptr);
     QDialog* editor = page.colorMapDialog();
+    // Shown as a settings dialog: Cancel and Close share a cell, one at a time.
+    auto* settingsDialog = qobject_cast<TSDialog*>(editor);
+    ASSERT_NE(settingsDialog, nullptr);
+    EXPECT_TRUE(settingsDialog->cancelButton->isVisible());
+    EXPECT_FALSE(settingsDialog->closeButton->isVisible());
     page.colorMapButton()->click();
     EXPECT_EQ(page.colorMapDialog(), editor);
     editor->hide();
