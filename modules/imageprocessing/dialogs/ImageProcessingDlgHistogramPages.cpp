@@ -65,7 +65,7 @@ QGroupBox* ImageProcessingDlg::buildGrayValuesPage()
     auto* page = new QGroupBox;
     auto* grid = new QGridLayout(page);
     m_imageTypeLabel = new QLabel;
-    grid->addWidget(m_imageTypeLabel, 0, 0, 1, 2);
+    grid->addWidget(m_imageTypeLabel, 0, 0);
     const int top = static_cast<int>(m_maxGray);
     grid->addWidget(new QLabel(QStringLiteral("Minimal Gray Value")), 1, 0);
     m_minGrayBox = new QSpinBox;

@@ -1175,6 +1175,42 @@ TEST_F(ImageProcessingDlgTest, HistogramOptionsSetTheGraphsRanges)
     EXPECT_EQ(dlg.grayValueRange()->highValue(), 255);
 }
 
+TEST_F(ImageProcessingDlgTest, HistogramAndGrayValuePagesPlaceTheirRows)
+{
+    loadImage(12, 10, 8, true);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    struct Cell
+    {
+        QWidget* widget;
+        int row, column, columns;
+    };
+    const auto check = [](const std::vector<Cell>& cells) {
+        for (const Cell& c : cells) {
+            auto* grid = qobject_cast<QGridLayout*>(c.widget->parentWidget()->layout());
+            ASSERT_NE(grid, nullptr);
+            int row = -1, column = -1, rows = 0, columns = 0;
+            grid->getItemPosition(grid->indexOf(c.widget), &row, &column, &rows, &columns);
+            EXPECT_EQ(row, c.row) << c.widget->metaObject()->className();
+            EXPECT_EQ(column, c.column) << row;
+            EXPECT_EQ(columns, c.columns) << row;
+        }
+    };
+    QPushButton* sample = nullptr;
+    for (QPushButton* b : dlg.minGrayBox()->parentWidget()->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Sample to 8-bit"))
+            sample = b;
+    ASSERT_NE(sample, nullptr);
+    // The image type stands in the first column only; the button spans both.
+    check({{dlg.imageTypeLabel(), 0, 0, 1},
+           {dlg.minGrayBox(), 1, 1, 1},
+           {dlg.maxGrayBox(), 2, 1, 1},
+           {sample, 3, 0, 2},
+           {dlg.voxelNumberRange()->lowBox(), 1, 1, 1},
+           {dlg.voxelNumberRange()->highBox(), 1, 3, 1},
+           {dlg.grayValueRange()->highBox(), 2, 3, 1},
+           {dlg.logScaleBox(), 3, 0, 4}});
+}
+
 TEST_F(ImageProcessingDlgTest, HistogramOptionsHideWithoutAHistogram)
 {
     ImageProcessingDlg dlg(QStringLiteral("image.raw"));

@@ -4,6 +4,7 @@
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/solvers/SpectralKernels.h"
 
@@ -368,8 +369,11 @@ void FFTVolume::addDivergenceBounded(const OverlapVolumeD& u, const OverlapVolum
 
 void FFTVolume::checkSize(const OverlapVolumeD& field) const
 {
+    // Global extents on both sides: every process fails here alike, so each
+    // ends the run itself rather than one aborting the job before rank 0 has
+    // reported.
     if (field.nx() != m_nx || field.ny() != m_ny || field.nz() != m_nz)
-        logError("The size of FFT volume is not equal to Overlap volume!\n");
+        failOnEveryRank(m_rank, "The size of FFT volume is not equal to Overlap volume!\n");
 }
 
 void FFTVolume::copyToOverlap(OverlapVolumeD& target) const

@@ -77,8 +77,8 @@ public:
                               const std::array<bool, 3>& closed, const Vector& faceValues);
 
     // Own planes of target <- own values, then target's overlaps exchanged.
-    // Fatal "The size of FFT volume is not equal to Overlap volume!" when the
-    // extents differ. Collective.
+    // Fatal "The size of FFT volume is not equal to Overlap volume!" on every
+    // process (CollectiveError) when the extents differ. Collective.
     void copyToOverlap(OverlapVolumeD& target) const;
     // Own values <- source's own planes; the same size check.
     void copyFromOverlap(const OverlapVolumeD& source);

@@ -3,6 +3,7 @@
 #include "core/errors/FatalError.h"
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/Vector.h"
+#include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 
 #include <mpi.h>
@@ -294,11 +295,18 @@ TEST(FFTVolumeTest, RefusesAFieldOfAnotherSize)
 {
     FFTVolume volume(10, 3, 4, 1, 1, 1, true, 0, 0, 0, 0);
     OverlapVolumeD other(10, 4, 3, 1, 1);
-    try {
-        volume.copyToOverlap(other);
-        FAIL() << "no error";
-    } catch (const FatalError& error) {
-        EXPECT_STREQ(error.what(), "The size of FFT volume is not equal to Overlap volume!\n");
+    // Every process finds the mismatch alike: each ends the run itself, none
+    // aborts the job before rank 0 has reported.
+    for (bool toOverlap : {true, false}) {
+        try {
+            if (toOverlap)
+                volume.copyToOverlap(other);
+            else
+                volume.copyFromOverlap(other);
+            FAIL() << "no error";
+        } catch (const CollectiveError& error) {
+            EXPECT_STREQ(error.what(), "The size of FFT volume is not equal to Overlap volume!\n");
+        }
     }
     // Sine forms exist along z only, and no type beyond 2.
     EXPECT_THROW(FFTVolume(4, 4, 4, 1, 1, 1, true, 1, 0, 0, 0), FatalError);
