@@ -1516,6 +1516,25 @@ void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBI
 
 namespace {
 
+// Which sides of a material its type gives, and which of them are typed in
+// by hand: the row rules and the conductivity rule decide by these.
+struct MaterialSides {
+    int type;
+    bool solidGiven;
+    bool fluidGiven;
+    bool manualSolid;
+    bool manualFluid;
+};
+
+MaterialSides sidesOf(const ConstituentMaterial& material)
+{
+    const QString manual = QStringLiteral("Manual");
+    const int type = material.materialType;
+    return {type, material.hasSolid == 1 && (type == 1 || type == 2),
+            material.hasFluid == 1 && (type == 0 || type == 2), material.solidName == manual,
+            material.fluidName == manual};
+}
+
 // The record's values at its temperature as one constant manual row.
 template <typename Record, typename Values>
 void keepAsManual(Record& record, const Values& values)
@@ -1566,12 +1585,7 @@ void PhysicsInput::materialChanged(int id)
     findDataBaseIndices(chooser, so, po, fl);
     const ConstituentMaterial material = chooser->getMaterial();
     Row& row = m_rows[std::size_t(id)];
-    const QString manual = QStringLiteral("Manual");
-    const int type = material.materialType;
-    const bool solidGiven = material.hasSolid == 1 && (type == 1 || type == 2);
-    const bool fluidGiven = material.hasFluid == 1 && (type == 0 || type == 2);
-    const bool manualSolid = material.solidName == manual;
-    const bool manualFluid = material.fluidName == manual;
+    const auto [type, solidGiven, fluidGiven, manualSolid, manualFluid] = sidesOf(material);
     const int solidEntry = type == 1 ? so : po;
 
     if (type == 0) {
@@ -1634,12 +1648,7 @@ void PhysicsInput::applyConductivityRule(ConductivityProperty& k, int kind, int 
                                          const ConstituentMaterial& material)
 {
     const bool thermal = kind == 0;
-    const QString manual = QStringLiteral("Manual");
-    const int type = material.materialType;
-    const bool solidGiven = material.hasSolid == 1 && (type == 1 || type == 2);
-    const bool fluidGiven = material.hasFluid == 1 && (type == 0 || type == 2);
-    const bool manualSolid = material.solidName == manual;
-    const bool manualFluid = material.fluidName == manual;
+    const auto [type, solidGiven, fluidGiven, manualSolid, manualFluid] = sidesOf(material);
     const QString unit = thermal ? QStringLiteral("W/(m K)") : QStringLiteral("S/m");
     auto listOf = [&](int entry) -> ConductivityList* {
         if (entry < 0)
@@ -1720,12 +1729,12 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
         laws.setCurrentIndex(0);
         return laws;
     };
-    const bool solidGiven = ma.hasSolid == 1 && (ma.materialType == 1 || ma.materialType == 2);
+    const MaterialSides sides = sidesOf(ma);
     const int entry = ma.materialType == 1 ? soDBIndex : poDBIndex;
     MechanicalProperties result;
     if (ma.materialType == 0) {
         result = oneLaw(PropertyState::FixedTemp);
-    } else if (solidGiven && ma.solidName == QLatin1String("Manual")) {
+    } else if (sides.solidGiven && sides.manualSolid) {
         // A refresh of the same manual solid (after a read, "+"/"-", the
         // editor) keeps its laws: the manual row shows only an isotropic
         // law, so collapsing would turn laws read from a map into one.
@@ -1736,7 +1745,7 @@ void PhysicsInput::setMechanicalProperties(int i, const ConstituentMaterial& ma,
         law.setState(PropertyState::Manual);
         result.add(law);
         result.setCurrentIndex(0);
-    } else if (solidGiven && entry >= 0 && m_dataBaseRecords[std::size_t(entry)].hasMechanics
+    } else if (sides.solidGiven && entry >= 0 && m_dataBaseRecords[std::size_t(entry)].hasMechanics
                && m_dataBaseRecords[std::size_t(entry)].mechanics.count() > 0) {
         result = m_dataBaseRecords[std::size_t(entry)].mechanics;
         // An entry with fewer laws than the selected index selects its last law.
