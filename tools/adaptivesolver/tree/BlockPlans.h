@@ -62,10 +62,11 @@ struct InterpolationContext {
 };
 
 // The stencil-record form of transferKeptCell: below slot s the new cells are
-// paired with the old cells in their place; a finest-level slot whose new
-// cell lies in a half of its old cell (offset not 0) is interpolated, the
-// others keep their old cell's values unchanged, as does every slot when
-// no interpolation is bound.
+// paired with the old cells in their place, and every finest-level slot
+// takes the bound kernel's values at its offset (at offset 0 the kernel
+// gives the old cell's values, with the scheme entry cleared for the
+// scheme stage to set anew). Without a kernel the slots keep their old
+// cells' values and kinds.
 template <typename Tree>
 void transferNewCell(Tree& tree, SweepItemContext& state, const PlacedFaceStencilRef<typename Tree::Index>& old,
                      typename Tree::Index s, const std::array<int, 3>& offset,
@@ -76,8 +77,7 @@ void transferNewCell(Tree& tree, SweepItemContext& state, const PlacedFaceStenci
         return;
     }
     if (state.nodeLevel >= tree.maxLevel) {
-        const bool inside = offset[0] != 0 || offset[1] != 0 || offset[2] != 0;
-        if (inside && interpolation != nullptr && interpolation->interpolate != nullptr) {
+        if (interpolation != nullptr && interpolation->interpolate != nullptr) {
             interpolation->interpolate(*interpolation, tree, state, old.stencil, s, offset);
         } else {
             tree.copyCellValues(state.block, s, old.stencil.cell);

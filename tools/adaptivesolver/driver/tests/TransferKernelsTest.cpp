@@ -375,6 +375,49 @@ TYPED_TEST(NewCellInterpolationTest, KernelWritesTheNewCellsValuesIntoItsBlockSc
     EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]) << "the other slot is left";
 }
 
+// The finest-level leaf of the new-cell descent hands every cell to the
+// bound kernel, also one with its old cell's extent (offset 0): the old
+// values exactly and the scheme entry zero. Without a kernel the leaf
+// copies the old cell's values and kind.
+TYPED_TEST(NewCellInterpolationTest, FinestLeafOfTheDescentCallsTheKernelAtEveryOffset)
+{
+    using Tree = TypeParam;
+    using Index = typename Tree::Index;
+    testing::GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
+                                "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                                [](int) { return 2; });
+    Tree& tree = *g.tree;
+    const Parabolas f{4.0, {true, true, true}};
+    const std::vector<LiveCell> cells = g.finest();
+    for (const LiveCell& c : cells) {
+        sampleFields(tree, c, f);
+    }
+    const TermsHolder terms{g.interpolation.get(), nullptr};
+    const InterpolationContext<Tree> context = newCellInterpolation<Tree>(terms);
+    SweepItemContext state;
+    state.nodeLevel = state.levelLimit = tree.maxLevel;
+    state.block = 0;
+    for (auto& scratch : tree.blockScratch[0]) {
+        scratch.assign(8, 5.0);
+    }
+    const LiveCell& c = cells[5];
+    ASSERT_NE(tree.cellKind[c.index], 0u);
+    PlacedFaceStencilRef<Index> old;
+    old.stencil = g.store.at(static_cast<Index>(c.index));
+    old.box = c.box;
+    constexpr std::size_t p = Tree::brinkman ? 7 : 6;
+    transferNewCell(tree, state, old, Index{2}, {0, 0, 0}, &context);
+    EXPECT_EQ(tree.blockScratch[0][1][2], 0.0);
+    EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]);
+    EXPECT_EQ((CellPair{tree.blockScratch[0][p + 1][4], tree.blockScratch[0][p + 1][5]}), tree.velocityX[c.index]);
+    transferNewCell(tree, state, old, Index{3}, {0, 0, 0}, static_cast<const InterpolationContext<Tree>*>(nullptr));
+    EXPECT_EQ(tree.blockScratch[0][1][3], static_cast<double>(tree.cellKind[c.index]));
+    EXPECT_EQ(tree.blockScratch[0][p][3], tree.pressure[c.index]);
+    // One leaf action, at the slot's own column only.
+    EXPECT_EQ(tree.blockScratch[0][p][1], 5.0);
+    EXPECT_EQ(tree.blockScratch[0][p][4], 5.0);
+}
+
 // A regular 8^3 tree with two coarser levels, walls on both y faces,
 // classified the way the driver does it, with the Stokes matrices, the
 // stencils of every level and the value arrays.
