@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <vector>
+
 namespace tessaro {
 
 namespace {
@@ -41,23 +43,33 @@ void appendRunWarnings(const QString& stop, int notSaved, int diskClosingMarks, 
                   + QString(diskClosingMarks, QLatin1Char('!')) + QStringLiteral("</b><br>\n");
 }
 
-void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsMap& plots)
+void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsMap& plots, LayeredSource layered)
 {
     QStringList files;
     QStringList layeredTitles;
     QStringList convergenceTitles;
+    std::vector<std::vector<double>> storedProfiles;
     for (const QString& letter : keys::AxisLetters) {
         const QString fileKey = keys::SolverResultFile + letter;
         if (!results.contains(fileKey))
             continue;
+        const QString profileKey = keys::LayeredPressureValues + letter;
+        // "NONE" stands for a direction without a profile.
+        storedProfiles.push_back(results.contains(profileKey)
+                                         && results.getString(profileKey) != QLatin1String("NONE")
+                                     ? results.getDoubleVector(profileKey)
+                                     : std::vector<double>());
         files << resultFolder + QLatin1Char('/') + results.getString(fileKey);
         layeredTitles << QStringLiteral("Layered Pressure ") + letter + QStringLiteral("-Direction");
         convergenceTitles << QStringLiteral("Convergence ") + letter + QStringLiteral("-Direction");
     }
     if (files.isEmpty())
         return;
-    PlotGroup(files, layeredTitles, keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"))
-        .writePlots(plots);
+    PlotGroup profiles(layered == LayeredSource::SolverFiles ? files : QStringList(), layeredTitles,
+                       keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"));
+    if (layered == LayeredSource::ResultMap)
+        profiles.valueLists = storedProfiles;
+    profiles.writePlots(plots);
     PlotData(files, convergenceTitles).writePlots(plots);
 }
 

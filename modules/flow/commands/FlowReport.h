@@ -16,8 +16,17 @@ void appendAsymptoticEstimates(double pressureDrop, double meanVelocity, double 
 // space); the latter's closing line has diskClosingMarks exclamation marks.
 void appendRunWarnings(const QString& stop, int notSaved, int diskClosingMarks, QString& report);
 
+// Where the layered-pressure profiles of the plots come from.
+enum class LayeredSource
+{
+    SolverFiles,  // LayeredPressureValues of each solver result file
+    ResultMap     // LayeredPressureValues + letter of the result map
+};
+
 // The layered-pressure and convergence plots of the directions whose solver
 // result file the result map names (SolverResultFile + letter), into plots.
-void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsMap& plots);
+// The convergence histories always come from the solver result files.
+void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsMap& plots,
+                    LayeredSource layered = LayeredSource::SolverFiles);
 
 }  // namespace tessaro

@@ -445,7 +445,7 @@ bool RamixStokesCmd::postProcess(SettingsMap& resultMap, SettingsMap& postProces
         postProcessing.put(keys::MediaThicknessForPost[a], m_mediaThickness[a]);
     postProcessing.pop(1);
 
-    writeFlowPlots(resultMap, getResultFolder(), postProcessing);
+    writeFlowPlots(resultMap, getResultFolder(), postProcessing, LayeredSource::ResultMap);
     return true;
 }
 

@@ -508,9 +508,13 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
     post.setMediaThickness(1, 5e-6);
     post.setMediaThickness(2, 8e-6);
     SettingsMap stored = info.getResultMap();
+    // The layered profile is the stored result's, not the solver file's.
+    stored.put("LayeredPressureValuesZ", std::vector<double>{5.0, 4.0});
     SettingsMap plotMap;
     QString report;
     ASSERT_TRUE(post.postProcess(stored, plotMap, report));
+    EXPECT_EQ(plotMap.getString("Plots:Plot1:PlotTitle"), "Layered Pressure Z-Direction");
+    EXPECT_EQ(plotMap.getDoubleVector("Plots:Plot1:Graph1:YValues"), (std::vector<double>{5.0, 4.0}));
     EXPECT_NEAR(stored.getDouble("Permeability33"), 2 * 9.86923e-13, 1e-24);
     EXPECT_NEAR(stored.getDouble("PermeabilityInMDZ"), 2000.0, 1e-8);
     EXPECT_NEAR(stored.getDouble("GurleyZ"), results.getDouble("GurleyZ"), 1e-12);
