@@ -439,15 +439,14 @@ void ImageLabel::mouseReleaseEvent(QMouseEvent* event)
             const double dy = position.y() - m_lineStart.y();
             const double voxels = lineVoxels(std::sqrt(dx * dx + dy * dy));
             bool changed = false;
-            // A point is no line: there is no length to report.
-            if (voxels > 0.0) {
-                LineMarkDialog dialog(QStringLiteral("Marked Line"), voxels, this);
-                if (dialog.exec() == QDialog::Accepted && dialog.setVoxelLengthChecked()) {
-                    changed = setVoxelLengthFromLine(voxels, dialog.lengthText());
-                    if (!changed)
-                        QMessageBox::warning(this, QStringLiteral("Marked Line"),
-                                             QStringLiteral("The voxel length must be a positive number."));
-                }
+            // A line of length 0 is reported too; no length entered for it
+            // can give a voxel length.
+            LineMarkDialog dialog(QStringLiteral("Marked Line"), voxels, this);
+            if (dialog.exec() == QDialog::Accepted && dialog.setVoxelLengthChecked()) {
+                changed = setVoxelLengthFromLine(voxels, dialog.lengthText());
+                if (!changed)
+                    QMessageBox::warning(this, QStringLiteral("Marked Line"),
+                                         QStringLiteral("The voxel length must be a positive number."));
             }
             if (!changed)
                 setPixmap(m_saved);

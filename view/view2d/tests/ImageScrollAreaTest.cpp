@@ -9,9 +9,13 @@
 #include "view/state/ColorOptions.h"
 #include "view/view2d/Renderer2D.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -324,6 +328,43 @@ TEST_F(ImageScrollAreaTest, MarkedLineSetsTheVoxelLengthFromAPositiveNumber)
     EXPECT_FALSE(dialog.lengthEdit()->isEnabled());
     dialog.checkBox()->setChecked(true);
     EXPECT_TRUE(dialog.lengthEdit()->isEnabled());
+}
+
+// A Ctrl click marks a line of length 0: it is reported like any other, and
+// a length entered for it cannot become the voxel length.
+TEST_F(ImageScrollAreaTest, AMarkedPointIsReportedAsALineOfLengthZero)
+{
+    makeStructure(8, 8, 1, 1);
+    ImageLabel* label = area.label();
+    QString title;
+    QString length;
+    QString warning;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<LineMarkDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        title = dialog->windowTitle();
+        if (const auto* value = dialog->findChildren<QLabel*>().value(1))
+            length = value->text();
+        dialog->checkBox()->setChecked(true);
+        dialog->lengthEdit()->setText(QStringLiteral("1e-4"));
+        dialog->accept();
+    });
+    // The refusal's warning box is closed as it opens.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->close();
+        }
+    });
+    closer.start(5);
+    QTest::mousePress(label, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+    QTest::mouseRelease(label, Qt::LeftButton, Qt::ControlModifier, QPoint(10, 10));
+    EXPECT_EQ(title, QStringLiteral("Marked Line"));
+    EXPECT_EQ(length, QStringLiteral("0.000e+00"));
+    EXPECT_EQ(warning, QStringLiteral("The voxel length must be a positive number."));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1e-6);
 }
 
 }  // namespace
