@@ -48,9 +48,11 @@ InterpolationDescription::InterpolationDescription(const QString& descriptor, co
             keyDescriptions = inner(part, 14);
         if (part.contains(QLatin1String("HIDE")))
             hidden = true;
+        // The whole part must be the number: the integer reader alone would
+        // also take surrounding blanks (" 3").
         bool ok = false;
         const int count = part.toInt(&ok, 10);
-        if (ok && count != 0)
+        if (ok && !part.front().isSpace() && !part.back().isSpace() && count != 0)
             componentCount = count;
     }
 }

@@ -993,7 +993,7 @@ void KestraneCmd::fillSolver(KestraneSolver& solver)
     solver.writeVolumeInformation = m_volumeFractions;
     solver.thermalExpansion = l.thermalExpansion ? 1 : 0;
     solver.temperatureIncrement = l.temperatureIncrement;
-    solver.temperatureIncrements = m_variant == LD ? l.temperatureIncrements : std::vector<double>{0.0};
+    solver.temperatureIncrements = l.temperatureIncrements;
     solver.setTofFile(l.loadTofFile, l.tofFileName);
     for (BaseTAD* object : getTadObjects())
         solver.orientationObjects.push_back(object);

@@ -385,12 +385,13 @@ bool PleatLifeTimeCmd::run()
                 readCarriedParticles(
                     QDir(resultFolder).absoluteFilePath(record.getString(lifetime::batchBlock(k) + ":ParticlesFile")), carriedOver);
             j = k + 1;
-            if (!hasFlow && k > 0) {
+            if (!hasFlow) {
                 // The flow the next batch uses: that of the last flow point;
-                // only at a flow point itself is a new flow due.
+                // only at a flow point itself is a new flow due. The first
+                // time point has none before it.
                 const int earlier = ((k - 1) / period) * period;
                 const QString key = lifetime::timeBlock(earlier) + ":MomentsFile";
-                if (record.contains(key)) {
+                if (k > 0 && record.contains(key)) {
                     currentFlowFieldFile = QDir(resultFolder).absoluteFilePath(record.getString(key));
                     if (!QFileInfo::exists(currentFlowFieldFile))
                         logDebug("%s does not exist, Flow has not got restart file.", qPrintable(currentFlowFieldFile));
@@ -408,6 +409,9 @@ bool PleatLifeTimeCmd::run()
                     readLayeredPressure(layered);
                     record.put("LayeredPressureValues", layered);
                     record.pop(1);
+                    // The increase is measured from the first time point's drop.
+                    if (k == 0)
+                        p0 = p;
                 }
             }
         }

@@ -27,6 +27,12 @@ TEST(InterpolationDescriptionTest, DescriptorsGiveTypeInterpolationAndComponents
         {"FILE", 6, 0, 1, false},
         {"INT;0", 0, 2, 1, false},
         {"INT;3;NotInterpolate;RGB", 0, 0, 3, false},
+        // A count is a part that is a decimal integer as a whole.
+        {"INT; 3", 0, 2, 1, false},
+        {"INT;3 ", 0, 2, 1, false},
+        {"INT;\t3", 0, 2, 1, false},
+        {"INT;3x", 0, 2, 1, false},
+        {"INT;+2", 0, 2, 2, false},
     };
     for (const auto& c : cases) {
         const InterpolationDescription d(QString::fromLatin1(c.descriptor), QStringLiteral("A:B"));

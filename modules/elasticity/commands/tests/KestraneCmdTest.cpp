@@ -9,6 +9,7 @@
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
+#include "modules/elasticity/solvers/KestraneSolver.h"
 #include "structure/grid/VG.h"
 
 #include <QDir>
@@ -768,6 +769,27 @@ TEST_F(KestraneCmdTest, EstimateOnlyLeavesNoResult)
     ASSERT_TRUE(run.execute()) << run.getErrorMessage().toStdString();
     EXPECT_FALSE(fs::exists(project / "Vox_MemoryEstimate.tsr"));
     EXPECT_TRUE(!fs::exists(project / "Vox_MemoryEstimate") || fs::is_empty(project / "Vox_MemoryEstimate"));
+}
+
+// The solver record takes the thermal values of the voxel variant and the
+// temperature list of the load sequence, whichever variant runs.
+TEST_F(KestraneCmdTest, TheSolverGetsTheThermalValuesAndTheLoadSequencesTemperatures)
+{
+    setStructure(2, 2, 2, [](int x, int, int) { return 1 + x; });
+    auto vox = voxCommand();
+    vox->load().thermalExpansion = true;
+    vox->load().temperatureIncrement = 25.0;
+    KestraneSolver voxSolver;
+    vox->fillSolver(voxSolver);
+    EXPECT_EQ(voxSolver.thermalExpansion, 1);
+    EXPECT_EQ(voxSolver.temperatureIncrement, 25.0);
+    EXPECT_TRUE(voxSolver.temperatureIncrements.empty()) << "a voxel run has no load sequence";
+
+    auto ld = readBlock(0, Release2017, "SolverData:ResultFileName Ld.tsr\n");
+    ld->load().temperatureIncrements = {5.0, -3.0};
+    KestraneSolver ldSolver;
+    ld->fillSolver(ldSolver);
+    EXPECT_EQ(ldSolver.temperatureIncrements, (std::vector<double>{5.0, -3.0}));
 }
 
 TEST_F(KestraneCmdTest, VoxWithoutLoadCasesRunsNoSolver)

@@ -1274,6 +1274,8 @@ protected:
         QDir::setCurrent(project);
         SettingsMap map;
         QString block = pleatBlock(realFlow ? "Porous" : "Solid", "IMPASSABLE", timeValue);
+        block.replace("PressureDropIncreaseValue 100000",
+                      "PressureDropIncreaseValue " + QString::number(pressureDropIncrease, 'g', 17));
         if (realFlow)
             block.replace("    InitialFlowFromFile true\n", kPleatDurozoZUV).replace("BatchesPerFlowField 100",
                                                                                    "BatchesPerFlowField 2");
@@ -1326,6 +1328,7 @@ protected:
 
     QString project;
     QByteArray savedPath;
+    double pressureDropIncrease = 100000.0;
 };
 
 TEST_F(PleatLifeTimeLoopTest, EveryBatchBalancesInjectedAgainstDepositedPassedAndCarried)
@@ -1443,6 +1446,41 @@ TEST_F(PleatLifeTimeLoopTest, AContinuedRunSolvesTheFlowDueAtItsRestartPoint)
     EXPECT_NEAR(continued.getDouble("Time2:PressureDrop", 0.0), p2, 1e-6 * p2);
     EXPECT_EQ(continued.getString("Time2:MomentsFile", QString()), "Batch00003/FlowField.vap");
     for (const char* key : {"Batch3:VolumeAdded", "Batch4:VolumeAdded", "Batch4:DepositedDust", "Time4:PressureDrop",
+                            "Time4:TotalDepositedDust"}) {
+        const double x = whole.getDouble(key, -1.0);
+        EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-6 * std::abs(x)) << key;
+    }
+}
+
+// A result whose only complete time point is the first one and holds no
+// flow field (a file edited or written by another run): the continued run
+// solves that flow before its first batch and measures the pressure-drop
+// increase from it, as an uninterrupted run does.
+TEST_F(PleatLifeTimeLoopTest, AContinuedRunFromAFirstTimePointWithoutFlowSolvesItFirst)
+{
+    useRealPrograms(false);
+    SettingsMap whole = run("Whole.tsr", 0.5, false, true);
+    const double p0 = whole.getDouble("Time0:PressureDrop", 0.0);
+    ASSERT_GT(p0, 0.0);
+    // The limit of the check at time point 2: above what the deposits have
+    // added to the drop by then, below the drop itself.
+    pressureDropIncrease = whole.getDouble("Time2:PressureDrop", 0.0) - 0.5 * p0;
+    run("Parts.tsr", 0.125, false, true, false);
+    const QString file = project + "/Parts.tsr";
+    const ResultInfo stored(file);
+    SettingsMap edited = stored.getResultMap();
+    edited.remove("Time1");
+    for (const char* key : {"PressureDrop", "MomentsFile", "SolverResultFile", "LayeredPressureValues",
+                            "FlowAccuracyReached"})
+        edited.remove(QString("Time0:") + key);
+    ASSERT_TRUE(ResultInfo().updateResults(file, edited, stored.getPostProcessingMap(), stored.getInfoPage()));
+
+    SettingsMap continued = run("Parts.tsr", 0.5, true, true);
+    EXPECT_EQ(continued.getInt("StoppingCriterion", -1), 0);
+    ASSERT_EQ(continued.getInt("NumberOfBatches", -1), 4);
+    EXPECT_NEAR(continued.getDouble("Time0:PressureDrop", 0.0), p0, 1e-6 * p0);
+    EXPECT_EQ(continued.getString("Time0:MomentsFile", QString()), "Batch00001/FlowField.vap");
+    for (const char* key : {"Batch1:VolumeAdded", "Batch4:VolumeAdded", "Time2:PressureDrop", "Time4:PressureDrop",
                             "Time4:TotalDepositedDust"}) {
         const double x = whole.getDouble(key, -1.0);
         EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-6 * std::abs(x)) << key;
