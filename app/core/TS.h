@@ -162,14 +162,14 @@ signals:
     void VoxelLengthChanged();
     void VGChanged(tessaro::VG* vg = nullptr);
     void hasVG(bool present);
+    void TADStatsChanged();
     void GeometryChanged();
     void TADChanged();
-    void TADStatsChanged();
     void StructureFileNameChanged();
+    void ProjectDirChanged();
     void VolumeFieldChanged();
     void VolumeFieldChanged(int slot);
     void ParticlesChanged();
-    void ProjectDirChanged();
     void MaterialsChanged();
     void TitelChanged();
     void TADSelectionChanged();

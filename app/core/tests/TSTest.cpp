@@ -11,6 +11,7 @@
 #include "view/viewers/particles/ParticlesState.h"
 
 #include <QFile>
+#include <QMetaMethod>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,40 @@ std::unique_ptr<VG> grid(int nx, int ny, int nz, int material)
                 vg->set(x, y, z, static_cast<unsigned char>(material));
     vg->gatherStatistics();
     return vg;
+}
+
+// Observers that look the core's signals up by index find them in this
+// order; the core offers no slots.
+TEST(TSTest, SignalsAreDeclaredInTheirOrderAndThereAreNoSlots)
+{
+    const QMetaObject& meta = TS::staticMetaObject;
+    QStringList signalList;
+    int slotCount = 0;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            signalList << QString::fromLatin1(method.methodSignature());
+        else if (method.methodType() == QMetaMethod::Slot)
+            ++slotCount;
+    }
+    const QStringList expected{"VoxelLengthChanged()",
+                               "VGChanged(tessaro::VG*)",
+                               "VGChanged()",
+                               "hasVG(bool)",
+                               "TADStatsChanged()",
+                               "GeometryChanged()",
+                               "TADChanged()",
+                               "StructureFileNameChanged()",
+                               "ProjectDirChanged()",
+                               "VolumeFieldChanged()",
+                               "VolumeFieldChanged(int)",
+                               "ParticlesChanged()",
+                               "MaterialsChanged()",
+                               "TitelChanged()",
+                               "TADSelectionChanged()",
+                               "VoxSelectionChanged()"};
+    EXPECT_EQ(signalList.join(' ').toStdString(), expected.join(' ').toStdString());
+    EXPECT_EQ(slotCount, 0);
 }
 
 TEST(TSTest, TitleKeepsPathsUpTo52CharactersAndShortensLongerOnes)

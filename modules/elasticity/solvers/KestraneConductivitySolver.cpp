@@ -150,6 +150,12 @@ SettingsMap KestraneConductivitySolver::deckMap(bool orientation) const
     return map;
 }
 
+void KestraneConductivitySolver::writeDeck(bool orientation) const
+{
+    SettingsMap map = deckMap(orientation);
+    writeDeckFile(map, baseName + QStringLiteral(".pde"));
+}
+
 void KestraneConductivitySolver::prepareOrientationFile(const QString& startFolder) const
 {
     std::array<bool, 16> needed{};
@@ -164,6 +170,7 @@ void KestraneConductivitySolver::solve()
     const QString startFolder = QDir::currentPath();
     QDir::setCurrent(projectFolder);
     const bool orientation = orientationNeeded();
+    // Both checked before either file is written.
     SettingsMap materialMap = materialFileMap();
     SettingsMap deck = deckMap(orientation);
     writeFlatFile(materialMap, baseName + QStringLiteral(".cff"));

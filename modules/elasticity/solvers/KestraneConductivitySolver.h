@@ -35,6 +35,8 @@ public:
 
     SettingsMap materialFileMap() const;
     SettingsMap deckMap(bool orientation) const;
+    // base + ".pde"; throws CmdError.
+    void writeDeck(bool orientation) const;
     // base + ".cff"; throws CmdError.
     void writeMaterialFile() const;
     void prepareOrientationFile(const QString& startFolder) const;

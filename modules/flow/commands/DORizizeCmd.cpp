@@ -389,10 +389,12 @@ void DORizizeCmd::readExpertSettings(SettingsMap& map)
     m_estimateForFFTW = map.getBool(keys::EstimateForFFTW, true);
     m_fromShrunk = map.getBool(keys::FromShrunk, false);
     m_shrunkFileName = map.getString(keys::FromShrunkFileName, QString());
-    m_intermediateResultInterval = map.getInt(keys::IntermediateResultIterations, 10);
-    m_recordIntermediateResult = map.getBool(keys::RecordIntermediateResult, false);
-    if (!durozo)
+    // The explicit-jump runs read only the keys above and these two.
+    if (!durozo) {
+        m_intermediateResultInterval = map.getInt(keys::IntermediateResultIterations, 10);
+        m_recordIntermediateResult = map.getBool(keys::RecordIntermediateResult, false);
         return;
+    }
     m_restartScale = map.getInt(keys::RestartScale, 0);
     m_restartVelocityFactor = map.getDouble(keys::RestartScaleVFactor, 1.0);
     m_restartPressureFactor = map.getDouble(keys::RestartScalePFactor, 1.0);
@@ -403,6 +405,8 @@ void DORizizeCmd::readExpertSettings(SettingsMap& map)
     m_loadDensityFile = map.getBool(keys::LoadTsf, false);
     m_densityFile = map.getString(keys::TsfFileName, QString());
     m_automaticRelaxations = map.getBool(keys::AutomaticRelaxtions, false);
+    m_intermediateResultInterval = map.getInt(keys::IntermediateResultIterations, 10);
+    m_recordIntermediateResult = map.getBool(keys::RecordIntermediateResult, false);
     m_intermediateResidualInterval = map.getInt(keys::IntermediateResidualIterations, 10);
     m_recordIntermediateResidual = map.getBool(keys::RecordIntermediateResidual, false);
     m_vinPoutNeumannP = map.getBool(keys::VinPoutNeumannP, false);

@@ -250,6 +250,103 @@ TEST_F(KestraneSolverTest, DeckIsWrittenInBlocksWithItsFilesAndFlags)
     }
 }
 
+// The conductivity run's deck: fixed values around its files, stopping
+// values and thread count, every key in its place.
+TEST_F(KestraneSolverTest, ConductivityDeckHoldsItsFixedValuesInOrder)
+{
+    KestraneConductivitySolver conductivity;
+    conductivity.baseName = QStringLiteral("heat");
+    conductivity.structureName = QStringLiteral("structure7");
+    conductivity.voxelLength = 2e-6;
+    conductivity.setStoppingCriteria(0.0005, 300, 3);
+    conductivity.parallel.setMode(LOCAL_THREADS);
+    conductivity.parallel.setNumberOfThreads(3);
+    conductivity.writeDeck(true);
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile(QString::fromStdString((folder / "heat.pde").string())));
+    const std::vector<std::pair<const char*, const char*>> expected = {
+        {"Equation", "ELASTICITY"},
+        {"input:TypeOfDeformation", "Large"},
+        {"input:MacroscopicLoadType", "Constant"},
+        {"input:SolverTimeStepType", "None"},
+        {"input:SolverTimeSteps", "0,1"},
+        {"input:MacroscopicStrainIncrement", "0"},
+        {"input:MacroscopicStressIncrement", "0"},
+        {"input:MacroscopicDeformationGradientIncrement", "0.0"},
+        {"input:MacroscopicLoad", "2,0,0,0,2,0,0,0,2"},
+        {"input:MacroscopicTemperatureChangeIncrement", "0"},
+        {"input:MacroscopicTemperatureChange", "0"},
+        {"input:GeometryDescriptionFile", "structure7.tst"},
+        {"input:OrientationDescriptionFile", "heat.tof"},
+        {"input:MaxRunTime", "3"},
+        {"input:MaxIterationNumber", "300"},
+        {"input:CheckIntervallLength", "2"},
+        {"input:StoppingTolerance", "0.0005"},
+        {"input:MaterParamValues:MaterParamFile", "heat.cff"},
+        {"input:MaterParamValues:EModulUnit", "GPa"},
+        {"input:BoxelLengthX", "2e-06"},
+        {"input:BoxelLengthY", "2e-06"},
+        {"input:BoxelLengthZ", "2e-06"},
+        {"input:BoxelUnits", "K"},
+        {"input:WriteDeformedGeometry", "0"},
+        {"input:DeformedGeometryFileName", ""},
+        {"input:IterativeMethod", "CG"},
+        {"input:FluidColor", "0"},
+        {"input:PrimaryUnknown", "Strain"},
+        {"input:ProblemFormulation", "DeformationGradient"},
+        {"input:DeformationGradientList", ""},
+        {"input:CoordinateSystem", "1,0,0,0,1,0,0,0,1"},
+        {"input:EstimateMemory", "0"},
+        {"input:NumberOfThreads", "3"},
+        {"input:MethodList", "VOX"},
+        {"input:DeformPeriodicX", "0"},
+        {"input:DeformPeriodicY", "0"},
+        {"input:DeformPeriodicZ", "0"},
+        {"input:Scheme", "Discretized"},
+        {"input:FiniteDifference", "StaggeredGrid"},
+        {"input:TikhonovRegularization", "0"},
+        {"input:TikhonovRegularizationAlpha", "0"},
+        {"output:AverageInternalVariables", "1"},
+        {"output:SaveRestartFile", "heat.zuz"},
+        {"output:WriteSolutionVtk", "0"},
+        {"output:SolutionVtkFileName", "heat.vtk"},
+        {"output:WriteEffectiveMatrix", "0"},
+        {"output:EffectiveMatrixFileName", "effectiveMatrix.krf"},
+        {"output:EquivalencePrinciple", "EnergyAndStrain"},
+        {"output:WriteZurFile", "1"},
+        {"output:SolutionOutputFile", "heat.zur"},
+        {"output:ComputeLoadCaseList", ""},
+        {"output:DisplacementComponents", "X,Y,Z"},
+        {"output:StressComponents", ""},
+        {"output:StrainComponents", ""},
+        {"output:InternalVariables", "0"},
+        {"output:Verbose", "0"},
+        {"output:AverageStrainStress", "1"},
+        {"output:Resampling", "Mass"},
+        {"output:ComputeThermalExpansion", "0"},
+        {"output:WriteComputationalCosts", "1"},
+        {"output:StdoutFile", "heat.log"},
+        {"output:StderrFile", "error.txt"},
+        {"output:ScaleTemperature", "1"},
+        {"output:TemperatureDiff", "1,1,1"},
+    };
+    QStringList lines = deck.toText(false, false).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), qsizetype(expected.size())) << deck.toText(false, false).toStdString();
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QString line = lines[qsizetype(i)];
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        const QString key = blank < 0 ? line : line.left(blank);
+        EXPECT_EQ(key.toStdString(), expected[i].first) << i;
+        EXPECT_EQ(deck.getString(key).toStdString(), expected[i].second) << expected[i].first;
+    }
+
+    conductivity.writeDeck(false);
+    SettingsMap plain;
+    ASSERT_TRUE(plain.readFile(QString::fromStdString((folder / "heat.pde").string())));
+    EXPECT_FALSE(plain.contains(QStringLiteral("input:OrientationDescriptionFile")));
+    EXPECT_TRUE(plain.contains(QStringLiteral("input:MaxRunTime")));
+}
+
 // The solvers take every value as it stands: a "//" must not come back in
 // quotes, nor a quote go missing from a name.
 TEST_F(KestraneSolverTest, DeckAndMaterialValuesReachTheSolversVerbatim)

@@ -4,9 +4,11 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/results/ResultPage.h"
+#include "core/results/Release.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 
@@ -112,6 +114,64 @@ protected:
 
     fs::path project;
 };
+
+// The expert settings are read, and so echoed in the debug log, key by key
+// in the command's order, each kind of run only its own keys.
+TEST_F(FlowCommand, ExpertSettingsAreReadInTheirOrderWithTheirDefaults)
+{
+    struct Recorder : ILogCall
+    {
+        std::string text;
+        void call(const char* t) override { text += t; }
+    } recorder;
+    const int id = addLogCallback(&recorder);
+    setLogCallbacksEnabled(true);
+    setNoDebugPrefix(true);
+    struct Case
+    {
+        int solver;
+        int equation;
+        int release;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {DORizizeCmd::EJ, DORizizeCmd::Stokes, Release2017,
+         "NumberOfCheckPoints: 10 (default)\nEstimateForFFTW: 1 (default)\nFromShrunk: 0 (default)\n"
+         "FromShrunkFileName:  (default)\nIntermediateResultIterations: 10 (default)\n"
+         "RecordIntermediateResult: 0 (default)\n"},
+        {DORizizeCmd::DurozoZUV, DORizizeCmd::NavierStokesBrinkman, Release2017,
+         "NumberOfCheckPoints: 100 (default)\nEstimateForFFTW: 1 (default)\nFromShrunk: 0 (default)\n"
+         "FromShrunkFileName:  (default)\nRestartScale: 0 (default)\nRestartScaleVFactor: 1 (default)\n"
+         "RestartScalePFactor: 1 (default)\nFlowAngleZX: 0 (default)\nFlowAngleZY: 0 (default)\n"
+         "UseTDMA: 0 (default)\nAddDivergencePeriodic: 0 (default)\nLoadTsf: 0 (default)\n"
+         "TsfFileName:  (default)\nAutomaticRelaxtions: 0 (default)\nIntermediateResultIterations: 10 (default)\n"
+         "RecordIntermediateResult: 0 (default)\nIntermediateResidualIterations: 10 (default)\n"
+         "RecordIntermediateResidual: 0 (default)\nVinPoutNeumannP: 0 (default)\n"
+         "Permeabilities:TfrInputMode: 0 (default)\nPermeabilities:TfrFileName:  (default)\n"
+         "ForchheimerCoefficient: 0 (default)\nSharpCorner: 0 (default)\n"},
+        {DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes, Release2015,
+         "NumberOfCheckPoints: 100 (default)\nEstimateForFFTW: 1 (default)\nFromShrunk: 0 (default)\n"
+         "FromShrunkFileName:  (default)\nRestartScale: 0 (default)\nRestartScaleVFactor: 1 (default)\n"
+         "RestartScalePFactor: 1 (default)\nFlowAngleZX: 0 (default)\nFlowAngleZY: 0 (default)\n"
+         "UseTDMA: 0 (default)\nAddDivergencePeriodic: 0 (default)\nLoadTsf: 0 (default)\n"
+         "TsfFileName:  (default)\nAutomaticRelaxtions: 0 (default)\nIntermediateResultIterations: 10 (default)\n"
+         "RecordIntermediateResult: 0 (default)\nIntermediateResidualIterations: 10 (default)\n"
+         "RecordIntermediateResidual: 0 (default)\nVinPoutNeumannP: 0 (default)\n"
+         "Permeabilities:KinvInputMode: 0 (default)\nPermeabilities:KinvFromFileName:  (default)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        DORizizeCmd command("Hydrelo", c.solver, c.equation);
+        command.setRelease(c.release);
+        SettingsMap none;
+        recorder.text.clear();
+        command.readExpertSettings(none);
+        EXPECT_EQ(recorder.text, c.lines);
+    }
+    removeLogCallback(id);
+    setLogCallbacksEnabled(false);
+    setNoDebugPrefix(false);
+}
 
 // Adjusting writes every block from the data base but the fluid, which the
 // check compares; the permeability with the Brinkman equations.
