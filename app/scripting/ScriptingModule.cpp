@@ -258,7 +258,7 @@ py::object makeDialog(PyAPI&, const std::string& key, const py::object& title)
     ScriptDialogHost* host = ScriptDialogHost::instance();
     if (!Config::instance().isInteractive() || !host) {
         logDebug("Could not create dialog because Tessaro is not running in interactive Mode. Returned NONE to "
-                 "Python script.\nPlease run Tessaro in interactive mode to create dialogs in Python scripts.");
+                 "Python script.\nPlease run Tessaro in interactive mode to create dialogs in Python scripts.\n");
         return py::none();
     }
     const bool special = std::any_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });

@@ -169,6 +169,12 @@ void EditDoubleRangeSlider::setRange(double minimum, double maximum)
 {
     m_low->setRange(minimum, maximum);
     m_high->setRange(minimum, maximum);
+    // Values the new range keeps emit nothing, yet their percentages moved.
+    {
+        const QSignalBlocker blockSlider(m_slider);
+        m_slider->setValueLow(toSlider(m_low->value()));
+        m_slider->setValueHigh(toSlider(m_high->value()));
+    }
     setDelta(m_gap);
     m_low->setSingleStep((maximum - minimum) / 50.0);
     m_high->setSingleStep((maximum - minimum) / 50.0);

@@ -27,8 +27,8 @@ TEST_F(ScriptDialogsTest, MakeDialogGivesNoneWithoutWindow)
               "None");
     EXPECT_TRUE(capture.qtext().contains("Could not create dialog because Tessaro is not running in interactive "
                                          "Mode. Returned NONE to Python script.\nPlease run Tessaro in interactive "
-                                         "mode to create dialogs in Python scripts."))
-        << capture.text();
+                                         "mode to create dialogs in Python scripts.\n"))
+        << capture.text();  // its own line: the log adds no line end
     // A key the dialog would refuse makes no difference: there is no dialog.
     EXPECT_EQ(runScriptText("open('out.txt', 'w').write(repr(ts.makeDialog('')))\n"), "None");
 }

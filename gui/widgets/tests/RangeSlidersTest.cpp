@@ -294,6 +294,30 @@ TEST(EditDoubleRangeSliderTest, GapFollowsTheRangeAndBoundVariablesChangeOncePer
     EXPECT_EQ(highChanges.count(), 2);
 }
 
+// A range grown under unchanged values (the histogram's "Set" back to a
+// larger maximum) moves the handles to the values' new percentages, so a
+// drag of one handle keeps the other value.
+TEST(EditDoubleRangeSliderTest, HandlesFollowTheValuesWhenTheRangeGrows)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    EditDoubleRangeSlider range("Voxel Number", grid, 0, 0, 0.0, true, true);
+    range.setRange(0, 500);
+    range.setValues(100, 500);
+    ASSERT_EQ(range.slider()->upperValue(), 100);
+
+    range.setRange(0, 1000);
+    EXPECT_DOUBLE_EQ(range.lowValue(), 100);
+    EXPECT_DOUBLE_EQ(range.highValue(), 500);
+    EXPECT_EQ(range.slider()->lowerValue(), 10);
+    EXPECT_EQ(range.slider()->upperValue(), 50);
+
+    range.slider()->setValueLow(20);
+    range.slider()->EmitSignals();  // what a drag reports
+    EXPECT_DOUBLE_EQ(range.lowValue(), 200);
+    EXPECT_DOUBLE_EQ(range.highValue(), 500);
+}
+
 TEST(EditDoubleRangeSliderTest, EmptyRangeGivesTheMinimumNotNaN)
 {
     QWidget widget;

@@ -73,10 +73,17 @@ void RamixStokesDialog::writeMaterialsToMap(SettingsMap& map)
 
 bool RamixStokesDialog::checkInputs()
 {
+    // Both tabs are checked, so one refusal names every tab that fails.
     message.clear();
-    if (!m_solver->check(message))
-        return false;
-    return m_physics->group().check(message);
+    const bool solverPassed = m_solver->check(message);
+    QString materialsMessage;
+    const bool materialsPassed = m_physics->group().check(materialsMessage);
+    if (!materialsPassed) {
+        if (!message.isEmpty() && !message.endsWith(QLatin1Char('\n')))
+            message += QLatin1Char('\n');
+        message += materialsMessage;
+    }
+    return solverPassed && materialsPassed;
 }
 
 }  // namespace tessaro

@@ -194,6 +194,7 @@ void ParticleTab::densityModeChanged(int option)
         table->showColumn(DensityColumn);
         for (int r = 0; r < table->rowCount(); ++r)
             setCellNumber(r, DensityColumn, densityValue->getValue());
+        table->resizeColumnToContents(DensityColumn);
     } else {
         table->hideColumn(DensityColumn);
     }
@@ -219,7 +220,12 @@ void ParticleTab::diffusivityModeChanged()
 {
     if (table == nullptr)
         return;
-    table->setColumnHidden(DiffusivityColumn, diffusivityMode() != ParticleVarMode::PerType);
+    const bool shown = diffusivityMode() == ParticleVarMode::PerType;
+    table->setColumnHidden(DiffusivityColumn, !shown);
+    // A column hidden while the widths were fitted comes back at the default
+    // width, which cuts its two-line header (the density column likewise).
+    if (shown)
+        table->resizeColumnToContents(DiffusivityColumn);
 }
 
 void ParticleTab::particleCollisionRadiusModeChanged(ParticleVarMode mode, double factor)

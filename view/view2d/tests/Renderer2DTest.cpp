@@ -726,6 +726,8 @@ TEST_F(Renderer2DTest, PictureAfterALayerChangeEqualsAFreshRender)
     r.colorBar().shown().set(true);
     r.colorBar().align.set(1);
     r.logo().shown().set(true);
+    // The pixels checked below lie right of a logo in the top-left corner.
+    r.logo().align.set(0);
     r.statusBar().directionInfoShown.set(true);
     r.statusBar().depthInfoShown.set(true);
     // Nothing else draws into the strip, so it is kept between pictures.

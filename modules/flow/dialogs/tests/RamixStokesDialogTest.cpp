@@ -2,11 +2,14 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/ComboInput.h"
+#include "modules/flow/dialogs/RamixPhysicsTab.h"
 #include "modules/flow/widgets/ExperimentBox.h"
 #include "modules/flow/widgets/RamixBoundaryTab.h"
 #include "modules/flow/widgets/RamixSolverTab.h"
 #include "modules/flow/widgets/ResultFileNameInput.h"
 #include "modules/flow/widgets/ToleranceErrorBoundInput.h"
+#include "modules/materialdb/panels/PhysicsInput.h"
 #include "solverrun/inputs/widgets/DoubleWithCheckInput.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
 
@@ -113,6 +116,24 @@ TEST_F(RamixStokesDialogTest, RefusesOkWithoutAStoppingCriterion)
     EXPECT_EQ(dialog.result(), QDialog::Accepted) << log.text().toStdString();
     EXPECT_EQ(current().getString(command + ":SolverData:UseTolerance"), "true");
     EXPECT_EQ(current().getString(command + ":SolverData:FileName"), "changed.tsr");
+}
+
+// The solver tab and the materials tab are both checked, so one refusal
+// names every tab that fails.
+TEST_F(RamixStokesDialogTest, RefusalNamesTheFailuresOfBothTabs)
+{
+    const QString command = "Hydrelo:SolveRamixStokes";
+    current().put(command + ":SolverData:UseErrorBound", false);
+    // The pore holds a solid, so there is no fluid to choose.
+    current().put(command + ":ConstituentMaterials:Material00:Type", "Solid");
+    RamixStokesDialog dialog("Hydrelo", "SolveRamixStokes", false, false);
+    BoxLog log;
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    const QString both = "Please choose at least one of the stopping criterions\n"
+                         "Set at least one fluid in your constituent materials and select it for the simulation.\n";
+    EXPECT_TRUE(log.text().endsWith(BoxLog::box("Warning", "Wrong Choice of Parameters", both)))
+        << log.text().toStdString();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "modules/import/dialogs/GeoRevDLG.h"
 
+#include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace tessaro {
 namespace {
@@ -145,6 +147,32 @@ TEST_F(GeoRevDLGTest, OkRunsTheCommandOnlyForAChangedLength)
         ASSERT_NE(TS::instance().getVG(), nullptr);
         EXPECT_EQ(TS::instance().getVG()->nx(), 4);
     }
+}
+
+// A macro being recorded to a file that cannot be written stops the command
+// before its run, where nothing is logged: the box is the only report, and
+// the length stays as it was.
+TEST_F(GeoRevDLGTest, ACommandThatFailsIsShownAndChangesNothing)
+{
+    class FailingRecorder : public MacroRecorderHooks
+    {
+    public:
+        bool isRecording() override { return true; }
+        bool commandRunning() override { return false; }
+        void setCommandRunning(bool) override {}
+        void recordCommand(Cmd&, bool) override { throw std::runtime_error("Could not write file 'a.tmc'."); }
+    } recorder;
+    MacroRecorderHooks* const saved = macroRecorder();
+    setMacroRecorder(&recorder);
+    loadStructure(4, 3, 2, 2e-6);
+    GeoRevDLG dialog(dialogKey, title);
+    dialog.voxelEdit->setText(QStringLiteral("3e-06"));
+    BoxLog log;
+    dialog.clickedOk();
+    setMacroRecorder(saved);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(log.text(), BoxLog::box("Critical", title, QStringLiteral("Could not write file 'a.tmc'.")));
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 2e-6);
 }
 
 TEST_F(GeoRevDLGTest, ModeSwitchesEnableOneGroupAndDriveTheLengths)

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <stdexcept>
 
@@ -282,6 +283,28 @@ TEST_F(ParticleTabTest, ParticleOptionsActOnTheTable)
     EXPECT_DOUBLE_EQ(d.types[1].collisionRadius, 2.5e-6);
     EXPECT_DOUBLE_EQ(d.types[1].probability, 0.6);
     EXPECT_EQ(d.probabilityType, ProbabilityType::Mass);
+}
+
+// A column switched on after the widths were fitted gets the width of its
+// header, so "Particle Diffusivity [m²/s]" and "Particle Density [kg/m³]"
+// are not cut off.
+TEST_F(ParticleTabTest, ColumnsSwitchedOnByAnOptionAreWideEnoughForTheirHeaders)
+{
+    ParticleTab tab(3);
+    fillRows(tab, {{1e-6, 40}, {2e-6, 60}}, ParticleTab::MassColumn);
+    const struct
+    {
+        std::function<void()> switchOn;
+        int column;
+    } cases[] = {{[&] { tab.diffusivityOption->setCurrentIndex(1); }, ParticleTab::DiffusivityColumn},
+                 {[&] { tab.densityOption->setCurrentIndex(1); }, ParticleTab::DensityColumn}};
+    const QHeaderView* header = tab.table->horizontalHeader();
+    for (const auto& c : cases) {
+        ASSERT_TRUE(tab.table->isColumnHidden(c.column)) << c.column;
+        c.switchOn();
+        ASSERT_FALSE(tab.table->isColumnHidden(c.column)) << c.column;
+        EXPECT_GE(header->sectionSize(c.column), header->sectionSizeHint(c.column)) << c.column;
+    }
 }
 
 TEST_F(ParticleTabTest, CheckAsksToNormaliseOnlyWhenItCan)
