@@ -256,6 +256,9 @@ bool FilterLifeTimeCmd::run()
                     runFlowSolver(n);
                     p = readPressureDrop();
                     recordFlow(record, r, n, p, false);
+                    // The increase is measured from the first time point's drop.
+                    if (r == 0)
+                        p0 = p;
                 }
             }
             if (useDErozuv) {

@@ -204,6 +204,10 @@ protected:
         QDir::setCurrent(project);
         SettingsMap map;
         QString block = loopBlock(maxTime, batchesPerFlow);
+        if (pressureDropIncrease > 0.0)
+            block.replace("UseMaxTime true", "UseMaxTime true\n    UseMaxPressureDropIncrease true\n"
+                                             "    MaxPressureDropIncrease "
+                                                 + QString::number(pressureDropIncrease, 'g', 17));
         if (multi)
             block.replace("LifeTimeSinglePass", "LifeTimeMultiPass")
                 .replace("Type SinglePassConstFlow", "Type MultiPass\nParticleMass 0.002\nReservoirVolume 1\n"
@@ -229,6 +233,7 @@ protected:
 
     QString project;
     QByteArray savedPath;
+    double pressureDropIncrease = 0.0;  // 0: no pressure-drop stop
 };
 
 TEST_F(LifeTimeLoopTest, EveryBatchBalancesItsParticlesAndDeposit)
@@ -406,6 +411,41 @@ TEST_F(LifeTimeLoopTest, FlowIsSolvedEveryThirdBatchAndWhenARunContinuesAtSuchAP
     EXPECT_EQ(continued.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
     EXPECT_EQ(continued.getDoubleVector("Time3:LayeredPressureValues").size(),
               whole.getDoubleVector("Time3:LayeredPressureValues").size());
+}
+
+// A result whose only complete time point is the first one and holds no
+// flow field (a file edited or written by another run): the continued run
+// solves that flow before its first batch and measures the pressure-drop
+// increase from it, as an uninterrupted run does.
+TEST_F(LifeTimeLoopTest, AContinuedRunFromAFirstTimePointWithoutFlowSolvesItFirst)
+{
+    linkFlowSolver();
+    SettingsMap whole = run("Whole.tsr", 0.5, false, false, 2, false);
+    const double p0 = whole.getDouble("Time0:PressureDrop", 0.0);
+    ASSERT_GT(p0, 0.0);
+    // The limit of the check at time point 2: above what the deposit has
+    // added to the drop by then, below the drop itself.
+    pressureDropIncrease = whole.getDouble("Time2:PressureDrop", 0.0) - 0.5 * p0;
+    run("Parts.tsr", 0.125, false, false, 2, false);
+    const QString file = project + "/Parts.tsr";
+    const ResultInfo stored(file);
+    SettingsMap edited = stored.getResultMap();
+    edited.remove("Time1");
+    for (const char* key : {"PressureDrop", "MomentsFile", "SolverResultFile", "LayeredPressureValues",
+                            "FlowAccuracyReached"})
+        edited.remove(QString("Time0:") + key);
+    ASSERT_TRUE(ResultInfo().updateResults(file, edited, stored.getPostProcessingMap(), stored.getInfoPage()));
+
+    SettingsMap continued = run("Parts.tsr", 0.5, true, false, 2, false);
+    EXPECT_EQ(continued.getInt("StoppingCriterion", -1), 0);
+    ASSERT_EQ(continued.getInt("NumberOfBatches", -1), 4);
+    EXPECT_NEAR(continued.getDouble("Time0:PressureDrop", 0.0), p0, 1e-9 * p0);
+    EXPECT_EQ(continued.getString("Time0:MomentsFile", QString()), "Batch00001/FlowField.vap");
+    for (const char* key : {"Batch1:VolumeAdded", "Batch4:VolumeAdded", "Time2:PressureDrop",
+                            "Time4:TotalDepositedDust"}) {
+        const double x = whole.getDouble(key, -1.0);
+        EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-9 * std::abs(x)) << key;
+    }
 }
 
 }  // namespace

@@ -307,39 +307,51 @@ TEST(EFVsimpleRestartTest, ReadsTheSerialSolversFile)
 // raw field of p, u, v, w records, x fastest) loads on every process. The
 // set's values give U = 0.1, nu = 1 and the pressure scale 1, so the loaded
 // velocities are the stored ones / 0.1 and the pressures the stored ones.
+// A set (named here by its deck) whose field file bears not the output's
+// extension but "_end.ppc" loads as the serial solver loads it, so one
+// deck restarts alike on any number of processes.
 TEST(EFVsimpleRestartTest, ReadsTheTextRestartSet)
 {
     OwnFolder folder("text");
     const std::uint64_t n = std::uint64_t(kNx) * kNy * kNz;
-    if (worldRank() == 0) {
-        ::tessaro::testing::writeFile("old.pde", "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
-                                                 "FlowDirection x\nSolutionOutputFile old.ppc\nVoxelLength 1e-5\n");
-        ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 1\n");
-        std::string bytes(6, '\0');
-        for (std::uint64_t e = 0; e < n; ++e) {
-            const std::uint64_t x = e % kNx, y = (e / kNx) % kNy, z = e / (std::uint64_t(kNx) * kNy);
-            for (int f : {3, 0, 1, 2}) {
-                const double value = pattern(f, x, y, z);
-                bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+    const std::pair<const char*, const char*> sets[] = {{"old.ppc", "old.ppc"}, {"old.vap", "old_end.ppc"}};
+    for (const auto& [output, fieldFile] : sets) {
+        SCOPED_TRACE(fieldFile);
+        if (worldRank() == 0) {
+            std::filesystem::remove("old.ppc");
+            std::filesystem::remove("old_end.ppc");
+            ::tessaro::testing::writeFile("old.pde",
+                                          "PressureDifference 1\nPhysicalDensity 1000\nPhysicalViscosity 0.001\n"
+                                          "FlowDirection x\nSolutionOutputFile " + std::string(output)
+                                              + "\nVoxelLength 1e-5\n");
+            ::tessaro::testing::writeFile("old.txt", "PhysicalPressureDifference 1\n");
+            std::string bytes(6, '\0');
+            for (std::uint64_t e = 0; e < n; ++e) {
+                const std::uint64_t x = e % kNx, y = (e / kNx) % kNy, z = e / (std::uint64_t(kNx) * kNy);
+                for (int f : {3, 0, 1, 2}) {
+                    const double value = pattern(f, x, y, z);
+                    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+                }
             }
+            ::tessaro::testing::writeFile(fieldFile, bytes);
         }
-        ::tessaro::testing::writeFile("old.ppc", bytes);
+        MPI_Barrier(MPI_COMM_WORLD);
+        const bool several = worldSize() > 1;
+        auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+        EFVsimple a(physicalSetup(0), grid);
+        a.allocateFlowFields();
+        a.loadRestart("old.pde", 0, 1.0);
+        const OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
+        const double scale[4] = {10.0, 10.0, 10.0, 1.0};
+        double worst = 0.0;
+        for (int f = 0; f < 4; ++f)
+            for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
+                for (std::uint64_t j = 0; j < a.ny; ++j)
+                    for (std::uint64_t k = 0; k < a.nz; ++k)
+                        worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
+                                                          scale[f] * pattern(f, a.slabFirst + i, j, k)));
+        EXPECT_LT(globalMax(worst), 1e-10);
     }
-    const bool several = worldSize() > 1;
-    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
-    EFVsimple a(physicalSetup(0), grid);
-    a.allocateFlowFields();
-    a.loadRestart("old.ppc", 0, 1.0);
-    const OverlapVolumeD* fields[4] = {a.u.get(), a.v.get(), a.w.get(), a.p.get()};
-    const double scale[4] = {10.0, 10.0, 10.0, 1.0};
-    double worst = 0.0;
-    for (int f = 0; f < 4; ++f)
-        for (std::uint64_t i = 0; i < fields[f]->ownPlanes(); ++i)
-            for (std::uint64_t j = 0; j < a.ny; ++j)
-                for (std::uint64_t k = 0; k < a.nz; ++k)
-                    worst = std::max(worst, std::fabs(*fields[f]->at(a.lowerOverlapWidth + i, j, k) -
-                                                      scale[f] * pattern(f, a.slabFirst + i, j, k)));
-    EXPECT_LT(globalMax(worst), 1e-10);
 }
 
 // Faults of the text restart set end every process through the collective
