@@ -388,69 +388,6 @@ void discreteBodyForceStrain(const FieldView& forceSpectrum, const SchemeContext
     out.backwardFFT();
 }
 
-// The homogenisation blocks of a step: by energy and by strain as the
-// principle asks, each with its inverse when all six cases were solved; then
-// the thermal block from the last of them. With laws that are not linear
-// the fields read what their solves stored beside the solutions from `stored`.
-// With `sums` the matrices come from the sums taken from each case's field.
-void writeEffectiveMatrices(std::ostream& out, ElasticityHyperelasticityImage& field, const SchemeContext& context,
-                            const KeyWordsTessaro& keywords, const LoadCaseFiles& files, bool baseFlag,
-                            const StoredFieldFile& stored, const LoadCaseSums* sums)
-{
-    const std::string principle = keywords.getEquivalencePrinciple();
-    const unsigned mask = loadCaseMask(keywords);
-    const bool all = keywords.getNumberOfLoadCases() == 6;
-    const std::string first = field.getMaterialTensorName(), second = field.getDualMaterialTensorName();
-    Voigt6x6 a = Voigt6x6::Zero(), b = Voigt6x6::Zero();
-    const auto voigt = [](const Voigt6x6& m) { return VoigtMatrix(VoigtMatrix::Entries(m)); };
-    if (principle == "Energy" || principle == "EnergyAndStrain") {
-        a = sums ? field.computeEffectiveTensorByEnergy(*sums, context, keywords)
-                 : field.computeEffectiveTensorByEnergy(context, keywords, files, baseFlag, stored);
-        voigt(a).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + first + ":Energy");
-        if (all) {
-            b = invertLoadCaseMatrix(a, mask);
-            voigt(b).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + second + ":Energy");
-        }
-    }
-    if (principle == "Strain" || principle == "EnergyAndStrain") {
-        a = sums ? field.computeEffectiveTensorByStrain(*sums, context, keywords)
-                 : field.computeEffectiveTensorByStrain(context, keywords, files, baseFlag, stored);
-        voigt(a).writeMatrixRowsSelected(out, mask, "Matrix:" + first + ":Strain");
-        if (all) {
-            b = invertLoadCaseMatrix(a, mask);
-            voigt(b).writeMatrixRowsMasked(out, mask, mask, "Matrix:" + second + ":Strain");
-        }
-    }
-    auto* family = dynamic_cast<PolarizationEigenstrainImage*>(&field);
-    const bool strainStress = dynamic_cast<StrainImage*>(&field) || dynamic_cast<StressImage*>(&field);
-    if (keywords.getComputeThermalExpansion() && (family || strainStress)) {
-        std::array<double, 6> v{};
-        if (family) {
-            v = family->computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
-        } else {
-            // The thermal case's pair of temperature changes, as it was solved.
-            double start = 0.0, end = 0.0;
-            field.getStepTimes(start, end);
-            field.updateElasticity(start, start + keywords.getMacroscopicTemperatureChangeIncrement());
-            v = sums ? dynamic_cast<StrainStressImage&>(field).computeEffectiveThermalExpansion(*sums, keywords, a)
-                     : field.computeEffectiveThermalExpansion(context, keywords, files, baseFlag, a, stored);
-            field.updateElasticity(start, end);
-        }
-        // The vector is the formulation's own quantity whatever the load
-        // type (a thermal stress for strain unknowns, also under a stress
-        // load), so it keeps the field's name: swapping the names for a
-        // load of the other kind would label a thermal stress an expansion.
-        VoigtMatrix::writeSymmetricTensor(out, v, "Matrix:" + std::string(field.getThermalFieldName()));
-        if (all) {
-            std::array<double, 6> w{};
-            for (int i = 0; i < 6; ++i)
-                for (int j = 0; j < 6; ++j)
-                    w[std::size_t(i)] -= b(i, j) * v[std::size_t(j)];
-            VoigtMatrix::writeSymmetricTensor(out, w, "Matrix:" + std::string(field.getDualThermalFieldName()));
-        }
-    }
-}
-
 int runDeck(const std::string& deckPath)
 {
     RunStopWatches watches;
@@ -1573,13 +1510,7 @@ int runDeck(const std::string& deckPath)
             for (int k = 0; k < 6; ++k)
                 if (keywords->computeLoadCase(k))
                     remember(restartFile(k));
-            if (keywords->getComputeThermalExpansion() && !finiteStrain &&
-                !dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
-                // The mechanical cases are converted at the step's temperature change.
-                const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
-                solution->updateElasticity(t, t);
-            }
-            writeEffectiveMatrices(matrixFile, *solution, context, *keywords, restartFile,
+            writeEffectiveMatrices(matrixFile, *solution, context, *keywords, step, restartFile,
                                    thermalActive || eigenstrainActive || externalForce, storedFieldFile,
                                    homogeniseInMemory(step) ? &caseSums : nullptr);
             watches[RunPhase::Homogenization].stop();

@@ -329,6 +329,27 @@ TEST(ThermalExpansionProgram, HomogeneousCubeGivesTheLawInEveryFormulationAndLoa
     }
 }
 
+// With field files the homogenisation reads the cases back from their
+// stored solutions; the thermal case, less the step's solution on a cube
+// heated by the step, is converted at the increment it was solved at: the
+// cube of one law still gives C, alpha and -C alpha.
+TEST(ThermalExpansionProgram, StoredCasesOfAHeatedCubeGiveTheLaw)
+{
+    const Structure cube = filled(2, 2, 2, [](std::uint64_t) -> unsigned char { return 0; });
+    const std::string material = "Materials 1\nType0 IsotropicTE\nYoung0 1\nPoisson0 0.3\nAlpha0 1e-5\n";
+    const Matrix6 c = isotropicStiffness(1.0, 0.3);
+    const Vector6 alpha = isotropicExpansion(1e-5);
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const Results r = solved(makeRun(std::string("heated") + formulation, cube, material, formulation,
+                                         "NeumannSeries", "1",
+                                         "output:WriteZurFile 1\ninput:MacroscopicTemperatureChange 3\n"));
+        EXPECT_LT((r.stiffness - c).cwiseAbs().maxCoeff(), 1e-8) << r.file;
+        EXPECT_LT(maxAbs(r.expansion - alpha), 1e-8 * maxAbs(alpha)) << r.file;
+        EXPECT_LT(maxAbs(r.stress + c * alpha), 1e-8 * maxAbs(c * alpha)) << r.file;
+    }
+}
+
 }  // namespace
 
 namespace {
