@@ -522,10 +522,18 @@ bool TCPIP::isBusy() const
 
 void TCPIP::executeCommand(const QString& text)
 {
+    // Work that holds a progress level refuses the command as it arrives;
+    // the peer sees that one line and the busy answer.
+    if (ProgressData::instance().levelCount() > 0) {
+        attachRelay();
+        logDebug("ERROR: Server Busy! Command will not be executed!\n");
+        detachRelay();
+        sendBytes(remote::finishBusyMessage());
+        return;
+    }
     logDebug("Remote Macro Execution\n");
     attachRelay();
     if (isBusy()) {
-        logDebug("ERROR: Server Busy! Command will not be executed!\n");
         logDebug("The Remote Server is Busy\n");
         detachRelay();
         sendBytes(remote::finishBusyMessage());

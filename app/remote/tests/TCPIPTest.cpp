@@ -184,9 +184,16 @@ TEST_F(TCPIPTest, MacrosOfAnAuthenticatedPeerEndWithSuccessErrorOrBusy)
     EXPECT_EQ(end->status, QStringLiteral("BUSY"));
     EXPECT_EQ(observed.runs, 5);
     QString debug;
-    for (std::size_t i = from; i < peer->messages.size(); ++i)
-        debug += peer->messages[i].kind == Kind::Debug ? peer->messages[i].text : QString();
+    int debugLines = 0;
+    for (std::size_t i = from; i < peer->messages.size(); ++i) {
+        if (peer->messages[i].kind != Kind::Debug)
+            continue;
+        debug += peer->messages[i].text;
+        ++debugLines;
+    }
+    // That one line, then the busy answer.
     EXPECT_TRUE(debug.contains("ERROR: Server Busy! Command will not be executed!")) << debug.toStdString();
+    EXPECT_EQ(debugLines, 1) << debug.toStdString();
 
     // A macro that cannot be read is an error, not a crash.
     end = execute(*peer, "Test:Count {");
