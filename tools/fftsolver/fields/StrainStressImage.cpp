@@ -2878,6 +2878,7 @@ Complex3 gradientSymbol(int kind, const AxisFactors* f, const double* xi, const 
     Complex3 g{};
     switch (kind) {
     case 0:
+    case 8:
         for (int d = 0; d < 3; ++d)
             g[d] = ComplexValue(0.0, xi[d]);
         break;

@@ -853,3 +853,45 @@ TEST(DiscreteGreenOperatorTest, FieldOperatorMatchesTheOperatorFormedPerFrequenc
 }
 
 }  // namespace
+
+// The gradient symbol of every kind at one frequency against its closed
+// form: the continuous kinds (0, and 8 alike) give i xi, the difference
+// kinds their factors (1 and 3 with the real part negated), the centred
+// element -2 sin W P + 2i cos W P.
+TEST(DiscreteGreenOperatorTest, GradientSymbolsOfEachKindHaveTheirClosedForm)
+{
+    const double xi[3] = {0.7, -1.9, 0.4}, h[3] = {1.0, 0.5, 2.0};
+    const QuadratureRule centre;
+    for (int kind : {0, 1, 2, 3, 4, 5, 8}) {
+        SCOPED_TRACE(kind);
+        AxisFactors f[3];
+        for (int d = 0; d < 3; ++d)
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(f, xi[d], h[d], nullptr, 1, kind, true, d);
+        ComplexValue expected[3];
+        const double w = (xi[0] * h[0] + xi[1] * h[1] + xi[2] * h[2]) / 2.0;
+        for (int d = 0; d < 3; ++d) {
+            const double re = 1.0 - std::cos(xi[d] * h[d]), im = std::sin(xi[d] * h[d]) / h[d];
+            switch (kind) {
+            case 0:
+            case 8: expected[d] = {0.0, xi[d]}; break;
+            case 1:
+            case 3: expected[d] = {(kind == 1 ? re : -re) / h[d], im}; break;
+            case 2: expected[d] = {0.0, im}; break;
+            case 4: expected[d] = {-re / h[d], im}; break;
+            case 5: {
+                double p = std::sin(xi[d] * h[d] / 2.0) / h[d];
+                for (int e = 0; e < 3; ++e)
+                    if (e != d)
+                        p *= std::cos(xi[e] * h[e] / 2.0);
+                expected[d] = {-2.0 * std::sin(w) * p, 2.0 * std::cos(w) * p};
+                break;
+            }
+            }
+        }
+        Complex3 g{};
+        g[0] = g[1] = g[2] = ComplexValue(5.0, 5.0);
+        ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, f, xi, h, centre, nullptr, &g);
+        for (int d = 0; d < 3; ++d)
+            EXPECT_LT(std::abs(g[std::size_t(d)] - expected[d]), 1e-14) << "component " << d;
+    }
+}
