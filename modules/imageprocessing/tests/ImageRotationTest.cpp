@@ -1,6 +1,7 @@
 #include "modules/imageprocessing/ImageRotation.h"
 
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "structure/objects/TadGeometry.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <QStringList>
 
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -227,6 +230,46 @@ TEST(ImageRotationTest, BallAndEmptyMaterialGiveNoAngles)
         EXPECT_EQ(estimate.psi, 0.0);
         EXPECT_TRUE(std::isfinite(estimate.stretch[0]));
     }
+}
+
+// A ball of 200 and, at exactly the threshold 100, a diagonal bar above
+// it: the estimate leaves the bar out (grey value above the threshold),
+// the principal-component analysis takes it in (at or above).
+TEST(ImageRotationTest, OnlyThePrincipalComponentsCountVoxelsAtTheThreshold)
+{
+    int ball = 0;
+    const auto pattern = [&ball](int x, int y, int z) {
+        if ((x - 10) * (x - 10) + (y - 10) * (y - 10) + (z - 10) * (z - 10) < 9) {
+            ++ball;
+            return 200;
+        }
+        return z == 14 && x == y && x >= 2 && x <= 18 ? 100 : 0;
+    };
+    loadImage(21, 21, 21, false, pattern);
+    for (const unsigned threshold : {100u, 99u}) {
+        OrientationEstimate estimate;
+        ASSERT_TRUE(estimateOrientation(threshold, false, estimate));
+        const double turn = std::abs(estimate.phi) + std::abs(estimate.theta) + std::abs(estimate.psi);
+        if (threshold == 100)
+            EXPECT_EQ(turn, 0.0);
+        else
+            EXPECT_GT(turn, 10.0);
+    }
+
+    struct Lines : ILogCall
+    {
+        void call(const char* text) override { lines += text; }
+        std::string lines;
+    } log;
+    const int id = addLogCallback(&log);
+    setLogCallbacksEnabled(true);
+    pcaOrientation(100);
+    setLogCallbacksEnabled(false);
+    removeLogCallback(id);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "PCA mean coordinates: %f, %f, %f", 10.0, 10.0,
+                  (10.0 * ball + 14.0 * 17) / (ball + 17));
+    EXPECT_NE(log.lines.find(expected), std::string::npos) << log.lines;
 }
 
 }  // namespace

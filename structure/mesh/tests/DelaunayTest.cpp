@@ -97,6 +97,60 @@ TEST(DelaunayTest, StartRectangleHasFourCornersAndTwoFaces)
     EXPECT_EQ(log.count("Illegal Point Inserted!\n"), 1);
 }
 
+// The two faces at the start rectangle's diagonal split at a vertex on it:
+// four faces in the order and with the links of the edge split, the old
+// faces listed other first. A vertex found on that edge by the location
+// takes the three-way split instead; with the diagonal a polygon edge no
+// flip removes its face of zero area, which every orientation pass turns
+// over.
+TEST(DelaunayTest, SplittingAtAnEdgeMakesFourFacesAndAVertexOnItOneOfZeroArea)
+{
+    Delaunay d;
+    d.setBox({0, 0}, {2, 2});
+    d.vertices.push_back({1, 1});
+    DelaunayFace* f0 = d.faces[0].get();
+    DelaunayFace* f1 = d.faces[1].get();
+    std::vector<std::unique_ptr<DelaunayFace>> created;
+    std::vector<DelaunayFace*> replaced;
+    f0->splitEdge(4, f1, created, replaced);
+    ASSERT_EQ(created.size(), 4u);
+    const std::array<std::array<int, 3>, 4> corners{{{4, 1, 3}, {4, 3, 0}, {4, 0, 2}, {4, 2, 1}}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const DelaunayFace& f = *created[i];
+        EXPECT_EQ((std::array<int, 3>{f.c0, f.c1, f.c2}), corners[i]) << i;
+        EXPECT_EQ(f.nb0, created[(i + 3) % 4].get()) << i;
+        EXPECT_EQ(f.nb1, nullptr) << i;
+        EXPECT_EQ(f.nb2, created[(i + 1) % 4].get()) << i;
+    }
+    EXPECT_EQ(replaced, (std::vector<DelaunayFace*>{f1, f0}));
+
+    Delaunay e;
+    e.setBox({0, 0}, {2, 2});
+    e.shapes = {{2, 3}};
+    e.vertices.push_back({1, 1});
+    e.insertPoint(4);
+    ASSERT_EQ(e.faces.size(), 4u);
+    std::vector<std::array<int, 3>> flat;
+    for (const auto& f : e.faces)
+        if (signedArea(e.vertex(f->c0), e.vertex(f->c1), e.vertex(f->c2)) == 0.0)
+            flat.push_back({f->c0, f->c1, f->c2});
+    ASSERT_EQ(flat.size(), 1u);
+    for (int pass = 1; pass <= 2; ++pass) {
+        e.orientFaces();
+        std::vector<std::array<int, 3>> now;
+        for (const auto& f : e.faces) {
+            const double area = signedArea(e.vertex(f->c0), e.vertex(f->c1), e.vertex(f->c2));
+            if (area == 0.0)
+                now.push_back({f->c0, f->c1, f->c2});
+            else
+                EXPECT_GT(area, 0.0);
+        }
+        ASSERT_EQ(now.size(), 1u);
+        const std::array<int, 3> turned{flat[0][1], flat[0][0], flat[0][2]};
+        EXPECT_EQ(now[0], pass == 1 ? turned : flat[0]) << pass;
+    }
+}
+
 TEST(DelaunayTest, SquareKeepsItsInsideOrOutsideByItsOrientation)
 {
     const Polygon square{{0, 0}, {2, 0}, {2, 2}, {0, 2}};

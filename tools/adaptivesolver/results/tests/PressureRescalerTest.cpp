@@ -35,10 +35,10 @@ protected:
         out.write(reinterpret_cast<const char*>(kPressure.data()), 4 * 12);
     }
 
-    std::string node(const char* layered, const std::string& file) const
+    std::string node(const char* layered, const std::string& file, const char* interval = "(0,0,0)(2,2,3)") const
     {
         return "<dir>2</dir><name>" + keys_ + "</name><layered>" + layered + "</layered><field><name>" + file +
-               "</name><interval>(0,0,0)(2,2,3)</interval><headerlength>16</headerlength><images>2</images>"
+               "</name><interval>" + interval + "</interval><headerlength>16</headerlength><images>2</images>"
                "<image1><fields>3</fields><field1>VelocityX</field1><field2>VelocityY</field2>"
                "<field3>VelocityZ</field3><enabled>1</enabled></image1><image2><fields>1</fields>"
                "<field1>Pressure</field1><enabled>1</enabled></image2></field>";
@@ -95,6 +95,42 @@ TEST_F(PressureRescalerTest, WithoutLayersTheKeyFileGivesTheShift)
     rescaler.run();
     const std::vector<float> v = values();
     EXPECT_EQ(std::vector<float>(v.begin() + 36, v.end()), (std::vector<float>{1, 3, 0, 5, 0, 0, 0, 0, -2, -1, 0, 0}));
+}
+
+// The shift is the first layer's value for a file that starts past the
+// domain's lower end along the flow axis, else the last layer's; a key
+// file without that value leaves the pressures as they are.
+TEST_F(PressureRescalerTest, WithoutLayersTheIntervalStartChoosesTheKey)
+{
+    TaskScheduler pool(1);
+    const struct {
+        const char* interval;
+        const char* missing;
+        const char* present;
+    } cases[] = {{"(0,0,0)(2,2,3)", "LastLayerPressureValue", "FirstLayerPressureValue"},
+                 {"(0,0,50)(2,2,53)", "FirstLayerPressureValue", "LastLayerPressureValue"}};
+    for (const auto& c : cases) {
+        SetUp();
+        writeFile(keys_, std::string(c.present) + "                 3\n");
+        const SettingsNode settings("rescale", node("false", vap_, c.interval));
+        PressureRescaler absent(settings, pool);
+        ::testing::internal::CaptureStdout();
+        absent.run();
+        EXPECT_NE(::testing::internal::GetCapturedStdout().find(std::string("\nWarning: ") + c.missing +
+                                                                " key does not exists!\n"),
+                  std::string::npos)
+            << c.interval;
+        const std::vector<float> unchanged = values();
+        EXPECT_EQ(std::vector<float>(unchanged.begin() + 36, unchanged.end()), kPressure) << c.interval;
+
+        writeFile(keys_, std::string(c.missing) + "                 3\n");
+        PressureRescaler rescaler(settings, pool);
+        rescaler.run();
+        const std::vector<float> v = values();
+        EXPECT_EQ(std::vector<float>(v.begin() + 36, v.end()),
+                  (std::vector<float>{1, 3, 0, 5, 0, 0, 0, 0, -2, -1, 0, 0}))
+            << c.interval;
+    }
 }
 
 TEST_F(PressureRescalerTest, AMissingFileOnlyWarns)
