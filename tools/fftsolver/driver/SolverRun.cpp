@@ -1370,6 +1370,17 @@ int runDeck(const std::string& deckPath)
             watches[RunPhase::IterativeSolver].start();
             // Not from what the averages or the homogenisation left in the buffer.
             solution->ensureSolutionInBuffer();
+            if (solvedCasesStep != step) {
+                solvedCasesStep = step;
+                solvedCases = 0;
+                // The laws commit the step's solution before its load cases, at
+                // the step's temperature changes, not those of the first case.
+                if (nonlinear) {
+                    solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
+                    if (previousStep)
+                        previousStep->copyValuesFrom(*solution);
+                }
+            }
             if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get())) {
                 // The thermal case raises the step's temperature change by the increment.
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
@@ -1382,16 +1393,6 @@ int runDeck(const std::string& deckPath)
                 const double t = keywords->getTemperatureChange(keywords->getTime(step + 1));
                 setTemperatureChanges(t,
                                       t + (loadCase == 6 ? keywords->getMacroscopicTemperatureChangeIncrement() : 0.0));
-            }
-            if (solvedCasesStep != step) {
-                solvedCasesStep = step;
-                solvedCases = 0;
-                // The laws commit the step's solution before its load cases.
-                if (nonlinear) {
-                    solution->updateInternalVariables(previousStep ? *previousStep : *solution, false, context);
-                    if (previousStep)
-                        previousStep->copyValuesFrom(*solution);
-                }
             }
             int finished = solvedCases + finishedCases;
             // A body force loads every case besides its increment, as a
@@ -1503,6 +1504,16 @@ int runDeck(const std::string& deckPath)
                                            : relativeDivergence(*solution, context, previousStep))
                           << std::endl;
             }
+        };
+        // The thermal case, solved or skipped, hands the fields back with the
+        // step's own temperature changes.
+        routines.endThermalCase = [&](int step) {
+            const double start = keywords->getTemperatureChange(keywords->getTime(step));
+            const double end = keywords->getTemperatureChange(keywords->getTime(step + 1));
+            if (auto* family = dynamic_cast<PolarizationEigenstrainImage*>(solution.get()))
+                family->setTemperatureChanges(end, end);
+            else if (!finiteStrain)
+                setTemperatureChanges(start, end);
         };
         routines.homogenise = [&](std::ofstream& matrixFile, int step) {
             watches[RunPhase::Homogenization].start();

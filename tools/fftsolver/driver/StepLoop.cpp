@@ -25,17 +25,19 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
             continue;
         if (markerExists(keywords, i)) {
             ++finished;
-            continue;
+        } else {
+            log << "\n\nLoadcase = " << i + 1 << "\n" << std::endl;
+            if (routines.solveLoadCase)
+                routines.solveLoadCase(step, i, finished);
+            if (routines.writeLoadCaseOutputs)
+                routines.writeLoadCaseOutputs(step, i);
+            const std::string marker = getFinishedFileName(keywords, i, Companion::None);
+            std::ofstream file(marker, std::ios::out | std::ios::trunc);
+            if (!file)
+                fatalInputError("The load case marker " + marker + " can not be created");
         }
-        log << "\n\nLoadcase = " << i + 1 << "\n" << std::endl;
-        if (routines.solveLoadCase)
-            routines.solveLoadCase(step, i, finished);
-        if (routines.writeLoadCaseOutputs)
-            routines.writeLoadCaseOutputs(step, i);
-        const std::string marker = getFinishedFileName(keywords, i, Companion::None);
-        std::ofstream file(marker, std::ios::out | std::ios::trunc);
-        if (!file)
-            fatalInputError("The load case marker " + marker + " can not be created");
+        if (i == 6 && routines.endThermalCase)
+            routines.endThermalCase(step);
     }
 }
 

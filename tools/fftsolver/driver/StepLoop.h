@@ -25,6 +25,8 @@ struct StepRoutines
     // The step's averages in its effective-matrix file, after the outputs.
     std::function<void(std::ofstream& matrixFile, int step)> writeStepAverages;
     std::function<void(int step, int loadCase)> writeLoadCaseOutputs;
+    // After the thermal case and its outputs, also when it was found finished.
+    std::function<void(int step)> endThermalCase;
     // The homogenisation after the load cases (only with an effective matrix).
     std::function<void(std::ofstream& matrixFile, int step)> homogenise;
     // Computational costs and the Voigt/Reuss bounds, every step.

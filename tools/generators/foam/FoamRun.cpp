@@ -455,13 +455,15 @@ std::string positiveDrawProblem(const ValueDistribution& d)
 void readFoamDeck(const char* deckName, FoamParameters& p)
 {
     SettingsMap map;
-    if (!map.readFile(QString::fromLocal8Bit(deckName)))
+    const bool read = map.readFile(QString::fromLocal8Bit(deckName));
+    // The leftover stop file goes also when the deck cannot be read.
+    removeStaleStopFile(map);
+    if (!read)
         logError("RuziriDevo error: input file %s not found!\n", deckName);
     map.clearError();
 
     std::error_code noDeckPath;
     const std::filesystem::path deck = std::filesystem::absolute(deckName, noDeckPath);
-    removeStaleStopFile(map);
     if (map.contains(QStringLiteral("ProjectDirectory"))) {
         std::error_code ignored;
         std::filesystem::current_path(textOf(map, "ProjectDirectory"), ignored);

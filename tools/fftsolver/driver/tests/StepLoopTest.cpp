@@ -46,6 +46,7 @@ struct Recorder
         r.writeLoadCaseOutputs = [this](int n, int i) {
             calls.push_back("caseout" + std::to_string(n) + "." + std::to_string(i));
         };
+        r.endThermalCase = [this](int n) { calls.push_back("thermalend" + std::to_string(n)); };
         r.homogenise = [this](std::ofstream&, int n) { calls.push_back("hom" + std::to_string(n)); };
         r.writeCostsAndBounds = [this](std::ofstream&, int n) { calls.push_back("bounds" + std::to_string(n)); };
         return r;
@@ -165,7 +166,7 @@ TEST(StepLoopTest, OrderOfStepsAndLoadCases)
          false, "solve0 out0 bounds0 solve1 out1 bounds1"},
         {"thermal expansion alone visits case 7 only",
          "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList none\noutput:ComputeThermalExpansion 1\n", true,
-         "case0.6/0 caseout0.6 hom0 bounds0"},
+         "case0.6/0 caseout0.6 thermalend0 hom0 bounds0"},
         {"nothing to do but the bounds", "output:WriteEffectiveMatrix 0\n", true, "bounds0"},
     };
     for (const Case& c : cases) {
@@ -180,9 +181,13 @@ TEST(StepLoopTest, FinishedMarkersSkipSolvedCases)
     setRunFolder("");
     std::ofstream(finishedFileName("restart.zuz", 0, Companion::None)).put('\n');
     std::ofstream(finishedFileName("restart.zuz", 2, Companion::None)).put('\n');
+    std::ofstream(finishedFileName("restart.zuz", 6, Companion::None)).put('\n');
     std::string log;
-    EXPECT_EQ(runWith("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 2 3 4\n", {}, &log),
-              "case0.1/1 caseout0.1 case0.3/2 caseout0.3 hom0 bounds0");
+    // A finished thermal case still hands the step's temperature changes back.
+    EXPECT_EQ(runWith("output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 2 3 4\n"
+                      "output:ComputeThermalExpansion 1\n",
+                      {}, &log),
+              "case0.1/1 caseout0.1 case0.3/2 caseout0.3 thermalend0 hom0 bounds0");
     EXPECT_EQ(log.find("Loadcase = 1\n"), std::string::npos);
     EXPECT_EQ(log.find("Loadcase = 3\n"), std::string::npos);
     EXPECT_NE(log.find("\n\nLoadcase = 2\n\n"), std::string::npos);

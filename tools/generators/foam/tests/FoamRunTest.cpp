@@ -383,9 +383,12 @@ TEST_F(FoamRunTest, DeckAndBasisErrorsEndWithTheirMessageAndExitCodeOne)
     const ProgramRun none = run({});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_NE(none.output.find("No input file specified!"), std::string::npos);
+    // A leftover stop file is gone also after a run without its deck.
+    writeText(folder / "stop", "");
     const ProgramRun missing = run({QStringLiteral("nodeck.txt")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.output.find("RuziriDevo error: input file nodeck.txt not found!"), std::string::npos);
+    EXPECT_FALSE(fs::exists(folder / "stop"));
 }
 
 // Struts of the matrix's ID 0 give a foam without a solid voxel: the run
