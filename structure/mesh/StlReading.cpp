@@ -229,7 +229,8 @@ STLmesh<T> STMesh<T>::toSTLmesh() const
     for (const ST_Face<T>& f : faces) {
         Vec3<T> a, b, c;
         f.corners(a, b, c);
-        soup.addTriangle(Triangle<T>(a, b, c), hasLabels && !labels.empty() ? int(labels[std::size_t(&f - faces.data())]) : -1);
+        const auto i = std::size_t(&f - faces.data());
+        soup.addTriangle(Triangle<T>(a, b, c), hasLabels && i < labels.size() ? int(labels[i]) : -1);
     }
     return soup;
 }

@@ -844,6 +844,11 @@ TEST(STMeshTest, IndexedFormAndTriangleListsKeepPointsFacesAndLabels)
     EXPECT_EQ(labelled.toIDX_mesh()->labels, soup.labels);
     EXPECT_EQ(labelled.toSTLmesh().labels, soup.labels);
     EXPECT_FALSE(plain.toSTLmesh().labelsInUse());
+    // Faces past the end of a short label list carry none in either form.
+    STMesh<double> short2(soup);
+    short2.labels.resize(2);
+    EXPECT_EQ(short2.toSTLmesh().labels, (std::vector<std::uint16_t>{0, 6, 0, 0}));
+    EXPECT_EQ(short2.toSTLmesh().labels, short2.toIDX_mesh()->labels);
 
     // A soup of the mesh builds the same faces with the same corner cycles.
     STMesh<double> again(plain.toSTLmesh());
