@@ -12,7 +12,6 @@
 #include "solverrun/process/ScriptManager.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLatin1Char>
 
@@ -40,8 +39,6 @@ void FilterLifeTimeCmd::prepareFlow(int batch)
 {
     if (!volumeFractionField)
         throw CmdError("No deposit field: the run has not been set up.");
-    QElapsedTimer timer;
-    timer.start();
     volumeFractionField->writeFlowStructure("Flow.tst");
     const int solver = batchSolver(batch);
     const int equation = batchEquation(batch);
@@ -52,7 +49,6 @@ void FilterLifeTimeCmd::prepareFlow(int batch)
             volumeFractionField->writeResistivityFile("Flow.tfr", viscosity);
     }
     writeFlowDeck(solver, equation);
-    getResultMap().put("Runtime:FlowInput", double(timer.nsecsElapsed()) * 1e-9, "s");
 }
 
 void FilterLifeTimeCmd::writeFlowDeck(int solver, int equation)

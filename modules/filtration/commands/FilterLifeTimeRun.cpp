@@ -22,7 +22,6 @@
 #include "structure/grid/VG8.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -335,10 +334,6 @@ bool FilterLifeTimeCmd::run()
 
         // --- body of batch n ---
         lifetime::setBatchPrefix(log, n);
-        // The batch's wall time beside the tracker's own: their difference
-        // is what the application adds to each batch.
-        QElapsedTimer batchTimer;
-        batchTimer.start();
         seedRandom(std::uint64_t(std::int64_t(n) + std::int64_t(randomSeed)));
         enterBatchFolder(n);
         const std::uint64_t firstId = nextParticleId;
@@ -404,8 +399,6 @@ bool FilterLifeTimeCmd::run()
         experiment->writeResults(record);
         record.pop(1);
         writeIntermediateResult(record);
-        lifetime::setBatchPrefix(log, n);
-        log.put("Runtime:Batch", double(batchTimer.nsecsElapsed()) * 1e-9, "s");
         if (experiment->remainingVolume(t) <= 0.0) {
             criterion = 3;
             break;

@@ -1,9 +1,13 @@
 // One life-time batch on n^3 voxels (default 256) with the real tracker: about
 // 10^5 particles of 0.2 um radius carried by a uniform 0.1 m/s flow into a
-// solid layer that catches them. The application's own share of the batch
+// solid layer that catches them. The application's own share of the run (the
+// run's wall time, timed here, less the tracker's run time from the run's log
+// map) against the tracker's time. That share holds the batch body
 // (placement, deposit, clamp, collision structure, volume-fraction file,
-// result rewrite, then the flow structure and resistivity file of the next
-// flow point) against the tracker's wall time, both from the run's log map.
+// result rewrite) and the next flow point's input, and besides them the
+// set-up, the copy of the initial flow field and the final result write, so
+// it bounds the batch's own share from above. The next flow point's input is
+// timed once more on its own by calling prepareFlow after the run.
 //
 // Usage: tessaro_lifetime_benchmark [n] [folder] [particles]
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
@@ -223,9 +227,7 @@ int main(int argc, char** argv)
 
     SettingsMap log = ResultInfo(project + "/Benchmark.tsr").getLogMap();
     log.push("Computation");
-    const double batch = log.getDouble("Batch1:Runtime:Batch", -1.0);
     const double tracker = log.getDouble("Batch1:Tracker:Runtime:Total", -1.0);
-    const double flowInput = log.getDouble("Batch2:Runtime:FlowInput", 0.0);
     std::int64_t deposited = 0;
     {
         ParticleFile file(project + "/Benchmark/" + FilterLifeTimeCmd::batchFilePath(1, "TrackerFinalParticles.tpp"));
@@ -235,11 +237,24 @@ int main(int argc, char** argv)
             deposited += p.status >= 32 ? p.multiplicity : 0;
         file.close();
     }
-    const double own = batch - tracker + flowInput;
+
+    // The final step wrote the next flow point's input into batch 2's folder;
+    // the same call again on the same deposit field, timed here.
+    QDir::setCurrent(project + "/Benchmark/" + FilterLifeTimeCmd::batchFilePath(2, QString()));
+    QElapsedTimer input;
+    input.start();
+    cmd.prepareFlow(2);
+    const double flowInput = double(input.nsecsElapsed()) * 1e-9;
+    QDir::setCurrent(project);
+
+    const double own = total - tracker;
     std::printf("structure %d^3, batch time %.4g s, %lld particles deposited\n", n, batchTime, (long long)deposited);
-    std::printf("batch %.3f s, tracker %.3f s, next flow input %.3f s (run %.3f s)\n", batch, tracker, flowInput,
-                total);
-    std::printf("application share %.3f s = %.1f %% of the tracker's time (limit 10 %%)\n", own,
-                tracker > 0.0 ? 100.0 * own / tracker : 0.0);
-    return batch < 0.0 || tracker < 0.0 ? 1 : 0;
+    std::printf("run %.3f s, tracker %.3f s (its own run time), next flow input %.3f s (prepareFlow timed after the "
+                "run)\n",
+                total, tracker, flowInput);
+    std::printf("application share (run less tracker: set-up, initial flow copy, batch body, next flow input, final "
+                "result) %.3f s = %.1f %% of the tracker's time (limit 10 %% for the batch body and next flow input, "
+                "which this bounds from above)\n",
+                own, tracker > 0.0 ? 100.0 * own / tracker : 0.0);
+    return tracker < 0.0 ? 1 : 0;
 }
