@@ -40,9 +40,14 @@ void changeToProjectFolder()
 
 QString supportLine()
 {
+    // A failed run may leave the current settings at its own block.
     SettingsMap& current = detail::currentSettings();
+    const QString prefix = current.currentPrefix();
+    current.resetPrefix();
     const QString key = QStringLiteral("Tessaro:Preferences:SupportEMail");
     const QString address = current.contains(key) ? current.getString(key) : QStringLiteral("your support contact");
+    if (!prefix.isEmpty())
+        current.setPrefix(prefix);
     return getLogFileName() + QStringLiteral("\nto ") + address + QLatin1Char('.');
 }
 

@@ -1,5 +1,6 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdRecording.h"
+#include "app/commands/CurrentSettings.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
@@ -47,6 +48,21 @@ TEST_F(CmdTest, ExecuteTurnsEveryExceptionIntoTheErrorText)
         EXPECT_TRUE(cmd.getErrorMessage().startsWith(c.start)) << cmd.getErrorMessage().toStdString();
         EXPECT_TRUE(cmd.getErrorMessage().contains(c.contains));
     }
+}
+
+TEST_F(CmdTest, TheSupportAddressIsFoundWhateverPrefixTheRunLeftInTheSettings)
+{
+    SettingsMap& current = detail::currentSettings();
+    current.put(QStringLiteral("Tessaro:Preferences:SupportEMail"), QStringLiteral("help@example.org"));
+    FakeCmd cmd;
+    cmd.action = [](FakeCmd&) -> bool {
+        detail::currentSettings().setPrefix(QStringLiteral("Test:Fake"));
+        throw std::runtime_error("boom");
+    };
+    EXPECT_FALSE(cmd.execute());
+    EXPECT_TRUE(cmd.getErrorMessage().endsWith(QStringLiteral("\nto help@example.org."))) << cmd.getErrorMessage().toStdString();
+    current.resetPrefix();
+    current.remove(QStringLiteral("Tessaro:Preferences:SupportEMail"));
 }
 
 TEST_F(CmdTest, ExecuteFramesTheRunInTheLogWithParametersAndExpertDefaults)
