@@ -311,7 +311,8 @@ bool loadCaseChangeTest(double measure, const KeyWordsTessaro& keywords, int& c,
 bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& keywords, int i, DivergenceStores& s,
                     const StopEnvironment& env, const std::function<bool(double rel)>& satisfied,
                     const std::function<void(double rel, double phi)>& unsatisfied,
-                    const std::function<bool()>& limits, double fixedReference = 0.0)
+                    const std::function<bool()>& limits, double fixedReference = 0.0,
+                    const std::function<void(double rel)>& setUpSatisfied = {})
 {
     const double previous = s.previous;
     s.previous = residuum;
@@ -325,13 +326,19 @@ bool divergenceCore(double residuum, double meanChange, const KeyWordsTessaro& k
     const double tol = keywords.getConvergenceCriterion();
     // The set-up call prints no error line; its result is not used, but an
     // unsettled residuum already starts the bar where the solve begins and
-    // meets the run-time limit and the stop request before the first step.
+    // meets the run-time limit and the stop request before the first step,
+    // and a settled one moves the bar to where a passed check puts it.
     if (i == -1) {
         if (!std::isfinite(residuum))
             fatalInputError(kMeasureNotANumber);
         if (h > tol * s.reference) {
             unsatisfied(rel, progressFraction(h, s.reference, tol * s.reference, i, keywords.getMaxIter()));
             limits();
+            return false;
+        }
+        if (!(meanChange > tol) && setUpSatisfied) {
+            setUpSatisfied(rel);
+            return true;
         }
         return false;
     }
@@ -539,9 +546,16 @@ bool stepDivergenceTest(double r, double change, const KeyWordsTessaro& keywords
             if (!nr)
                 stepProgressUnsatisfied(keywords, n, i, rel, phi, false);
         },
-        [&] { return stepLimits(keywords, i, env); }, fixedReference);
+        [&] { return stepLimits(keywords, i, env); }, fixedReference,
+        [&](double rel) {
+            if (!nr)
+                stepProgressSatisfied(keywords, n, i, rel, false);
+        });
 }
 
+// A set-up call that meets the rule does not count the solve: the loop's
+// first check passes on the same residuum and counts it, and counting both
+// would run the bar past its end.
 bool loadCaseDivergenceTest(double r, double change, const KeyWordsTessaro& keywords, int& c,
                             bool zeroLoadSuppressed, int n, int i, DivergenceStores& s, const StopEnvironment& env,
                             double fixedReference = 0.0)

@@ -315,7 +315,13 @@ TEST_F(StopTestsTest, DivergenceOfAFieldInEquilibriumPrintsZero)
         if (relativeDivergence(probe, context) != 0.0)
             GTEST_SKIP() << "the transform leaves rounding on a constant field";
     }
+    // The set-up call already meets the rule: no error line, the bar at its
+    // end, and the check passes; so does the first check after it.
     DivergenceStores stores;
+    EXPECT_TRUE(divergenceStopTest(field, context, *keywords, 0, -1, stores, env));
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(progress.str(), "###PROGRESS### 95\n");
+    clear();
     EXPECT_TRUE(divergenceStopTest(field, context, *keywords, 0, 0, stores, env));
     EXPECT_EQ(out.str(), " - relative Error Divergence = 0\n");
     // The field's values survive the measure.
