@@ -69,7 +69,7 @@ bool SaveCmd::checkParameters()
 
 bool SaveCmd::run()
 {
-    logDebug("The file suffix is: %s.", suffix.toUtf8().constData());
+    logDebug("The file suffix is: %s.\n", suffix.toUtf8().constData());
     if (suffix == QLatin1String("tad"))
         return writeTadFile(fileName, getRelease(), m_errorMessage);
     if (suffix == QLatin1String("inc")) {

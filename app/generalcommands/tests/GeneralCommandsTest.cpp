@@ -314,7 +314,12 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     SettingsMap& current = SettingsStore::instance().current;
     current.put("Tessaro:SaveFile:FileName", "a.tst");
     SaveCmd save;
-    ASSERT_TRUE(runCmd(save)) << save.getErrorMessage().toStdString();
+    {
+        testing::LogCapture log;
+        ASSERT_TRUE(runCmd(save)) << save.getErrorMessage().toStdString();
+        // The suffix line stands on its own line.
+        EXPECT_NE(log.text().find("The file suffix is: tst.\n"), std::string::npos) << log.text();
+    }
     EXPECT_EQ(core.getStructureFileName(), "a.tst");
     EXPECT_EQ(core.getStructureOrigin(), "SaveFile");
 
