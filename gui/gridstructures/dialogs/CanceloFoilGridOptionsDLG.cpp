@@ -97,9 +97,14 @@ QLayout* CanceloFoilGridOptionsDLG::buildWidgets()
     saveTad = new BoolInput(QStringLiteral("Save Analytic Geometry File"), QStringLiteral("SaveAsTAD"), QString());
     fileName = new FileInput(QString(), QStringLiteral("FileName"), QStringLiteral("tad"), QString(), QString());
     fileName->openMode = 0;
-    // The check box takes three cells, the file input the next three.
-    saveTad->addToLayout(grid, 0, 0);
-    fileName->addToLayout(grid, 0, 3);
+    // The check box takes three cells, the file input the next three; the
+    // row spans all eight columns of the grid, so the name gets the room the
+    // blocks below leave it instead of the narrow gap column.
+    auto* saveRow = new QGridLayout;
+    saveTad->addToLayout(saveRow, 0, 0);
+    fileName->addToLayout(saveRow, 0, 3);
+    saveRow->setColumnStretch(4, 1);
+    grid->addLayout(saveRow, 0, 0, 1, 8);
 
     foilType = new QComboBox;
     foilType->addItems({QStringLiteral("Free Foil"), QStringLiteral("Periodic Foil")});

@@ -5,6 +5,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/gridstructures/dialogs/tests/SaveRowLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,22 @@ TEST_F(CanceloFoilGridOptionsDLGTest, TopRowShowsSaveBoxAndFileNameSideBySide)
 {
     Foil dialog;
     testing::expectSaveBoxBesideFileInput(dialog, dialog.saveTad, dialog.fileName);
+}
+
+// The top row spans the whole grid: the file name is readable in full and the
+// browse button reaches the right block, rather than the name being squeezed
+// into the gap column between the two blocks.
+TEST_F(CanceloFoilGridOptionsDLGTest, TopRowSpansTheWholeGrid)
+{
+    Foil dialog;
+    dialog.show();
+    QApplication::processEvents();
+    const FileInput* file = dialog.fileName;
+    ASSERT_EQ(file->text(), "foil.tad");
+    EXPECT_GE(file->width(), file->fontMetrics().horizontalAdvance(file->text()) + 8) << file->width();
+    const int buttonRight = file->button->mapTo(&dialog, QPoint(file->button->width(), 0)).x();
+    const int rightUnitLeft = dialog.unitLabels[Foil::SpacingX]->mapTo(&dialog, QPoint(0, 0)).x();
+    EXPECT_GT(buttonRight, rightUnitLeft);
 }
 
 }  // namespace
