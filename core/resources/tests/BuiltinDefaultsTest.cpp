@@ -87,6 +87,8 @@ TEST_F(BuiltinDefaultsTest, ModuleBlocksHoldTheDefaultsTheirDialogsStartWith)
         {"Ingrevo:Threshold:Material00:Name", "Undefined"},
         {"Ingrevo:Threshold:Material01:Name", "Manual"},
         {"Ingrevo:Threshold:Material02:Type", "Solid"},
+        // The woven panel opens on its predefined weaves.
+        {"Textavo:GUI:WeaveMode", "0"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(map.getString(QString::fromLatin1(c.key)).toStdString(), c.value) << c.key;
