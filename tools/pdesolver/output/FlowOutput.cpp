@@ -223,7 +223,7 @@ void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecisio
         m_fileStatus = 2;
         // The field file is skipped and the run goes on: the results file
         // says so (VolumeFieldNotSaved 2), which the desktop shows as a note.
-        logDebug("Not enough disk space for storing .vap!");
+        logDebug("Not enough disk space for storing .vap!\n");
         return;
     }
     if (hasName)

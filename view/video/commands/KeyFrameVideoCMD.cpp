@@ -357,7 +357,7 @@ void KeyFrameVideoCMD::writeFrameMacro(const QString& includeFile, const Resolut
 std::unique_ptr<SettingsMap> KeyFrameVideoCMD::buildSegmentVaryMap(int k, const QStringList& frameModes,
                                                                    const QString& includeFile, int& frameCounter)
 {
-    logDebug("%s", qPrintable(frameModes.value(k)));
+    logDebug("%s\n", qPrintable(frameModes.value(k)));
     std::unique_ptr<SettingsMap> descriptions = interpolationMap();
     SettingsMap view = currentViewState();
     SettingsMap& from = *keyFrames[std::size_t(k)];

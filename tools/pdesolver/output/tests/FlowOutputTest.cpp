@@ -323,7 +323,8 @@ TEST(FlowOutputTest, DiskCheckAllowsExactlyTheNeededSpace)
         testing::LogCapture log;
         out.writeFlowField((testDir() / "short.vap").string(), false, 0, false, 0.0, false, false, need - 1);
         EXPECT_EQ(out.fileStatus(), 2);
-        EXPECT_NE(log.take().find("Not enough disk space for storing .vap!"), std::string::npos);
+        // A line of its own: the next log line does not join it.
+        EXPECT_NE(log.take().find("Not enough disk space for storing .vap!\n"), std::string::npos);
         EXPECT_EQ(readFile(testDir() / "short.vap"), "previous");
         out.writeResults((testDir() / "short.txt").string(), false, nullptr, nullptr);
         EXPECT_EQ(value(readFile(testDir() / "short.txt"), "VolumeFieldNotSaved"), "2");

@@ -314,7 +314,10 @@ TEST_F(KeyFrameVideoCMDTest, PredefinedXRotationTurnsAboutTheCameraAxisInQuarter
     useInterpolationMap({"Camera:HDG DOUBLE"});
     keyFrames({{{"Camera:HDG", "0"}, {"Camera:ATT", "0"}, {"Camera:BNK", "0"}}, {}}, {5});
     int counter = 0;
+    testing::LogCapture log;
     std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", "XRotation"}, include, counter);
+    // The segment's own frame mode stands on a line of its own.
+    EXPECT_NE(log.text().find("Standard\n"), std::string::npos) << log.text();
     // A turn about x is the bank angle: 0, 90, 180 (as 180), then -90, 0.
     const QStringList banks = valueList(*map, include, "CameraBNK").split(',');
     ASSERT_EQ(banks.size(), 5);
