@@ -95,11 +95,11 @@ bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName,
         for (std::size_t i = 0; i < 6; ++i)
             off[i] = (*list)[i];
     }
-    // A length key of its own replaces its entry of the list.
     const char* keys[6] = {"InletLengthX", "InletLengthY", "InletLengthZ",
                            "OutletLengthX", "OutletLengthY", "OutletLengthZ"};
+    const bool readKeys = run.lengthKeysReplaceOffsets || !tuf.contains("Info:InletOutOffset");
     for (std::size_t i = 0; i < 6; ++i)
-        if (tuf.contains(keys[i]))
+        if (readKeys && tuf.contains(keys[i]))
             off[i] = static_cast<std::int64_t>(restartHeaderCount(tuf, keys[i], fileName));
     for (std::int64_t value : off)
         if (value < 0) {

@@ -39,6 +39,10 @@ struct RestartRun
     bool addInletOut = false;
     std::uint64_t inletLength = 0;
     std::uint64_t outletLength = 0;
+    // The serial reader takes the layer keys only without an
+    // "Info:InletOutOffset" list; the distributed reader lets each key
+    // replace its entry of the list.
+    bool lengthKeysReplaceOffsets = false;
     // Put before the extents fault; the distributed reader's text begins
     // with the number of the reading process.
     std::string extentsMessagePrefix;

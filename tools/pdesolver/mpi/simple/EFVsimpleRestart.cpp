@@ -110,6 +110,7 @@ pdesolver::RestartRun EFVsimple::restartRun() const
     run.addInletOut = addInletOutlet;
     run.inletLength = inletLength;
     run.outletLength = outletLength;
+    run.lengthKeysReplaceOffsets = true;
     run.extentsMessagePrefix = "0 ";
     return run;
 }

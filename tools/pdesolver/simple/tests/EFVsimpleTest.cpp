@@ -421,11 +421,44 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
                                                {{"Info:InletOutOffset", "1,0,0,2,0,0"}});
 }
 
-// The list names no outflow layers; the outflow key gives the two.
-TEST(EFVsimple, RestartLengthKeysReplaceTheirEntriesOfTheOffsetList)
+// Without the list the layer keys give the lengths; beside the list they
+// are not read (a 7-layer outflow would not fit the run of 5).
+TEST(EFVsimple, RestartLayerKeysCountOnlyWithoutTheOffsetList)
 {
     expectLayeredRestartFillsARunWithoutLayers((testDir() / "lengthkeys").string(),
-                                               {{"Info:InletOutOffset", "1,0,0,0,0,0"}, {"OutletLengthX", "2"}});
+                                               {{"InletLengthX", "1"}, {"OutletLengthX", "2"}});
+    expectLayeredRestartFillsARunWithoutLayers((testDir() / "listwins").string(),
+                                               {{"Info:InletOutOffset", "1,0,0,2,0,0"}, {"OutletLengthX", "7"}});
+}
+
+// The shared container reader under both rules: the list names no outflow
+// layers, the outflow key two. The serial rule keeps the list, the
+// distributed one lets the key replace its entry.
+TEST(EFVsimple, RestartOffsetListAndLayerKeysUnderBothRules)
+{
+    const std::string name = (testDir() / "bothrules.vap").string();
+    writeRestartVap(name, {2, 2, 2}, 10.0,
+                    {{"Info:InletOutOffset", "1,0,0,0,0,0"}, {"OutletLengthX", "2"}, {"Info:FlowDirection", "0"}});
+    struct Case {
+        bool replace;
+        std::uint64_t nx;
+        std::array<std::uint64_t, 6> offsets;
+    };
+    const Case cases[] = {{false, 3, {1, 0, 0, 0, 0, 0}}, {true, 5, {1, 0, 0, 2, 0, 0}}};
+    for (const Case& c : cases) {
+        RestartRun run;
+        run.extents = {c.nx, 2, 2};
+        run.force = {0.01, 0.0, 0.0};
+        run.lengthKeysReplaceOffsets = c.replace;
+        TufFile tuf(name);
+        std::FILE* file = nullptr;
+        VapRestartPlan plan;
+        ASSERT_TRUE(openVapRestart(tuf, file, name, run, plan)) << c.replace;
+        EXPECT_EQ(plan.offsets, c.offsets) << c.replace;
+        EXPECT_TRUE(plan.readRegions) << c.replace;
+        EXPECT_EQ(plan.start[0], 1u) << c.replace;
+        tuf.close();
+    }
 }
 
 // A run along z restarted from a run along x: the field keeps its place, the
