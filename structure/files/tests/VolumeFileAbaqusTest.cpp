@@ -231,6 +231,17 @@ TEST(VolumeFileAbaqusTest, EverySuffixChangeIsLoggedOnLinesOfItsOwn)
     EXPECT_EQ(log.text(), "j=8 before : A\nj=8 after : count = 2 A2\ni=7 before : A\ni=7 after : A1\n");
 }
 
+TEST(VolumeFileAbaqusTest, AGridWithoutVoxelsIsRefusedWithItsMessage)
+{
+    VG grid;
+    VolumeFileAbaqus deck(pathOf("empty.inp"));
+    ::testing::internal::CaptureStdout();
+    const bool written = deck.writeStructure(grid, 1.0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, "There is NO material in the geometry!\n");
+}
+
 TEST(VolumeFileAbaqusTest, PoreOnlyStructureExportsOneElementSetWithThePoreName)
 {
     VG grid;
