@@ -22,6 +22,7 @@ QString DeckNames::safeName(const QString& name, int id)
 void DeckNames::makeUnique(std::array<QString, 16>& names, const std::array<bool, 16>& present)
 {
     std::array<bool, 16> suffixed{};
+    // Each change is two log lines of its own; the logger adds no line end.
     for (int i = 0; i < 16; ++i) {
         // A suffixed name is compared again: a later name may equal it.
         if (!present[i])
@@ -30,16 +31,16 @@ void DeckNames::makeUnique(std::array<QString, 16>& names, const std::array<bool
         for (int j = i + 1; j < 16; ++j) {
             if (!present[j] || suffixed[j] || names[j] != names[i])
                 continue;
-            logMessage("j=%d before : %s", j + 7, names[j].toUtf8().constData());
+            logMessage("j=%d before : %s\n", j + 7, names[j].toUtf8().constData());
             names[j] += QString::number(++count);
             suffixed[j] = true;
-            logMessage("j=%d after : count = %d %s", j + 7, count, names[j].toUtf8().constData());
+            logMessage("j=%d after : count = %d %s\n", j + 7, count, names[j].toUtf8().constData());
         }
         if (count > 1) {
-            logMessage("i=%d before : %s", i + 7, names[i].toUtf8().constData());
+            logMessage("i=%d before : %s\n", i + 7, names[i].toUtf8().constData());
             names[i] += QStringLiteral("1");
             suffixed[i] = true;
-            logMessage("i=%d after : %s", i + 7, names[i].toUtf8().constData());
+            logMessage("i=%d after : %s\n", i + 7, names[i].toUtf8().constData());
         }
     }
     // A suffix may meet another name ("A" twice and "A1"): such a name moves on

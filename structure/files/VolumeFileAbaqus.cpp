@@ -111,8 +111,6 @@ bool VolumeFileAbaqus::write()
     getExtents(gx, gy, gz);
     const QString meshName = meshFileName(m_fileName);
     const QByteArray meshPath = meshName.toUtf8();
-    if (gx < 1 || gy < 1 || gz < 1)
-        return false;
 
     std::array<Int, 16> counts{};
     for (int z = 0; z < gz; ++z)
@@ -123,8 +121,10 @@ bool VolumeFileAbaqus::write()
     bool any = false;
     for (int id = 0; id < 16; ++id)
         any |= present[id] = counts[id] != 0;
+    // An empty grid counts no voxel either.
     if (!any) {
         std::fputs("There is NO material in the geometry!\n", stdout);
+        std::fflush(stdout);
         return false;
     }
     std::array<QString, 16> names;

@@ -219,6 +219,29 @@ TEST(VolumeFileAbaqusTest, NamesAreMadeSafeAndUniqueAmongThePresentIDs)
     EXPECT_EQ(again[2], QStringLiteral("A22"));
 }
 
+TEST(VolumeFileAbaqusTest, EverySuffixChangeIsLoggedOnLinesOfItsOwn)
+{
+    std::array<QString, 16> names;
+    names.fill(QStringLiteral("B"));
+    names[0] = names[1] = QStringLiteral("A");
+    std::array<bool, 16> present{};
+    present[0] = present[1] = true;
+    testing::LogCapture log;
+    DeckNames::makeUnique(names, present);
+    EXPECT_EQ(log.text(), "j=8 before : A\nj=8 after : count = 2 A2\ni=7 before : A\ni=7 after : A1\n");
+}
+
+TEST(VolumeFileAbaqusTest, AGridWithoutVoxelsIsRefusedWithItsMessage)
+{
+    VG grid;
+    VolumeFileAbaqus deck(pathOf("empty.inp"));
+    ::testing::internal::CaptureStdout();
+    const bool written = deck.writeStructure(grid, 1.0);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(written);
+    EXPECT_EQ(out, "There is NO material in the geometry!\n");
+}
+
 TEST(VolumeFileAbaqusTest, PoreOnlyStructureExportsOneElementSetWithThePoreName)
 {
     VG grid;

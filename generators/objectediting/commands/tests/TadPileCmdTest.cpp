@@ -315,6 +315,36 @@ TEST_F(TadPileCmdTest, StartFileIdWithoutAMaterialOfItsOwnTakesTheFileRecord)
     EXPECT_EQ(TS::instance().getTADObjects().size(), 2u);
 }
 
+TEST_F(TadPileCmdTest, StartFileObjectsAreLoosenedByWholeVoxelsAlongThePilingAxis)
+{
+    // Spheres at z = 5, 11, 17 um in a 30 um domain of 1 um voxels, L 0.5 and
+    // D 2.5 um: (trunc((p - 30) 0.5) - trunc(2.5)) um, truncated toward zero.
+    struct Case
+    {
+        double loosen;
+        std::vector<double> z;
+    };
+    const QString file = writeStartFile({1, 2, 1});
+    for (const Case& c : {Case{0.5, {-9e-6, 0.0, 9e-6}}, Case{0.0, {5e-6, 11e-6, 17e-6}}}) {
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+        map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+        map.put(QStringLiteral("InitTadFileName"), file);
+        map.put(QStringLiteral("SaveTadStep"), 1);
+        map.put(QStringLiteral("LoosenInitialObjects"), c.loosen);
+        map.put(QStringLiteral("LiftInitialObjects"), 2.5e-6);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(cmd.initialObjects().size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const Vec3<double> p = cmd.initialObjects()[i]->position();
+            const double xy = (5.0 + 6.0 * double(i)) * 1e-6;
+            EXPECT_NEAR(p.x, xy, 1e-12) << c.loosen << " " << i;
+            EXPECT_NEAR(p.y, xy, 1e-12) << c.loosen << " " << i;
+            EXPECT_NEAR(p.z, c.z[i], 1e-12) << c.loosen << " " << i;
+        }
+    }
+}
+
 TEST_F(TadPileCmdTest, UnreadableStartFileFailsTheRun)
 {
     SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
