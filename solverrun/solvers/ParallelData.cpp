@@ -90,7 +90,9 @@ bool ParallelData::read(SettingsMap& map)
         break;
     case DISTRIBUTED:
         m_processes = map.getInt(keys::NumberOfProcesses, m_processes);
-        m_hostList = map.getString(keys::NodeList, QString()).split(QLatin1Char(','), Qt::KeepEmptyParts);
+        // A missing list keeps the one held, as the missing counts do.
+        m_hostList = map.getString(keys::NodeList, m_hostList.join(QLatin1Char(',')))
+                         .split(QLatin1Char(','), Qt::KeepEmptyParts);
         break;
     case CLUSTER:
         m_nodes = map.getInt(keys::NumberOfNodes, m_nodes);

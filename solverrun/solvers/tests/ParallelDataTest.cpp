@@ -97,6 +97,13 @@ TEST(ParallelData, WritesAndReadsTheParallelizationBlock)
     EXPECT_EQ(read.getMode(), DISTRIBUTED);
     EXPECT_EQ(read.getHostList(), (QStringList{QStringLiteral("x"), QString(), QStringLiteral("y")}));
     EXPECT_EQ(read.getNumberOfProcesses(), 3);
+
+    // Keys missing from the block keep the values the record holds.
+    SettingsMap sparse;
+    ASSERT_TRUE(sparse.readString(QStringLiteral("<Parallelization>\nMode DISTRIBUTED\n</Parallelization>\n")));
+    read.read(sparse);
+    EXPECT_EQ(read.getHostList(), (QStringList{QStringLiteral("x"), QString(), QStringLiteral("y")}));
+    EXPECT_EQ(read.getNumberOfProcesses(), 3);
 }
 
 TEST(ParallelData, CheckModeReportsUnknownAndUnsupportedModes)
