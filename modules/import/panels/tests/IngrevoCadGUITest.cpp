@@ -199,6 +199,12 @@ TEST_F(IngrevoCadGUITest, SurfaceOnlyModeNeedsAStructureOrOverwrittenSettings)
     EXPECT_EQ(block("ScalingFactor"), QStringLiteral("0.001"));
     EXPECT_EQ(block("STLSurface"), QStringLiteral("2"));
     EXPECT_EQ(TS::instance().getVG()->nx(), 4);
+    // A structure without a voxel length places the surface at one file unit
+    // per voxel, whatever the unit of the file.
+    TS::instance().setVoxelLength(0.0);
+    import(panel);
+    EXPECT_EQ(block("VoxelLength"), QStringLiteral("1"));
+    EXPECT_EQ(block("ScalingFactor"), QStringLiteral("0.001"));
 }
 
 // A cube of side 10 file units at voxel length 0.4 holds (10 / 0.4)^3 voxel

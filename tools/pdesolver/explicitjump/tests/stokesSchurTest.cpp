@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro::pdesolver {
@@ -730,6 +731,58 @@ TEST(stokesSchurTest, ReaderFitsTheFileIntoTheRunsGrid)
                     }
                 }
     }
+}
+
+// A copy of a velocity/pressure file with further header keys.
+void copyVapWithKeys(const std::string& from, const std::string& to,
+                     const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    TufFile source(from);
+    ASSERT_NE(source.open(TufFile::readMode), nullptr) << source.getErrorMessage();
+    std::FILE* in = source.seekToImage(0);
+    ASSERT_NE(in, nullptr);
+    std::vector<char> data;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        data.insert(data.end(), buffer, buffer + got);
+    TufFile target(to);
+    target.setHeader(source);
+    source.close();
+    target.setVersion("VAP1");
+    for (const auto& [key, value] : keys)
+        target.put(key, value);
+    std::FILE* out = target.open(TufFile::writeMode);
+    ASSERT_NE(out, nullptr) << target.getErrorMessage();
+    std::fwrite(data.data(), 1, data.size(), out);
+    ASSERT_TRUE(target.close()) << target.getErrorMessage();
+}
+
+// The offset list gives the stored layers; the layer length keys beside it
+// are not read. Keys of 3 layers would not match the run's 2 and stop it.
+TEST(stokesSchurTest, OffsetListOutranksTheLayerLengthKeys)
+{
+    const auto s = obstacle("offsets");
+    const auto first = solvedObstacle(*s, "");
+    writeVap(*first, *s, "porous.vap", 0);
+    copyVapWithKeys("porous.vap", "listed.vap",
+                    {{"Info:InletOutOffset", "0,0,0,0,0,0"}, {"InletLengthX", "3"}, {"OutletLengthX", "3"}});
+    auto readInto = [&](const std::string& name) {
+        auto op = std::make_unique<stokesSchur>(setupOf(1), std::array<std::uint64_t, 3>{12, 7, 8});
+        op->addInletOut = true;
+        op->inletLength = 2;
+        op->outletLength = 2;
+        op->bodyForce = first->bodyForce;
+        op->flowAxis = 0;
+        for (Vector* v : {&op->U, &op->V, &op->W, &op->P})
+            v->resize(op->N);
+        op->readRestartVap(name, 1, 1.0);
+        return op;
+    };
+    const auto plain = readInto("porous.vap");
+    const auto listed = readInto("listed.vap");
+    ASSERT_GT(plain->U.norm(), 0.0);
+    EXPECT_EQ(maxRelativeDifference(plain->U, listed->U), 0.0);
+    EXPECT_EQ(maxRelativeDifference(plain->P, listed->P), 0.0);
 }
 
 TEST(stokesSchurTest, RestartInputOfAnotherKindIsRefused)
