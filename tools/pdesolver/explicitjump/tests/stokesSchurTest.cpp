@@ -636,8 +636,9 @@ TEST(stokesSchurTest, ReaderUndoesTheLayeredPressure)
     ASSERT_GT(scale, 0.0);
     for (std::uint64_t i = 0; i < reader.N; ++i) {
         ASSERT_NEAR(*reader.U.at(i), *first->U.at(i), 1e-13 * first->U.norm()) << i;
-        if (s->at(i) == 0)
+        if (s->at(i) == 0) {
             ASSERT_NEAR(*reader.P.at(i) * nu - shift, solved[i], 1e-12 * scale) << i;
+        }
     }
 }
 
