@@ -11,6 +11,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -66,6 +67,27 @@ TEST(PaperGeneratorWidgetTest, PagesFollowModeProfileAndLength)
         circular.shapeMode->setCurrentIndex(shape);
         EXPECT_EQ(circular.count(), 3) << shape;
     }
+}
+
+// Inputs that no page lays out must not appear over the tab bar once the
+// widget is shown.
+TEST(PaperGeneratorWidgetTest, InputsOnNoPageStayHiddenWhenShown)
+{
+    PaperGeneratorWidget random(4, "Cellulose", "Infinite");
+    random.resize(500, 400);
+    random.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(random.stiffness->isVisible());
+    EXPECT_FALSE(random.roundedEnds->isVisible());
+
+    // A lay-down fibre keeps its stiffness through every shape but the straight one.
+    PaperGeneratorWidget layDown(3, "Circular", "Short");
+    layDown.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(layDown.stiffness->isVisible());
+    EXPECT_TRUE(layDown.roundedEnds->isVisible());
+    layDown.shapeMode->setCurrentIndex(2);
+    EXPECT_FALSE(layDown.stiffness->isVisible());
 }
 
 TEST(PaperGeneratorWidgetTest, StoredModesDecideTheKeysWritten)
