@@ -21,8 +21,10 @@ ValueDistributionInput* PaperGeneratorWidget::distributionInput(const QString& n
 {
     auto* input = new ValueDistributionInput(name, QString(), 1.0, unit, mask);
     // The line's parts go into the page grids; the input object itself only
-    // needs an owner.
+    // needs an owner. Shown, the empty widget would lie over the tabs and
+    // pages and take their mouse clicks.
     input->setParent(this);
+    input->QWidget::hide();
     return input;
 }
 

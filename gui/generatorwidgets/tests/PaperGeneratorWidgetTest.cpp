@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -88,6 +89,22 @@ TEST(PaperGeneratorWidgetTest, InputsOnNoPageStayHiddenWhenShown)
     EXPECT_TRUE(layDown.roundedEnds->isVisible());
     layDown.shapeMode->setCurrentIndex(2);
     EXPECT_FALSE(layDown.stiffness->isVisible());
+}
+
+// A click reaches the tab it is on and the input under it: nothing of the
+// widget's own lies over its tab bar or pages.
+TEST(PaperGeneratorWidgetTest, ClicksReachTheTabsAndInputs)
+{
+    PaperGeneratorWidget widget(4, "Cellulose", "Infinite");
+    widget.resize(500, 400);
+    widget.show();
+    QApplication::processEvents();
+    for (int tab = 0; tab < widget.count(); ++tab) {
+        const QPoint at = widget.tabBar()->mapTo(&widget, widget.tabBar()->tabRect(tab).center());
+        EXPECT_EQ(widget.childAt(at), widget.tabBar()) << tab;
+    }
+    QWidget* const line = widget.thickness1->summaryLine;
+    EXPECT_EQ(widget.childAt(line->mapTo(&widget, line->rect().center())), line);
 }
 
 TEST(PaperGeneratorWidgetTest, StoredModesDecideTheKeysWritten)
