@@ -308,7 +308,10 @@ QWidget* BaseFiberGeneratorWidget::buildCurlPage()
     const auto distribution = [this](const char* name, const char* key, int mask) {
         auto* input = new ValueDistributionInput(QString::fromLatin1(name), QString::fromLatin1(key), 1.0,
                                                  QStringLiteral("m"), mask);
+        // Only the line's parts are laid out; the empty input widget itself
+        // stays hidden, or it would lie over the tabs and take their clicks.
         input->setParent(this);
+        input->QWidget::hide();
         return input;
     };
     spiralGroup = new QWidget(page);
@@ -374,6 +377,7 @@ QWidget* BaseFiberGeneratorWidget::buildTorsionPage()
     auto* grid = new QGridLayout(page);
     torsionStartAngle = new ValueDistributionInput(QStringLiteral("Torsion Start Angle"), QString(), 1.0, degreeSign(), 11);
     torsionStartAngle->setParent(this);
+    torsionStartAngle->QWidget::hide();
     torsionStartAngle->addToLayout(grid, 0, 0);
     if (torsionStartAngle->summaryLine)
         torsionStartAngle->summaryLine->setToolTip(

@@ -21,8 +21,10 @@ ValueDistributionInput* PaperGeneratorWidget::distributionInput(const QString& n
 {
     auto* input = new ValueDistributionInput(name, QString(), 1.0, unit, mask);
     // The line's parts go into the page grids; the input object itself only
-    // needs an owner.
+    // needs an owner. Shown, the empty widget would lie over the tabs and
+    // pages and take their mouse clicks.
     input->setParent(this);
+    input->QWidget::hide();
     return input;
 }
 
@@ -86,15 +88,20 @@ PaperGeneratorWidget::PaperGeneratorWidget(int mode, const QString& profile, con
         thickness2->addToLayout(fibreGrid, 1, 0);
     if (cellulose)
         wallThickness->addToLayout(fibreGrid, 2, 0);
-    if (mode == 3)
+    // An input on no page still needs an owner; hidden, so that it does not
+    // show over the tab bar.
+    if (mode == 3) {
         stiffness->addToLayout(fibreGrid, 3, 0);
-    else
+    } else {
         stiffness->setParent(this);
+        stiffness->hide();
+    }
     if (shortFibre) {
         fibreLength->addToLayout(fibreGrid, 4, 0);
         roundedEnds->addToLayout(fibreGrid, 5, 0);
     } else {
         roundedEnds->setParent(this);
+        roundedEnds->hide();
     }
     fibreGrid->addWidget(center, 6, 0, 1, 3);
     if (mode == 3)

@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
@@ -235,6 +236,29 @@ TEST(FiberGeneratorWidgetsTest, KindAndModeChooseTheInputsShown)
         EXPECT_TRUE(w->isHidden());
     odd.setSpecificWeight(1.0);
     EXPECT_DOUBLE_EQ(odd.dtexFactorK(), std::numbers::pi * 1e10);
+}
+
+// Every shown line edit and tab of a curved fibre widget takes the click on
+// it: nothing of the widget's own lies over its pages.
+TEST(FiberGeneratorWidgetsTest, ClicksReachTheTabsAndLinesOfTheCurlAndTorsionPages)
+{
+    CurvedFiberGeneratorWidget curved("Elliptical");
+    GeneralCurvedFiberGeneratorWidget general("Circular");
+    for (BaseFiberGeneratorWidget* widget : std::initializer_list<BaseFiberGeneratorWidget*>{&curved, &general}) {
+        widget->resize(500, 400);
+        widget->show();
+        for (int tab = 0; tab < widget->count(); ++tab) {
+            widget->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QPoint at = widget->tabBar()->mapTo(widget, widget->tabBar()->tabRect(tab).center());
+            EXPECT_EQ(widget->childAt(at), widget->tabBar()) << widget->tabText(tab).toStdString();
+            for (QLineEdit* line : widget->widget(tab)->findChildren<QLineEdit*>()) {
+                if (line->isVisible())
+                    EXPECT_EQ(widget->childAt(line->mapTo(widget, line->rect().center())), line)
+                        << widget->tabText(tab).toStdString();
+            }
+        }
+    }
 }
 
 TEST(FiberGeneratorWidgetsTest, ProfileListsSkipEmptyParts)

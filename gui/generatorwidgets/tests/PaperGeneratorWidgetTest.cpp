@@ -11,7 +11,9 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QTabBar>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -66,6 +68,43 @@ TEST(PaperGeneratorWidgetTest, PagesFollowModeProfileAndLength)
         circular.shapeMode->setCurrentIndex(shape);
         EXPECT_EQ(circular.count(), 3) << shape;
     }
+}
+
+// Inputs that no page lays out must not appear over the tab bar once the
+// widget is shown.
+TEST(PaperGeneratorWidgetTest, InputsOnNoPageStayHiddenWhenShown)
+{
+    PaperGeneratorWidget random(4, "Cellulose", "Infinite");
+    random.resize(500, 400);
+    random.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(random.stiffness->isVisible());
+    EXPECT_FALSE(random.roundedEnds->isVisible());
+
+    // A lay-down fibre keeps its stiffness through every shape but the straight one.
+    PaperGeneratorWidget layDown(3, "Circular", "Short");
+    layDown.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(layDown.stiffness->isVisible());
+    EXPECT_TRUE(layDown.roundedEnds->isVisible());
+    layDown.shapeMode->setCurrentIndex(2);
+    EXPECT_FALSE(layDown.stiffness->isVisible());
+}
+
+// A click reaches the tab it is on and the input under it: nothing of the
+// widget's own lies over its tab bar or pages.
+TEST(PaperGeneratorWidgetTest, ClicksReachTheTabsAndInputs)
+{
+    PaperGeneratorWidget widget(4, "Cellulose", "Infinite");
+    widget.resize(500, 400);
+    widget.show();
+    QApplication::processEvents();
+    for (int tab = 0; tab < widget.count(); ++tab) {
+        const QPoint at = widget.tabBar()->mapTo(&widget, widget.tabBar()->tabRect(tab).center());
+        EXPECT_EQ(widget.childAt(at), widget.tabBar()) << tab;
+    }
+    QWidget* const line = widget.thickness1->summaryLine;
+    EXPECT_EQ(widget.childAt(line->mapTo(&widget, line->rect().center())), line);
 }
 
 TEST(PaperGeneratorWidgetTest, StoredModesDecideTheKeysWritten)
