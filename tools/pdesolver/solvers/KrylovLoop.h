@@ -39,7 +39,10 @@ namespace tessaro::pdesolver {
 // effective-value line; it also sets the chart captions only for a solve
 // that iterates, after BiCGSTAB's row 0 and before MINRES's. One with stopBeforeSave set looks
 // for the stop file before it reads the clock, as the MPI build does, so that
-// a stopped iteration makes no interval save of its own.
+// a stopped iteration makes no interval save of its own. One with
+// holdMetReference set keeps MINRES's reference effective value through the
+// checks that meet the tolerance, as the MPI build does: each change is then
+// measured against the last estimate that did not meet it.
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -219,6 +222,15 @@ constexpr bool stopBeforeSave()
 {
     if constexpr (requires { Space::stopBeforeSave; })
         return Space::stopBeforeSave;
+    else
+        return false;
+}
+
+template <class Space>
+constexpr bool holdMetReference()
+{
+    if constexpr (requires { Space::holdMetReference; })
+        return Space::holdMetReference;
     else
         return false;
 }
@@ -755,7 +767,8 @@ int KrylovRecord::minresLoop(Space& sp)
             lastCheckResidual = phiBar;
             reportedChange = std::fabs(effectiveValue - previousEffective) / std::fabs(previousEffective);
             logMessage("Perm. Red. = %1.2e  Perm.= %1.6e\n", reportedChange, effectiveValue);
-            previousEffective = effectiveValue;
+            if (!krylovloop::holdMetReference<Space>() || !(reportedChange < tolerance))
+                previousEffective = effectiveValue;
             // As in BiCGSTAB the status tells whether the latest check was
             // met, also when the solve goes on past convergence.
             if (reportedChange < tolerance)

@@ -18,6 +18,7 @@ public:
     using V = DVector;
     static constexpr bool mpiTexts = true;
     static constexpr bool stopBeforeSave = true;
+    static constexpr bool holdMetReference = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)

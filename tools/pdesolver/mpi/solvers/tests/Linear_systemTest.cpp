@@ -503,6 +503,41 @@ TEST(Linear_systemTest, ZeroRightHandSideAndMinresLinesAreTheMpiBuilds)
     }
 }
 
+// MINRES on the effective value measures each change against the last
+// estimate whose check was not met: a met check keeps the reference, so
+// slow drift adds up until it shows.
+TEST(Linear_systemTest, MinresKeepsItsReferenceWhileTheChecksAreMet)
+{
+    struct Scripted : DistributedTridiagonal
+    {
+        using DistributedTridiagonal::DistributedTridiagonal;
+        std::vector<double> values{1.0, 2.0, 2.01, 2.018};
+        std::size_t next = 0;
+        double effectiveValue(const DVector&) override { return values[std::min(next++, values.size() - 1)]; }
+    };
+    SlowSystem slow(Krylov::minres);
+    Scripted op(slow.matrix);
+    Linear_system& system = slow.system;
+    system.op = &op;
+    system.quantity = 2;
+    system.checkInterval = 1;
+    system.tolerance = 0.01;
+    system.stopOnConvergence = false;
+    system.maxIterations = 3;
+    system.maxIterationsActive = true;
+    pdesolver::testing::LogCapture log;
+    slow.solve();
+    const std::string text = log.take();
+    EXPECT_EQ(agreed(system.iterationsDone), 3);
+    // 2.01 against 2 is met; 2.018 is then measured against 2, not 2.01.
+    EXPECT_NEAR(system.shownChange, 0.009, 1e-12);
+    EXPECT_EQ(agreed(system.stoppingFlag), 0);
+    if (worldRank() == 0) {
+        EXPECT_NE(text.find("Perm. Red. = 5.00e-03  Perm.= 2.010000e+00\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Perm. Red. = 9.00e-03  Perm.= 2.018000e+00\n"), std::string::npos) << text;
+    }
+}
+
 // The run-time report names each solve by its own timer.
 TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
 {
