@@ -115,9 +115,10 @@ TEST(stokesSchurTest, ConvergedRestartMeetsItsCriterionAndMemoryIsTheCurrentTota
     run.solver->solve(again);
     EXPECT_EQ(run.solver->stopFlag, 0);
     EXPECT_EQ(run.solver->iterations, 0);
-    if (worldRank() == 0)
+    if (worldRank() == 0) {
         EXPECT_NE(log.take().find("The stopping criteria has been reached by the restart File data!\n"),
                   std::string::npos);
+    }
 }
 
 // The flow axis is that of the last force component above 1e-13 once the
@@ -153,8 +154,9 @@ TEST(stokesSchurTest, AStopFileLeavesARestartFileEvenWhenSavingIsOff)
         StokesBox run(bar);
         run.solver->solve(settings);
         EXPECT_EQ(run.solver->stopFlag, stop ? 16 : 0) << stop;
-        if (worldRank() == 0)
+        if (worldRank() == 0) {
             EXPECT_EQ(std::filesystem::exists(restart), stop) << stop;
+        }
         MPI_Barrier(MPI_COMM_WORLD);
     }
 }
