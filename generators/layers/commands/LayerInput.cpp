@@ -39,8 +39,12 @@ double LayerInput::fileVoxelLength(const QString& fileName, int release)
         return domain ? domain->voxelLength() : 0.0;
     }
     const std::unique_ptr<VolumeFile> file = VolumeFile::create(fileName);
+    if (!file)
+        return 0.0;
+    // A header without a voxel length leaves this 0, not the reader's 1 m.
+    file->setVoxelLength(0.0);
     int nx = 0, ny = 0, nz = 0;
-    if (!file || !file->readFileExtents(nx, ny, nz))
+    if (!file->readFileExtents(nx, ny, nz))
         return 0.0;
     return file->voxelLength();
 }

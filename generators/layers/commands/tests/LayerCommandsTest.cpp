@@ -260,6 +260,22 @@ TEST_F(LayerCommandsTest, TadInputIsVoxelizedAndLeavesNoTemporaryFile)
     EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
 }
 
+// A header without a voxel length counts as 0, so even a structure of 1 m
+// voxels gets the notice.
+TEST_F(LayerCommandsTest, FileWithoutVoxelLengthCountsAsZero)
+{
+    structure(randomGrid({2, 2, 2}, 13), 1.0);
+    const QString name = project + QStringLiteral("/plain.les");
+    testing::writeFile(name.toStdString(), "2 2 2\n0 1 0 1 0 1 0 1\n");
+    EXPECT_EQ(LayerInput::fileVoxelLength(name, PresentRelease), 0.0);
+    put("Lamivo:Attach:FileName", name);
+    put("Lamivo:Attach:Direction", 5);
+    AttachCmd cmd;
+    ASSERT_TRUE(cmd.prepare(true));
+    EXPECT_EQ(cmd.getErrorMessage(),
+              "Attention: attached file has voxel length: 0 m\nUsing voxel length 1 m from current structure.");
+}
+
 TEST_F(LayerCommandsTest, ChecksReportMissingInputsBeforeTheRun)
 {
     AttachCmd noStructure;
