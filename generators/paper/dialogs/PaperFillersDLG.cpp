@@ -71,6 +71,9 @@ QLayout* PaperFillersDLG::buildWidgets()
                                         false, false, true, true, QString());
     fillingDiameter = new ValueDistributionInput(group, QStringLiteral("Filling Diameter"),
                                                  QStringLiteral("FillingDiameter"), 1.0, QStringLiteral("m"), 31);
+    // Owned by the dialog; only its parts are laid out, its own widget stays hidden.
+    fillingDiameter->setParent(this);
+    fillingDiameter->QWidget::hide();
 
     auto* grid = new QGridLayout;
     grid->addWidget(unitBox, 0, 2);

@@ -58,6 +58,9 @@ QLayout* RoughenSurfaceDialog::buildWidgets()
     grainsPerCubicMeter->addToLayout(grid, 3, 0);
     radius = new ValueDistributionInput(group, QStringLiteral("Radius"), QStringLiteral("RadiusDistribution"), 1.0,
                                         QStringLiteral("m"), 31);
+    // Owned by the dialog; only its parts are laid out, its own widget stays hidden.
+    radius->setParent(this);
+    radius->QWidget::hide();
     radius->addToLayout(grid, 4, 0);
     connect(unitBox, &LengthUnitBox::unitChanged, radius, &ValueDistributionInput::setUnit);
 

@@ -144,6 +144,8 @@ TEST_F(PaperFillersDLGTest, FillerTakesTheFirstIdWithoutVoxelsPaddedToTwoDigits)
 TEST_F(PaperFillersDLGTest, UnitBoxRescalesOnlyTheDiameterDisplay)
 {
     PaperFillersDLG dialog;
+    // The diameter input belongs to the dialog (freed with it).
+    EXPECT_EQ(dialog.fillingDiameter->parent(), &dialog);
     const QString grammageText = dialog.grammage->text();
     const QString micrometres = dialog.fillingDiameter->summaryLine->text();
     dialog.unitBox->setCurrentIndex(1);

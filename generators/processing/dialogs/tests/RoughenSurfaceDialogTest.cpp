@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
+#include "generators/distributions/widgets/ValueDistributionInput.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/FileInput.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -70,6 +71,10 @@ TEST(RoughenSurfaceDialogTest, SaveBoxStandsBesideTheFileInput)
     EXPECT_FALSE(box.intersects(rect(dialog.tadFile)));
     EXPECT_FALSE(box.intersects(rect(dialog.tadFile->button)));
     EXPECT_LT(box.left(), rect(dialog.tadFile->label).left());
+    // The radius input belongs to the dialog (freed with it) and its own
+    // empty widget does not show.
+    EXPECT_EQ(dialog.radius->parent(), &dialog);
+    EXPECT_FALSE(dialog.radius->isVisible());
 }
 
 }  // namespace
