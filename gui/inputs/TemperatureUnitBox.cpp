@@ -184,12 +184,16 @@ void TemperatureUnitBox::hide()
 
 void TemperatureUnitBox::temperatureChanged(const QString& text)
 {
+    if (m_replacingText)
+        return;
     double celsius = toCelsius(text.toDouble());
     if (showRange && (celsius < minimum || celsius > maximum)) {
         celsius = celsius < minimum ? minimum : maximum;
-        value = celsius;
+        // The bound is reported here, not by the replaced text: read back,
+        // a shown bound can land a rounding step outside the range again.
+        m_replacingText = true;
         setText(shownText(celsius));
-        return;  // the replaced text has reported the clamped value
+        m_replacingText = false;
     }
     value = celsius;
     emit temperatureChanged(celsius);

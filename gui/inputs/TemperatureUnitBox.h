@@ -69,6 +69,7 @@ private:
     void refreshRangeLabels();
 
     std::vector<QPointer<QWidget>> m_partGuards;
+    bool m_replacingText = false;
 };
 
 }  // namespace tessaro

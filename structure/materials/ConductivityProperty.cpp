@@ -197,6 +197,8 @@ void ConductivityProperty::readDataBase(SettingsMap& map, int release, const QSt
         valueKeys << QStringLiteral("Conductivity:InDirection") << QStringLiteral("Conductivity:Orthogonal")
                   << QStringLiteral("Conductivity:Orthogonal");
     } else {
+        // Any other text, a missing key included, is an isotropic entry.
+        m_type = isotropic;
         valueKeys << QStringLiteral("Conductivity") << QStringLiteral("Conductivity") << QStringLiteral("Conductivity");
     }
 

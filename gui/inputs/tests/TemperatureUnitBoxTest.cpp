@@ -100,6 +100,19 @@ TEST_F(TemperatureUnitBoxTest, RangeClampsTypingAndWidensOnRead)
     EXPECT_EQ(box->text(), "20");
 }
 
+TEST_F(TemperatureUnitBoxTest, AClampedEntryReportsTheBoundOnce)
+{
+    // 80.1 shows as 353.25 K, which reads back a rounding step above 80.1.
+    box->setRange(0.0, 80.1);
+    box->unitBox->setCurrentIndex(0);
+    QSignalSpy values(box, qOverload<double>(&TemperatureUnitBox::temperatureChanged));
+    type("400");
+    EXPECT_EQ(box->text(), "353.25");
+    EXPECT_DOUBLE_EQ(box->value, 80.1);
+    ASSERT_EQ(values.count(), 1);
+    EXPECT_DOUBLE_EQ(values.last().at(0).toDouble(), 80.1);
+}
+
 TEST_F(TemperatureUnitBoxTest, WithoutRangeNothingIsClampedOrPlaced)
 {
     box->showRange = false;

@@ -112,9 +112,14 @@ TEST(PropertyBlockReadersTest, ConductivityByMaterialTypeAndRelease)
     EXPECT_EQ(list.entry(0).type(), QStringLiteral("Orthotropic"));
     EXPECT_EQ(list.entry(0).value(1), 2.0);
 
-    // Four temperatures, three values: three rows.
+    // Four temperatures, three values: three rows. Without a known "Type"
+    // the property is isotropic.
     ASSERT_TRUE(readConductivityFromDataBase(QStringLiteral("Table"), &entry, list, 5, QStringLiteral("Solid")));
     EXPECT_EQ(list.entry(0).table().size(), 3u);
+    EXPECT_EQ(list.entry(0).type(), QStringLiteral("Isotropic"));
+    QString message;
+    ConductivityProperty read = list.entry(0);
+    EXPECT_TRUE(read.check(message)) << message.toStdString();
 
     EXPECT_FALSE(readConductivityFromDataBase(QStringLiteral("Missing"), &entry, list, 5, QStringLiteral("Solid")));
     EXPECT_EQ(list.count(), 0);
