@@ -29,13 +29,13 @@ QLayout* CapillaryPressureWidget::createOptionsLayout()
                     QStringLiteral("Pressure over Saturation;Saturation over Pressure"), QStringLiteral("0;1"), none))
         ->addToLayout(grid, 0, 0);
     (new ComboInput(m_group, QStringLiteral("Phase Selection"), QStringLiteral("PhaseSelection"),
-                    phases.texts.join(separator), phases.keywords.join(separator), none))
+                    phases.texts().join(separator), phases.keywords().join(separator), none))
         ->addToLayout(grid, 1, 0);
     (new ComboInput(m_group, QStringLiteral("Pressure Unit"), QStringLiteral("PressureUnit"),
-                    pressures.texts.join(separator), pressures.keywords.join(separator), none))
+                    pressures.texts().join(separator), pressures.keywords().join(separator), none))
         ->addToLayout(grid, 2, 0);
     (new ComboInput(m_group, QStringLiteral("Saturation Unit"), QStringLiteral("SaturationUnit"),
-                    saturations.texts.join(separator), saturations.keywords.join(separator), none))
+                    saturations.texts().join(separator), saturations.keywords().join(separator), none))
         ->addToLayout(grid, 3, 0);
     auto* outer = new QGridLayout;
     outer->addWidget(box, 0, 0);

@@ -49,13 +49,13 @@ QLayout* RelativePropWidget::createOptionsLayout()
                     shown + QStringLiteral(" over Saturation;Saturation over ") + shown, QStringLiteral("0;1"), none))
         ->addToLayout(grid, 0, 0);
     (new ComboInput(m_group, QStringLiteral("Phase Selection"), QStringLiteral("PhaseSelection"),
-                    phases.texts.join(separator), phases.keywords.join(separator), none))
+                    phases.texts().join(separator), phases.keywords().join(separator), none))
         ->addToLayout(grid, 1, 0);
     (new ComboInput(m_group, shown + QStringLiteral(" Unit"), quantity + QStringLiteral("Unit"),
                     unitTexts.join(separator), unitKeywords.join(separator), none))
         ->addToLayout(grid, 2, 0);
     (new ComboInput(m_group, QStringLiteral("Saturation Unit"), QStringLiteral("SaturationUnit"),
-                    saturations.texts.join(separator), saturations.keywords.join(separator), none))
+                    saturations.texts().join(separator), saturations.keywords().join(separator), none))
         ->addToLayout(grid, 3, 0);
     auto* outer = new QGridLayout;
     outer->addWidget(box, 0, 0);

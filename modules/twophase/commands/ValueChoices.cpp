@@ -3,10 +3,10 @@
 namespace tessaro {
 
 ValueChoices::ValueChoices(QStringList t, QStringList k, std::vector<double> f, std::vector<double> o)
-    : texts(std::move(t))
-    , keywords(std::move(k))
-    , factors(std::move(f))
+    : factors(std::move(f))
     , offsets(std::move(o))
+    , m_texts(std::move(t))
+    , m_keywords(std::move(k))
 {
     if (offsets.empty())
         offsets.assign(factors.size(), 0.0);
@@ -14,7 +14,7 @@ ValueChoices::ValueChoices(QStringList t, QStringList k, std::vector<double> f, 
 
 std::pair<double, double> ValueChoices::factorAndOffset(const QString& keyword) const
 {
-    const qsizetype i = keywords.indexOf(keyword);
+    const qsizetype i = m_keywords.indexOf(keyword);
     if (i < 0 || std::size_t(i) >= factors.size())
         return {1.0, 0.0};
     const double offset = std::size_t(i) < offsets.size() ? offsets[std::size_t(i)] : 0.0;
@@ -29,7 +29,7 @@ double ValueChoices::convert(const QString& keyword, double value) const
 
 QString ValueChoices::label(const QString& keyword) const
 {
-    return texts.value(keywords.indexOf(keyword));
+    return m_texts.value(m_keywords.indexOf(keyword));
 }
 
 ValueChoices phaseChoices()

@@ -9,8 +9,9 @@ namespace tessaro {
 
 // A fixed list of choices with the key words written into parameter maps
 // and the conversion of the base quantity: shown = offset + factor * base.
-struct ValueChoices
+class ValueChoices
 {
+public:
     ValueChoices(QStringList texts, QStringList keywords, std::vector<double> factors,
                  std::vector<double> offsets = {});
 
@@ -23,10 +24,16 @@ struct ValueChoices
     // The shown text of the key word's choice; empty when no choice has it.
     QString label(const QString& keyword) const;
 
-    QStringList texts;
-    QStringList keywords;
+    // Copies: a caller that edits its list leaves the choices as they are.
+    QStringList texts() const { return m_texts; }
+    QStringList keywords() const { return m_keywords; }
+
     std::vector<double> factors;
     std::vector<double> offsets;
+
+private:
+    QStringList m_texts;
+    QStringList m_keywords;
 };
 
 // "NWP" keeps the non-wetting saturation s, "WP" shows 1 - s.

@@ -49,6 +49,30 @@ TEST(ValueChoicesTest, ConvertsBaseValuesByKeyWord)
     EXPECT_EQ(phase.factorAndOffset("WP"), std::make_pair(-1.0, 1.0));
 }
 
+TEST(ValueChoicesTest, ListsHandOutCopiesOfTheirTextsAndKeyWords)
+{
+    const struct
+    {
+        ValueChoices list;
+        QStringList texts;
+        QStringList keywords;
+    } cases[] = {
+        {phaseChoices(), {"Non-Wetting Saturation", "Wetting Saturation"}, {"NWP", "WP"}},
+        {pressureUnitChoices(), {"Pa", "cm H20", "psi"}, {"PA", "CMH20", "PSI"}},
+        {saturationUnitChoices(), {"1", "%"}, {"1", "%"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keywords.join(',').toStdString());
+        EXPECT_EQ(c.list.texts(), c.texts);
+        EXPECT_EQ(c.list.keywords(), c.keywords);
+        // A caller's change to its copy leaves the list as it was.
+        QStringList copy = c.list.keywords();
+        copy.clear();
+        EXPECT_EQ(c.list.keywords(), c.keywords);
+        EXPECT_EQ(c.list.label(c.keywords.last()), c.texts.last());
+    }
+}
+
 TEST(CapillaryPressureCmdTest, ReadsAndWritesThePostProcessingOptions)
 {
     CapillaryPressureCmd cmd;
