@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iostream>
 #include <limits>
 #include <set>
 #include <vector>
@@ -19,7 +20,8 @@ using Matrix6 = std::array<std::array<double, 6>, 6>;
 using Vector6 = std::array<double, 6>;
 
 // Gaussian elimination with partial pivoting on copies of A and b; false,
-// with x left zero, when a pivot column is all zero.
+// with x left zero and the dense solvers' line on the standard output, when
+// a pivot column is all zero.
 bool solve6(Matrix6 A, Vector6 b, Vector6& x)
 {
     x.fill(0.0);
@@ -28,8 +30,10 @@ bool solve6(Matrix6 A, Vector6 b, Vector6& x)
         for (int r = c + 1; r < 6; ++r)
             if (std::abs(A[r][c]) > std::abs(A[pivot][c]))
                 pivot = r;
-        if (A[pivot][c] == 0.0)
+        if (A[pivot][c] == 0.0) {
+            std::cout << " LSE has no solution" << std::endl;
             return false;
+        }
         std::swap(A[c], A[pivot]);
         std::swap(b[c], b[pivot]);
         for (int r = c + 1; r < 6; ++r) {

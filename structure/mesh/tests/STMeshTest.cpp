@@ -967,6 +967,42 @@ TEST(STMeshCurvatureTest, FlatFacesHaveNoCurvatureAndRimFacesNone)
     EXPECT_FALSE(pair.faceCurvatureIsValid(1));
 }
 
+// A face with a corner on the line through the other two has no frame
+// across it: every solve of the fit meets a zero pivot, says so on the
+// standard output, and the face is left without a curvature.
+TEST(STMeshCurvatureTest, DegenerateFaceReportsEachSingularSolveAndStaysInvalid)
+{
+    STLmesh<double> soup;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y, 0), V(x + 1, y + 1, 0)), -1);
+            soup.addTriangle(Triangle<double>(V(x, y, 0), V(x + 1, y + 1, 0), V(x, y + 1, 0)), -1);
+        }
+    STMesh<double> mesh(soup);
+    mesh.curvatureValid.assign(mesh.pointCount(), 1);
+    mesh.computeFaceCurvature();
+    std::size_t face = mesh.faceCount();
+    for (std::size_t i = 0; i < mesh.faceCount() && face == mesh.faceCount(); ++i)
+        if (mesh.faceCurvatureIsValid(i))
+            face = i;
+    ASSERT_LT(face, mesh.faceCount());
+    const ST_Face<double>& f = mesh.faces[face];
+    V& p2 = mesh.points[std::size_t(f.point2())].pos;
+    p2 = (mesh.points[std::size_t(f.point1())].pos + mesh.points[std::size_t(f.point3())].pos) * 0.5;
+
+    ::testing::internal::CaptureStdout();
+    mesh.computeFaceCurvature();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(mesh.faceCurvatureIsValid(face));
+    std::size_t lines = 0;
+    for (std::size_t at = out.find(" LSE has no solution\n"); at != std::string::npos;
+         at = out.find(" LSE has no solution\n", at + 1))
+        ++lines;
+    EXPECT_GE(lines, 7u);
+    EXPECT_EQ(lines % 7, 0u) << out;
+    EXPECT_EQ(out.size(), lines * std::string(" LSE has no solution\n").size()) << out;
+}
+
 TEST(STMeshCurvatureTest, SmoothingAveragesValidNeighboursByArea)
 {
     auto mesh = createSphereMesh<double>(0, 0, 0, 1, 2);
