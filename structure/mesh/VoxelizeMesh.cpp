@@ -236,10 +236,10 @@ template <typename T>
 bool voxelizeComponents(STMesh<T>& mesh, VG& grid, T h, const Vec3<T>& o)
 {
     if (mesh.hasLabels) {
-        logDebug("Mesh has object information, using object numbers for component tests");
+        logDebug("Mesh has object information, using object numbers for component tests\n");
         mesh.groupFacesByLabel();
     } else {
-        logDebug("Mesh has NO object information, using triangle connections for component tests");
+        logDebug("Mesh has NO object information, using triangle connections for component tests\n");
         mesh.groupFacesByComponent();
     }
     const std::int64_t groups = static_cast<std::int64_t>(mesh.faceGroups.size());

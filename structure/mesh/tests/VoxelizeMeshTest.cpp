@@ -116,6 +116,10 @@ TYPED_TEST(VoxelizeMeshTest, ComponentsGiveTheUnionOfOverlappingSpheres)
         EXPECT_EQ(mesh->faceGroups.size(), labelled ? 3u : 2u);
         // Labels start at 1, so group 0 is empty and reported once.
         EXPECT_EQ(log.count("Voxelization without faces"), labelled ? 1 : 0);
+        // The kind of component test is a line of its own, before the count.
+        EXPECT_EQ(log.count(labelled ? "Mesh has object information, using object numbers for component tests\n"
+                                     : "Mesh has NO object information, using triangle connections for component tests\n"),
+                  1);
         EXPECT_EQ(grid.get(1, 2, 3), 4);
         int checked = 0;
         for (int z = 0; z < grid.nz(); ++z)
