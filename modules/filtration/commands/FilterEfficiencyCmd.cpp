@@ -266,7 +266,9 @@ bool FilterEfficiencyCmd::writeParameters(SettingsMap& map)
 
 void FilterEfficiencyCmd::readExpertSettings(SettingsMap& map)
 {
-    timeStepScaling = map.getDouble("TimeStepScaling", 1.0);
+    // An older map carries the scaling in its tracker block, read with the parameters.
+    if (getRelease() >= Release2013)
+        timeStepScaling = map.getDouble("TimeStepScaling", 1.0);
     trapCodeStalledParticles = map.getInt("TrapCodeStalledParticles", 34);
     if (flowSource == EJ)
         numberOfCheckPoints = map.getInt("NumberOfCheckPoints", ejOptions.UseResidual ? 5 : 10);

@@ -351,7 +351,9 @@ void FilterLifeTimeCmd::readSolverBlocks(SettingsMap& map, int release)
 
 void FilterLifeTimeCmd::readExpertSettings(SettingsMap& map)
 {
-    timeStepScaling = map.getDouble("TimeStepScaling", 1.0);
+    // An older map carries the scaling in its tracker block, read with the parameters.
+    if (getRelease() >= Release2013)
+        timeStepScaling = map.getDouble("TimeStepScaling", 1.0);
     particlePositioningTrials = map.getInt("ParticlePositioningTrials", 100);
     trapCodeStalledParticles = map.getInt("TrapCodeStalledParticles", 34);
     useEnterParticleUDF = map.getBool("UseEnterParticleUDF", false);

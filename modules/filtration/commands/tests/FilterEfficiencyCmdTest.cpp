@@ -603,6 +603,33 @@ ParticlesPerType 10
     EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].viscosity(), 0.001);
 }
 
+// Before 2013 the time-step scaling is a parameter of the tracker block;
+// from then on it is an expert setting, which must not overwrite an older
+// map's value with its default.
+TEST_F(FilterEfficiencyCmdTest, TimeStepScalingComesFromTheTrackerBlockBefore2013)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(R"(
+ParticlesPerBatch 10
+<FilterSolver>
+  TimeStepScaling 2.5
+</FilterSolver>
+)")) << map.errorText().toStdString();
+    for (int release : {Release2012R1, Release2012R2, Release2013, Release2017}) {
+        SCOPED_TRACE(release);
+        FilterEfficiencyCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap noExpertFile;
+        cmd.readExpertSettings(noExpertFile);
+        EXPECT_DOUBLE_EQ(cmd.timeStepScaling, release < Release2013 ? 2.5 : 1.0);
+        SettingsMap expert;
+        expert.put("TimeStepScaling", 0.5);
+        cmd.readExpertSettings(expert);
+        EXPECT_DOUBLE_EQ(cmd.timeStepScaling, release < Release2013 ? 2.5 : 0.5);
+    }
+}
+
 // The tracker program is not part of the build yet: the run writes its
 // inputs and stops with the dispatcher's message.
 TEST_F(FilterEfficiencyCmdTest, RunWritesTheTrackerInputsAndStopsWithoutTheTracker)

@@ -488,6 +488,11 @@ TEST_F(FilterLifeTimeCmdTest, ReadsTheBlocksOfOlderReleases)
     auto r2012 = ltRead(older, Release2012R1);
     EXPECT_TRUE(r2012->keepAllFiles);
     EXPECT_DOUBLE_EQ(r2012->timeStepScaling, 2.5);
+    SettingsMap noExpertFile;
+    r2012->readExpertSettings(noExpertFile);
+    EXPECT_DOUBLE_EQ(r2012->timeStepScaling, 2.5) << "the expert default is for 2013 on";
+    r2013->readExpertSettings(noExpertFile);
+    EXPECT_DOUBLE_EQ(r2013->timeStepScaling, 1.0);
     EXPECT_EQ(r2012->timeStepMode, 0);
     EXPECT_EQ(r2012->particlesPerBatch, 0u);
     auto multi = ltRead(QString(older).replace("LifeTimeSinglePass", "LifeTimeMultiPass"), Release2013, true);
