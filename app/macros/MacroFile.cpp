@@ -255,8 +255,11 @@ void MacroFile::parse(const QString& input)
 QString identifierFromPath(const QString& absolutePath)
 {
     // "\W" alone also drops combining marks, which would give a decomposed
-    // accent the block of the bare letter.
-    static const QRegularExpression nonIdentifier(QStringLiteral("[^\\w\\p{M}]"));
+    // accent the block of the bare letter. Word characters are Unicode ones:
+    // ASCII-only classes would drop every accented letter and let two macros
+    // share one block.
+    static const QRegularExpression nonIdentifier(QStringLiteral("[^\\w\\p{M}]"),
+                                                  QRegularExpression::UseUnicodePropertiesOption);
     return QString(absolutePath).remove(nonIdentifier);
 }
 

@@ -225,6 +225,11 @@ TEST(MacroExpansionTest, IdentifierKeepsWordCharactersAndCombiningMarks)
     const QString key = makeIdentifierFromFileName(name);
     EXPECT_TRUE(key.endsWith(QString::fromUtf8("Cafe\xCC\x81my_v2tmc"))) << key.toStdString();
     EXPECT_NE(key, makeIdentifierFromFileName(QStringLiteral("Cafe my_v-2.tmc")));
+    // Letters and digits beyond ASCII are word characters too: two macros
+    // whose names differ only in them keep two blocks.
+    const QString accented = makeIdentifierFromFileName(QString::fromUtf8("Caf\xC3\xA9 \xCE\xB1\xD9\xA3.tmc"));
+    EXPECT_TRUE(accented.endsWith(QString::fromUtf8("Caf\xC3\xA9\xCE\xB1\xD9\xA3tmc"))) << accented.toStdString();
+    EXPECT_NE(accented, makeIdentifierFromFileName(QString::fromUtf8("Caf\xC3\xA8 \xCE\xB1\xD9\xA3.tmc")));
 
     testing::writeFile(name.toStdString(), "<Header>\nRelease 2017\n</Header>\n<Variables>\nNumberOfVariables 1\n"
                              "<Variable1>\nName A\nType int\nBuiltinDefault 1\n</Variable1>\n"
