@@ -347,7 +347,8 @@ void GraphEdit_I::paintEvent(QPaintEvent*)
             painter.fillRect(static_cast<int>(columnOf(m_points[i]->position) - 3),
                              static_cast<int>(rowOf(m_points[i]->value) - 3), 6, 6, QColor(255, 255, 255, alpha));
         };
-        if (cursor.y() >= 0 && cursor.y() <= H) {
+        // Rows 0 to H - 1: a pointer just below the last row is off the widget.
+        if (cursor.y() >= 0 && cursor.y() < H) {
             bool found = false;
             for (std::size_t i = 0; i < m_points.size() && !found; ++i)
                 if (inPointZone(i, float(cursor.x()))) {

@@ -1,6 +1,8 @@
 #include "view/viewers/colormaps/widgets/GraphEdit.h"
 
+#include <QCursor>
 #include <QDoubleSpinBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -157,6 +159,26 @@ TEST(GraphEditTest, TypedTransparenciesAreKeptAsTyped)
             e.editor.positionBox()->setValue(8);
         }
     }
+}
+
+// The hover band is drawn while the pointer is over the widget's rows only:
+// one row below the last (as the leave repaint often finds it) or above the
+// first draws the curve as with the pointer far away.
+TEST(GraphEditTest, HoverBandOnlyWhileThePointerIsOverTheRows)
+{
+    Editor e;
+    e.editor.show();
+    const int h = e.graph().height();
+    const auto renderWithPointerAt = [&e](int y) {
+        QCursor::setPos(e.graph().mapToGlobal(QPoint(100, y)));
+        return e.graph().grab().toImage();
+    };
+    // The first paint sets the shared margin to the font's ascent.
+    renderWithPointerAt(h + 40);
+    const QImage away = renderWithPointerAt(h + 40);
+    const std::pair<int, bool> cases[] = {{h / 2, true}, {h - 1, true}, {0, true}, {h, false}, {-1, false}};
+    for (const auto& [row, shown] : cases)
+        EXPECT_EQ(renderWithPointerAt(row) != away, shown) << "pointer row " << row << " of " << h;
 }
 
 TEST(GraphEditTest, NewSizeTrimsTheCurveAndResetIgnoresIt)
