@@ -9,6 +9,8 @@
 
 #include <complex>
 #include <sstream>
+#include <type_traits>
+#include <utility>
 
 namespace tessaro::fft {
 namespace {
@@ -140,6 +142,21 @@ TEST(VectorTest, RawFilesOfAnotherLengthOrUnopenableAreFatal)
     EXPECT_FATAL_EXIT(v.readFromFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.subtractFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.writeToFile("no/such/folder/v.raw"), "^File no/such/folder/v.raw can not be opened\n$");
+}
+
+// The operators hand the vector back for chaining; addScaled hands back nothing.
+TEST(VectorTest, OperatorsReturnTheVectorAndAddScaledNothing)
+{
+    using V = Vector<double>;
+    static_assert(std::is_same_v<decltype(std::declval<V&>() *= 2.0), V&>);
+    static_assert(std::is_same_v<decltype(std::declval<V&>() /= 2.0), V&>);
+    static_assert(std::is_same_v<decltype(std::declval<V&>() += std::declval<const V&>()), V&>);
+    static_assert(std::is_same_v<decltype(std::declval<V&>() -= std::declval<const V&>()), V&>);
+    static_assert(std::is_void_v<decltype(std::declval<V&>().addScaled(std::declval<const V&>(), 2.0))>);
+    V v(1, 1.0, "v");
+    V w(1, 3.0, "w");
+    v.addScaled(w, -2.0);
+    EXPECT_EQ(v[0], -5.0);
 }
 
 TEST(VectorTest, ArithmeticRunsElementWiseAndChecksSizes)
