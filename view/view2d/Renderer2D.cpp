@@ -456,15 +456,21 @@ Renderer2D::StripLayout Renderer2D::stripLayout(int imageWidth, int w)
         layout.dateDrawn = w >= width(layout.date) + 2;
         left = std::max(left, width(layout.date) + 2);
     }
-    // The third line grows while its pieces fit; measured is the line with
-    // its numbers as the fonts measure them.
+    // The third line grows while its pieces fit; after the first piece that
+    // does not, nothing more is added. measured is the line with its numbers
+    // as the fonts measure them.
     QString& line = layout.line;
     QString measured;
+    bool full = false;
     const auto extend = [&](const QString& piece, const QString& measuredPiece) {
-        if (w >= width(measured + measuredPiece) + 2) {
-            line += piece;
-            measured += measuredPiece;
+        if (full)
+            return;
+        if (w < width(measured + measuredPiece) + 2) {
+            full = true;
+            return;
         }
+        line += piece;
+        measured += measuredPiece;
     };
     const auto numbered = [&](const QString& label, int value) {
         const QString number = QString::number(value).rightJustified(3);

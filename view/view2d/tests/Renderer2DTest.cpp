@@ -12,6 +12,9 @@
 #include "view/view2d/RenderModel2D.h"
 #include "view/viewers/colormaps/ColorBar2D.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -659,6 +662,46 @@ TEST_F(Renderer2DTest, StripWithEverySwitchOffKeepsSliceProductAndScaleBar)
     EXPECT_TRUE(lit(QRect(60, 2, boxAt.x() - 60, 70),
                     [](QRgb p) { return qRed(p) > 150 && qGreen(p) < 90 && qBlue(p) < 90; }));
     r.dimBox().shown().set(false);
+}
+
+// The third line grows piece by piece only while it fits: once a piece is
+// too wide, no later piece follows, even a narrower one that would fit.
+TEST_F(Renderer2DTest, StripLineStopsAtThePieceThatNoLongerFits)
+{
+    Renderer2D& r = Renderer2D::instance();
+    const QFontMetrics metrics(QFont(QStringLiteral("Arial"), 8));
+    const QString direction = QStringLiteral("Direction: X");
+    const QString slice = QStringLiteral("   Slice: 10000");
+    const QString depth =
+        QStringLiteral("   Depth: ") + QString::number(r.structureRenderer().depth.value()).rightJustified(3);
+    const int withDepth = metrics.horizontalAdvance(direction + depth) + 2;
+    // The five-digit slice number is wider than the depth piece.
+    ASSERT_LT(withDepth, metrics.horizontalAdvance(direction + slice) + 2);
+    const int w = std::max(withDepth, 100);
+    ASSERT_LT(w, metrics.horizontalAdvance(direction + slice) + 2);
+
+    // Direction 0: the slice runs along x, the picture is ny wide, nz high.
+    makeStructure(10000, w, 1);
+    r.state().direction.set(0);
+    r.state().slice.set(10000);
+    r.statusBar().directionInfoShown.set(true);
+    r.statusBar().depthInfoShown.set(true);
+    ASSERT_EQ(r.statusBarHeight(), 70);
+    const QImage image = r.getImage()->convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(w, 71));
+
+    // Nothing else fits the narrow strip: it holds the line alone.
+    QImage expected(w, 70, QImage::Format_RGB32);
+    expected.fill(0u);
+    {
+        QPainter p(&expected);
+        p.setPen(Qt::white);
+        p.setFont(QFont(QStringLiteral("Arial"), 8));
+        p.drawText(2, 64, direction);
+    }
+    EXPECT_TRUE(image.copy(0, 1, w, 70) == expected);
+    r.statusBar().directionInfoShown.set(false);
+    r.statusBar().depthInfoShown.set(false);
 }
 
 // The strip's fixed pieces come from a kept picture between slices; the
