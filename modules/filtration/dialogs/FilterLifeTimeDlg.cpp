@@ -800,9 +800,10 @@ bool FilterLifeTimeDlg::checkAfterWrite()
             if (confirmed) {
                 SettingsMap& current = SettingsStore::instance().current;
                 current.setPrefix(QStringLiteral("Morvane:Embed"));
-                for (const char* key : {"XMinus", "XPlus", "YMinus", "YPlus", "ZPlus"})
+                for (const char* key : {"XMinus", "XPlus", "YMinus", "YPlus"})
                     current.put(QString::fromLatin1(key), 0);
                 current.put(QStringLiteral("ZMinus"), layers);
+                current.put(QStringLiteral("ZPlus"), 0);
                 current.resetPrefix();
                 EmbedLayerCmd embed;
                 Cmd::runInGui(embed, true, QString());

@@ -155,6 +155,8 @@ TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
     // 2 um need 11 empty slices; 3 are there.
     setStructure(10, 16, 2e-6, 3);
     current() = SettingsStore::instance().builtinDefaults;
+    // Without an earlier embedding block the keys come new, in their order.
+    current().remove(QStringLiteral("Morvane:Embed"));
     BoxLog log;
     FilterLifeTimeDlg dialog(false);
     ConstituentMaterial solid;
@@ -165,6 +167,10 @@ TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
     EXPECT_TRUE(log.text().contains("Inflow region not large enough!")) << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Only 3 voxels are currently avalaible")) << log.text().toStdString();
     EXPECT_EQ(current().getInt("Morvane:Embed:ZMinus"), 8);
+    current().push(QStringLiteral("Morvane:Embed"));
+    EXPECT_EQ(current().keys(false).mid(0, 6),
+              QStringList({"XMinus", "XPlus", "YMinus", "YPlus", "ZMinus", "ZPlus"}));
+    current().pop(1);
     const VG* grid = TS::instance().getVG();
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->nz(), 24);
