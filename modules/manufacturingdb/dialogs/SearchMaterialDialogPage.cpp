@@ -69,7 +69,7 @@ void SearchMaterialDialogPage::createWidgets()
     typeCombo = new QComboBox;
     typeCombo->setToolTip(QStringLiteral("Choose a web type for search"));
     layout->addWidget(typeLabel, 1, 0, 1, 2);
-    layout->addWidget(typeCombo, 1, 2, 1, 2);
+    layout->addWidget(typeCombo, 1, 1, 1, 2);
     helpButton = new QPushButton(QStringLiteral("Help"));
     openButton = new QPushButton(QStringLiteral("Enter search range"));
     openButton->setEnabled(false);

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsScene>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QButtonGroup>
 #include <QAbstractButton>
 
+#include <array>
 #include <functional>
 
 namespace tessaro {
@@ -123,6 +125,33 @@ TEST_F(SearchAndGenerationTest, PageListsTheTypesOfTheChosenDirection)
     EXPECT_EQ(entries(page->typeCombo), (QStringList{"NONE", "Airlay", "Carding", "Spunbond"}));
     EXPECT_FALSE(page->openButton->isEnabled());
     EXPECT_EQ(dialog->generation()->openButton->text(), QStringLiteral("Create"));
+}
+
+// The cells of the page's grid: row, column and column span of each widget.
+TEST_F(SearchAndGenerationTest, PagePlacesItsWidgetsInTheirGridCells)
+{
+    SearchMaterialDialogPage* page = dialog->search();
+    auto* grid = qobject_cast<QGridLayout*>(page->group->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto cell = [grid](QWidget* w) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rows, &columns);
+        return std::array<int, 3>{row, column, columns};
+    };
+    EXPECT_EQ(cell(page->firstLabel), (std::array<int, 3>{0, 0, 1}));
+    EXPECT_EQ(cell(page->firstRadio), (std::array<int, 3>{0, 1, 1}));
+    EXPECT_EQ(cell(page->secondLabel), (std::array<int, 3>{0, 2, 1}));
+    EXPECT_EQ(cell(page->secondRadio), (std::array<int, 3>{0, 3, 1}));
+    EXPECT_EQ(cell(page->typeLabel), (std::array<int, 3>{1, 0, 2}));
+    EXPECT_EQ(cell(page->typeCombo), (std::array<int, 3>{1, 1, 2}));
+    EXPECT_EQ(cell(page->helpButton), (std::array<int, 3>{2, 0, 2}));
+    EXPECT_EQ(cell(page->openButton), (std::array<int, 3>{2, 2, 2}));
+    // The combo shares the label's second column; neither hides the other.
+    page->group->resize(page->group->sizeHint());
+    grid->activate();
+    const QPoint labelText = page->typeLabel->geometry().topLeft() + QPoint(4, page->typeLabel->height() / 2);
+    EXPECT_EQ(page->group->childAt(labelText), page->typeLabel);
+    EXPECT_EQ(page->group->childAt(page->typeCombo->geometry().center()), page->typeCombo);
 }
 
 TEST_F(SearchAndGenerationTest, WebSearchFindsTheWebsOfItsTypeInsideTheRanges)
