@@ -190,7 +190,9 @@ void ColorBar2D::rebuild()
         p.setPen(pen);
         p.setFont(labelFont);
         for (double v : niceTicks(lower, upper, wanted)) {
-            const int at = static_cast<int>(m_length * (v - lower) / (upper - lower)) + margin;
+            // Truncated with the margin: a candidate below the range
+            // would otherwise move one pixel towards the strip.
+            const int at = static_cast<int>(m_length * (v - lower) / (upper - lower) + margin);
             const QString text = label(v);
             const int w = labelAdvance(text);
             QPoint origin;  // of the text's baseline

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tessaro {
 namespace {
 
@@ -21,6 +24,17 @@ void readTwoColours(TVFColorSettings& settings, const char* first, const char* s
                                               "Color1Pos 1\nNumberOfOpacities 1\nOpacity0Pos 0\nOpacity0Value 1\n"
                                               "InterpolationMode RGB\nLowerThreshold 0\nUpperThreshold 1\n")
                                    .arg(QLatin1String(first), QLatin1String(second))));
+    settings.readColorMap(map, TVFColorSettings::colorListVersion);
+}
+
+// A two-colour map spread over lower..upper.
+void readRange(TVFColorSettings& settings, const char* lower, const char* upper)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("NumberOfColors 2\nColor0RGB 0,0,0\nColor0Pos 0\nColor1RGB 255,255,255\n"
+                                              "Color1Pos 1\nNumberOfOpacities 1\nOpacity0Pos 0\nOpacity0Value 1\n"
+                                              "InterpolationMode RGB\nLowerThreshold %1\nUpperThreshold %2\n")
+                                   .arg(QLatin1String(lower), QLatin1String(upper))));
     settings.readColorMap(map, TVFColorSettings::colorListVersion);
 }
 
@@ -94,6 +108,37 @@ TEST(ColorBar2DTest, ScaleTakesTheHandedOverTextSizeAndTheRangeItsOwn)
 
     bar.setLabelTextSize(0);
     check(own, own, "back to the own size");
+}
+
+// A tick sits at E (v - lower) / (upper - lower) + l, truncated as a whole:
+// the nice candidates beyond the range (0 and 1 of 0.12..0.87) lie beyond
+// the strip's ends, the one below the range left of the strip's start.
+TEST(ColorBar2DTest, TicksOutsideTheRangeSitBeyondTheStripEnds)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readRange(settings, "0.12", "0.87");
+    ColorBar2D bar(&settings, nullptr, 32);
+    bar.textSize.set(9);
+    bar.align.set(2);
+    bar.stretch.set(0.4f);
+    bar.updateColorBarSize(400, 300, 0);
+    ASSERT_EQ(bar.length(), 160);
+    bar.image();
+    const QFontMetrics metrics(QFont(QStringLiteral("Verdana"), 9));
+    const auto width = [&metrics](double v) {
+        return metrics.horizontalAdvance(QLatin1Char(' ') + QString::number(v, 'e', 2));
+    };
+    const int l = std::max(width(0.12), width(0.87)) / 2 + 1;
+    std::vector<double> values;
+    for (const ColorBar2D::Label& label : bar.labels()) {
+        values.push_back(label.value);
+        const int at = static_cast<int>(160 * (label.value - 0.12) / 0.75 + l);
+        EXPECT_EQ(label.rect.left(), at - width(label.value) / 2) << label.value;
+    }
+    ASSERT_EQ(values, (std::vector<double>{0.0, 0.5, 1.0}));
+    // Both lie beyond the strip's ends.
+    EXPECT_LT(static_cast<int>(160 * (0.0 - 0.12) / 0.75 + l), bar.stripRect().left());
+    EXPECT_GT(static_cast<int>(160 * (1.0 - 0.12) / 0.75 + l), bar.stripRect().right());
 }
 
 }  // namespace
