@@ -12,6 +12,7 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 
 #include <charconv>
@@ -513,13 +514,22 @@ void readHeatKeys(SolverRun& run)
     const std::string betaFile = run.input->getString(keys::text::MaterialBetaFile, true);
     SettingsMap betas;
     const QString betaName = QString::fromLocal8Bit(betaFile.c_str());
-    if (!betas.readFile(betaName)) {
+    const char* const missingBetas = "solverInput error for HEAT: Material Beta file not found\n";
+    if (const auto& rootFileBytes = run.driverVariant().rootFileBytes) {
+        const std::string bytes = rootFileBytes(betaFile, missingBetas);
+        QByteArray content(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        QBuffer buffer(&content);
+        buffer.open(QIODevice::ReadOnly);
+        if (!betas.read(buffer))
+            logError("solverInput error for HEAT: Material Beta file %s cannot be read: %s\n", betaFile.c_str(),
+                     betas.errorText().trimmed().toLocal8Bit().constData());
+    } else if (!betas.readFile(betaName)) {
         // A file that is there but does not parse is no missing file.
         if (QFileInfo::exists(betaName))
             logError("solverInput error for HEAT: Material Beta file %s cannot be read: %s\n", betaFile.c_str(),
                      betas.errorText().trimmed().toLocal8Bit().constData());
         else
-            logError("solverInput error for HEAT: Material Beta file not found\n");
+            logError("%s", missingBetas);
     }
     int materials = 0;
     if (betas.contains(QStringLiteral("Materials"))) {

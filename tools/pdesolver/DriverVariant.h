@@ -26,6 +26,11 @@ struct DriverVariant
     // replaces the serial timing table.
     std::function<void()> printRunTimeLines;
     std::function<void()> printProfilingTable;
+    // Collective in the MPI build: rank 0 reads the file and every process
+    // gets its bytes, as the processes need not share rank 0's folder; a
+    // file that does not open ends every process through the collective
+    // check with missingText. Unset: the process reads the file itself.
+    std::function<std::string(const std::string& path, const std::string& missingText)> rootFileBytes;
 };
 
 } // namespace tessaro::pdesolver

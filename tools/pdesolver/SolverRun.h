@@ -81,6 +81,7 @@ public:
     void printTimestamp(const char* label) const;
     // Whether this driver runs as the MPI build's (DriverVariant).
     bool mpiBuild() const { return m_variant.mpiBuild; }
+    const DriverVariant& driverVariant() const { return m_variant; }
 
     // Identity.
     std::string projectDirectory;

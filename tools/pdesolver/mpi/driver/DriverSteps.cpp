@@ -56,6 +56,9 @@ DriverVariant mpiDriverVariant()
     variant.acceptsEquation = [](const std::string& name) { return findMpiEquation(name.c_str()) != nullptr; };
     variant.printRunTimeLines = [] { printRunTimeLines(); };
     variant.printProfilingTable = [] { printProfilingTable(); };
+    variant.rootFileBytes = [](const std::string& path, const std::string& missingText) {
+        return rootFileBytes(path, missingText);
+    };
     return variant;
 }
 
@@ -107,6 +110,35 @@ void broadcastDeck(const char* deckName, StringMap& deck)
     MPI_Bcast(buffer.data(), static_cast<int>(length + 1), MPI_CHAR, 0, MPI_COMM_WORLD);
     deck.clear();
     deck.readBuffer(buffer.data(), static_cast<std::int32_t>(length), true);
+}
+
+std::string rootFileBytes(const std::string& path, const std::string& missingText)
+{
+    const int rank = worldRank();
+    std::string bytes;
+    int failed = 0;
+    if (rank == 0) {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file) {
+            failed = 1;
+        } else {
+            char block[65536];
+            std::size_t got = 0;
+            while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+                bytes.append(block, got);
+            failed = std::ferror(file) ? 1 : 0;
+            std::fclose(file);
+        }
+    }
+    mpiCheckError(rank, failed, "%s", missingText.c_str());
+    unsigned long long length = bytes.size();
+    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    // MPI counts are int.
+    if (length > static_cast<unsigned long long>(INT32_MAX))
+        failOnEveryRank(rank, "Error in solver: input file %s is too large!\n", path.c_str());
+    bytes.resize(length);
+    MPI_Bcast(bytes.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+    return bytes;
 }
 
 void checkProcessCount(int requested, int started)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tessaro {
 class StringMap;
@@ -60,6 +61,11 @@ AddedLayers flowLayers(int flowDirection, bool addInletOut, std::uint32_t inletL
 // every process parses its own map from it. A deck rank 0 cannot open ends
 // every process with "Error in solver: input file not found!\n".
 void broadcastDeck(const char* deckName, StringMap& deck);
+
+// Collective: rank 0 reads the whole file and every process gets its bytes;
+// a file that rank 0 cannot read ends every process through mpiCheckError
+// with missingText.
+std::string rootFileBytes(const std::string& path, const std::string& missingText);
 
 // Fatal on every process unless requested equals started.
 void checkProcessCount(int requested, int started);

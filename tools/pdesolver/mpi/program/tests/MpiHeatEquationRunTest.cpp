@@ -456,6 +456,37 @@ TEST(MpiHeatEquationRunTest, OnlyRankZeroRemovesALeftoverStopFile)
     EXPECT_EQ(log.find("Removing file ?stop?") != std::string::npos, worldRank() == 0) << log;
 }
 
+// Rank 0 reads the material conductivity file and hands its values on: the
+// other processes need not see it (each works in a folder of its own here).
+// A file that rank 0 cannot open ends every process through the collective
+// check, which names the process.
+TEST(MpiHeatEquationRunTest, OnlyRankZeroReadsTheMaterialBetaFile)
+{
+    const std::string shared = sharedFolder("beta-on-root");
+    const fs::path own = worldRank() == 0 ? fs::path(shared) : fs::path(shared) / ("p" + std::to_string(worldRank()));
+    fs::create_directories(own);
+    const pdesolver::testing::Deck deck =
+        heatDeck.with("EstimateMemoryOnly", "true").with("LogFileName", "run.log").with("NumberOfProcesses", jobProcesses());
+    tessaro::testing::writeFile(own / "d.pde", deck.text());
+    tessaro::testing::writeFile(own / "s.tst", tstBytes(8, 5, 7, composite));
+    if (worldRank() == 0)
+        tessaro::testing::writeFile(own / "beta.txt", betaText);
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(own.string()), 0);
+    MPI_Barrier(MPI_COMM_WORLD);
+
+    const std::string missing = sharedFolder("beta-missing");
+    if (worldRank() == 0)
+        prepare(missing, heatDeck.with("MaterialBetaFile", "absent.txt"), tstBytes(8, 5, 7, composite));
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_EQ(runInFolder(missing), 1);
+    if (worldRank() != 0)
+        return;
+    const std::string error = tessaro::testing::readFile(fs::path(missing) / "error.txt");
+    EXPECT_NE(error.find("Proc 0 error: solverInput error for HEAT: Material Beta file not found\n"), std::string::npos)
+        << error;
+}
+
 // The MPI build reads neither DirichletBoundary nor the diffusion run's
 // obstacle marking: its deck echo names neither key.
 TEST(MpiHeatEquationRunTest, DiffusionDeckEchoLeavesOutTheKeysTheBuildDoesNotRead)
