@@ -1440,6 +1440,12 @@ TEST(SRRectilinearGridTest, SettingsReachTheKernel)
     const float clipped[6] = {1, 0, 2, 6, 3, 8};
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], clipped[i]) << i;
+    // The box as one array of lower x, y, z and upper x, y, z.
+    const float box[6] = {-1.0f, 2.0f, 0.5f, 7.0f, 9.0f, 4.0f};
+    grid.setClipBox(box);
+    const float boxed[6] = {0, 2, 0.5f, 7, 8, 4};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], boxed[i]) << i;
     grid.setColorTable(nullptr, 0);
     EXPECT_EQ(grid.kernel().preintegrationTable, nullptr);
 }
