@@ -48,6 +48,7 @@ public:
     // Lower x, y, z, then upper x, y, z, in the kernel's coordinates; the
     // box in force is its intersection with the bounds.
     void setClipBox(float x0, float y0, float z0, float x1, float y1, float z1);
+    void setClipBox(const float box[6]) { setClipBox(box[0], box[1], box[2], box[3], box[4], box[5]); }
     const SRVec3& clippedMin() const { return m_clipMin; }
     const SRVec3& clippedMax() const { return m_clipMax; }
     const SRVec3& boundsMin() const { return m_boundsMin; }

@@ -15,12 +15,17 @@ const std::uint32_t* words(const std::uint16_t* data)
     return reinterpret_cast<const std::uint32_t*>(data);
 }
 
+// The kernel keeps the low 16 bits of a count: 65540 cells would come out
+// as 4. A count out of range goes in as 0, which empties the grid.
+std::uint16_t gridCells(int cells) { return cells >= 1 && cells <= 32767 ? std::uint16_t(cells) : 0; }
+
 }  // namespace
 
 SRRectilinearGrid::SRRectilinearGrid() : SRKernel(RectilinearGrid), m_grid(std::make_unique<SRRectGrid>()) {}
 
-SRRectilinearGrid::SRRectilinearGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz)
-    : SRKernel(RectilinearGrid), m_grid(std::make_unique<SRRectGrid>(nx, ny, nz))
+SRRectilinearGrid::SRRectilinearGrid(int nx, int ny, int nz)
+    : SRKernel(RectilinearGrid),
+      m_grid(std::make_unique<SRRectGrid>(gridCells(nx), gridCells(ny), gridCells(nz)))
 {
     setSpacing(1.0f, 1.0f, 1.0f);
 }

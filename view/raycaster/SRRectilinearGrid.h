@@ -20,8 +20,9 @@ class SRRectilinearGrid : public SRKernel
 public:
     // An empty grid; its dimensions cannot be set later.
     SRRectilinearGrid();
-    // A dimension of 0 or of 32768 and more makes the grid empty.
-    SRRectilinearGrid(std::uint16_t nx, std::uint16_t ny, std::uint16_t nz);
+    // A dimension outside 1 .. 32767 makes the grid empty; it is tested
+    // before the 16-bit kernel sees it, so no count wraps into range.
+    SRRectilinearGrid(int nx, int ny, int nz);
     ~SRRectilinearGrid() override;
 
     bool isEmpty() const;

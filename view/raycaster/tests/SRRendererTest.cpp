@@ -259,8 +259,17 @@ TEST(SRRectilinearGridTest, MaskHidesCellsAndColourFollowsTheTable)
     EXPECT_FALSE(grid.setIsoData(cells.data(), 1, 1));
     EXPECT_FALSE(grid.setColorData(cells.data(), 1, 1));
     EXPECT_FALSE(grid.setLineData(cells.data(), 3));
-    SRRectilinearGrid tooLarge(32768, 1, 1);
-    EXPECT_TRUE(tooLarge.isEmpty());
+    // Counts out of 1 .. 32767 empty the grid, also those whose low 16 bits
+    // would lie in range.
+    for (const auto& [nx, ny, nz] : {std::array<int, 3>{32768, 1, 1}, std::array<int, 3>{65540, 2, 2},
+                                     std::array<int, 3>{2, 65537, 2}, std::array<int, 3>{2, 2, -65535},
+                                     std::array<int, 3>{0, 2, 2}}) {
+        SRRectilinearGrid bad(nx, ny, nz);
+        EXPECT_TRUE(bad.isEmpty()) << nx << " " << ny << " " << nz;
+        EXPECT_FALSE(bad.setIsoData(cells.data(), 16, 1)) << nx << " " << ny << " " << nz;
+    }
+    SRRectilinearGrid largest(32767, 1, 1);
+    EXPECT_FALSE(largest.isEmpty());
 }
 
 TEST(SRRectilinearGridTest, LineSettingsCoordinatesAndTheEmptyGrid)
@@ -1431,6 +1440,12 @@ TEST(SRRectilinearGridTest, SettingsReachTheKernel)
     const float clipped[6] = {1, 0, 2, 6, 3, 8};
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], clipped[i]) << i;
+    // The box as one array of lower x, y, z and upper x, y, z.
+    const float box[6] = {-1.0f, 2.0f, 0.5f, 7.0f, 9.0f, 4.0f};
+    grid.setClipBox(box);
+    const float boxed[6] = {0, 2, 0.5f, 7, 8, 4};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_FLOAT_EQ(grid.kernel().clippedBounds[i], boxed[i]) << i;
     grid.setColorTable(nullptr, 0);
     EXPECT_EQ(grid.kernel().preintegrationTable, nullptr);
 }
