@@ -27,7 +27,7 @@ bool loadVolumeFractions(VolumeFractionField& field, const std::string& fileName
     const std::int32_t nz = world.world.getNZ();
     if (fileName.empty()) {
         logDebug("Volume Fraction file name is empty. It is possible that this is the first batch.\n all values are "
-                 "set to zero!");
+                 "set to zero!\n");
         field.resize(world.localWorld.getNX(), world.localWorld.getNY(), world.localWorld.getNZ());
         return false;
     }

@@ -6,6 +6,7 @@
 #include "tools/tracker/Error.h"
 #include "tools/tracker/LocalWorld.h"
 #include "tools/tracker/tests/TestCommunicator.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,11 @@ TEST(VolumeFractionFieldTest, NoFileNameMeansNoDepositYet)
     auto comm = makeTestCommunicator();
     const LocalWorld world(fieldNx, fieldNy, fieldNz, 1e-6, 2, 0.0, comm->rank(), comm->size());
     VolumeFractionField field;
+    tessaro::pdesolver::testing::LogCapture log;
     EXPECT_FALSE(loadVolumeFractions(field, "", world, *comm));
+    // The notice is a line of its own: the next log line starts afresh.
+    EXPECT_EQ(log.take(), "[DEBUG] Volume Fraction file name is empty. It is possible that this is the first batch.\n"
+                          " all values are set to zero!\n");
     ASSERT_EQ(field.nx(), world.localWorld.getNX());
     EXPECT_EQ(field.value(field.nx() - 1, fieldNy - 1, fieldNz - 1), 0.0);
     EXPECT_EQ(field.index(1, 2, 1), static_cast<std::size_t>((1 * fieldNy + 2) * field.nx() + 1));
