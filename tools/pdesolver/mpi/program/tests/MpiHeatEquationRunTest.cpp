@@ -306,7 +306,8 @@ TEST(MpiHeatEquationRunTest, MirroredRunOfASymmetricStructureIsTheUnmirroredOne)
         const char* u0;
         const char* u1;
     };
-    for (const Case& c : {Case{"falling", "1", "0"}, Case{"falling-below-zero", "0.5", "-2"}, Case{"rising", "0", "1"}}) {
+    for (const Case& c :
+         {Case{"falling", "1", "0"}, Case{"falling-below-zero", "0.5", "-2"}, Case{"rising", "0", "1"}}) {
         SCOPED_TRACE(c.name);
         const pdesolver::testing::Deck deck =
             heatDeck.with("U0", c.u0).with("U1", c.u1).with("OutputPrecisionFloat", "0");
