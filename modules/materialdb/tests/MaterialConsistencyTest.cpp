@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace tessaro {
 namespace {
 
@@ -44,6 +46,10 @@ TEST(MaterialConsistencyTest, FlowPropertiesAreCheckedAgainstTheDataBase)
         {"Oil", 500.0, 870.0, 0.087, true, ""},
         {"Glycol", 293.15, 1110.0, 0.016, false, "No flow properties found for material 'Glycol' in your data-base!"},
         {"water", 323.15, 980.0, 0.00105, false, "The fluid 'water' was not found in your data-base!"},
+        // A value that is not a number agrees with none.
+        {"Water", 323.15, 980.0, std::nan(""), false,
+         "Flow properties (980kg/m^3, nankg/(ms)) of material 'Water' do not match with your data-base "
+         "(980kg/m^3, 0.00105kg/(ms))!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.fluid) + " " + std::to_string(c.kelvin) + " " + std::to_string(c.density));
@@ -100,11 +106,18 @@ TEST(MaterialConsistencyTest, StoredStatesAndMaterialKindsDecideAgreement)
          &solid, &glass, &density, nullptr},
         {"density inside the table", 323.15, "Material01:SolidProperties:Density 2695\n", &solid, &glass, &density,
          nullptr},
+        {"density not a number", 323.15, "Material01:SolidProperties:Density nan\n", &solid, &glass, &density,
+         "The 'Solid' property density nan kg/m\u00B3 of material 'Glass' does not match with the value 2695 "
+         "kg/m\u00B3 from the selected data-base!\n"},
         {"value beyond the table", 473.15, "Material01:SolidProperties:Density 2690\n", &solid, &glass, &density,
          "Temperature 200\u00B0C for material 'Glass' out of range (0\u00B0C, 100\u00B0C)!\n"},
         {"porous without fluid takes 'None'", 293.15,
          "Material01:ThermalConductivity:Type Isotropic\nMaterial01:ThermalConductivity:Beta 0.05\n",
          &porous, &foam, &thermal, nullptr},
+        {"porous without fluid, not a number", 293.15,
+         "Material01:ThermalConductivity:Type Isotropic\nMaterial01:ThermalConductivity:Beta nan\n",
+         &porous, &foam, &thermal,
+         "The 'Thermal Conductivity' of material 'Foam' does not match with the selected data-base!\n"},
         {"porous without fluid, other value", 293.15,
          "Material01:ThermalConductivity:Type Isotropic\nMaterial01:ThermalConductivity:Beta 0.4\n",
          &porous, &foam, &thermal,

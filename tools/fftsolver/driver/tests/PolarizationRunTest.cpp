@@ -6,6 +6,7 @@
 #include "tools/fftsolver/driver/tests/ProgramRunSupport.h"
 #include "tools/fftsolver/driver/tests/MatrixFileSupport.h"
 #include "tools/fftsolver/images/ColorImage.h"
+#include "tools/fftsolver/output/VtiReader.h"
 
 #include <Eigen/LU>
 #include <gtest/gtest.h>
@@ -512,6 +513,82 @@ fs::path makeNestedXmlRun(const std::string& name, const Structure& structure, c
     std::ofstream(folder / "deck.xml") << tessaro::fft::testing::xmlDeck(
         keys + kFormulation.at(formulation) + "input:NumberOfThreads 2\n" + kBaseKeys, materialBlocks);
     return folder;
+}
+
+// Laws with a history, solved in two steps as the unknown polarization and
+// as the strain: a damage matrix loaded to a mean strain of 0.04 and
+// unloaded to 0.01 (the damage of step 1 stays), and a viscoelastic one
+// strained by 0.01 and held (its branches relax). Around a stiff inclusion
+// the fields vary; the strain and stress fields written for step 2 are
+// those of the strain formulation, voxel by voxel.
+TEST(PolarizationRun, HistoryLawsSecondStepFieldsAreTheStrainFormulations)
+{
+    const Structure cell = filled(4, 4, 4, [](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return x >= 1 && x < 3 && y >= 1 && y < 3 && z >= 1 && z < 3 ? 1 : 0;
+    });
+    const std::string inclusion = materialBlock(1, "LE", "<E>40</E><nu>0.2</nu>");
+    const struct
+    {
+        const char* name;
+        std::string law;
+        const char* loads;
+    } cases[] = {
+        {"damage",
+         materialBlock(0, "LED", "<E>10</E><nu>0.2</nu><DamageThreshold>0.05</DamageThreshold>"
+                                 "<DamageHardeningModulus>2</DamageHardeningModulus>"),
+         "0,0,0,0,0,0,0;1,0.04,0,0,0,0,0;2,0.01,0,0,0,0,0"},
+        {"viscous", materialBlock(0, "LVE", "<E>10</E><nu>0.2</nu><gamma>0.5</gamma><tau>1.5</tau>"),
+         "0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.01,0,0,0,0,0"},
+    };
+    const auto fields = [](const fs::path& file) {
+        std::map<std::string, std::vector<double>> out;
+        for (const char* name : {"Strain", "Stress"}) {
+            tessaro::fft::VtiReader reader(file.string());
+            reader.readField(name);
+            const auto extent = reader.wholeExtent();
+            for (std::uint64_t z = 0; z < extent[5]; ++z)
+                for (std::uint64_t y = 0; y < extent[3]; ++y)
+                    for (std::uint64_t x = 0; x < extent[1]; ++x)
+                        for (std::uint64_t c = 0; c < 9; ++c)
+                            out[name].push_back(reader.valueAt<double>(c, x, y, z));
+        }
+        return out;
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string keys = std::string("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                                             "input:MacroscopicLoadType LinearInterpolation\n"
+                                             "input:MacroscopicLoad ") +
+            k.loads + "\noutput:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n"
+                      "output:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                      "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n" +
+            kLawNewton;
+        std::map<std::string, std::map<std::string, std::vector<double>>> runs;
+        for (const char* formulation : {"Strain", "Polarization"}) {
+            const fs::path folder = makeNestedXmlRun(std::string("history-") + k.name + formulation, cell,
+                                                     k.law + inclusion, formulation, keys);
+            ASSERT_EQ(runProgram(folder, "deck.xml"), 0) << readFile(folder / "console.err");
+            ASSERT_TRUE(fs::exists(folder / "result_1.vti"));
+            runs[formulation] = fields(folder / "result_1.vti");
+        }
+        for (const char* name : {"Strain", "Stress"}) {
+            SCOPED_TRACE(name);
+            const std::vector<double>& ours = runs["Polarization"][name];
+            const std::vector<double>& theirs = runs["Strain"][name];
+            ASSERT_EQ(ours.size(), std::size_t(64 * 9));
+            ASSERT_EQ(ours.size(), theirs.size());
+            double largest = 0.0, spread = 0.0, difference = 0.0;
+            for (std::size_t i = 0; i < ours.size(); ++i) {
+                largest = std::max(largest, std::fabs(theirs[i]));
+                spread = std::max(spread, std::fabs(theirs[i] - theirs[i % 9]));
+                difference = std::max(difference, std::fabs(ours[i] - theirs[i]));
+            }
+            // The fields vary from voxel to voxel: the comparison is not one
+            // of means.
+            EXPECT_GT(spread, 0.1 * largest);
+            EXPECT_LT(difference, 1e-8 * largest) << "largest " << largest;
+        }
+    }
 }
 
 // The damage law "LED" (E 10, nu 0, kappa0 0.05, H 2; its stress grows up

@@ -192,10 +192,13 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
         int nx;
         const char* mirror = nullptr;
         const char* precisionFloat = "1";
+        bool falling = false; // U0 1, U1 0 in place of 0 and 1
     };
     for (const Case& c : {Case{"heat-x", "HEAT", "x", 8}, Case{"potential-y", "POTENTIAL", "y", 8, nullptr, "0"},
                           Case{"diffusion-z", "DIFFUSION", "z", 8}, Case{"thin", "HEAT", "z", 3},
                           Case{"mirror-along", "HEAT", "x", 5, "x"},
+                          Case{"mirror-along-falling", "HEAT", "x", 5, "x", "0", true},
+                          Case{"falling", "HEAT", "y", 8, nullptr, "0", true},
                           Case{"mirror-across", "HEAT", "x", 5, "y", "0"}}) {
         SCOPED_TRACE(c.name);
         pdesolver::testing::Deck deck = heatDeck.with("Equation", c.equation)
@@ -205,6 +208,8 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
                                             .with("OutputPrecisionFloat", c.precisionFloat);
         if (c.mirror != nullptr)
             deck = deck.with("MirrorDomain", c.mirror);
+        if (c.falling)
+            deck = deck.with("U0", "1").with("U1", "0");
         if (std::string(c.equation) == "DIFFUSION")
             deck = deck.with("MaterialBetaFile", std::nullopt);
         const std::string structure = tstBytes(c.nx, 5, 7, composite);
@@ -268,7 +273,85 @@ TEST(MpiHeatEquationRunTest, ScalarDecksGiveTheSerialResults)
         }
         // The list keeps six digits: a last digit may round the other way.
         expectNearValues(ourLayers, serialLayers, 1e-5);
+        // The field is pinned on the written grid's face at the lower value
+        // (the first face rising, the last face falling): that layer's mean
+        // lies half a step from it. A mirrored domain doubles the imposed
+        // difference, over twice the planes when mirrored along the gradient.
+        ASSERT_FALSE(ourLayers.empty());
+        const double u0 = c.falling ? 1.0 : 0.0, u1 = c.falling ? 0.0 : 1.0;
+        const double difference = (c.mirror != nullptr ? 2.0 : 1.0) * (u1 - u0);
+        const bool along = c.mirror != nullptr && c.mirror[0] == c.direction[0];
+        const double step = difference / static_cast<double>(ourLayers.size() * (along ? 2 : 1));
+        if (c.falling)
+            EXPECT_NEAR(ourLayers.back(), u0 + (static_cast<double>(ourLayers.size()) - 0.5) * step, 1e-6);
+        else
+            EXPECT_NEAR(ourLayers.front(), u0 + 0.5 * step, 1e-6);
         EXPECT_TRUE(fs::exists(fs::path(folder) / "out.ejr"));
+    }
+}
+
+// A gradient that falls from the first face to the last ties the field to
+// the last face of the written half. On a structure that is its own mirror
+// image along the gradient, the mirrored domain is the periodic one twice
+// over: the mirrored run writes the unmirrored run's field, coefficient and
+// layer means, rising or falling, and the serial program does the same.
+TEST(MpiHeatEquationRunTest, MirroredRunOfASymmetricStructureIsTheUnmirroredOne)
+{
+    const int nx = 6;
+    auto symmetric = [](int x, int y, int z) { return composite(x < nx / 2 ? x : nx - 1 - x, y, z); };
+    const std::string structure = tstBytes(nx, 5, 7, symmetric);
+    struct Case
+    {
+        const char* name;
+        const char* u0;
+        const char* u1;
+    };
+    for (const Case& c :
+         {Case{"falling", "1", "0"}, Case{"falling-below-zero", "0.5", "-2"}, Case{"rising", "0", "1"}}) {
+        SCOPED_TRACE(c.name);
+        const pdesolver::testing::Deck deck =
+            heatDeck.with("U0", c.u0).with("U1", c.u1).with("OutputPrecisionFloat", "0");
+        const std::string folder = sharedFolder(std::string("mirror-") + c.name);
+        const std::string plainFolder = sharedFolder(std::string("plain-") + c.name);
+        const std::string serialFolder = folder + "-serial";
+        if (worldRank() == 0) {
+            fs::remove_all(serialFolder);
+            fs::create_directories(serialFolder);
+            prepare(folder, deck.with("MirrorDomain", "x"), structure);
+            prepare(serialFolder, deck.with("MirrorDomain", "x"), structure);
+            prepare(plainFolder, deck, structure);
+            const pdesolver::testing::ProgramResult serial =
+                pdesolver::testing::runProgram(TESSARO_PDESOLVER_PROGRAM, serialFolder, {"d.pde"});
+            EXPECT_EQ(serial.exitCode, 0) << serial.err << serial.out;
+        }
+        MPI_Barrier(MPI_COMM_WORLD);
+        ASSERT_EQ(runInFolder(folder), 0);
+        ASSERT_EQ(runInFolder(plainFolder), 0);
+        if (worldRank() != 0)
+            continue;
+        auto layersOf = [](const std::string& results) {
+            std::string text = valueOf(results, "LayeredTemperatureValues");
+            std::replace(text.begin(), text.end(), ',', ' ');
+            std::istringstream in(text);
+            std::vector<double> values;
+            for (double v = 0.0; in >> v;)
+                values.push_back(v);
+            return values;
+        };
+        const std::string plain = tessaro::testing::readFile(fs::path(plainFolder) / "res.txt");
+        const FieldData plainField = fieldData(tessaro::testing::readFile(fs::path(plainFolder) / "out.hht"));
+        ASSERT_EQ(plainField.images.size(), std::size_t(nx * 5 * 7));
+        const double k = number(plain, "EffectiveCoefficient0");
+        EXPECT_GT(k, 0.0);
+        ASSERT_EQ(layersOf(plain).size(), std::size_t(nx));
+        for (const std::string& run : {folder, serialFolder}) {
+            SCOPED_TRACE(run);
+            const std::string results = tessaro::testing::readFile(fs::path(run) / "res.txt");
+            EXPECT_NEAR(number(results, "EffectiveCoefficient0"), k, 1e-7 * k);
+            expectNearValues(fieldData(tessaro::testing::readFile(fs::path(run) / "out.hht")).images,
+                             plainField.images, 1e-7);
+            expectNearValues(layersOf(results), layersOf(plain), 1e-5);
+        }
     }
 }
 
