@@ -750,13 +750,17 @@ void SolverDialog::chooseRestartFile(const QString& fileName)
                            MsgOk, MsgOk);
         return;
     }
+    // A file without input settings only names the restart file; the user
+    // switches the restart on.
     SettingsMap input = info.getInputMap();
-    if (!input.childNames(false).isEmpty() && m_type != 5)
-        readFromMap(input);
-    restartBox->setChecked(true);
-    for (QCheckBox* box : directionBoxes)
-        if (!box->isChecked())
-            box->setEnabled(false);
+    if (!input.childNames(false).isEmpty()) {
+        if (m_type != 5)
+            readFromMap(input);
+        restartBox->setChecked(true);
+        for (QCheckBox* box : directionBoxes)
+            if (!box->isChecked())
+                box->setEnabled(false);
+    }
     restartEdit->setText(fileName);
 }
 

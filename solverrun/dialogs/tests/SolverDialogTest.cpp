@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/commands/tests/FakeCmd.h"
+#include "core/results/ResultInfo.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -74,6 +75,14 @@ public:
         map.put("SolverData:FileName", "fromRestart.tsr");
         return true;
     }
+};
+
+// A command whose result file holds no input settings.
+class BareRestartSource : public FakeCmd
+{
+public:
+    using FakeCmd::FakeCmd;
+    bool writeParameters(SettingsMap&) override { return true; }
 };
 
 class SolverDialogTest : public testing::ProjectTest
@@ -329,6 +338,23 @@ TEST_F(SolverDialogTest, RestartFileSelection)
     EXPECT_EQ(keeping.fileNameEdit->text(), "mine.tsr");
     EXPECT_TRUE(keeping.restartBox->isChecked());
     EXPECT_EQ(keeping.restartEdit->text(), stokesFile);
+
+    // A matching file without input settings is only named: the restart
+    // stays off and the directions stay free.
+    BareRestartSource bare("Osmivar:SimulateDiffusion");
+    bare.setResultFileName("bare.tsr");
+    SettingsMap bareResults;
+    bare.writeResultFile(bareResults, "page");
+    const QString bareFile = QFileInfo("bare.tsr").absoluteFilePath();
+    ASSERT_TRUE(ResultInfo(bareFile).isValid());
+    SolverDialog naming(diffusion.command, diffusion.block, diffusion.type);
+    log.clear();
+    naming.chooseRestartFile(bareFile);
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(naming.restartEdit->text(), bareFile);
+    EXPECT_FALSE(naming.restartBox->isChecked());
+    EXPECT_TRUE(naming.directionBoxes[0]->isEnabled());
+    EXPECT_TRUE(naming.directionBoxes[1]->isEnabled());
 
     struct Accept
     {
