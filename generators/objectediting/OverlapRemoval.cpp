@@ -368,10 +368,13 @@ void TadGeometry::shiftPoints(BaseTAD& object, Voxelizer& voxelizer, Trial& tria
     const int n = chain->numberOfSegments();
     if (n == 0)
         return;
-    bool within = true;
-    double energy = bendingEnergy(object, within);
     for (const int X : randomPermutation(n + 1)) {
         const int h = X - 1;
+        // Each point starts from the fibre as it stands: a candidate of an
+        // earlier point that broke the angle limit does not bar this point's
+        // moves on the plateau.
+        bool within = true;
+        double energy = bendingEnergy(object, within);
         const std::vector<V3> directions = chain->getDirections();
         const V3 t = h == 0   ? directions.front()
                      : h == n ? directions.back()

@@ -521,3 +521,48 @@ TEST(OverlapRemoval, DeformationBendsFibresWithinTheAngleLimit)
     TadGeometry::bendingEnergy(*general, within);
     EXPECT_TRUE(within);
 }
+
+TEST(OverlapRemoval, EachPointJudgesItsPlateauMovesFromTheFibreAsItStands)
+{
+    // A fibre of two 10-voxel segments whose left end lies in a solid slab
+    // and whose middle touches a small block. With seed 5 the single point
+    // pass visits the left end, the middle, then the right end: the first
+    // two bend the fibre away from the solids, and a candidate of the middle
+    // breaks the 12 degree limit. The right end, visited last, can follow
+    // at equal overlap and so takes back the bend.
+    VG structure;
+    structure.resize(24, 24, 24);
+    for (int z = 0; z < 24; ++z)
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x)
+                if (x < 4 || (x >= 10 && x < 14 && y == 12 && z >= 11 && z < 13))
+                    structure.set(x, y, z, 2);
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1.0));
+    fibre->addSegment(Vec3<double>(2, 12, 12), Vec3<double>(12, 12, 12), std::make_unique<CircularFiberProfile>(1.0));
+    fibre->addSegment(Vec3<double>(12, 12, 12), Vec3<double>(22, 12, 12), std::make_unique<CircularFiberProfile>(1.0));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(fibre));
+    TadGeometry g(cube(24, true), {1}, objects);
+    const std::int64_t start = overlapOf(g, &structure);
+    Removal run;
+    run.seed = 5;
+    run.shift = false;
+    run.rotation = false;
+    run.maxAngle = 12.0;
+    // The first iteration moves nothing and starts the deformations.
+    run.iterations = 2;
+    run.structure = &structure;
+    ASSERT_TRUE(run(g));
+    const auto& chain = dynamic_cast<const FiberChainTAD&>(*g.objects[0]);
+    const std::vector<Vec3<double>> points = chain.getPoints();
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_LT(overlapOf(g, &structure), start);
+    // The middle moved off the block; the right end moved with it.
+    EXPECT_GT(std::abs(points[1].y - 12.0) + std::abs(points[1].z - 12.0), 0.5);
+    EXPECT_GT(std::abs(points[2].y - 12.0) + std::abs(points[2].z - 12.0), 0.5);
+    // Nearly straight again: a one-voxel bend of the middle alone costs
+    // 0.5 k (2 atan(1/10))^2 = 2e-6.
+    bool within = true;
+    EXPECT_LT(TadGeometry::bendingEnergy(chain, within), 1e-8);
+    EXPECT_TRUE(within);
+}
