@@ -90,6 +90,33 @@ TEST_F(SimpleWeaveDLGTest, EachKindShowsItsInputsAndWritesOnlyItsOwnGroup)
     }
 }
 
+// The flat keys of a map below a prefix, in the order the map holds them.
+QStringList keysInOrder(const SettingsMap& map, const QString& prefix)
+{
+    QStringList keys;
+    for (const QString& line : map.toText(false, false).split(QLatin1Char('\n'))) {
+        const QString key = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        if (!key.isEmpty() && key.startsWith(prefix))
+            keys << key.mid(prefix.size());
+    }
+    return keys;
+}
+
+// A new user's start-up settings come from these blocks: they list the keys
+// as the dialog writes them.
+TEST_F(SimpleWeaveDLGTest, BuiltinBlocksHoldTheKeysInTheOrderTheDialogWritesThem)
+{
+    for (const SimpleWeaveKindCase& c : simpleWeaveKindCases) {
+        SCOPED_TRACE(c.command);
+        SimpleWeaveDLG dialog(c.kind);
+        SettingsMap written;
+        dialog.writeToMap(written);
+        const QStringList keys = keysInOrder(written, QString());
+        ASSERT_TRUE(keys.startsWith(QStringLiteral("ResultFileName")));
+        EXPECT_EQ(keysInOrder(SettingsStore::instance().builtinDefaults, QString::fromLatin1(c.command) + ":"), keys);
+    }
+}
+
 TEST_F(SimpleWeaveDLGTest, KindGroupsWriteTheirShiftAndTwillSkipsZero)
 {
     SimpleWeaveDLG twill(1);
