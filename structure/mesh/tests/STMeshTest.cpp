@@ -121,6 +121,31 @@ TEST(STMeshTest, ThirdFaceOnASideIsCountedAndReported)
     EXPECT_EQ(twinPairs(mesh), 1);
 }
 
+// Each skipped edge and face is reported on a line of its own, from a soup
+// and from another mesh alike.
+TEST(STMeshTest, DegeneratedEdgesAndFacesAreLoggedLineByLine)
+{
+    const V a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(a, b, c), -1);
+    soup.addTriangle(Triangle<double>(a, a, b), -1);
+    {
+        LogCapture log;
+        STMesh<double> mesh;
+        mesh.merge(soup);
+        EXPECT_EQ(mesh.faceCount(), 1u);
+        EXPECT_EQ(log.count("Error: degenerated edge!\n"), 1);
+        EXPECT_EQ(log.count("Error: degenerated face!\n"), 1);
+    }
+    STMesh<double> other(tetrahedron());
+    other.edges[0].start = -1;  // its face maps to a missing edge
+    LogCapture log;
+    STMesh<double> mesh;
+    mesh.merge(other);
+    EXPECT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(log.count("Error: degenerated face!\n"), 1);
+}
+
 TEST(STMeshTest, EmptySoupGivesEmptyMeshWithTheSoupsBox)
 {
     STLmesh<float> soup;
