@@ -1271,7 +1271,7 @@ TEST(STMeshTest, FaceSideQueriesAndEdits)
     EXPECT_EQ(right.GetEdge(right.point2(), right.point3()), right.edge2);
     LogCapture log;
     EXPECT_THROW(right.GetEdge(right.point1(), 99), std::runtime_error);
-    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge"), 1);
+    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge\n"), 1);
     // point1 = (0,0,0): the hypotenuse is edge2, the side ratio |P1-P2| / 1.
     EXPECT_EQ(mesh.points[std::size_t(right.point1())].pos, V(0, 0, 0));
     EXPECT_EQ(right.longestEdge(), right.edge2);
