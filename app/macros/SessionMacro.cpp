@@ -268,7 +268,7 @@ void SessionMacroEntry::writeUndoBackup()
         logDebug("%s\n", errorText.toLocal8Bit().constData());
         return;
     }
-    logDebug("Backup TAD saved in: %d sec", static_cast<int>(timer.elapsed() / 1000));
+    logDebug("Backup TAD saved in: %d sec\n", static_cast<int>(timer.elapsed() / 1000));
     hasUndoBackup = true;
 }
 

@@ -78,7 +78,7 @@ bool distributeObjects(const Distributor& distributor, QString& errorText,
 
         for (std::size_t j = 0; j < objects.size(); ++j) {
             if (!voxelizer.checkOverlap(objects[j].get())) {
-                logDebug("Initial overlap detected for object %lu.", static_cast<unsigned long>(j + 1));
+                logDebug("Initial overlap detected for object %lu.\n", static_cast<unsigned long>(j + 1));
                 errorText = QStringLiteral("Initial overlap detected.");
                 return false;
             }

@@ -174,7 +174,8 @@ bool TypeValues::readValues(SettingsMap& map)
         p.name = textOrEmpty(map, QStringLiteral("Name"));
         p.value = textOrEmpty(map, QStringLiteral("Value"));
         if (p.value.isEmpty())
-            logDebug("%s", (QStringLiteral("Parameter ") + p.name + QStringLiteral("had no Value")).toUtf8().constData());
+            logDebug("%s",
+                     (QStringLiteral("Parameter ") + p.name + QStringLiteral("had no Value\n")).toUtf8().constData());
         map.pop(1);
     }
     return true;

@@ -86,7 +86,7 @@ void DelaunayFace::GetCommon(const DelaunayFace& other, std::int32_t& first, std
         ++found;
     }
     if (found < 2)
-        Delaunay::fail("GetCommon ERROR");
+        Delaunay::fail("GetCommon ERROR\n");
 }
 
 bool DelaunayFace::hasEdge(std::int32_t a, std::int32_t b) const

@@ -307,7 +307,7 @@ std::int64_t ST_Face<T>::GetEdge(std::int64_t a, std::int64_t b) const
         return edge1;
     if (joins(p2, p3))
         return edge2;
-    logDebug("ERROR: Unkown Points for this Edge");
+    logDebug("ERROR: Unkown Points for this Edge\n");
     throw std::runtime_error("Edge not in triangle in ST_face/GetEdge");
 }
 

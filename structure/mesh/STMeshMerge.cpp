@@ -29,7 +29,7 @@ template <typename T>
 std::int64_t findOrCreateEdge(STMesh<T>& mesh, EdgeKeyMap& keys, std::int64_t S, std::int64_t E)
 {
     if (S == E) {
-        logDebug("Error: degenerated edge!");
+        logDebug("Error: degenerated edge!\n");
         return -1;
     }
     if (const auto found = keys.find({S, E}); found != keys.end())
@@ -151,7 +151,7 @@ void STMesh<T>::merge(const STMesh& other)
         };
         const std::int64_t A = mapped(face.edge1), B = mapped(face.edge2), C = mapped(face.edge3);
         if (A == B || B == C || C == A || A == -1 || B == -1 || C == -1) {
-            logDebug("Error: degenerated face!");
+            logDebug("Error: degenerated face!\n");
             continue;
         }
         const std::uint16_t label = other.hasLabels && f < other.labels.size() ? other.labels[f] : noLabel;
@@ -185,7 +185,7 @@ void STMesh<T>::merge(const STLmesh<T>& soup)
     for (std::size_t t = 0; t < n; ++t) {
         const std::int64_t A = sides[3 * t], B = sides[3 * t + 1], C = sides[3 * t + 2];
         if (A == B || B == C || A == C || A == -1 || B == -1 || C == -1) {
-            logDebug("Error: degenerated face!");
+            logDebug("Error: degenerated face!\n");
             continue;
         }
         const std::uint16_t label = soup.hasLabels && hasLabels && t < soup.labels.size() ? soup.labels[t] : noLabel;

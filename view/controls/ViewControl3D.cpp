@@ -224,7 +224,7 @@ QString ViewControl3D::syncMessage()
 void ViewControl3D::SyncScreen()
 {
     if (!TCPIP::instance().isConnected()) {
-        logDebug("No Connection anymore!");
+        logDebug("No Connection anymore!\n");
         return;
     }
     // To each end this instance has: it may listen for one peer and be the

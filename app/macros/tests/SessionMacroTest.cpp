@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace tessaro {
 namespace {
@@ -336,6 +337,21 @@ TEST_F(SessionMacroTest, UndoOfTheFirstStructureEntryDeletesTheStructure)
     session.redo();
     EXPECT_EQ(hash(), loaded);
     EXPECT_TRUE(session.isUndoEnabled());
+}
+
+TEST_F(SessionMacroTest, ObjectBackupEndsItsLogLine)
+{
+    SessionMacro session;
+    writeStructure("a.tst", 0);
+    run("Tessaro:LoadFile {\n  FileName a.tst\n}\nTessaro:Invert {}\n");
+    // The objects, not the voxels, are the current structure; the latest
+    // step left no file to copy.
+    TS::instance().setTADState(0);
+    testing::LogCapture log;
+    run("Tessaro:Invert {}\n");
+    TS::instance().setTADState(2);
+    EXPECT_TRUE(QFileInfo::exists(undoBackupFile("tad")));
+    EXPECT_TRUE(log.qtext().contains(QRegularExpression("Backup TAD saved in: \\d+ sec\n"))) << log.text();
 }
 
 TEST_F(SessionMacroTest, WithoutKeepStructureUndoRunsTheCommandsAgain)

@@ -188,7 +188,7 @@ TEST(DistributorTest, RefusalsGiveTheirTexts)
     removeLogCallback(listener);
     const std::string& log = lines.text;
     EXPECT_EQ(error, "Initial overlap detected.");
-    EXPECT_NE(log.find("Initial overlap detected for object 2."), std::string::npos) << log;
+    EXPECT_NE(log.find("Initial overlap detected for object 2.\n"), std::string::npos) << log;
 
     // A pore ID still counts as occupied.
     EXPECT_FALSE(distributeObjects(distributor(30, 3, 1, 1), error, overlapping, {0, 0}));

@@ -277,7 +277,7 @@ bool AnalyzeObjectsCmd::analyzeObjectVolumes(const VG32& labels, double voxelLen
     m_logMap.put(QStringLiteral("MaximalObjectVolume"), maximum, QStringLiteral("m^3"));
     m_logMap.put(QStringLiteral("MeanObjectVolume"), volumes.empty() ? 0.0 : sum / double(volumes.size()),
                  QStringLiteral("m^3"));
-    logDebug("... done.");
+    logDebug("... done.\n");
     return true;
 }
 

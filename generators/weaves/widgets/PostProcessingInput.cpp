@@ -188,7 +188,7 @@ void PostProcessingInput::readTables(Cells kind)
 
 void PostProcessingInput::shiftTableChanged()
 {
-    logDebug("A value in the shift table is changed");
+    logDebug("A value in the shift table is changed\n");
     readTables(Cells::Shifts);
     emit shiftChanged();
 }

@@ -246,7 +246,7 @@ bool FilterLifeTimeCmd::run()
                 if (record.contains(earlier)) {
                     currentFlowFieldFile = ltAbsolute(resultFolder, record.getString(earlier));
                     if (!QFileInfo::exists(currentFlowFieldFile))
-                        logDebug("%s does not exist, Flow has not got restart file.",
+                        logDebug("%s does not exist, Flow has not got restart file.\n",
                                  qPrintable(currentFlowFieldFile));
                 }
                 if (r % period == 0) {

@@ -394,7 +394,7 @@ bool PleatLifeTimeCmd::run()
                 if (k > 0 && record.contains(key)) {
                     currentFlowFieldFile = QDir(resultFolder).absoluteFilePath(record.getString(key));
                     if (!QFileInfo::exists(currentFlowFieldFile))
-                        logDebug("%s does not exist, Flow has not got restart file.", qPrintable(currentFlowFieldFile));
+                        logDebug("%s does not exist, Flow has not got restart file.\n", qPrintable(currentFlowFieldFile));
                 }
                 if (k % period == 0) {
                     enterBatchFolder(j);

@@ -163,7 +163,7 @@ void ImageProcessingDlg::rotate()
     const double psi = m_psiEdit->text().toDouble();
     const double theta = m_thetaEdit->text().toDouble();
     const double phi = m_phiEdit->text().toDouble();
-    logDebug("start rotation...");
+    logDebug("start rotation...\n");
     if (psi == 0.0 && theta == 0.0 && phi == 0.0)
         return;
     ImageRotationCmd cmd;

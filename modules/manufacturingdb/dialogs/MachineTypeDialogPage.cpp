@@ -179,7 +179,7 @@ void MachineTypeDialogPage::onDelete()
         try {
             store().removeItem(folderName, itemCombo->currentText());
         } catch (const std::runtime_error&) {
-            logDebug("MachineType did not exist");
+            logDebug("MachineType did not exist\n");
             return;
         }
         dropCurrentEntry();

@@ -67,7 +67,7 @@ void MaterialTypeDialogPage::onDelete()
         try {
             store().removeItem(folderName, name);
         } catch (const std::runtime_error&) {
-            logDebug("%s did not exist", prefix.toUtf8().constData());
+            logDebug("%s did not exist\n", prefix.toUtf8().constData());
             return;
         }
         dropCurrentEntry();

@@ -102,6 +102,16 @@ TEST(TypeValuesTest, BrokenDefinitionsAreRefused)
     }
 }
 
+TEST(TypeValuesTest, EachMissingValueIsALineOfItsOwn)
+{
+    SettingsMap map = mapOf(QStringLiteral("ParamCount 2\nParameter01:Name P\nParameter02:Name Q\n"));
+    TypeValues values;
+    testing::LogCapture log;
+    ASSERT_TRUE(values.readValues(map));
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("Parameter Phad no Value\n")), -1) << log.text();
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("Parameter Qhad no Value\n")), -1) << log.text();
+}
+
 TEST(TypeValuesTest, RangesAndValueKinds)
 {
     SettingsMap map = mapOf(QStringLiteral(

@@ -65,7 +65,7 @@ void RegionComposer::splitAlongCuts(CutLists cuts, ComposerMesh& mesh) const
             const std::size_t pairs = line.closed && n > 0 ? n : (n > 0 ? n - 1 : 0);
             for (std::size_t k = 0; k < pairs; ++k) {
                 if (line.closed && k == n - 1)
-                    logDebug("decomposing a loop");
+                    logDebug("decomposing a loop\n");
                 const std::int64_t p = locate(line.points[k]);
                 const std::int64_t q = locate(line.points[(k + 1) % n]);
                 if (p < 0 || q < 0) {

@@ -95,6 +95,11 @@ TEST(DelaunayTest, StartRectangleHasFourCornersAndTwoFaces)
     testing::LogCapture log;
     EXPECT_THROW(border->splitEdge(4, nullptr, created, replaced), Error);
     EXPECT_EQ(log.count("Illegal Point Inserted!\n"), 1);
+    // Faces that share one vertex only have no common edge.
+    const DelaunayFace a(0, 1, 2, &d), b(2, 3, 4, &d);
+    std::int32_t first = -1, second = -1;
+    EXPECT_THROW(a.GetCommon(b, first, second), Error);
+    EXPECT_EQ(log.count("GetCommon ERROR\n"), 1);
 }
 
 // The two faces at the start rectangle's diagonal split at a vertex on it:

@@ -121,6 +121,31 @@ TEST(STMeshTest, ThirdFaceOnASideIsCountedAndReported)
     EXPECT_EQ(twinPairs(mesh), 1);
 }
 
+// Each skipped edge and face is reported on a line of its own, from a soup
+// and from another mesh alike.
+TEST(STMeshTest, DegeneratedEdgesAndFacesAreLoggedLineByLine)
+{
+    const V a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(a, b, c), -1);
+    soup.addTriangle(Triangle<double>(a, a, b), -1);
+    {
+        LogCapture log;
+        STMesh<double> mesh;
+        mesh.merge(soup);
+        EXPECT_EQ(mesh.faceCount(), 1u);
+        EXPECT_EQ(log.count("Error: degenerated edge!\n"), 1);
+        EXPECT_EQ(log.count("Error: degenerated face!\n"), 1);
+    }
+    STMesh<double> other(tetrahedron());
+    other.edges[0].start = -1;  // its face maps to a missing edge
+    LogCapture log;
+    STMesh<double> mesh;
+    mesh.merge(other);
+    EXPECT_EQ(mesh.faceCount(), 3u);
+    EXPECT_EQ(log.count("Error: degenerated face!\n"), 1);
+}
+
 TEST(STMeshTest, EmptySoupGivesEmptyMeshWithTheSoupsBox)
 {
     STLmesh<float> soup;
@@ -1246,7 +1271,7 @@ TEST(STMeshTest, FaceSideQueriesAndEdits)
     EXPECT_EQ(right.GetEdge(right.point2(), right.point3()), right.edge2);
     LogCapture log;
     EXPECT_THROW(right.GetEdge(right.point1(), 99), std::runtime_error);
-    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge"), 1);
+    EXPECT_EQ(log.count("ERROR: Unkown Points for this Edge\n"), 1);
     // point1 = (0,0,0): the hypotenuse is edge2, the side ratio |P1-P2| / 1.
     EXPECT_EQ(mesh.points[std::size_t(right.point1())].pos, V(0, 0, 0));
     EXPECT_EQ(right.longestEdge(), right.edge2);

@@ -358,10 +358,10 @@ void stokesSchur::readRegionFile(const std::string& name, bool inlet, int il, in
     std::FILE* stream = std::filesystem::exists(companion) ? file.open(TufFile::readMode) : nullptr;
     if (!stream) {
         if (inlet) {
-            logDebug(".ivap from the restat files is not read. Extrapolation is made for inflow region.");
+            logDebug(".ivap from the restat files is not read. Extrapolation is made for inflow region.\n");
             extrapolateInletLayers();
         } else {
-            logDebug(".ovap from the restat files is not read. Extrapolation is made for outflow region.");
+            logDebug(".ovap from the restat files is not read. Extrapolation is made for outflow region.\n");
             extrapolateOutletLayers();
         }
         return;

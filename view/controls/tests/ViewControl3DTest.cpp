@@ -76,6 +76,17 @@ TEST_F(ViewControl3DTest, SyncMessageCarriesAOneCommandMacroWithItsLength)
     EXPECT_TRUE(macro.endsWith(QStringLiteral("\n}\n</Macro>\n")));
 }
 
+TEST_F(ViewControl3DTest, SyncWithoutAConnectionOnlyLogsALine)
+{
+    ASSERT_FALSE(TCPIP::instance().isConnected());
+    QTabWidget tabs;
+    GLMovable camera(QStringLiteral("Camera"));
+    ViewControl3D page(&tabs, &camera);
+    testing::LogCapture log;
+    page.SyncScreen();
+    EXPECT_TRUE(log.text_.contains(QStringLiteral("No Connection anymore!\n"))) << log.text_.toStdString();
+}
+
 // An instance that listens for one peer and is the client of another
 // sends the view to both.
 TEST_F(ViewControl3DTest, SyncReachesThePeerOfTheServerAndThatOfTheClient)

@@ -527,7 +527,7 @@ bool VideoDialog::checkFrameCounts()
     // Rows after the first bad count are not read.
     for (int i = 0; i < frameTable->rowCount(); ++i) {
         if (frameCount(i) < 1) {
-            logMessage("Give proper number of interpolated frames between the key-frames.");
+            logMessage("Give proper number of interpolated frames between the key-frames.\n");
             messageBoxCritical(this, QLatin1String(exportError),
                                QStringLiteral("Give proper number of interpolated frames between the key-frames."));
             return false;

@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -93,7 +94,10 @@ TEST_F(AnalyzeObjectsCmdTest, CountsOverlapsContactsAndVolumesOfAKnownArrangemen
     SettingsMap map = parameters(tad, 0);
     ASSERT_TRUE(cmd.readParameters(map));
     ASSERT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+    testing::LogCapture log;
     ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    // The volume step closes its own line before the next step logs.
+    EXPECT_NE(log.text().find("Analyze object volume...\n[DEBUG] ... done.\n"), std::string::npos) << log.text();
     SettingsMap& r = cmd.getResultMap();
     EXPECT_EQ(r.getInt(QStringLiteral("NumberOfTadObjects")), 4);
     EXPECT_EQ(r.getInt(QStringLiteral("NumberOfAnalyzedTadObjects")), 4);

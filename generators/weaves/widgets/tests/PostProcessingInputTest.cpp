@@ -1,5 +1,7 @@
 #include "generators/weaves/widgets/PostProcessingInput.h"
 
+#include "core/startup/tests/LogCapture.h"
+
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -95,8 +97,10 @@ TEST(PostProcessingInputTest, TypedCellsRereadEveryTable)
     auto* edit = qobject_cast<QLineEdit*>(f.input.shiftTable(0)->cellWidget(0, 2));
     ASSERT_NE(edit, nullptr);
     edit->clear();
+    testing::LogCapture log;
     QTest::keyClicks(edit, QStringLiteral("5"));
     EXPECT_EQ(shifted.count(), 1);
+    EXPECT_NE(log.text().find("A value in the shift table is changed\n"), std::string::npos) << log.text();
     const std::vector<ThreadPointEdits> e = f.input.edits();
     EXPECT_DOUBLE_EQ(e[0].pointShiftX[2], 0.005);
     // The deleted point's "   -" reads as no shift; the others keep theirs.

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
 #include "core/TSTufLib/TufFile.h"
@@ -411,6 +412,22 @@ TEST_F(LifeTimeLoopTest, FlowIsSolvedEveryThirdBatchAndWhenARunContinuesAtSuchAP
     EXPECT_EQ(continued.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
     EXPECT_EQ(continued.getDoubleVector("Time3:LayeredPressureValues").size(),
               whole.getDoubleVector("Time3:LayeredPressureValues").size());
+}
+
+// The flow field of the last flow point before the restart is gone: the
+// notice is a line of its own and the flow is solved from rest.
+TEST_F(LifeTimeLoopTest, AContinuedRunReportsAMissingEarlierFlowFieldOnItsOwnLine)
+{
+    linkFlowSolver();
+    SettingsMap first = run("Parts.tsr", 0.375, false, false, 3, false);
+    const QString moments = first.getString("Time0:MomentsFile", QString());
+    ASSERT_FALSE(moments.isEmpty());
+    const QString gone = QDir(project + "/Parts").absoluteFilePath(moments);
+    ASSERT_TRUE(QFile::remove(gone)) << gone.toStdString();
+    testing::LogCapture log;
+    SettingsMap continued = run("Parts.tsr", 0.625, true, false, 3, false);
+    EXPECT_TRUE(log.qtext().contains(gone + " does not exist, Flow has not got restart file.\n")) << log.text();
+    EXPECT_EQ(continued.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
 }
 
 // A result whose only complete time point is the first one and holds no

@@ -6,6 +6,7 @@
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/testsupport/TestPaths.h"
 #include "core/TSTufLib/TufArrayReader.h"
@@ -1450,6 +1451,21 @@ TEST_F(PleatLifeTimeLoopTest, AContinuedRunSolvesTheFlowDueAtItsRestartPoint)
         const double x = whole.getDouble(key, -1.0);
         EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-6 * std::abs(x)) << key;
     }
+}
+
+// The flow field the restart would start from is gone: the notice is a line
+// of its own, ahead of the flow solver's refusal.
+TEST_F(PleatLifeTimeLoopTest, AContinuedRunReportsAMissingEarlierFlowFieldOnItsOwnLine)
+{
+    useRealPrograms(false);
+    SettingsMap first = run("Parts.tsr", 0.25, false, true, false);
+    const QString moments = first.getString("Time0:MomentsFile", QString());
+    ASSERT_FALSE(moments.isEmpty());
+    const QString gone = QDir(project + "/Parts").absoluteFilePath(moments);
+    ASSERT_TRUE(QFile::remove(gone)) << gone.toStdString();
+    testing::LogCapture log;
+    EXPECT_ANY_THROW(run("Parts.tsr", 0.5, true, true));
+    EXPECT_TRUE(log.qtext().contains(gone + " does not exist, Flow has not got restart file.\n")) << log.text();
 }
 
 // A result whose only complete time point is the first one and holds no

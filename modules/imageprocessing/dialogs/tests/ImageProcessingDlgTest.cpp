@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
@@ -1415,7 +1416,12 @@ TEST_F(ImageProcessingDlgTest, RotationRunsOnlyForNonZeroAnglesAndKeepsThem)
     loadImage(12, 10, 8);
     ImageProcessingDlg dlg(QStringLiteral("image.raw"));
     const std::vector<int> input = storeValues();
-    dlg.rotate();
+    {
+        // Stopping at once, the line is not left open for the next text.
+        testing::LogCapture log;
+        dlg.rotate();
+        EXPECT_NE(log.text().find("start rotation...\n"), std::string::npos) << log.text();
+    }
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_FALSE(GrayValueImage::hasPrevious());
     // Typing an angle only redraws the views.

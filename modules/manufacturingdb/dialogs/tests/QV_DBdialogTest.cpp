@@ -239,8 +239,10 @@ TEST_F(QV_DBdialogTest, DeleteAsksThenRemovesFileFolderAndEntry)
     answers.boxTexts.clear();
     answers.run([&] { dialog.webTypes()->onDelete(); });
     EXPECT_EQ(answers.boxTexts, QStringList{"Delete item: Delete the MaterialType 'NONE'?"});
-    EXPECT_NE(log.qtext().indexOf(QStringLiteral("MaterialType did not exist")), -1);
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("MaterialType did not exist\n")), -1) << log.text();
     EXPECT_EQ(entries(dialog.webTypes()->combo()), (QStringList{"NONE", "Felt"}));
+    answers.run([&] { page->onDelete(); });
+    EXPECT_NE(log.qtext().indexOf(QStringLiteral("MachineType did not exist\n")), -1) << log.text();
 }
 
 TEST_F(QV_DBdialogTest, DeletingAWebTypeLeavesWhatItsLinksPointAt)

@@ -399,7 +399,7 @@ TEST(RegionComposerTest, ClosedCutAroundADiscSplitsOffOnePatch)
     RegionComposer c;
     testing::LogCapture log;
     c.splitAlongCuts(cuts, mesh);
-    EXPECT_EQ(log.count("decomposing a loop"), 1);
+    EXPECT_EQ(log.count("decomposing a loop\n"), 1);
     ASSERT_EQ(mesh.faceGroups.size(), 2u);
     EXPECT_EQ(mesh.faceGroups[0].size() + mesh.faceGroups[1].size(), 32u);
     EXPECT_TRUE(mesh.faceGroups[0].size() == 8u || mesh.faceGroups[1].size() == 8u);

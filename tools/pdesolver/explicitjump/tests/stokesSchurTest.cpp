@@ -611,6 +611,25 @@ TEST(stokesSchurTest, ReaderRestoresTheStoredNumericalField)
     }
 }
 
+// Without the companion files both regions are extrapolated, and each notice
+// is a line of its own.
+TEST(stokesSchurTest, MissingRegionFilesGiveOneLineEach)
+{
+    const auto s = obstacle("regions");
+    stokesSchur reader(setupOf(1), *s);
+    reader.flowAxis = 0;
+    testing::LogCapture log;
+    reader.readRegionFile("gone.vap", true, 0, 0);
+    reader.readRegionFile("gone.vap", false, 0, 0);
+    const std::string text = log.take();
+    EXPECT_NE(text.find(".ivap from the restat files is not read. Extrapolation is made for inflow region.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(".ovap from the restat files is not read. Extrapolation is made for outflow region.\n"),
+              std::string::npos)
+        << text;
+}
+
 // A file with the physical layered pressure (solid voxels stored as 0): the
 // reader undoes the layering, which gives back the pore pressure up to a
 // constant.

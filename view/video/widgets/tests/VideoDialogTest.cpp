@@ -522,10 +522,16 @@ TEST_F(VideoDialogTest, FrameCountCheckStopsAtTheFirstBadCount)
     dialog.frameTable->item(0, 0)->setText("0");
     dialog.frameTable->item(1, 0)->setText("5");
     testing::LogCapture log;
-    dialog.createVideo();
+    {
+        // A shown box logs nothing, so the log line has to end itself.
+        testing::RecordedBoxes boxes;
+        dialog.createVideo();
+        EXPECT_EQ(boxes.texts, QStringList{"Give proper number of interpolated frames between the key-frames."});
+    }
     EXPECT_TRUE(files.keys.isEmpty());
     EXPECT_TRUE(log.qtext().contains("The frame number between key-frame 1 and key-frame 2 is: 0."));
-    EXPECT_TRUE(log.qtext().contains("Give proper number of interpolated frames between the key-frames."));
+    EXPECT_TRUE(log.qtext().contains("Give proper number of interpolated frames between the key-frames.\n"))
+        << log.text();
     // The rows after the failing one are not read.
     EXPECT_FALSE(log.qtext().contains("key-frame 2 and key-frame 3"));
 }

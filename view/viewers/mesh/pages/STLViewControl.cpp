@@ -200,15 +200,15 @@ void STLViewControl::applyFilter()
 {
     switch (filterCombo->currentIndex()) {
     case 0:
-        logDebug("apply Taubin smoothing");
+        logDebug("apply Taubin smoothing\n");
         smoothMeshes(100, 1.0, -0.33, 0.331, false);
         break;
     case 1:
-        logDebug("apply Laplacian smoothing");
+        logDebug("apply Laplacian smoothing\n");
         smoothMeshes(5, 1.0, 1.0, 1.0, false);
         break;
     case 2:
-        logDebug("apply constraint smoothing");
+        logDebug("apply constraint smoothing\n");
         smoothMeshes(250, 1.0, 1.0, 1.0, true);
         break;
     default:

@@ -1,6 +1,7 @@
 #include "view/viewers/mesh/pages/STLViewControl.h"
 
 #include "app/core/TS.h"
+#include "core/startup/tests/LogCapture.h"
 #include "gui/widgets/ClipVarsRangeBox3.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "structure/grid/VG.h"
@@ -132,6 +133,20 @@ TEST_F(STLViewControlTest, FeatureItemsAndFixedColourGoBothWays)
     EXPECT_EQ(state.fixedColorRGB.value(), (std::vector<int>{200, 100, 50}));
     state.fixedColorRGB.set(std::vector<int>{1, 2, 3});
     EXPECT_EQ(page.colorBox()->currentColor(), QColor(1, 2, 3, 255));
+}
+
+TEST_F(STLViewControlTest, EachFilterLogsItsNameOnALineOfItsOwn)
+{
+    drawable.addMesh(gridPatch(3, flat), 1.0, 0, 0, 0, false, true);
+    STLViewControl page(state, QStringLiteral("STL"), &tabs);
+    const char* const lines[] = {"apply Taubin smoothing\n", "apply Laplacian smoothing\n",
+                                 "apply constraint smoothing\n"};
+    for (int i = 0; i < 3; ++i) {
+        page.filterBox()->setCurrentIndex(i);
+        testing::LogCapture log;
+        page.applyFilter();
+        EXPECT_NE(log.text().find(lines[i]), std::string::npos) << log.text();
+    }
 }
 
 TEST_F(STLViewControlTest, LaplacianSmoothingKeepsTheInteriorOfAFlatPatch)
