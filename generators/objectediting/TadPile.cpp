@@ -409,9 +409,12 @@ bool TadPile::minimumStabilityCheck(BaseTAD& object)
     const double h = m_domain.voxelLength();
     bool stable = true;
     double r = 0.0;
+    int circle = 0;
     do {
         const double start = randomUnit() * 2.0 * std::numbers::pi;
-        r += h;
+        // Whole multiples of h: a summed radius drifts above k h and would end
+        // the search one circle early.
+        r = ++circle * h;
         const double sense = randomInt(1, 2) == 2 ? -1.0 : 1.0;
         for (int i = 0; i < m_stabilityDirections && stable; ++i) {
             const double a = sense * 2.0 * std::numbers::pi * i / m_stabilityDirections + start;

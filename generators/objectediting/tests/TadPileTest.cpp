@@ -381,3 +381,54 @@ TEST(TadPile, FibresTurnIntoPlaceWithoutOverlap)
     for (std::size_t i = 0; i < settled.size(); ++i)
         forEachInside(*settled[i], box, 8.0, [&](int, int, int z) { EXPECT_LT(z, box.floor()); });
 }
+
+TEST(TadPile, StabilityCirclesReachTheFirstRadiusBeyondTheMaximalShift)
+{
+    // A sphere in a cavity that fits it exactly, cut into a solid tower: every
+    // sideways shift up to 10 voxel lengths meets the tower, one of 11 clears
+    // it, and the sphere then falls to the floor. Circles are tried up to the
+    // first radius that exceeds the maximal shift, so a maximal shift of 10
+    // voxel lengths reaches 11 and one of 9 stops at 10.
+    const double h = 1e-6;
+    const int n = 48, nz = 20, half = 8;
+    const V centre(24.5 * h, 24.5 * h, 8.5 * h);
+    const double radius = 2.5 * h;
+    struct Case
+    {
+        int maxShift;
+        bool escapes;
+    };
+    for (const Case c : {Case{10, true}, Case{9, false}}) {
+        seedRandom(3);
+        Domain domain;
+        domain.setByVoxelNumber(V(0, 0, 0), n, n, nz, h, {true, true, false});
+        VG grid;
+        grid.resize(n, n, nz);
+        const SphereTAD probe(centre, radius);
+        for (int z = 4; z < nz; ++z)
+            for (int y = 24 - half; y <= 24 + half; ++y)
+                for (int x = 24 - half; x <= 24 + half; ++x)
+                    if (!probe.contains(V((x + 0.5) * h, (y + 0.5) * h, (z + 0.5) * h)))
+                        grid.set(x, y, z, 1);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                grid.set(x, y, nz - 1, 15);
+        std::vector<V> points;
+        TadPile pileEngine(domain, grid, 0.0, 0, 0, 0, 89.0, 0.0, 100, 2, points, 2, 0, 1);
+        pileEngine.setStabilityCheck(true, 36, c.maxShift * h);
+        QString error;
+        bool moved = false;
+        auto settled = pileEngine.pileObject(std::make_unique<SphereTAD>(centre, radius), error, moved);
+        ASSERT_TRUE(settled) << c.maxShift << ": " << error.toStdString();
+        const V p = settled->position();
+        const double sideways = std::hypot(p.x - centre.x, p.y - centre.y);
+        if (c.escapes) {
+            EXPECT_NEAR(sideways, 11 * h, 1e-9 * h) << c.maxShift;
+            // Resting on the floor layer: its lowest voxel centre at z = 18.5.
+            EXPECT_NEAR(p.z, 16.5 * h, 1e-9 * h) << c.maxShift;
+        } else {
+            EXPECT_NEAR(sideways, 0.0, 1e-9 * h) << c.maxShift;
+            EXPECT_NEAR(p.z, centre.z, 1e-9 * h) << c.maxShift;
+        }
+    }
+}
