@@ -16,26 +16,29 @@
 namespace tessaro {
 namespace {
 
-// A two-colour map from first to second, read as a stored block.
-void readTwoColours(TVFColorSettings& settings, const char* first, const char* second)
+// A two-colour map from first to second over lower..upper, read as a
+// stored block.
+void readColourMap(TVFColorSettings& settings, const char* first, const char* second, const char* lower,
+                   const char* upper)
 {
     SettingsMap map;
     ASSERT_TRUE(map.readString(QStringLiteral("NumberOfColors 2\nColor0RGB %1\nColor0Pos 0\nColor1RGB %2\n"
                                               "Color1Pos 1\nNumberOfOpacities 1\nOpacity0Pos 0\nOpacity0Value 1\n"
-                                              "InterpolationMode RGB\nLowerThreshold 0\nUpperThreshold 1\n")
-                                   .arg(QLatin1String(first), QLatin1String(second))));
+                                              "InterpolationMode RGB\nLowerThreshold %3\nUpperThreshold %4\n")
+                                   .arg(QLatin1String(first), QLatin1String(second), QLatin1String(lower),
+                                        QLatin1String(upper))));
     settings.readColorMap(map, TVFColorSettings::colorListVersion);
 }
 
-// A two-colour map spread over lower..upper.
+void readTwoColours(TVFColorSettings& settings, const char* first, const char* second)
+{
+    readColourMap(settings, first, second, "0", "1");
+}
+
+// A black-to-white map spread over lower..upper.
 void readRange(TVFColorSettings& settings, const char* lower, const char* upper)
 {
-    SettingsMap map;
-    ASSERT_TRUE(map.readString(QStringLiteral("NumberOfColors 2\nColor0RGB 0,0,0\nColor0Pos 0\nColor1RGB 255,255,255\n"
-                                              "Color1Pos 1\nNumberOfOpacities 1\nOpacity0Pos 0\nOpacity0Value 1\n"
-                                              "InterpolationMode RGB\nLowerThreshold %1\nUpperThreshold %2\n")
-                                   .arg(QLatin1String(lower), QLatin1String(upper))));
-    settings.readColorMap(map, TVFColorSettings::colorListVersion);
+    readColourMap(settings, "0,0,0", "255,255,255", lower, upper);
 }
 
 QRgb lowEndOfStrip(ColorBar2D& bar)
