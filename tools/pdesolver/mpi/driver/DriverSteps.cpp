@@ -82,6 +82,22 @@ AddedLayers flowLayers(int flowDirection, bool addInletOut, std::uint32_t inletL
     return a;
 }
 
+namespace {
+
+// Rank 0's text reaches every process. A text beyond 2 GB is no input file
+// (MPI counts are int) and ends the run.
+void broadcastRootText(std::string& text, const char* fileName)
+{
+    unsigned long long length = text.size();
+    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+    if (length >= static_cast<unsigned long long>(INT32_MAX))
+        failOnEveryRank(worldRank(), "Error in solver: input file %s is too large!\n", fileName);
+    text.resize(length);
+    MPI_Bcast(text.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+}
+
+} // namespace
+
 void broadcastDeck(const char* deckName, StringMap& deck)
 {
     const int rank = worldRank();
@@ -99,17 +115,9 @@ void broadcastDeck(const char* deckName, StringMap& deck)
         }
     }
     mpiCheckError(rank, failed, "Error in solver: input file not found!\n");
-    unsigned long long length = text.size();
-    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-    std::vector<char> buffer(length + 1, '\0');
-    if (rank == 0)
-        std::memcpy(buffer.data(), text.c_str(), length + 1);
-    // A deck beyond 2 GB of text is no deck; MPI counts are int.
-    if (length + 1 > static_cast<unsigned long long>(INT32_MAX))
-        failOnEveryRank(rank, "Error in solver: input file %s is too large!\n", deckName ? deckName : "");
-    MPI_Bcast(buffer.data(), static_cast<int>(length + 1), MPI_CHAR, 0, MPI_COMM_WORLD);
+    broadcastRootText(text, deckName ? deckName : "");
     deck.clear();
-    deck.readBuffer(buffer.data(), static_cast<std::int32_t>(length), true);
+    deck.readBuffer(text.data(), static_cast<std::int32_t>(text.size()), true);
 }
 
 std::string rootFileBytes(const std::string& path, const std::string& missingText)
@@ -131,13 +139,7 @@ std::string rootFileBytes(const std::string& path, const std::string& missingTex
         }
     }
     mpiCheckError(rank, failed, "%s", missingText.c_str());
-    unsigned long long length = bytes.size();
-    MPI_Bcast(&length, 1, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-    // MPI counts are int.
-    if (length > static_cast<unsigned long long>(INT32_MAX))
-        failOnEveryRank(rank, "Error in solver: input file %s is too large!\n", path.c_str());
-    bytes.resize(length);
-    MPI_Bcast(bytes.data(), static_cast<int>(length), MPI_CHAR, 0, MPI_COMM_WORLD);
+    broadcastRootText(bytes, path.c_str());
     return bytes;
 }
 
