@@ -173,6 +173,8 @@ void LineRangeSlider::setRange(double minimum, double maximum)
     // The top lies a little above the bound so that the bound itself maps
     // inside the slider.
     m_rangeHolder.setRange(minimum, 1.0001 * maximum, 5);
+    // Values the new range keeps emit nothing, yet their percentages moved.
+    placeHandles();
     setDelta(m_gap);
     setValues(minimum, maximum);
 }

@@ -353,6 +353,31 @@ TEST(LineRangeSliderTest, RangeShowsBothEndsWithTheUpperHandleJustInside)
     EXPECT_DOUBLE_EQ(range.lowValue(), 0);
 }
 
+// The contour view sets its two values to a new field's extremes and then
+// gives the slider that range: the handles must stand at the values' new
+// percentages, or the first drag of one handle moves the other value too.
+TEST(LineRangeSliderTest, HandlesFollowBoundValuesSetBeforeTheirRange)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    Var<double> low("Low", 0.0);
+    Var<double> high("High", 0.0);
+    LineRangeSlider range("Clip", grid, 0, 0, 0.0, true, nullptr, &low, &high);
+    range.setRange(0.0, 10.0);
+    ASSERT_EQ(range.slider()->upperValue(), 99);
+
+    // The next field spans 0 to 5.
+    high.set(5.0);
+    range.setRange(0.0, 5.0);
+    EXPECT_EQ(range.slider()->lowerValue(), 0);
+    EXPECT_EQ(range.slider()->upperValue(), 99);
+
+    range.slider()->setValueLow(20);
+    range.slider()->EmitSignals(); // what a drag reports
+    EXPECT_NEAR(low.value(), 0.2 * 1.0001 * 5.0, 1e-12);
+    EXPECT_NEAR(high.value(), 0.99 * 1.0001 * 5.0, 1e-12);
+}
+
 TEST(LineRangeSliderTest, EmptyRangeGivesItsMinimumAndSwitchingOffDisables)
 {
     QWidget widget;
