@@ -235,6 +235,14 @@ bool TadSinterCmd::run()
         int k = 0;
         double s0 = 0.0;
         const bool bySVP = m_sinterMode == QLatin1String("SolidVolumePercentage");
+        const auto excluded = [&](const BaseTAD& object, int m) {
+            return (m_excludeType && object.typeName() == m_typeToExclude) ||
+                   (m_excludeMaterial && m == m_materialToExclude);
+        };
+        bool anyGrows = false;
+        for (int i = 0; i < n; ++i)
+            anyGrows = anyGrows || !excluded(*objects[std::size_t(i)], ids[std::size_t(i)]);
+        int stalled = 0;
         for (;;) {
             if (bySVP ? !(m_exceedSVP > s) : !(e > 1.0 - m_shrinkage / 100.0))
                 break;
@@ -249,8 +257,7 @@ bool TadSinterCmd::run()
                     BaseTAD& object = *objects[std::size_t(p - 1)];
                     const int m = ids[std::size_t(p - 1)];
                     if (k > 1) {
-                        if ((m_excludeType && object.typeName() == m_typeToExclude) ||
-                            (m_excludeMaterial && m == m_materialToExclude))
+                        if (excluded(object, m))
                             continue;
                         object.scale(1.005);
                     }
@@ -269,9 +276,18 @@ bool TadSinterCmd::run()
                 m_errorMessage = QStringLiteral("Canceled!");
                 return false;
             }
-            // A step that adds nothing will be followed by others alike.
-            if (k > 1 && s == before && bySVP) {
-                logMessage("Sintering stopped: step %d added no voxel.\n", k);
+            // Without a growing object every later step adds nothing. A
+            // growing grain can pass several steps without a new voxel (at 5
+            // voxels radius, 1.005 per step reaches the next voxel centre
+            // only every 4 to 7 steps), so only a long run of such steps
+            // ends the growth.
+            if (bySVP && !anyGrows && m_exceedSVP > s) {
+                logMessage("Sintering stopped: no object can grow.\n");
+                break;
+            }
+            stalled = k > 1 && s == before ? stalled + 1 : 0;
+            if (bySVP && stalled >= maxStalledSteps) {
+                logMessage("Sintering stopped: %d steps added no voxel.\n", stalled);
                 break;
             }
             if (k >= maxSteps) {

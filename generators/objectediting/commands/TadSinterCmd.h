@@ -44,6 +44,9 @@ public:
 
     // Steps beyond this end a run in which the objects stop growing.
     static constexpr int maxSteps = 10000;
+    // Steps in a row without a new voxel that end a run by percentage: the
+    // grains have grown 1.005^1000, about 146 times, meanwhile.
+    static constexpr int maxStalledSteps = 1000;
 
 private:
     QString m_name;

@@ -269,6 +269,50 @@ TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)
     EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
 }
 
+// A grain gains no voxel in some steps (the next voxel centres lie a few
+// steps of 1.005 further out); the growth goes on to the target anyway. The
+// stopping step is the first whose sphere, of radius r 1.005^(k-1), holds
+// more than the target's share of the voxel centres.
+TEST_F(TadSinterCmdTest, TargetPercentageIsReachedAcrossStepsThatAddNoVoxel)
+{
+    const V c(20.5, 20.5, 20.5);
+    const double r = 5.01;
+    installSpheres({{c, r}});
+    const double target = 1.0;  // 640 of the 64000 voxels; the sphere starts with 515
+    int expectedSteps = 0;
+    int stepsWithoutNewVoxel = 0;
+    std::int64_t previous = -1;
+    for (double grown = r;; grown *= 1.005) {
+        ++expectedSteps;
+        std::int64_t inside = 0;
+        for (int z = -8; z <= 8; ++z)
+            for (int y = -8; y <= 8; ++y)
+                for (int x = -8; x <= 8; ++x)
+                    inside += x * x + y * y + z * z <= grown * grown;
+        stepsWithoutNewVoxel += inside == previous;
+        previous = inside;
+        if (100.0 * double(inside) / 64000.0 > target)
+            break;
+    }
+    ASSERT_GT(stepsWithoutNewVoxel, 5);
+    QString error;
+    ASSERT_TRUE(sinter(sinterParameters(QStringLiteral("SolidVolumePercentage"), target, false), error))
+        << error.toStdString();
+    EXPECT_EQ(expectedSteps, 16);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), std::pow(0.9950248756218907, expectedSteps));
+    EXPECT_EQ(solidVoxels(*TS::instance().getVG()), previous);
+
+    // With every grain excluded nothing can grow: the run ends after step 1.
+    TS::instance().clearTAD();
+    installSpheres({{c, r}});
+    SettingsMap map = sinterParameters(QStringLiteral("SolidVolumePercentage"), 50.0, false);
+    map.put(QStringLiteral("ExcludeType"), true);
+    map.put(QStringLiteral("TypeToExclude"), QStringLiteral("Sphere"));
+    ASSERT_TRUE(sinter(map, error)) << error.toStdString();
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.9950248756218907);
+    EXPECT_EQ(solidVoxels(*TS::instance().getVG()), 515);
+}
+
 // An excluded grain is voxelized once at its own size and never grown, by
 // its material ID or by its type; the others still grow around it. A label
 // grid whose suffix is not exactly "t32" is written as text.
