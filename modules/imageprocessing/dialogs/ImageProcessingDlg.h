@@ -290,6 +290,24 @@ public slots:
     void calculateGrammage();
     void calculateOTH();
 
+protected:
+    // The page builders; a titled page carries its page name as its group
+    // box title (the dialog's own tree shows the names, so it builds them
+    // untitled).
+    QGroupBox* buildCropPage(bool titled);
+    QGroupBox* buildEmbedPage(bool titled);
+    QGroupBox* buildScalePage(bool titled);
+    QGroupBox* buildDownsamplePage(bool titled);
+    QGroupBox* buildRotationPage(bool titled);
+    QGroupBox* buildStraighteningPage(bool titled);
+    QGroupBox* buildPermutePage(bool titled);
+    QGroupBox* buildMedianFilterPage(bool titled);
+    QGroupBox* buildMeanFilterPage(bool titled);
+    QGroupBox* buildGaussFilterPage(bool titled);
+    QGroupBox* buildSharpeningPage(bool titled);
+    QGroupBox* buildNlmFilterPage(bool titled);
+    QGroupBox* buildWaterShedPage(bool titled);
+
 private:
     void readExtents();
     void setParametersFromHistogram(bool withThreshold);
@@ -298,25 +316,12 @@ private:
     QWidget* buildViewArea();
     QGroupBox* buildViewOptionsPage();
     void addPage(QTreeWidgetItem* group, const QString& title, QWidget* page);
-    QGroupBox* buildMedianFilterPage();
-    QGroupBox* buildMeanFilterPage();
-    QGroupBox* buildGaussFilterPage();
-    QGroupBox* buildSharpeningPage();
-    QGroupBox* buildNlmFilterPage();
-    QGroupBox* buildWaterShedPage();
     QGroupBox* buildPhansalkarPage();
-    QGroupBox* buildCropPage();
-    QGroupBox* buildEmbedPage();
-    QGroupBox* buildScalePage();
-    QGroupBox* buildDownsamplePage();
     // The six length fields of the Scale page.
     void showVoxelLength(double length);
     // The refresh after a crop or embed, and after a scaling or downsampling.
     void afterSizeChange();
     void afterResampling(const std::array<double, 3>& oldLengths, double newLength);
-    QGroupBox* buildRotationPage();
-    QGroupBox* buildStraighteningPage();
-    QGroupBox* buildPermutePage();
     void suggestRotation(bool planeMode);
     QGroupBox* buildSaveStackPage();
     QGroupBox* buildSaveRawPage();

@@ -56,9 +56,9 @@ double guardedAtanDegrees(double num, double den)
 
 }  // namespace
 
-QGroupBox* ImageProcessingDlg::buildRotationPage()
+QGroupBox* ImageProcessingDlg::buildRotationPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Rotation") : QString());
     auto* grid = new QGridLayout(page);
     const QString degree = QString(QChar(0x00b0));
     const struct
@@ -106,9 +106,9 @@ QGroupBox* ImageProcessingDlg::buildRotationPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildStraighteningPage()
+QGroupBox* ImageProcessingDlg::buildStraighteningPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Straighten") : QString());
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Sheet Plane")), 0, 0);
     m_sheetPlane = new QComboBox;
@@ -132,9 +132,9 @@ QGroupBox* ImageProcessingDlg::buildStraighteningPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildPermutePage()
+QGroupBox* ImageProcessingDlg::buildPermutePage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Permute") : QString());
     auto* grid = new QGridLayout(page);
     const QString arrow = QStringLiteral("  -->  ");
     const QString swap = QStringLiteral(" <-->  ");

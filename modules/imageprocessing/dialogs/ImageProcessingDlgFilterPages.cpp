@@ -72,9 +72,9 @@ QLabel* addFilterRow(QGridLayout* grid, int row, const QString& text, QWidget* i
 
 }  // namespace
 
-QGroupBox* ImageProcessingDlg::buildMedianFilterPage()
+QGroupBox* ImageProcessingDlg::buildMedianFilterPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Median Filter") : QString());
     auto* grid = new QGridLayout(page);
     m_medianRadius = filterSpinBox(1, 10, 1);
     addFilterRow(grid, 0, QStringLiteral("Sphere Radius [Voxel]"), m_medianRadius,
@@ -88,9 +88,9 @@ QGroupBox* ImageProcessingDlg::buildMedianFilterPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildMeanFilterPage()
+QGroupBox* ImageProcessingDlg::buildMeanFilterPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Mean Filter") : QString());
     auto* grid = new QGridLayout(page);
     m_meanRadius = filterSpinBox(1, 10, 1);
     addFilterRow(grid, 0, QStringLiteral("Sphere Radius [Voxel]"), m_meanRadius,
@@ -104,9 +104,9 @@ QGroupBox* ImageProcessingDlg::buildMeanFilterPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildGaussFilterPage()
+QGroupBox* ImageProcessingDlg::buildGaussFilterPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Gauss Filter") : QString());
     auto* grid = new QGridLayout(page);
     m_gaussRadius = filterSpinBox(1, 100, 1);
     addFilterRow(grid, 0, QStringLiteral("Sphere Radius [Voxel]"), m_gaussRadius,
@@ -124,9 +124,9 @@ QGroupBox* ImageProcessingDlg::buildGaussFilterPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildSharpeningPage()
+QGroupBox* ImageProcessingDlg::buildSharpeningPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Sharpen Filter") : QString());
     auto* grid = new QGridLayout(page);
     m_sharpenStrength = filterSpinBox(-100, 100, 25);
     m_sharpenRadius = filterSpinBox(1, 10, 1);
@@ -144,9 +144,9 @@ QGroupBox* ImageProcessingDlg::buildSharpeningPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildNlmFilterPage()
+QGroupBox* ImageProcessingDlg::buildNlmFilterPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Non-Local Means Filter") : QString());
     auto* grid = new QGridLayout(page);
     m_nlmPatch = filterSpinBox(1, 10, 1);
     m_nlmWindow = filterSpinBox(1, 10, 3);
@@ -163,9 +163,9 @@ QGroupBox* ImageProcessingDlg::buildNlmFilterPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildWaterShedPage()
+QGroupBox* ImageProcessingDlg::buildWaterShedPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Watershed") : QString());
     auto* grid = new QGridLayout(page);
     m_watershedRadius = filterSpinBox(1, 10, 1);
     addFilterRow(grid, 0, QStringLiteral("Sphere Radius [Voxel]"), m_watershedRadius, QString());

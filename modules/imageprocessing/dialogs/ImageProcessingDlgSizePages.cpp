@@ -41,9 +41,9 @@ QLineEdit* lengthEdit()
 
 }  // namespace
 
-QGroupBox* ImageProcessingDlg::buildCropPage()
+QGroupBox* ImageProcessingDlg::buildCropPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Crop") : QString());
     auto* grid = new QGridLayout(page);
     const QString tip = QStringLiteral(
         "First value: what to crop away at the beginning of the structure.\nSecond value: the last slice to keep "
@@ -75,9 +75,9 @@ QGroupBox* ImageProcessingDlg::buildCropPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildEmbedPage()
+QGroupBox* ImageProcessingDlg::buildEmbedPage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Embed") : QString());
     auto* grid = new QGridLayout(page);
     for (int side = 0; side < 2; ++side)
         for (int axis = 0; axis < 3; ++axis) {
@@ -97,9 +97,9 @@ QGroupBox* ImageProcessingDlg::buildEmbedPage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildScalePage()
+QGroupBox* ImageProcessingDlg::buildScalePage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Scale") : QString());
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Scale function:")), 0, 0);
     m_scaleFunction = new QComboBox;
@@ -128,9 +128,9 @@ QGroupBox* ImageProcessingDlg::buildScalePage()
     return page;
 }
 
-QGroupBox* ImageProcessingDlg::buildDownsamplePage()
+QGroupBox* ImageProcessingDlg::buildDownsamplePage(bool titled)
 {
-    auto* page = new QGroupBox;
+    auto* page = new QGroupBox(titled ? QStringLiteral("Downsample") : QString());
     auto* grid = new QGridLayout(page);
     grid->addWidget(new QLabel(QStringLiteral("Sampling Factor")), 0, 0);
     m_samplingFactor = new QSpinBox;

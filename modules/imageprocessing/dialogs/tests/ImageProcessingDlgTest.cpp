@@ -510,6 +510,46 @@ TEST_F(ImageProcessingDlgTest, PageTreeHoldsTheGroupsAndPagesInOrder)
                                   "File Handling: Save Image Stack, Save RAW Image", "Doridudez: Watershed"}));
 }
 
+// The builders take a flag that names the page in its group box; the dialog
+// builds every page untitled, since its tree carries the names.
+class PageBuildingDlg : public ImageProcessingDlg
+{
+public:
+    using ImageProcessingDlg::ImageProcessingDlg;
+    QStringList titles(bool titled)
+    {
+        QStringList result;
+        for (QGroupBox* (PageBuildingDlg::*build)(bool) :
+             {&PageBuildingDlg::buildCropPage, &PageBuildingDlg::buildEmbedPage, &PageBuildingDlg::buildScalePage,
+              &PageBuildingDlg::buildDownsamplePage, &PageBuildingDlg::buildRotationPage,
+              &PageBuildingDlg::buildStraighteningPage, &PageBuildingDlg::buildPermutePage,
+              &PageBuildingDlg::buildMedianFilterPage, &PageBuildingDlg::buildMeanFilterPage,
+              &PageBuildingDlg::buildGaussFilterPage, &PageBuildingDlg::buildSharpeningPage,
+              &PageBuildingDlg::buildNlmFilterPage, &PageBuildingDlg::buildWaterShedPage}) {
+            QGroupBox* page = (this->*build)(titled);
+            page->setParent(this); // the dialog's members now point into it
+            result << page->title();
+        }
+        return result;
+    }
+};
+
+TEST_F(ImageProcessingDlgTest, PageBuildersNameTheirPageOnlyWhenTitled)
+{
+    loadImage(6, 5, 4);
+    PageBuildingDlg dlg(QStringLiteral("image.raw"));
+    int treePages = 0;
+    for (const QGroupBox* page : dlg.pageTree()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        treePages += page->title().isEmpty() ? 1 : 0;
+    for (const QGroupBox* page : dlg.pageTree()->viewport()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        treePages += page->title().isEmpty() ? 1 : 0;
+    EXPECT_GE(treePages, 13);
+    EXPECT_EQ(dlg.titles(false), QStringList(13, QString()));
+    EXPECT_EQ(dlg.titles(true),
+              QStringList({"Crop", "Embed", "Scale", "Downsample", "Rotation", "Straighten", "Permute", "Median Filter",
+                           "Mean Filter", "Gauss Filter", "Sharpen Filter", "Non-Local Means Filter", "Watershed"}));
+}
+
 TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
 {
     loadImage(12, 10, 8);
