@@ -223,7 +223,7 @@ bool currentMatrix(GLenum which, QMatrix4x4& matrix)
         return false;
     float values[16];
     gl->glGetFloatv(which, values);
-    // GL hands the matrix column by column, as QMatrix4x4 stores it.
+    // GL hands the matrix column by column; the array constructor reads rows.
     matrix = QMatrix4x4(values).transposed();
     return true;
 }
