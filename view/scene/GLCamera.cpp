@@ -214,6 +214,40 @@ void GLCamera::writePovCamera(FILE* file, const QMatrix4x4& projection)
     std::fprintf(file, "}\n");
 }
 
+namespace {
+
+bool currentMatrix(GLenum which, QMatrix4x4& matrix)
+{
+    QOpenGLFunctions_2_1* gl = glFunctions();
+    if (!gl)
+        return false;
+    float values[16];
+    gl->glGetFloatv(which, values);
+    // GL hands the matrix column by column; the array constructor reads rows.
+    matrix = QMatrix4x4(values).transposed();
+    return true;
+}
+
+}  // namespace
+
+bool GLCamera::writePovCamera(FILE* file)
+{
+    QMatrix4x4 projection;
+    if (!currentMatrix(GL_PROJECTION_MATRIX, projection))
+        return false;
+    writePovCamera(file, projection);
+    return true;
+}
+
+bool GLCamera::writePovMatrix(FILE* file)
+{
+    QMatrix4x4 modelView;
+    if (!currentMatrix(GL_MODELVIEW_MATRIX, modelView))
+        return false;
+    writePovMatrix(file, modelView);
+    return true;
+}
+
 void GLCamera::writePovMatrix(FILE* file, const QMatrix4x4& modelView)
 {
     const float* m = modelView.constData();

@@ -72,6 +72,10 @@ public:
     // Scene-description camera and scene matrix of the given matrices.
     static void writePovCamera(FILE* file, const QMatrix4x4& projection);
     static void writePovMatrix(FILE* file, const QMatrix4x4& modelView);
+    // The same of the current context's projection and model-view matrices;
+    // without a current context nothing is written and false returned.
+    static bool writePovCamera(FILE* file);
+    static bool writePovMatrix(FILE* file);
 
 private:
     QPaintDevice* m_device = nullptr;

@@ -1,5 +1,11 @@
 #include "view/scene/GLCamera.h"
 
+#include "view/gl/GLFunctions.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -183,6 +189,56 @@ TEST(GLCameraTest, TextOverlaysLandInTheirPartOfTheWholePicture)
     tile.fill(Qt::black);
     camera.drawText(QStringLiteral("MMM"), 0.6f, 0.1f, 0.95f, 0.6f, false, Qt::white);
     EXPECT_TRUE(extent(tile).isEmpty());
+}
+
+
+std::string fileText(const char* name)
+{
+    std::ifstream in(name);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The export forms without matrices read the context's current ones.
+TEST(GLCameraTest, SceneDescriptionOfTheCurrentMatrices)
+{
+    QSurfaceFormat format;
+    format.setVersion(2, 1);
+    format.setProfile(QSurfaceFormat::CompatibilityProfile);
+    QOpenGLContext context;
+    context.setFormat(format);
+    QOffscreenSurface surface;
+    surface.setFormat(format);
+    surface.create();
+    if (!context.create() || !context.makeCurrent(&surface))
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    QOpenGLFunctions_2_1* gl = glFunctions();
+    ASSERT_NE(gl, nullptr);
+
+    GLCamera camera;
+    camera.setImageSize(200, 100);
+    camera.setTranslation({0.5f, -1.0f, 2.0f});
+    camera.setOrientation(Quaternion::fromEuler(0.3, -0.2, 0.1));
+    camera.apply(0, 0.0, 0.0);
+    {
+        FILE* file = std::fopen("current.pov", "w");
+        ASSERT_NE(file, nullptr);
+        EXPECT_TRUE(GLCamera::writePovCamera(file));
+        EXPECT_TRUE(GLCamera::writePovMatrix(file));
+        std::fclose(file);
+    }
+    {
+        FILE* file = std::fopen("given.pov", "w");
+        ASSERT_NE(file, nullptr);
+        GLCamera::writePovCamera(file, camera.projectionMatrix());
+        GLCamera::writePovMatrix(file, camera.modelViewMatrix(0, 0.0, 0.0));
+        std::fclose(file);
+    }
+    EXPECT_EQ(fileText("current.pov"), fileText("given.pov"));
+    // A rotated scene has an asymmetric matrix: a transposed read would show.
+    EXPECT_NE(fileText("current.pov").find("matrix <"), std::string::npos);
+    context.doneCurrent();
 }
 
 }  // namespace
