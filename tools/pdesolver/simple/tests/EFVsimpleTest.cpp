@@ -933,5 +933,68 @@ TEST(MomentumEquations, SimplecLineResidualCouplesTheFirstFaceToTheLastAcrossACl
     EXPECT_NEAR(firstLineFaceResidual(-0.8) - base, -0.5, 1e-12);
 }
 
+// Diagonal and SIMPLEC denominator of the first u face of a periodic,
+// all-fluid box with the uniform flow u = U, v = w = 0, cubic cells, all six
+// neighbour faces open, alpha 0.8 held throughout (D0 = 6/0.8 - 6 = 1.5).
+struct UniformFlowFace
+{
+    double aP;
+    double D;
+};
+
+UniformFlowFace uniformFlowFirstFace(bool powerLaw, double peclet)
+{
+    auto s = open(3, 3, 3);
+    EFVsimple e(setupFor(*s, {0.0, 0.0, 0.0}));
+    e.variant = 1;
+    e.navierStokes = 1;
+    e.powerLaw = powerLaw ? 1 : 0;
+    e.numericalViscosity = 0.5;
+    e.relaxVelocity = 0.8;
+    e.nxy = e.nx * e.ny;
+    e.iterations = 2; // forward: face 0 comes first
+    for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW})
+        f->resize(e.n);
+    for (std::array<Vector, 3>* set : {&e.simplecDenominator, &e.baseSimplecDenominator})
+        for (Vector& f : *set) {
+            f.resize(e.n);
+            f.fill(6.0 / 0.8 - 6.0);
+        }
+    for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+        c->resize(e.n);
+        std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+    }
+    for (std::uint64_t l = 0; l < e.n; ++l) {
+        *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+        // P = (u[E] + u[p]) / 2 / nu on both own-axis faces.
+        *e.u.at(l) = peclet * e.numericalViscosity;
+    }
+    e.solveMomentum();
+    return {*e.apU.at(0), *e.simplecDenominator[0].at(0)};
+}
+
+TEST(MomentumEquations, UniformFlowCoefficientsOfBothConvectionSchemes)
+{
+    // Upwind: c_W = P, c_E = 0, so a_P = 6 + P and D = P/0.8 + 1.5 - P.
+    // Power law: c_W = P + A(P) - 1, c_E = A(P) - 1 and A(0) - 1 = 0 on the
+    // tangential faces; A(1) = 0.9^5 = 0.59049 gives the neighbour
+    // coefficients 1.59049 and 0.59049 and a_P = 6 + 0.18098; from P = 10
+    // on A = 0: c_W = P - 1, c_E = -1.
+    struct Case
+    {
+        bool powerLaw;
+        double peclet;
+        double aP;
+        double D;
+    };
+    for (const Case& c : {Case{false, 1.0, 7.0, 1.75}, Case{false, 3.0, 9.0, 2.25},
+                          Case{true, 1.0, 6.18098, 1.5 + 0.25 * 0.18098}, Case{true, 12.0, 16.0, 4.0},
+                          Case{true, 0.0, 6.0, 1.5}}) {
+        const UniformFlowFace face = uniformFlowFirstFace(c.powerLaw, c.peclet);
+        EXPECT_NEAR(face.aP, c.aP, 1e-12) << c.powerLaw << " P " << c.peclet;
+        EXPECT_NEAR(face.D, c.D, 1e-12) << c.powerLaw << " P " << c.peclet;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
