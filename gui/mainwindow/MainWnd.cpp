@@ -974,8 +974,8 @@ void MainWnd::openStartupModule()
     const int count = static_cast<int>(m_moduleMenuActions.size());
     if (index < 0 || index >= count)
         index = 0;
-    if (count > 0 && m_moduleMenuActions[static_cast<std::size_t>(index)]->isVisible()
-        && !m_moduleMenuActions[static_cast<std::size_t>(index)]->isSeparator()) {
+    // Separators count in the stored index; one found there opens nothing.
+    if (count > 0 && m_moduleMenuActions[static_cast<std::size_t>(index)]->isVisible()) {
         m_moduleMenuActions[static_cast<std::size_t>(index)]->trigger();
         return;
     }

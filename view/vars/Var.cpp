@@ -2,6 +2,8 @@
 
 #include "view/vars/Vars.h"
 
+#include <cstdint>
+
 namespace tessaro {
 
 void attachToGroup(VarBase* variable, Vars* parent)
@@ -144,14 +146,10 @@ void VarVector<T>::set(int index, int value)
 template <typename T>
 void VarVector<T>::write(SettingsMap& map)
 {
-    if constexpr (std::is_same_v<T, int>) {
-        QStringList parts;
-        for (const int v : m_value)
-            parts << QString::number(v);
-        map.put(name(), parts.join(QLatin1Char(',')));
-    } else {
+    if constexpr (std::is_same_v<T, int>)
+        map.put(name(), std::vector<std::int32_t>(m_value.begin(), m_value.end()));
+    else
         map.put(name(), m_value);
-    }
 }
 
 template <typename T>

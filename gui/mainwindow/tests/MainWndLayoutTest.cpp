@@ -107,11 +107,16 @@ TEST_F(MainWndLayoutTest, StartupModuleIndexCountsSeparatorsAndFallsBackToTheFir
         int index;
         const char* module;
     };
-    // Index 8 is "Solidra" behind the first separator; 99 is out of range.
-    for (const Case& c : {Case{8, "Solidra"}, Case{99, "Nemavo"}, Case{-1, "Nemavo"}}) {
+    // Index 8 is "Solidra" behind the first separator, index 7 that visible
+    // separator, which opens no module; 99 is out of range.
+    for (const Case& c : {Case{8, "Solidra"}, Case{7, nullptr}, Case{99, "Nemavo"}, Case{-1, "Nemavo"}}) {
         SettingsStore::instance().startupSettings.put("Tessaro:StartupModule", c.index);
         MainWnd window;
-        EXPECT_TRUE(window.action(c.module)->isChecked()) << c.index;
+        QStringList checked;
+        for (QAction* entry : window.menuBar()->actions()[1]->menu()->actions())
+            if (entry->isChecked())
+                checked << entry->text();
+        EXPECT_EQ(checked, c.module ? QStringList{QString::fromLatin1(c.module)} : QStringList()) << c.index;
     }
     SettingsStore::instance().startupSettings.clear();
 }

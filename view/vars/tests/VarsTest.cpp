@@ -158,6 +158,19 @@ TEST(VarsTest, ListVariablesOfIntAndDoubleCompareAndSignalAsReceived)
     EXPECT_EQ(widths.value(), (std::vector<double>{9.5}));
     widths.assign(*copy);
     EXPECT_TRUE(widths.value().empty());
+
+    // Both kinds write the map's list form, an empty list as "NONE".
+    SettingsMap lists;
+    ids.write(lists);
+    EXPECT_EQ(lists.getString(QStringLiteral("Widths")), QStringLiteral("2,-3"));
+    ids.set(std::vector<int>{});
+    ids.write(lists);
+    EXPECT_EQ(lists.getString(QStringLiteral("Widths")), QStringLiteral("NONE"));
+    ids.set(std::vector<int>{4});
+    ids.read(lists, 0);
+    EXPECT_TRUE(ids.value().empty());
+    widths.write(lists);
+    EXPECT_EQ(lists.getString(QStringLiteral("Widths")), QStringLiteral("NONE"));
 }
 
 TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
