@@ -1,7 +1,6 @@
 #include "modules/acoustics/dialogs/SonivarBaseDlg.h"
 
 #include "core/startup/Config.h"
-#include "core/startup/FileDialogs.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -11,6 +10,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -269,7 +269,13 @@ bool SonivarBaseDlg::writeTable(const QString& fileName) const
 
 void SonivarBaseDlg::saveTableClicked()
 {
-    const QString fileName = selectSaveFileName(QStringLiteral("Save table"), QStringLiteral("Text files (*.txt)"), this);
+    // A plain chooser of its own title, starting nowhere in particular: the
+    // table is an export, not a project file.
+    QFileDialog chooser(this, QStringLiteral("Save table"), QString(), QStringLiteral("Text files (*.txt)"));
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    const QString fileName = chooser.selectedFiles().first();
     if (fileName.isEmpty())
         return;
     if (!writeTable(fileName))

@@ -1,17 +1,20 @@
 #include "modules/acoustics/dialogs/SonivarBaseDlg.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
-#include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/plots/GraphWidget.h"
 #include "modules/acoustics/MaterialFile.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QGridLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,19 +120,56 @@ TEST_F(SonivarBaseDlgTest, TableEditsReachTheEntriesInFrequencyOrder)
     ASSERT_EQ(a->curve.size(), 1u);
     EXPECT_EQ(dialog.graph->curveCount(), 2);
 
-    const QString file = QDir::current().absoluteFilePath("table.txt");
-    dialog.setTableCurves({curveEntry("10mm", {{100, 12.5}}), curveEntry("20mm", {{100, 15}})});
-    tessaro::testing::ScriptedFileDialogs files;
-    files.answers << file;
+}
+
+// Answers the next file chooser with the path (cancels it when the path is
+// empty) while the slot runs; returns the chooser's title.
+QString saveTableThrough(SonivarBaseDlg& dialog, const QString& path)
+{
+    QString title;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!chooser || !chooser->isVisible())
+            return;
+        title = chooser->windowTitle();
+        if (path.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        // Typed and accepted at once: the chooser's own check would race its
+        // background folder scan.
+        if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            edit->setText(path);
+        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
+    });
+    poll.start(10);
     dialog.saveTableClicked();
+    poll.stop();
+    return title;
+}
+
+TEST_F(SonivarBaseDlgTest, TableExportAsksUnderItsOwnTitleAndWritesTheEntries)
+{
+    Probe dialog;
+    dialog.place(dialog.createTable(true));
+    dialog.setTableCurves({curveEntry("10mm", {{100, 12.5}}), curveEntry("20mm", {{100, 15}})});
+    const QString file = QDir::current().absoluteFilePath("table.txt");
+    EXPECT_EQ(saveTableThrough(dialog, file), "Save table");
     QFile text(file);
     ASSERT_TRUE(text.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromLatin1(text.readAll()),
               "#  \"Frequency [1/s]\"   \"10mm\"  \"20mm\" \n100.000000 12.500000 15.000000 \n");
+
     BoxLog log;
-    files.answers << QDir::current().absoluteFilePath("missing/table.txt");
-    dialog.saveTableClicked();
-    EXPECT_TRUE(log.text().contains("Unable to open file ")) << log.text().toStdString();
+    const QString unopenable = QDir::current().absoluteFilePath("missing/table.txt");
+    saveTableThrough(dialog, unopenable);
+    EXPECT_EQ(log.text(), BoxLog::box("Critical", "Error", "Unable to open file " + unopenable + " for writing!"));
+    // Cancelled: nothing is written and nothing is said.
+    QFile::remove(file);
+    saveTableThrough(dialog, QString());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(log.text(), BoxLog::box("Critical", "Error", "Unable to open file " + unopenable + " for writing!"));
 }
 
 TEST_F(SonivarBaseDlgTest, ReadOnlyTableHasNoButtonsAndEmptyGraphSpansTheDefaults)
