@@ -299,8 +299,11 @@ void stokesSchur::saveRestart(const Vector& x, double relativeResidual, double c
     file.put("Array1:NumberOfColumns", static_cast<std::int32_t>(1));
     file.put("Array1:NumberOfRows", static_cast<std::uint64_t>(n));
     std::FILE* stream = file.openTyped(TufFile::writeMode, "EJR1");
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        // A logger that does not stop on errors returns here.
         logError("Error occurred opening %s\n", name.c_str());
+        return;
+    }
     if (x.count() > 0 && std::fwrite(x.data(), sizeof(double), x.count(), stream) != x.count())
         logError("Error occurred writing %s\n", name.c_str());
     if (!file.close())

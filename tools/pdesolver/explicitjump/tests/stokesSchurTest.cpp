@@ -498,6 +498,25 @@ TEST(stokesSchurTest, StopFileEndsTheSolveWithItsFlagAndARestartFile)
     EXPECT_TRUE(std::isfinite(op.U.norm()) && std::isfinite(op.P.norm()));
 }
 
+// With a logger that only reports, a restart file that cannot be opened is
+// reported and the run goes on without writing to it.
+TEST(stokesSchurTest, UnopenableRestartFileIsReportedAndNotWritten)
+{
+    const auto s = obstacle("unopenable");
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.solutionFile = "unopenable.vap";
+    settings.saveRestartFile = "no/such/folder/unopenable.ejr";
+    settings.doNotSaveRestart = false;
+    setExitOnError(false);
+    testing::LogCapture log;
+    op.solve(*s, settings);
+    setExitOnError(true);
+    EXPECT_NE(log.take().find("Error occurred opening no/such/folder/unopenable.ejr\n"), std::string::npos);
+    EXPECT_EQ(op.stopFlag, 0);
+    EXPECT_TRUE(std::isfinite(op.U.norm()));
+}
+
 // Solves the obstacle with a solution file, so that its restart file is written.
 std::unique_ptr<stokesSchur> solvedObstacle(const s_field& s, const std::string& solution)
 {
