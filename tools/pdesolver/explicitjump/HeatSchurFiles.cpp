@@ -120,8 +120,11 @@ void writeHeatRestart(const std::string& name, const HeatRestartHeader& header, 
     file.put("Array1:NumberOfColumns", static_cast<std::int32_t>(1));
     file.put("Array1:NumberOfRows", header.jumpCount);
     std::FILE* stream = file.openTyped(TufFile::writeMode, "EJR1");
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        // A logger that does not stop on errors returns here.
         logError("Error occurred writing %s\n", name.c_str());
+        return;
+    }
     if (header.jumpCount > 0)
         std::fwrite(values, sizeof(double), header.jumpCount, stream);
     // close() sees a failed write: the old file then stays.

@@ -259,8 +259,12 @@ void heatSchur::writeSolutionFile(const double coefficients[3], std::uint64_t /*
     TufFile file(solutionFile);
     putHeatFieldHeader(file, header);
     std::FILE* stream = file.openTyped(TufFile::writeMode, "HHT1");
-    if (stream == nullptr)
+    if (stream == nullptr) {
+        // A logger that does not stop on errors returns here; the field
+        // stays marked as not saved.
         logError("Error occurred writing %s\n", solutionFile.c_str());
+        return;
+    }
 
     const double difference = U1 - U0;
     for (std::uint64_t k = 0; k < out[2]; ++k)

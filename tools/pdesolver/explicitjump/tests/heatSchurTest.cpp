@@ -622,6 +622,29 @@ TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
     EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
 }
 
+// With a logger that only reports, solution and restart files that cannot be
+// opened are reported and the results say the field was not saved.
+TEST(heatSchurTest, UnopenableOutputFilesAreReportedAndNotWritten)
+{
+    const Voxels voxels(2 * 2 * 3, 0);
+    HeatSchurSetup setup = setupFor(voxels, {2, 2, 3}, {0.8}, 2);
+    setup.solutionFile = "no/such/folder/sample.hht";
+    setup.resultsFile = "unopenable-results.txt";
+    heatSchur solver(setup);
+    setExitOnError(false);
+    testing::LogCapture log;
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    solver.writeResults();
+    setExitOnError(true);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Error occurred writing no/such/folder/sample.ejr\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Error occurred writing no/such/folder/sample.hht\n"), std::string::npos) << text;
+    SettingsMap results;
+    ASSERT_TRUE(results.readFile(QStringLiteral("unopenable-results.txt")));
+    EXPECT_EQ(results.getInt(QStringLiteral("VolumeFieldNotSaved")), 1);
+    EXPECT_DOUBLE_EQ(results.getDouble(QStringLiteral("EffectiveCoefficient2")), 0.8);
+}
+
 TEST(heatSchurTest, SolutionFileWithoutRoomIsSkippedAndTheResultsSaySo)
 {
     const std::uint64_t n = 4;
