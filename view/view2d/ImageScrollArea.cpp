@@ -124,7 +124,7 @@ double ImageLabel::lineVoxels(double pixels)
 
 bool ImageLabel::voxelAt(const QPoint& position, std::array<int, 3>& voxel) const
 {
-    Renderer2D& r = Renderer2D::instance();
+    Renderer2D& r = m_area->renderer();
     if (!r.structure() || r.sliceWidth() <= 0)
         return false;
     const QPoint offset = r.imageOffset();
@@ -145,8 +145,8 @@ bool ImageLabel::voxelAt(const QPoint& position, std::array<int, 3>& voxel) cons
 
 bool ImageLabel::insidePicture(const QPoint& p) const
 {
-    const Renderer2D& r = Renderer2D::instance();
-    const QPoint o = const_cast<Renderer2D&>(r).imageOffset();
+    Renderer2D& r = m_area->renderer();
+    const QPoint o = r.imageOffset();
     return p.x() >= o.x() && p.y() >= o.y() && p.x() < o.x() + r.imageWidth() && p.y() < o.y() + r.imageHeight();
 }
 
@@ -207,7 +207,7 @@ void ImageLabel::selectObjects(const QPoint& position, Qt::KeyboardModifiers mod
 
 std::vector<QPoint> ImageLabel::brushVoxels(const QPoint& position) const
 {
-    Renderer2D& r = Renderer2D::instance();
+    Renderer2D& r = m_area->renderer();
     std::vector<QPoint> cells;
     if (r.sliceWidth() <= 0)
         return cells;
@@ -248,7 +248,7 @@ bool ImageLabel::applyEdit(const std::vector<QPoint>& positions)
     for (const QPoint& p : positions)
         if (!insidePicture(p))
             return false;
-    Renderer2D& r = Renderer2D::instance();
+    Renderer2D& r = m_area->renderer();
     const QPoint offset = r.imageOffset();
     const bool flipped = r.state().orientation.value() == 1;
     std::vector<std::int32_t> xs;
@@ -353,7 +353,7 @@ void ImageLabel::drawMeasuringLine()
 
 void ImageLabel::paintMove(const QPoint& position)
 {
-    Renderer2D& r = Renderer2D::instance();
+    Renderer2D& r = m_area->renderer();
     if (!insidePicture(position) || r.sliceWidth() <= 0)
         return;
     const double z = double(r.imageWidth()) / r.sliceWidth();
@@ -455,11 +455,13 @@ void ImageLabel::mouseReleaseEvent(QMouseEvent* event)
     m_area->zoomByClick(event->button(), event->modifiers(), position);
 }
 
-ImageScrollArea::ImageScrollArea(QWidget* parent)
-    : QScrollArea(parent)
+ImageScrollArea::ImageScrollArea(QWidget* parent) : ImageScrollArea(Renderer2D::instance(), parent) {}
+
+ImageScrollArea::ImageScrollArea(Renderer2D& renderer, QWidget* parent)
+    : QScrollArea(parent), m_renderer(&renderer)
 {
     setFrameStyle(QFrame::StyledPanel);
-    connect(&Renderer2D::instance(), &Renderer2D::signalImageChanged, this, &ImageScrollArea::slotImageChanged);
+    connect(m_renderer, &Renderer2D::signalImageChanged, this, &ImageScrollArea::slotImageChanged);
     connect(&TS::instance(), &TS::MaterialsChanged, this, &ImageScrollArea::slotImageChanged);
     connect(&TS::instance(), &TS::VoxSelectionChanged, this, &ImageScrollArea::slotImageChanged);
     connect(&TS::instance(), &TS::TADSelectionChanged, this, &ImageScrollArea::slotImageChanged);
@@ -550,7 +552,7 @@ void ImageScrollArea::zoomByClick(Qt::MouseButton button, Qt::KeyboardModifiers 
 {
     if (m_mode != 0)
         return;
-    Renderer2D& r = Renderer2D::instance();
+    Renderer2D& r = *m_renderer;
     Var<int>& shift = r.state().scaleShift;
     if (button == Qt::LeftButton && modifiers != Qt::ControlModifier) {
         shift.set(shift.value() + 1);
@@ -582,7 +584,7 @@ void ImageScrollArea::showEvent(QShowEvent* event)
 
 void ImageScrollArea::updatePixmap()
 {
-    const QImage* image = Renderer2D::instance().render();
+    const QImage* image = m_renderer->render();
     if (!image)
         return;
     const QPixmap pixmap = QPixmap::fromImage(*image);

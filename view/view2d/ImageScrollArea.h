@@ -15,6 +15,8 @@ class QLineEdit;
 
 namespace tessaro {
 
+class Renderer2D;
+
 class ImageScrollArea;
 
 // Reports the length of a line marked in the 2D view and offers to set the
@@ -95,6 +97,9 @@ class ImageScrollArea : public QScrollArea
     Q_OBJECT
 
 public:
+    // Shows the pictures of the given 2D renderer, which it does not own.
+    explicit ImageScrollArea(Renderer2D& renderer, QWidget* parent = nullptr);
+    // The same on the program's 2D renderer.
     explicit ImageScrollArea(QWidget* parent = nullptr);
     ~ImageScrollArea() override;
 
@@ -107,6 +112,7 @@ public:
     // 0 navigation, 1 voxel selection, 2 object selection, 3 painting.
     int mode() const { return m_mode; }
     void setMode(int mode);
+    Renderer2D& renderer() const { return *m_renderer; }
     ImageLabel* label() const { return m_label; }
     // The picture shown matches the renderer's state.
     bool isImageCurrent() const { return m_imageCurrent; }
@@ -144,6 +150,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    Renderer2D* m_renderer;
     ImageLabel* m_label = nullptr;
     int m_mode = 0;
     bool m_imageCurrent = false;

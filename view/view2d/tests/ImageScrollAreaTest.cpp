@@ -63,6 +63,22 @@ protected:
     ImageScrollArea area;
 };
 
+TEST_F(ImageScrollAreaTest, AnAreaShowsThePicturesOfTheRendererItIsGiven)
+{
+    Renderer2D& renderer = Renderer2D::instance();
+    ImageScrollArea given(renderer);
+    EXPECT_EQ(&given.renderer(), &renderer);
+    EXPECT_EQ(&area.renderer(), &renderer);
+    makeStructure(5, 3, 2, 0);
+    given.updatePixmap();
+    ASSERT_NE(given.label(), nullptr);
+    EXPECT_EQ(given.label()->pixmap().size(), renderer.render()->size());
+    EXPECT_TRUE(given.isImageCurrent());
+    // A new picture of its renderer makes the shown one stale.
+    emit renderer.signalImageChanged();
+    EXPECT_FALSE(given.isImageCurrent());
+}
+
 TEST_F(ImageScrollAreaTest, WheelStepsBySliceOrDepth)
 {
     const struct
