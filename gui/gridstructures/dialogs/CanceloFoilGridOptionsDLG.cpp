@@ -349,6 +349,11 @@ void CanceloFoilGridOptionsDLG::unitsChanged()
     lengthDisplay->setText(foilNumber(m_lengths[Voxel] * m_unitFactor * m_counts[1]));
     heightDisplay->setText(
         foilNumber((m_lengths[Inlet] + m_lengths[Thickness] + m_lengths[Outlet]) * m_unitFactor));
+    enableVoxelLengthRow();
+}
+
+void CanceloFoilGridOptionsDLG::enableVoxelLengthRow()
+{
     const bool voxelUnit = m_unitIndex == 3;
     for (QWidget* w : {static_cast<QWidget*>(captions[Voxel]), static_cast<QWidget*>(edits[Voxel]),
                        static_cast<QWidget*>(unitLabels[Voxel])})
@@ -412,6 +417,9 @@ bool CanceloFoilGridOptionsDLG::readFromMap(SettingsMap& map)
         const QSignalBlocker blockUnit(unitCombo);
         unitCombo->setCurrentIndex(m_unitIndex);
     }
+    // The blocked combo did not run unitsChanged: a stored "Voxel" unit
+    // still locks the voxel length.
+    enableVoxelLengthRow();
     showHeight();
     periodicityChanged(periodic ? 1 : 0);
     return true;

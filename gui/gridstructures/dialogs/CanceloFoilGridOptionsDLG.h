@@ -105,6 +105,7 @@ private:
     void showCount(int axis, int n);
     void showHeight();
     void showLengths();
+    void enableVoxelLengthRow();
 
     int m_unitIndex = 0;
     double m_unitFactor = 1.0;

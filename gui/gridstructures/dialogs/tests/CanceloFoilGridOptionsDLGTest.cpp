@@ -90,6 +90,18 @@ TEST_F(CanceloFoilGridOptionsDLGTest, VoxelUnitShowsVoxelsAndStillWritesMetres)
     EXPECT_DOUBLE_EQ(dialog.length(Foil::Voxel), 2.5e-07);
 }
 
+TEST_F(CanceloFoilGridOptionsDLGTest, StoredVoxelUnitOpensWithTheVoxelLengthLocked)
+{
+    current().put(QStringLiteral("Cancelo:FoilGrid:Unit"), 3);
+    Foil dialog;
+    EXPECT_EQ(dialog.unitCombo->currentIndex(), 3);
+    EXPECT_EQ(dialog.edits[Foil::SpacingX]->text(), "40");
+    EXPECT_EQ(dialog.unitLabels[Foil::Voxel]->text(), "Voxel");
+    EXPECT_FALSE(dialog.captions[Foil::Voxel]->isEnabled());
+    EXPECT_FALSE(dialog.edits[Foil::Voxel]->isEnabled());
+    EXPECT_FALSE(dialog.unitLabels[Foil::Voxel]->isEnabled());
+}
+
 TEST_F(CanceloFoilGridOptionsDLGTest, OkRefusesHoleSpacingsThatAreNotPositive)
 {
     const struct
