@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <QFile>
 #include <QProcess>
 
@@ -165,6 +168,32 @@ TEST_F(ImageExportTest, NumpyReadsTheTrwDataAfterItsHeader)
                 {QStringLiteral("image.trw")}, out, "numpy"))
         GTEST_SKIP() << "python3 numpy is not installed";
     EXPECT_EQ(out, QStringLiteral("1"));
+}
+
+// A 16-bit image is warned about before the export announces itself.
+TEST_F(ImageExportTest, SixteenBitStackWarnsBeforeItsConsoleLine)
+{
+    const struct
+    {
+        bool wide;
+        bool warned;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        loadImage(2, 2, 1, c.wide, [](int x, int y, int) { return x + y; });
+        Save2DImagesCmd slices;
+        testing::internal::CaptureStdout();
+        const bool ok = runCmd(slices, "Direction Z\nFileNames wide_\nMinimum 0\nMaximum 0\n");
+        std::fflush(stdout);
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(ok) << slices.getErrorMessage().toStdString();
+        const std::size_t warning = out.find("Attention 16bit data is sampled to 8bit in exported PNG stack!");
+        const std::size_t line = out.find("dir: Z, size: (2,2,1).\n");
+        ASSERT_NE(line, std::string::npos) << out;
+        EXPECT_EQ(warning != std::string::npos, c.warned) << out;
+        if (c.warned) {
+            EXPECT_LT(warning, line) << out;
+        }
+    }
 }
 
 TEST_F(ImageExportTest, PilReadsTheSlicesOfEachDirection)
