@@ -31,6 +31,13 @@ std::int32_t roundHalfAway(double x)
     return saturate(x >= 0.0 ? std::trunc(x + 0.5) : std::trunc(x - 0.5));
 }
 
+// round(L/h) of the quotient itself: L·(1/h) rounds twice and drops decimal
+// half-voxel lengths below the half. Without a voxel length there is no count.
+std::int32_t countOfLength(double length, double h)
+{
+    return h != 0.0 ? roundHalfAway(length / h) : 0;
+}
+
 std::int32_t floorToInt(double x)
 {
     return saturate(std::floor(x));
@@ -167,7 +174,7 @@ void Domain::setByLength(const Vec3<double>& origin_, const Vec3<double>& length
     setVoxelLength(h);
     m_lengths = lengths_;
     for (int i = 0; i < 3; ++i)
-        m_counts[i] = roundHalfAway(m_lengths[i] * m_inverseVoxelLength);
+        m_counts[i] = countOfLength(m_lengths[i], m_voxelLength);
     DomainMode = 1;
     resetOptions();
 }
@@ -254,7 +261,7 @@ double Domain::inverseVoxelLength() const
 std::int32_t Domain::count(int axis) const
 {
     if (DomainMode == 1)
-        return roundHalfAway(m_lengths[axis] * m_inverseVoxelLength);
+        return countOfLength(m_lengths[axis], m_voxelLength);
     return m_counts[axis];
 }
 
@@ -519,7 +526,7 @@ void Domain::read(SettingsMap& map, int release, QString prefix)
         if (DomainMode == 0)
             m_lengths[i] = m_counts[i] * m_voxelLength;
         else if (DomainMode == 1)
-            m_counts[i] = roundHalfAway(m_lengths[i] * m_inverseVoxelLength);
+            m_counts[i] = countOfLength(m_lengths[i], m_voxelLength);
     }
 
     OverlapMode = release <= Release2012R2 ? 0 : parseOverlapMode(stringOf(map, QStringLiteral("OverlapMode")));

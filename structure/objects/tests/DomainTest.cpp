@@ -167,6 +167,34 @@ TEST(Domain, LengthModeRoundsCountsButKeepsTheGivenLengths)
     EXPECT_EQ(half.getNZ(), 1);
 }
 
+// Counts are round(L/h) of the quotient itself: L·(1/h) rounds twice and
+// puts decimal half-voxel lengths just below the half (2.4999999999999996).
+TEST(Domain, HalfVoxelLengthsOfDecimalInputRoundAwayFromZero)
+{
+    Domain d;
+    d.setByLength(V(0, 0, 0), V(1.25e-5, 2.75e-5, 6.25e-5), 5e-6, notPeriodic);
+    EXPECT_EQ(d.getNX(), 3);
+    EXPECT_EQ(d.getNY(), 6);
+    EXPECT_EQ(d.getNZ(), 13);
+    EXPECT_EQ(d.voxelCount(), 3 * 6 * 13);
+
+    SettingsMap map;
+    ASSERT_TRUE(map.readString("Domain:VoxelLength 1e-06\n"
+                               "Domain:DomainMode Length\n"
+                               "Domain:LengthX 0.0001245\n"
+                               "Domain:LengthY 0.0001255\n"
+                               "Domain:LengthZ 1e-05\n"));
+    Domain read;
+    read.read(map, Release2017, QStringLiteral("Domain"));
+    EXPECT_EQ(read.getNX(), 125);
+    EXPECT_EQ(read.getNY(), 126);
+    EXPECT_EQ(read.getNZ(), 10);
+    // The copy keeps the counts of the original.
+    Domain copy;
+    copy.assignFrom(read);
+    EXPECT_EQ(copy.getNX(), 125);
+}
+
 TEST(Domain, VoxelCountIsSixtyFourBit)
 {
     Domain d;
