@@ -137,7 +137,7 @@ bool GetGrayValueImageCmd::run()
     }
     if (!isRawFile && suffix == QLatin1String("les"))
         if (auto* text = dynamic_cast<VolumeFileASCII*>(reader.get()))
-            text->setReadTable(VolumeFileASCII::identityTable());
+            text->mapValues = false;
     int bits = 0;
     std::unique_ptr<VG16> grid = reader->readVG16(bits);
     logDebug("Image gray-value bits: %d.\n", bits);

@@ -5,6 +5,7 @@
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -144,6 +145,26 @@ TEST_F(GrayValueFileCmdsTest, AutoFloatRangeMapsTheFileRangeOntoSixteenBits)
     EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMin(), (*answers)["fmin"].toDouble());
     EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMax(), (*answers)["fmax"].toDouble());
     EXPECT_EQ(image(), answer("f"));
+}
+
+// A .les file is read as grey values: numbers above 15 are not folded into
+// material codes, and the largest value sets the bit depth.
+TEST_F(GrayValueFileCmdsTest, LesFileLoadsItsNumbersAsGreyValues)
+{
+    const QString file = testPath("grey.les");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Text));
+    out.write("2 1 2\n3 300\n17 0\n");
+    out.close();
+    const int start[3] = {1, 1, 1};
+    const int length[3] = {2, 1, 2};
+    GetGrayValueImageCmd cmd;
+    ASSERT_TRUE(runCmd(cmd, block(file, 2, 1, 2, start, length, 0,
+                                  QStringLiteral("VoxelLength 1e-05\nIsRawFile 0\nFloatConversionMode Auto\n"))))
+        << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(GrayValueImage::is16Bit());
+    // image() walks z slowest: (0,0,0), (1,0,0), (0,0,1), (1,0,1).
+    EXPECT_EQ(image(), (std::vector<double>{3, 17, 300, 0}));
 }
 
 TEST_F(GrayValueFileCmdsTest, FloatConversionChecks)
