@@ -8,7 +8,9 @@ inline int bundleWidthCount(double width, double filamentDiameter)
 {
     if (!(filamentDiameter > 0.0) || !(width >= 0.0))
         return 0;
-    const double q = width / filamentDiameter;
+    // A width of exactly q diameters must give q: decimal inputs such as
+    // 7e-05 / 1e-05 divide to 6.999999999999999.
+    const double q = width / filamentDiameter + 1e-9;
     return q < 1e9 ? static_cast<int>(q) : 1000000000;
 }
 

@@ -2,12 +2,14 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "generators/weaves/BundleRows.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -124,6 +126,11 @@ TEST(ThreadType, RegularBundleRows)
         t.width = q * d;
         t.filamentDiameter = d;
         EXPECT_EQ(t.maxBundleFilaments(), maxima[q - 1]) << q;
+    }
+    // Widths as a user or a settings file writes them: exactly q diameters.
+    for (const auto& [width, diameter, q] : {std::tuple{7e-05, 1e-05, 7}, std::tuple{0.00013, 1e-05, 13},
+                                             std::tuple{0.0003, 1e-05, 30}, std::tuple{6.9e-05, 1e-05, 6}}) {
+        EXPECT_EQ(weavedetail::bundleWidthCount(width, diameter), q) << width;
     }
     SettingsMap map;
     map.put(QStringLiteral("Type"), QStringLiteral("Bundle"));
