@@ -165,8 +165,9 @@ void SonivarBaseDlg::setTableCurves(const VliessDataList& curves)
     rebuildModel();
     if (tableCurves.empty())
         return;
-    // Filled before sorting is asked, so the rows keep the points' order.
-    const QSignalBlocker block(tableModel);
+    // The view has to hear of the rows, so the model's signals stay on; only
+    // the read-back waits until the table is complete.
+    m_fillingTable = true;
     const AbsorptionCurve& first = tableCurves.front()->curve;
     for (std::size_t j = 0; j < first.size(); ++j) {
         QList<QStandardItem*> row;
@@ -179,6 +180,7 @@ void SonivarBaseDlg::setTableCurves(const VliessDataList& curves)
                 item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         tableModel->appendRow(row);
     }
+    m_fillingTable = false;
 }
 
 void SonivarBaseDlg::readTableBack()
@@ -214,6 +216,8 @@ int SonivarBaseDlg::selectedRow() const
 
 void SonivarBaseDlg::tableChanged()
 {
+    if (m_fillingTable)
+        return;
     readTableBack();
     updateGraph();
 }

@@ -79,6 +79,7 @@ private:
     QString m_databasePath;
     std::vector<int> m_defaultFrequencies;
     std::vector<MaterialPtr> m_materials;
+    bool m_fillingTable = false;
 };
 
 }  // namespace Sonivar

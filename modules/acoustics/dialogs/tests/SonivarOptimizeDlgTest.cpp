@@ -5,6 +5,9 @@
 #include "modules/acoustics/MaterialFile.h"
 
 #include <QDir>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QLineEdit>
 #include <QListWidget>
 
@@ -85,6 +88,23 @@ TEST_F(SonivarOptimizeDlgTest, RanksTheMaterialAndThicknessWhoseCurveIsTheTarget
     EXPECT_EQ(dialog.materialList->item(0)->background().color(), QColor(Qt::white));
     dialog.clearClicked();
     EXPECT_EQ(dialog.tableCurves.size(), 1u);
+}
+
+// The desired curve is typed into the table: its rows must be shown by the
+// view, not only held by the model, and an edit must reach the curve.
+TEST_F(SonivarOptimizeDlgTest, TableShowsTheDesiredRowsForTyping)
+{
+    SonivarOptimizeDlg dialog;
+    ASSERT_EQ(dialog.desired->curve.size(), 18u);
+    EXPECT_EQ(dialog.tableView->verticalHeader()->count(), 18);
+    EXPECT_EQ(dialog.desired->curve.size(), 18u);
+    dialog.loadExampleData();
+    EXPECT_EQ(dialog.tableView->verticalHeader()->count(), 18);
+    QAbstractItemModel* shown = dialog.tableView->model();
+    ASSERT_TRUE(shown->setData(shown->index(17, 1), QStringLiteral("90")));
+    ASSERT_EQ(dialog.desired->curve.size(), 18u);
+    EXPECT_EQ(dialog.desired->curve[17], (AbsorptionPoint{5000, 90}));
+    EXPECT_EQ(dialog.desired->curve[16], (AbsorptionPoint{4000, 75}));
 }
 
 TEST_F(SonivarOptimizeDlgTest, RefusesIntervalsThatAreNotPositiveAndOrdered)
