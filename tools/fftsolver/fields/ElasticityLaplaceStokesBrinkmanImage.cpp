@@ -81,6 +81,9 @@ ElasticityLaplaceStokesBrinkmanImage& ElasticityLaplaceStokesBrinkmanImage::oper
         return *this;
     FFTImage::operator=(other);
     adoptPointLayout(other);
+    // The field's own copy takes both rules; the Laplace fields' assignment
+    // (assignLayout) shares the integration rule only.
+    m_secondaryRule = other.m_secondaryRule;
     return *this;
 }
 

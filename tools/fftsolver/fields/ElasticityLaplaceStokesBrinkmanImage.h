@@ -54,8 +54,8 @@ public:
                                          const std::string& name);
     ~ElasticityLaplaceStokesBrinkmanImage() override;
 
-    // Storage first (a different length is fatal), then the layout and the
-    // integration rule; the second rule stays the field's own.
+    // Storage first (a different length is fatal), then the layout and both
+    // rules.
     ElasticityLaplaceStokesBrinkmanImage& operator=(const ElasticityLaplaceStokesBrinkmanImage& other);
 
     // Components per integration point; the storage holds pointCount() of

@@ -221,21 +221,28 @@ TEST(FieldBaseTest, MeanValueSitsAtTheZeroFrequency)
     EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::kroneckerDelta(2, 3), 0);
 }
 
-// The copy shares the source's integration rule and keeps its own second
-// rule; it takes the source's per-point count with the source's layout.
-TEST(FieldBaseTest, CopyTakesTheRuleAndRefusesOtherLengths)
+// The copy shares both rules of the source and takes its per-point count
+// with its layout; a Laplace field's assignment shares the integration rule
+// only and keeps its own second rule.
+TEST(FieldBaseTest, CopyTakesTheRulesAndRefusesOtherLengths)
 {
     auto rule = twoPoints();
+    auto second = std::make_shared<QuadratureRule>();
     auto own = std::make_shared<QuadratureRule>();
-    ElasticityLaplaceStokesBrinkmanImage a(3, 2, 2, 2, rule, rule, "a");
+    ElasticityLaplaceStokesBrinkmanImage a(3, 2, 2, 2, rule, second, "a");
     ElasticityLaplaceStokesBrinkmanImage b(6, 2, 2, 2, nullptr, own, "b");
     fillDistinct(a);
     const long before = rule.use_count();
     b = a;
     EXPECT_EQ(b.getComponents(), 3u);
     EXPECT_EQ(b.primaryRule(), rule);
-    EXPECT_EQ(b.secondaryRule(), own);
+    EXPECT_EQ(b.secondaryRule(), second);
     EXPECT_EQ(rule.use_count(), before + 1);
+    EXPECT_EQ(own.use_count(), 1);
+    StrainImage la(2, 2, 2, rule, second, "la");
+    StrainImage lb(2, 2, 2, rule, own, "lb");
+    static_cast<ElasticityLaplaceImage&>(lb) = static_cast<const ElasticityLaplaceImage&>(la);
+    EXPECT_EQ(lb.secondaryRule(), own);
     EXPECT_EQ(b.valueAt(1, 2, 1, 1, 1), a.valueAt(1, 2, 1, 1, 1));
     ElasticityLaplaceStokesBrinkmanImage c(6, 4, 2, 2, nullptr, nullptr, "c");
     try {
