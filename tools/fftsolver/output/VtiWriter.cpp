@@ -69,6 +69,13 @@ std::string VtiWriter::typeName(int typeCode)
     }
 }
 
+// The header names the order the counts and values are written in; the
+// compressing stream reads it there to write its block headers alike.
+const char* VtiWriter::byteOrder() const
+{
+    return m_littleEndian ? "LittleEndian" : "BigEndian";
+}
+
 std::string VtiWriter::base() const
 {
     return removeExtension(fileName());
@@ -148,7 +155,7 @@ std::string VtiWriter::pieceText(const Extent& piece, const std::vector<std::uin
     std::ostringstream s;
     s << "<?xml version=\"1.0\"?>\n"
       << "<VTKFile type=\"ImageData\" version=\"0.1\" byte_order=\""
-      << "LittleEndian" << '"' << (m_compressed ? " compressor=\"vtkZLibDataCompressor\">" : ">") << '\n'
+      << byteOrder() << '"' << (m_compressed ? " compressor=\"vtkZLibDataCompressor\">" : ">") << '\n'
       << "  <ImageData WholeExtent=\"" << joined(bounds) << "\" "
       << "Origin=\"" << joined(origin) << "\" "
       << "Spacing=\"" << joined(spacing) << "\">\n"
@@ -188,7 +195,7 @@ void VtiWriter::writePvti(const std::vector<Extent>& pieces, const std::vector<s
     std::ostringstream s;
     s << "<?xml version=\"1.0\"?>\n"
       << "<VTKFile type=\"PImageData\" version=\"0.1\" byte_order=\""
-      << "LittleEndian" << '"' << (m_compressed ? " compressor=\"vtkZLibDataCompressor\">" : ">") << '\n'
+      << byteOrder() << '"' << (m_compressed ? " compressor=\"vtkZLibDataCompressor\">" : ">") << '\n'
       << "  <PImageData WholeExtent=\"" << joined(Extent{0, n[0], 0, n[1], 0, n[2]}) << "\" "
       << "Origin=\"" << joined(origin) << "\" "
       << "Spacing=\"" << joined(spacing) << "\">\n"

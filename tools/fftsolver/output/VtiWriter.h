@@ -11,7 +11,8 @@ namespace tessaro::fft {
 // VTK XML image data: base + ".vti", or, when one file's appended data would
 // pass 2^31 - 2 bytes, pieces base + "_<i>.vti" tied together by the master
 // base + ".pvti". All values sit in one appended raw block per piece file,
-// plain or zlib-compressed (zstream), little-endian, 32-bit size words.
+// plain or zlib-compressed (zstream), little-endian unless set otherwise,
+// 32-bit size words.
 //
 // Voxel data go to CellData. Point data (one layer more per axis) go to
 // PointData; pieces of point data share their boundary layer, as VTK reads
@@ -31,6 +32,10 @@ public:
     // small grids.
     void setPieceByteLimit(std::uint64_t bytes) { m_pieceByteLimit = bytes; }
 
+    // Little-endian unless cleared: then every count and value is written
+    // byte-reversed and the header says "BigEndian".
+    void setLittleEndian(bool little) { m_littleEndian = little; }
+
     // The pieces of the output grid as cell ranges (point data add the
     // shared layer when they are written).
     std::vector<Extent> pieceExtents() const;
@@ -49,6 +54,7 @@ private:
     void writeMaster(const std::vector<Extent>& pieces) const;
     void writePvti(const std::vector<Extent>& pieces, const std::vector<std::string>& names) const;
     std::string base() const;
+    const char* byteOrder() const;
 
     bool m_compressed;
     bool m_pointData;

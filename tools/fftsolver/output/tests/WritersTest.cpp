@@ -231,6 +231,43 @@ TEST(VtiWriter, TextPartAndRawAppendedData)
     EXPECT_EQ(w.fileNames(), std::vector<std::string>{"result.vti"});
 }
 
+// Cleared little-endian flag: the header names the order, and the count
+// words and values are byte-reversed (bytes stay as they are).
+TEST(VtiWriter, BigEndianHeaderCountsAndValues)
+{
+    VtiWriter w("materials.vti", false, false, 2, 3, 4);
+    w.setLittleEndian(false);
+    w.addField<unsigned char>(
+        "Materials", nullptr, nullptr,
+        [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
+           unsigned char* b) { b[0] = static_cast<unsigned char>(x + 2 * y + 6 * z); },
+        {0}, "", "");
+    w.addField<double>(
+        "s", nullptr, nullptr,
+        [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* b) {
+            b[0] = 1.0;
+        },
+        {0}, "", "");
+    w.announceExport();
+    const std::string file = contents("materials.vti");
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<VTKFile type=\"ImageData\" version=\"0.1\" byte_order=\"BigEndian\">\n"
+        "  <ImageData WholeExtent=\"0 2 0 3 0 4\" Origin=\"0 0 0\" Spacing=\"1 1 1\">\n"
+        "    <Piece Extent=\"0 2 0 3 0 4\">\n      <CellData>\n"
+        "        <DataArray type=\"UInt8\" Name=\"Materials\" NumberOfComponents=\"1\" format=\"appended\" "
+        "offset=\"0\"         />\n"
+        "        <DataArray type=\"Float32\" Name=\"s\" NumberOfComponents=\"1\" format=\"appended\" "
+        "offset=\"28\"        />\n"
+        "      </CellData>\n    </Piece>\n  </ImageData>\n  <AppendedData encoding=\"raw\">_";
+    ASSERT_EQ(file.substr(0, text.size()), text);
+    std::string bytes(24, '\0');
+    for (int i = 0; i < 24; ++i)
+        bytes[std::size_t(i)] = static_cast<char>(i);
+    EXPECT_EQ(file.substr(text.size(), 28), std::string("\x00\x00\x00\x18", 4) + bytes);
+    EXPECT_EQ(file.substr(text.size() + 28, 8), std::string("\x00\x00\x00\x60\x3f\x80\x00\x00", 8));
+    EXPECT_EQ(file.substr(text.size() + 28 + 4 + 96), "\n  </AppendedData>\n</VTKFile>\n");
+}
+
 TEST(VtiWriter, PieceSplit)
 {
     const struct
@@ -323,6 +360,8 @@ for name in sys.argv[1:]:
     start = data.index(b'<AppendedData encoding="raw">_') + len(b'<AppendedData encoding="raw">_')
     head = data[:start].decode()
     assert 'compressor="vtkZLibDataCompressor"' in head, head
+    # The block tables follow the byte order the header names.
+    order = ">" if 'byte_order="BigEndian"' in head else "<"
     x0, x1, y0, y1, z0, z1 = map(int, re.search(r'<Piece Extent="([0-9 ]+)"', head).group(1).split(" "))
     whole = re.search(r'WholeExtent="([0-9 ]+)"', head).group(1)
     assert whole == "%d %d %d %d %d %d" % (x0, x1, y0, y1, z0, z1), whole
@@ -337,8 +376,8 @@ for name in sys.argv[1:]:
         # The offset keeps the width of the ten-digit place holder.
         assert len(offset) + len(blanks) == 10, (offset, blanks)
         assert start + int(offset) == position, (field, offset, position - start)
-        count, size, last = struct.unpack_from("<3I", data, position)
-        sizes = struct.unpack_from("<%dI" % count, data, position + 12)
+        count, size, last = struct.unpack_from(order + "3I", data, position)
+        sizes = struct.unpack_from(order + "%dI" % count, data, position + 12)
         dtype, values = expected[field]
         n = values.size * np.dtype(dtype).itemsize
         assert size == 32768 and count == (n + 32767) // 32768, (field, count, size, n)
@@ -350,7 +389,7 @@ for name in sys.argv[1:]:
             assert len(block) == 32768 or len(raw) + len(block) == n, (field, len(block))
             raw += block
             position += s
-        got = np.frombuffer(raw, dtype=np.dtype(dtype).newbyteorder("<"))
+        got = np.frombuffer(raw, dtype=np.dtype(dtype).newbyteorder(order))
         assert np.array_equal(got, values.astype(dtype)), (name, field)
     assert data[position:] == b"\n  </AppendedData>\n</VTKFile>\n", data[position:]
 print("ok")
@@ -365,16 +404,19 @@ TEST(VtiWriter, CompressedAppendedBlocksReadBackWithZlib)
         const char* name;
         std::uint64_t limit;
         std::vector<std::string> files;
+        bool littleEndian = true;
     } cases[] = {
         // 144000 bytes of "v" in one file: five blocks, the last one short.
         {"one.vti", 2147483646, {"one.vti"}},
         // 3900 bytes per x layer and 8 of counts: pieces of 14, 14 and 12
         // layers, "v" in two blocks each.
         {"three.vti", 14 * 3900 + 8, {"three_0.vti", "three_1.vti", "three_2.vti", "three.pvti"}},
+        {"big.vti", 2147483646, {"big.vti"}, false},
     };
     for (const auto& c : cases) {
         VtiWriter w(c.name, true, false, 40, 30, 10);
         w.setPieceByteLimit(c.limit);
+        w.setLittleEndian(c.littleEndian);
         w.addField<double>(
             "v", nullptr, nullptr,
             [](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t, std::uint64_t, std::uint64_t,
