@@ -124,6 +124,17 @@ TEST_F(BuiltinDefaultsTest, ElementLifeTimePermeabilitiesMakeMaterialOnePorous)
     map.pop(1);
 }
 
+// The filter dialogs open with both particle radii the same as the diameter.
+TEST_F(BuiltinDefaultsTest, FilterRadiusModesStartAsTheParticleDiameter)
+{
+    for (const char* command : {"Colamer:Efficiency", "Colamer:LifeTimeSinglePass", "Colamer:LifeTimeMultiPass",
+                                "Colamer-Element:LifeTimeSinglePass"}) {
+        const QString block = QString::fromLatin1(command) + QStringLiteral(":ParticleDistribution:");
+        EXPECT_EQ(map.getString(block + QStringLiteral("CollisionRadius")).toStdString(), "NONE") << command;
+        EXPECT_EQ(map.getString(block + QStringLiteral("DepositionRadius")).toStdString(), "NONE") << command;
+    }
+}
+
 TEST_F(BuiltinDefaultsTest, ConstituentMaterialsHoldDocumentedDefaults)
 {
     const struct

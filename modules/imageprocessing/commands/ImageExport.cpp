@@ -99,11 +99,6 @@ bool saveTrwImage(const QString& fileName, const QString& imageName, QString& er
 bool save2DImages(const QString& prefix, const QString& direction, int first, int last, QString& error)
 {
     const int nx = GrayValueImage::nx(), ny = GrayValueImage::ny(), nz = GrayValueImage::nz();
-    // The warning comes before anything else the export says.
-    const bool wide = GrayValueImage::is16Bit();
-    if (wide)
-        messageBoxWarning(nullptr, QStringLiteral("Save 2D-Images"),
-                          QStringLiteral("Attention 16bit data is sampled to 8bit in exported PNG stack!"), MsgOk, MsgOk);
     std::printf("dir: %s, size: (%d,%d,%d).\n", direction.toLocal8Bit().constData(), nx, ny, nz);
     std::fflush(stdout);
     const int axis = direction == QLatin1String("X") ? 0 : direction == QLatin1String("Y") ? 1 : 2;
@@ -115,6 +110,11 @@ bool save2DImages(const QString& prefix, const QString& direction, int first, in
         return false;
     }
     ProgressScope progress(QStringLiteral("Save 2D Images"), count);
+    // Announced on the console first, then warned about inside the progress level.
+    const bool wide = GrayValueImage::is16Bit();
+    if (wide)
+        messageBoxWarning(nullptr, QStringLiteral("Save 2D-Images"),
+                          QStringLiteral("Attention 16bit data is sampled to 8bit in exported PNG stack!"), MsgOk, MsgOk);
     QImage image(width, height, QImage::Format_RGB32);
     for (int i = first; i <= last; ++i) {
         progress.value = i;

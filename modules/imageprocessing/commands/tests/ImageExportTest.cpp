@@ -170,8 +170,8 @@ TEST_F(ImageExportTest, NumpyReadsTheTrwDataAfterItsHeader)
     EXPECT_EQ(out, QStringLiteral("1"));
 }
 
-// A 16-bit image is warned about before the export announces itself.
-TEST_F(ImageExportTest, SixteenBitStackWarnsBeforeItsConsoleLine)
+// The export announces itself on the console before it warns about 16-bit data.
+TEST_F(ImageExportTest, SixteenBitStackWarnsAfterItsConsoleLine)
 {
     const struct
     {
@@ -191,7 +191,7 @@ TEST_F(ImageExportTest, SixteenBitStackWarnsBeforeItsConsoleLine)
         ASSERT_NE(line, std::string::npos) << out;
         EXPECT_EQ(warning != std::string::npos, c.warned) << out;
         if (c.warned) {
-            EXPECT_LT(warning, line) << out;
+            EXPECT_LT(line, warning) << out;
         }
     }
 }
