@@ -126,7 +126,7 @@ QGroupBox* ImageProcessingDlg::buildGaussFilterPage(bool titled)
 
 QGroupBox* ImageProcessingDlg::buildSharpeningPage(bool titled)
 {
-    auto* page = new QGroupBox(titled ? QStringLiteral("Sharpen Filter") : QString());
+    auto* page = new QGroupBox(titled ? QStringLiteral("Sharpening") : QString());
     auto* grid = new QGridLayout(page);
     m_sharpenStrength = filterSpinBox(-100, 100, 25);
     m_sharpenRadius = filterSpinBox(1, 10, 1);
@@ -165,7 +165,7 @@ QGroupBox* ImageProcessingDlg::buildNlmFilterPage(bool titled)
 
 QGroupBox* ImageProcessingDlg::buildWaterShedPage(bool titled)
 {
-    auto* page = new QGroupBox(titled ? QStringLiteral("Watershed") : QString());
+    auto* page = new QGroupBox(titled ? QStringLiteral("Water Shed") : QString());
     auto* grid = new QGridLayout(page);
     m_watershedRadius = filterSpinBox(1, 10, 1);
     addFilterRow(grid, 0, QStringLiteral("Sphere Radius [Voxel]"), m_watershedRadius, QString());

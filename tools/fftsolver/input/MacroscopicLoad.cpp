@@ -184,6 +184,21 @@ double KeywordsElasticity::getTemperatureChange(double time) const
     // time; of equal consecutive times the later row holds.
     if (time < rows.front()[0])
         return rows.front()[1];
+    if (time > rows.back()[0])
+        return rows.back()[1];
+    // An unsorted table: the first neighbouring pair that brackets the time,
+    // and 0 when none does.
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        if (rows[i][0] >= rows[i - 1][0])
+            continue;
+        if (time <= rows.front()[0])
+            return rows.front()[1];
+        for (std::size_t j = 1; j < rows.size(); ++j)
+            if (rows[j - 1][0] <= time && time <= rows[j][0])
+                return rows[j - 1][1] +
+                       (time - rows[j - 1][0]) / (rows[j][0] - rows[j - 1][0]) * (rows[j][1] - rows[j - 1][1]);
+        return 0.0;
+    }
     const std::size_t k = lastRowNotAfter(rows, time);
     if (k + 1 == rows.size())
         return rows[k][1];

@@ -547,7 +547,7 @@ TEST_F(ImageProcessingDlgTest, PageBuildersNameTheirPageOnlyWhenTitled)
     EXPECT_EQ(dlg.titles(false), QStringList(13, QString()));
     EXPECT_EQ(dlg.titles(true),
               QStringList({"Crop", "Embed", "Scale", "Downsample", "Rotation", "Straighten", "Permute", "Median Filter",
-                           "Mean Filter", "Gauss Filter", "Sharpen Filter", "Non-Local Means Filter", "Watershed"}));
+                           "Mean Filter", "Gauss Filter", "Sharpening", "Non-Local Means Filter", "Water Shed"}));
 }
 
 TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFilteredImage)
