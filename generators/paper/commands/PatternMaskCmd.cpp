@@ -112,17 +112,20 @@ int PatternMaskCmd::computeElementCenters()
     const double zc = m_nz * v / 2.0;
     const int NX = std::max(m_cellsX, 1), NY = std::max(m_cellsY, 1);
     if (m_pattern == QLatin1String("Ridge")) {
+        // One ridge per cell in y and one beyond each side; the ridge
+        // pattern logs no mask size.
         for (int k = 0; k <= NY + 1; ++k)
             m_centers.emplace_back(m_nx * v / 2.0, (2 * k - 1) * m_ny * v / (2.0 * NY), zc);
-    } else {
-        for (int i = 0; i <= NX + 1; ++i)
-            for (int j = 0; j <= NY + 1; ++j)
-                m_centers.emplace_back((2 * i - 1) * m_nx * v / (2.0 * NX), (2 * j - 1) * m_ny * v / (2.0 * NY), zc);
-        if (m_pattern == QLatin1String("Staggered") || smallCircle())
-            for (int i = 0; i <= NX; ++i)
-                for (int j = 0; j <= NY; ++j)
-                    m_centers.emplace_back(i * m_nx * v / NX, j * m_ny * v / NY, zc);
+        m_latticeCenters = m_centers.size();
+        return 0;
     }
+    for (int i = 0; i <= NX + 1; ++i)
+        for (int j = 0; j <= NY + 1; ++j)
+            m_centers.emplace_back((2 * i - 1) * m_nx * v / (2.0 * NX), (2 * j - 1) * m_ny * v / (2.0 * NY), zc);
+    if (m_pattern == QLatin1String("Staggered") || smallCircle())
+        for (int i = 0; i <= NX; ++i)
+            for (int j = 0; j <= NY; ++j)
+                m_centers.emplace_back(i * m_nx * v / NX, j * m_ny * v / NY, zc);
     m_latticeCenters = m_centers.size();
     if (smallCircle()) {
         for (std::size_t k = 0; k < m_latticeCenters; ++k) {

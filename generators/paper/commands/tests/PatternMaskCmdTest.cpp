@@ -1,5 +1,6 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "generators/paper/commands/PatternMaskCmd.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
@@ -11,6 +12,7 @@
 #include "structure/objects/SphereTAD.h"
 
 #include <cmath>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -74,6 +76,47 @@ TEST_F(PatternMaskCmdTest, RidgeRunsThroughTheCellWithOneRidgeBeyondEachSide)
     cmd.writeParameters(written);
     EXPECT_FALSE(written.contains("MaskLengthX"));
     EXPECT_FALSE(written.contains("DeformationX"));
+}
+
+// The debug lines logged while the object lives.
+class DebugLines : public ILogCall
+{
+public:
+    DebugLines()
+    {
+        setNoDebugPrefix(true);
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ~DebugLines()
+    {
+        setLogCallbacksEnabled(false);
+        removeLogCallback(m_id);
+        setNoDebugPrefix(false);
+    }
+    void call(const char* text) override { text_ += text; }
+    std::string text_;
+
+private:
+    int m_id = 0;
+};
+
+TEST_F(PatternMaskCmdTest, OnlyLatticePatternsLogTheMaskSize)
+{
+    const struct
+    {
+        const char* pattern;
+        bool logged;
+    } cases[] = {{"Ridge", false}, {"Regular", true}, {"Staggered", true}, {"SmallCircle", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        set("Pattern", c.pattern);
+        PatternMaskCmd cmd;
+        DebugLines lines;
+        read(cmd);
+        const bool found = lines.text_.find("Mask-Domain-Size: (20, 10, 10).\n") != std::string::npos;
+        EXPECT_EQ(found, c.logged);
+    }
 }
 
 // A steep, small element: the others (one pitch away) add nothing, so the
