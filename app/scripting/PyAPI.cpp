@@ -233,7 +233,7 @@ int PyAPI::scriptVariableCount(const QString& file)
 QString PyAPI::scriptDescription(const QString& file)
 {
     try {
-        return QString::fromUtf8(queryScriptText(file, QStringLiteral("getDescription")));
+        return QString::fromLatin1(queryScriptText(file, QStringLiteral("getDescription")));
     } catch (const std::exception& error) {
         logDebug("%s\n", error.what());
         return QString();

@@ -135,6 +135,13 @@ TEST_F(ScriptRunTest, VariablesReachTheScriptAsTypedNames)
                       "open('out.txt', 'w').write(repr(varParser.getDescription()))\n");
     ASSERT_EQ(runFile("desc.py"), QString());
     EXPECT_EQ(output(), "b'Makes a box.'") << "the description comes as a byte string";
+    // A description beyond ASCII travels as Latin-1 bytes.
+    script("umlaut.py", QStringLiteral("Description = '''Gr\u00f6\u00dfe'''\n"));
+    script("desc.py", "import varParser\nsys.argv[0] = __scriptDir + '/umlaut.py'\n"
+                      "open('out.txt', 'w').write(repr(varParser.getDescription()))\n");
+    ASSERT_EQ(runFile("desc.py"), QString());
+    EXPECT_EQ(output(), "b'Gr\\xf6\\xdfe'");
+    EXPECT_EQ(PyAPI::instance().scriptDescription("umlaut.py"), QStringLiteral("Gr\u00f6\u00dfe"));
     EXPECT_EQ(PyAPI::instance().scriptVariableCount("next.py"), 0);
 }
 
