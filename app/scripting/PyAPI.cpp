@@ -209,7 +209,9 @@ QByteArray PyAPI::queryScriptText(const QString& file, const QString& function)
         return QByteArray::fromStdString(result.cast<std::string>());
     if (!py::isinstance<py::str>(result))
         throw scriptError(wrongType);
-    return QByteArray::fromStdString(result.cast<std::string>());
+    // A text answer becomes the Latin-1 bytes a byte-string answer carries.
+    return QByteArray::fromStdString(
+        result.attr("encode")("latin-1", "replace").cast<py::bytes>().cast<std::string>());
 }
 
 py::dict PyAPI::queryScriptDict(const QString& file, const QString& function)

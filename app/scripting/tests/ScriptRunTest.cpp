@@ -142,6 +142,13 @@ TEST_F(ScriptRunTest, VariablesReachTheScriptAsTypedNames)
     ASSERT_EQ(runFile("desc.py"), QString());
     EXPECT_EQ(output(), "b'Gr\\xf6\\xdfe'");
     EXPECT_EQ(PyAPI::instance().scriptDescription("umlaut.py"), QStringLiteral("Gr\u00f6\u00dfe"));
+    // A helper that answers with text instead of bytes reads the same.
+    script("patch.py", QStringLiteral("import varParser\nvarParser.kept = varParser.getDescription\n"
+                                      "varParser.getDescription = lambda: 'Gr\u00f6\u00dfe'\n"));
+    ASSERT_EQ(runFile("patch.py"), QString());
+    EXPECT_EQ(PyAPI::instance().scriptDescription("umlaut.py"), QStringLiteral("Gr\u00f6\u00dfe"));
+    script("patch.py", "import varParser\nvarParser.getDescription = varParser.kept\n");
+    ASSERT_EQ(runFile("patch.py"), QString());
     EXPECT_EQ(PyAPI::instance().scriptVariableCount("next.py"), 0);
 }
 
