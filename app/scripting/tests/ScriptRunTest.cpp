@@ -73,6 +73,10 @@ TEST_F(ScriptRunTest, ScriptErrorFailsTheCommandWithTheReport)
                                   "#2 a:4 in <module>\n#3 varParser:"))
         << failed.toStdString();
 
+    script("p%4.py", "def f():\n    raise ValueError('bad')\n\nf()\n");
+    EXPECT_TRUE(runFile("p%4.py").contains("\n#1 p%4:2 in f\n#2 p%4:4 in <module>\n"))
+        << "a '%' in the file name stays in the frame lines";
+
     script("syntax.py", "x = (\n");
     ExecutePythonCmd cmd;
     SettingsStore::instance().current.put("Tessaro:ExecutePython:FileName", QStringLiteral("syntax.py"));
