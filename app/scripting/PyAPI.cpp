@@ -209,7 +209,9 @@ QByteArray PyAPI::queryScriptText(const QString& file, const QString& function)
         return QByteArray::fromStdString(result.cast<std::string>());
     if (!py::isinstance<py::str>(result))
         throw scriptError(wrongType);
-    return QByteArray::fromStdString(result.cast<std::string>());
+    // A text answer becomes the Latin-1 bytes a byte-string answer carries.
+    return QByteArray::fromStdString(
+        result.attr("encode")("latin-1", "replace").cast<py::bytes>().cast<std::string>());
 }
 
 py::dict PyAPI::queryScriptDict(const QString& file, const QString& function)
@@ -233,7 +235,7 @@ int PyAPI::scriptVariableCount(const QString& file)
 QString PyAPI::scriptDescription(const QString& file)
 {
     try {
-        return QString::fromUtf8(queryScriptText(file, QStringLiteral("getDescription")));
+        return QString::fromLatin1(queryScriptText(file, QStringLiteral("getDescription")));
     } catch (const std::exception& error) {
         logDebug("%s\n", error.what());
         return QString();

@@ -218,7 +218,9 @@ QString pythonErrorText(const py::error_already_set& error)
         } catch (const py::error_already_set&) {
             function = QStringLiteral("<unknown>");
         }
-        report += QStringLiteral("#%1 %2:%3 in %4\n").arg(++number).arg(frameFileName(code)).arg(line).arg(function);
+        // One pass, so that a '%' in a file or function name stays as it is.
+        report += QStringLiteral("#%1 %2:%3 in %4\n")
+                      .arg(QString::number(++number), frameFileName(code), QString::number(line), function);
     }
     return report;
 }

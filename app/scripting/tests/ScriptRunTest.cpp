@@ -73,6 +73,10 @@ TEST_F(ScriptRunTest, ScriptErrorFailsTheCommandWithTheReport)
                                   "#2 a:4 in <module>\n#3 varParser:"))
         << failed.toStdString();
 
+    script("p%4.py", "def f():\n    raise ValueError('bad')\n\nf()\n");
+    EXPECT_TRUE(runFile("p%4.py").contains("\n#1 p%4:2 in f\n#2 p%4:4 in <module>\n"))
+        << "a '%' in the file name stays in the frame lines";
+
     script("syntax.py", "x = (\n");
     ExecutePythonCmd cmd;
     SettingsStore::instance().current.put("Tessaro:ExecutePython:FileName", QStringLiteral("syntax.py"));
@@ -135,6 +139,20 @@ TEST_F(ScriptRunTest, VariablesReachTheScriptAsTypedNames)
                       "open('out.txt', 'w').write(repr(varParser.getDescription()))\n");
     ASSERT_EQ(runFile("desc.py"), QString());
     EXPECT_EQ(output(), "b'Makes a box.'") << "the description comes as a byte string";
+    // A description beyond ASCII travels as Latin-1 bytes.
+    script("umlaut.py", QStringLiteral("Description = '''Gr\u00f6\u00dfe'''\n"));
+    script("desc.py", "import varParser\nsys.argv[0] = __scriptDir + '/umlaut.py'\n"
+                      "open('out.txt', 'w').write(repr(varParser.getDescription()))\n");
+    ASSERT_EQ(runFile("desc.py"), QString());
+    EXPECT_EQ(output(), "b'Gr\\xf6\\xdfe'");
+    EXPECT_EQ(PyAPI::instance().scriptDescription("umlaut.py"), QStringLiteral("Gr\u00f6\u00dfe"));
+    // A helper that answers with text instead of bytes reads the same.
+    script("patch.py", QStringLiteral("import varParser\nvarParser.kept = varParser.getDescription\n"
+                                      "varParser.getDescription = lambda: 'Gr\u00f6\u00dfe'\n"));
+    ASSERT_EQ(runFile("patch.py"), QString());
+    EXPECT_EQ(PyAPI::instance().scriptDescription("umlaut.py"), QStringLiteral("Gr\u00f6\u00dfe"));
+    script("patch.py", "import varParser\nvarParser.getDescription = varParser.kept\n");
+    ASSERT_EQ(runFile("patch.py"), QString());
     EXPECT_EQ(PyAPI::instance().scriptVariableCount("next.py"), 0);
 }
 

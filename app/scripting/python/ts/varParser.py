@@ -102,11 +102,12 @@ def getNumofVariables():
 
 
 def getDescription():
-    # The application reads the answer as UTF-8 bytes.
+    # The application reads the answer as Latin-1 bytes; a letter beyond
+    # Latin-1 is shown as a question mark.
     description = _declarations(_source()).get('Description', '')
     if isinstance(description, bytes):
         return description
-    return (description if isinstance(description, str) else str(description)).encode('utf-8')
+    return (description if isinstance(description, str) else str(description)).encode('latin-1', 'replace')
 
 
 def _dialogKey(path):
