@@ -577,10 +577,13 @@ unsigned char VtiReader::valueAt<unsigned char>(std::uint64_t component, std::ui
     std::int32_t code = 0;
     const unsigned char* b = rawValue(component, x, y, z, code);
     if (code == 9 || code == 10) {
-        // Through a 16-bit integer, saturated so that no value is undefined.
-        const double v = toDouble(b, code);
-        const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, -32768.0, 32767.0);
-        return static_cast<unsigned char>(static_cast<std::int16_t>(clamped));
+        // The low byte of the value truncated toward zero, which is the low
+        // byte of its 16-bit integer; a value with no integer of 64 bits
+        // (not a number, infinite, huge) gives 0 rather than an undefined cast.
+        const double v = std::trunc(toDouble(b, code));
+        if (!(std::fabs(v) < 9.2e18))
+            return 0;
+        return static_cast<unsigned char>(static_cast<std::uint64_t>(static_cast<std::int64_t>(v)) & 0xFFu);
     }
     return code == 0 ? 0 : b[0];
 }

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -616,22 +617,25 @@ TEST(VtiReader, DeletingAPieceClosesTheFilesOfItsTree)
     EXPECT_EQ(openFiles(), before);
 }
 
-// Float values read as bytes go through a 16-bit integer: 300.7 gives 44,
-// -1.5 gives 255.
+// Float values read as bytes go through a 16-bit integer and keep its low
+// byte: 300.7 gives 44, -1.5 gives 255, 40000.5 (0x9C40) gives 64 and
+// -40000.5 (0x63C0 as 16 bits) gives 192; a value without an integer part
+// gives 0.
 TEST(VtiReader, FloatsReadAsBytesWrapThroughSixteenBits)
 {
-    VtiWriter w("bytes.vti", false, false, 2, 1, 1);
+    const double values[] = {300.7, -1.5, 40000.5, -40000.5, std::nan("")};
+    const int expected[] = {44, 255, 64, 192, 0};
+    VtiWriter w("bytes.vti", false, false, 5, 1, 1);
     w.addField<double>(
         "s", nullptr, nullptr,
-        [](std::uint64_t x, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, double* b) {
-            b[0] = x == 0 ? 300.7 : -1.5;
-        },
+        [&values](std::uint64_t x, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                  double* b) { b[0] = values[x]; },
         {0}, "", "");
     w.announceExport();
     VtiReader r("bytes.vti");
     r.readField("s");
-    EXPECT_EQ(r.valueAt<unsigned char>(0, 0, 0, 0), 44);
-    EXPECT_EQ(r.valueAt<unsigned char>(0, 1, 0, 0), 255);
+    for (std::uint64_t x = 0; x < 5; ++x)
+        EXPECT_EQ(int(r.valueAt<unsigned char>(0, x, 0, 0)), expected[x]) << values[x];
 }
 
 }  // namespace
