@@ -4,17 +4,14 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/plots/GraphWidget.h"
 #include "modules/acoustics/MaterialFile.h"
+#include "modules/acoustics/dialogs/tests/FileChooserAnswer.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
 #include <QGridLayout>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -126,27 +123,7 @@ TEST_F(SonivarBaseDlgTest, TableEditsReachTheEntriesInFrequencyOrder)
 // empty) while the slot runs; returns the chooser's title.
 QString saveTableThrough(SonivarBaseDlg& dialog, const QString& path)
 {
-    QString title;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!chooser || !chooser->isVisible())
-            return;
-        title = chooser->windowTitle();
-        if (path.isEmpty()) {
-            chooser->reject();
-            return;
-        }
-        // Typed and accepted at once: the chooser's own check would race its
-        // background folder scan.
-        if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            edit->setText(path);
-        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
-    });
-    poll.start(10);
-    dialog.saveTableClicked();
-    poll.stop();
-    return title;
+    return tessaro::testing::answerFileChooser(path, [&] { dialog.saveTableClicked(); });
 }
 
 TEST_F(SonivarBaseDlgTest, TableExportAsksUnderItsOwnTitleAndWritesTheEntries)

@@ -3,14 +3,11 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/startup/Config.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "modules/acoustics/dialogs/tests/FileChooserAnswer.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -31,27 +28,7 @@ QStringList items(const QListWidget* list)
 // cancels for an empty folder; returns the chooser's title.
 QString answerChooser(SonivarConfigDlg& dialog, const QString& folder)
 {
-    QString title;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!chooser || !chooser->isVisible())
-            return;
-        title = chooser->windowTitle();
-        if (folder.isEmpty()) {
-            chooser->reject();
-            return;
-        }
-        // Typed and accepted at once: the chooser's own check would race its
-        // background folder scan.
-        if (auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            edit->setText(folder);
-        static_cast<QDialog*>(chooser)->done(QDialog::Accepted);
-    });
-    poll.start(10);
-    dialog.pickDatabaseClicked();
-    poll.stop();
-    return title;
+    return tessaro::testing::answerFileChooser(folder, [&] { dialog.pickDatabaseClicked(); });
 }
 
 class SonivarConfigDlgTest : public tessaro::testing::DefaultsProjectTest
