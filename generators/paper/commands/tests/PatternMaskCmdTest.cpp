@@ -1,6 +1,6 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
-#include "core/TSUtilityLib/Logger.h"
+#include "core/startup/tests/LogCapture.h"
 #include "generators/paper/commands/PatternMaskCmd.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
@@ -78,29 +78,6 @@ TEST_F(PatternMaskCmdTest, RidgeRunsThroughTheCellWithOneRidgeBeyondEachSide)
     EXPECT_FALSE(written.contains("DeformationX"));
 }
 
-// The debug lines logged while the object lives.
-class DebugLines : public ILogCall
-{
-public:
-    DebugLines()
-    {
-        setNoDebugPrefix(true);
-        m_id = addLogCallback(this);
-        setLogCallbacksEnabled(true);
-    }
-    ~DebugLines()
-    {
-        setLogCallbacksEnabled(false);
-        removeLogCallback(m_id);
-        setNoDebugPrefix(false);
-    }
-    void call(const char* text) override { text_ += text; }
-    std::string text_;
-
-private:
-    int m_id = 0;
-};
-
 TEST_F(PatternMaskCmdTest, OnlyLatticePatternsLogTheMaskSize)
 {
     const struct
@@ -112,9 +89,9 @@ TEST_F(PatternMaskCmdTest, OnlyLatticePatternsLogTheMaskSize)
         SCOPED_TRACE(c.pattern);
         set("Pattern", c.pattern);
         PatternMaskCmd cmd;
-        DebugLines lines;
+        testing::LogCapture lines;
         read(cmd);
-        const bool found = lines.text_.find("Mask-Domain-Size: (20, 10, 10).\n") != std::string::npos;
+        const bool found = lines.text().find("Mask-Domain-Size: (20, 10, 10).\n") != std::string::npos;
         EXPECT_EQ(found, c.logged);
     }
 }
