@@ -2,6 +2,7 @@
 #include "tools/fftsolver/input/KeywordsElasticity.h"
 #include "tools/fftsolver/input/TextConversions.h"
 
+#include <algorithm>
 #include <cmath>
 
 // The macroscopic load over time and in the load coordinate system.
@@ -188,9 +189,7 @@ double KeywordsElasticity::getTemperatureChange(double time) const
         return rows.back()[1];
     // An unsorted table: the first neighbouring pair that brackets the time,
     // and 0 when none does.
-    for (std::size_t i = 1; i < rows.size(); ++i) {
-        if (rows[i][0] >= rows[i - 1][0])
-            continue;
+    if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; })) {
         if (time <= rows.front()[0])
             return rows.front()[1];
         for (std::size_t j = 1; j < rows.size(); ++j)
