@@ -199,8 +199,8 @@ double PatternMaskCmd::triangleThickness(const MaskTriangle& t) const
     return (1.0 - g) * m_thicknessMiddle + g * m_thicknessTop;
 }
 
-double PatternMaskCmd::levelHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask,
-                                   bool* inMaterial) const
+double PatternMaskCmd::maskLayerHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask,
+                                       bool* inMaterial) const
 {
     Vec3<double> p = point;
     domain.wrapPoint(p);
@@ -223,21 +223,16 @@ double PatternMaskCmd::levelHeight(const Vec3<double>& point, double r, const Do
     return e + ((n + 1) * v + o.z - e) * r;
 }
 
-double PatternMaskCmd::meanHeight(const std::vector<Vec3<double>>& points)
+std::vector<Vec3<double>> PatternMaskCmd::pointsOnMask(std::vector<Vec3<double>> points, double r,
+                                                       const Domain& domain, const VG& mask) const
 {
     double mean = 0.0;
     for (const auto& p : points)
         mean += p.z;
-    return points.empty() ? 0.0 : mean / double(points.size());
-}
-
-std::vector<Vec3<double>> PatternMaskCmd::pointsOnMask(std::vector<Vec3<double>> points, double r,
-                                                       const Domain& domain, const VG& mask) const
-{
-    const double mean = meanHeight(points);
+    mean = points.empty() ? 0.0 : mean / double(points.size());
     for (auto& p : points) {
         bool inMaterial = false;
-        const double z = levelHeight(p, r, domain, mask, &inMaterial);
+        const double z = maskLayerHeight(p, r, domain, mask, &inMaterial);
         // Without material the column gives no level; adding the height
         // above the mean there would move the point by that height.
         p.z = m_fibersOnMask || !inMaterial ? z : z + (p.z - mean);

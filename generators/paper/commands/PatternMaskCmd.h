@@ -39,15 +39,13 @@ public:
     double triangleThickness(const MaskTriangle& t) const;
     // A point's height at level r inside the mask material of its column; its
     // own z in a column without material.
-    double levelHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask,
-                       bool* inMaterial = nullptr) const;
+    double maskLayerHeight(const Vec3<double>& point, double r, const Domain& domain, const VG& mask,
+                           bool* inMaterial = nullptr) const;
     // A fibre's points at level r, each keeping its height above the fibre's
     // mean unless the fibres lie on the mask; a point whose column holds no
     // mask material stays where it is.
     std::vector<Vec3<double>> pointsOnMask(std::vector<Vec3<double>> points, double r, const Domain& domain,
                                            const VG& mask) const;
-    // Mean z of a fibre's points; 0 without points.
-    static double meanHeight(const std::vector<Vec3<double>>& points);
 
     // The polyline of a curved or general fibre, the position of any other
     // object; setting them back re-aligns a fibre's profiles and joint planes

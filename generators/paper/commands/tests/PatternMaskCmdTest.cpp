@@ -156,7 +156,7 @@ TEST_F(PatternMaskCmdTest, HomogenousMaskIsAThickSurfaceThatRisesOverTheElement)
     EXPECT_FALSE(getTadObjects().empty());
 }
 
-TEST_F(PatternMaskCmdTest, LevelHeightPlacesPointsInsideTheColumnsMaterial)
+TEST_F(PatternMaskCmdTest, LayerHeightPlacesPointsInsideTheColumnsMaterial)
 {
     PatternMaskCmd cmd;
     read(cmd);
@@ -167,10 +167,10 @@ TEST_F(PatternMaskCmdTest, LevelHeightPlacesPointsInsideTheColumnsMaterial)
     mask.set(1, 1, 6, 1);
     for (int z = 2; z <= 4; ++z)
         mask.set(2, 2, z, 1);
-    EXPECT_EQ(cmd.levelHeight(Vec3<double>(5e-5, 5e-5, 7e-4), 0.3, domain, mask), 7e-4);
-    EXPECT_NEAR(cmd.levelHeight(Vec3<double>(1.5e-4, 1.5e-4, 0), 0.25, domain, mask), (6 + 0.25) * 1e-4, 1e-15);
+    EXPECT_EQ(cmd.maskLayerHeight(Vec3<double>(5e-5, 5e-5, 7e-4), 0.3, domain, mask), 7e-4);
+    EXPECT_NEAR(cmd.maskLayerHeight(Vec3<double>(1.5e-4, 1.5e-4, 0), 0.25, domain, mask), (6 + 0.25) * 1e-4, 1e-15);
     // Wrapped periodically: one cell to the right is the same column.
-    EXPECT_NEAR(cmd.levelHeight(Vec3<double>(6.5e-4, 2.5e-4, 0), 0.5, domain, mask), (2 + 0.5 * 3) * 1e-4,
+    EXPECT_NEAR(cmd.maskLayerHeight(Vec3<double>(6.5e-4, 2.5e-4, 0), 0.5, domain, mask), (2 + 0.5 * 3) * 1e-4,
                 1e-15);
 }
 
@@ -187,8 +187,6 @@ TEST_F(PatternMaskCmdTest, PointsOnMaskKeepTheirHeightsOrStayOverEmptyColumns)
     // Mean height 4e-4: the first point is 1e-4 below it, the second (over
     // the empty column) 1e-4 above it.
     const std::vector<Vec3<double>> points{{2.5e-4, 2.5e-4, 3e-4}, {5e-5, 5e-5, 5e-4}};
-    EXPECT_NEAR(PatternMaskCmd::meanHeight(points), 4e-4, 1e-18);
-    EXPECT_EQ(PatternMaskCmd::meanHeight({}), 0.0);
     const double level = (2 + 0.5 * 3) * 1e-4;
     set("MaskMode", "Fiber");
     for (const bool onMask : {false, true}) {
