@@ -155,6 +155,7 @@ void Renderer2D::slotGeometryChanged()
     m_vg = vg;
     if (!vg)
         return;
+    m_voxelLength = TS::instance().getVoxelLength();
     // A selection or painting mode of the 2D view keeps the zoom it works at.
     const ImageScrollArea* area = ImageScrollArea::existingInstance();
     if (!m_keepZoom && WindowHost::instance() && (!area || area->mode() == 0)) {
@@ -302,7 +303,7 @@ void Renderer2D::markSelection(QRgb* const* rows, int w, int h, int layer) const
     if (ts.getTADState() != 0 || ts.selectedTadObjects.empty())
         return;
     const std::vector<BaseTAD*> objects = ts.getTADObjects();
-    const double length = ts.getVoxelLength();
+    const double length = m_voxelLength;
     const Domain* domain = ts.getDomain();
     const Vec3<double> origin = domain ? domain->origin : Vec3<double>();
     for (int iv = 0; iv < h; ++iv)

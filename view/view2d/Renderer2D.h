@@ -152,6 +152,9 @@ private:
     MaterialVisibilityVar m_materialVisibility;
     Renderer2DState m_state;
     const VG* m_vg = nullptr;
+    // The core's voxel length at the last geometry change: the length the
+    // structure in memory was taken with.
+    double m_voxelLength = 0.0;
     Var<int>* m_textSize3D = nullptr;
     bool m_rendered = true;
     bool m_keepZoom = false;

@@ -6,6 +6,7 @@
 #include "core/startup/tests/LogCapture.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
 #include "view/state/ColorOptions.h"
 #include "view/overlays/ArrowRendererState.h"
@@ -578,6 +579,31 @@ TEST_F(Renderer2DTest, EverySelectedObjectHoldingAVoxelTintsIt)
     EXPECT_EQ(image->pixel(1, 1), qRgb(0, 222, 191));
     EXPECT_EQ(image->pixel(0, 0), qRgb(0, 222, 191));
     EXPECT_EQ(image->pixel(1, 0), pore);
+}
+
+// Object voxels are found with the voxel length the structure was taken
+// with at the last geometry change, not one a later domain brings along.
+TEST_F(Renderer2DTest, ObjectTintUsesTheVoxelLengthOfTheLastGeometryChange)
+{
+    makeStructure(3, 2, 1);
+    TS& ts = TS::instance();
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    // Holds the centre of voxel (0, 0) at 1 um, no voxel centre at 2 um.
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(0.5e-6, 0.5e-6, 0.5e-6), 0.4e-6));
+    ts.setTADObjects(std::move(objects));
+    ts.setTADState(0);
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0.0, 0.0, 0.0), 3, 2, 1, 2e-6, {false, false, false});
+    ts.setDomain(std::move(domain));
+    ASSERT_DOUBLE_EQ(ts.getVoxelLength(), 2e-6);
+    ts.selectedTadObjects = {0};
+    const QImage* image = Renderer2D::instance().getImage();
+    ts.selectedTadObjects.clear();
+    ts.clearTAD();
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(image->size(), QSize(3, 2));
+    EXPECT_EQ(image->pixel(0, 1), qRgb(0, 222, 191));
+    EXPECT_EQ(image->pixel(1, 1), fibre);
 }
 
 TEST_F(Renderer2DTest, SliceToVoxelPlacesTheNormalCoordinate)
