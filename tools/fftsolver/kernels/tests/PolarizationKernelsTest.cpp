@@ -335,4 +335,125 @@ TEST(PolarizationKernelsTest, FourierKernelsOfThePolarizationScheme)
     EXPECT_NE(reflected.data, base.data);
 }
 
+// The coupled operation against its parts: with z = x + M0·y it is
+// x + (α/2)·(refl(z) − z) + β·(refl'(y) − y), refl the reflection kernel
+// and refl' the reflection with D0 and M0 = I/2; the scaled force term is
+// x + k·M0·(F(x) − x), F the unscaled term. Both paths, one and two points.
+TEST(PolarizationKernelsTest, CoupledOperationAndScaledForceAgreeWithTheirParts)
+{
+    const Matrix6x6 m0 = stiffnessMatrix(c0);
+    const Matrix6x6 half = 0.5 * Matrix6x6::Identity();
+    const VoxelLengths h{{0.5, 1.0, 2.0}};
+    const double alpha = 1.3, beta = -0.6, k = PolarizationImage::forceScale;
+    auto g0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                 const CoefficientFactors&, C* v) { specializedGreenOperator(r, xi, v); };
+    auto d0 = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                 const CoefficientFactors&, C* v) { specializedStressGreenOperator(r, xi, v); };
+    auto force = [](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const CoefficientFactors&, const double* fRe, const double* fIm, C* v) {
+        specializedForceStrain(r, xi, fRe, fIm, v);
+    };
+    const double* weights = nullptr;
+    auto g0Points = [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                        const CoefficientFactors& f, PointMatrix& re, PointMatrix& im) {
+        specializedGreenOperatorPoints(r, xi, f, 0, weights, std::uint64_t(re.cols()), re.data(), im.data());
+    };
+    auto d0Points = [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                        const CoefficientFactors& f, PointMatrix& re, PointMatrix& im) {
+        specializedStressGreenOperatorPoints(r, xi, f, 0, weights, std::uint64_t(re.cols()), re.data(), im.data());
+    };
+    auto forcePoints = [&](const GreenConstants& r, const double* xi, std::uint64_t, std::uint64_t, std::uint64_t,
+                           const CoefficientFactors& f, const double* fRe, const double* fIm, PointMatrix& re,
+                           PointMatrix& im) {
+        specializedForceStrainPoints(r, xi, f, 0, weights, std::uint64_t(re.cols()), fRe, fIm, re.data(),
+                                     im.data());
+    };
+    // out ← a + s·M·(b − c) at every coefficient and point, parts apart.
+    auto combine = [](const FieldView& out, const FieldView& a, const FieldView& b, const FieldView& c,
+                      const Matrix6x6& m, double s) {
+        for (std::uint64_t i = 0; i < out.slices; ++i)
+            for (std::uint64_t j = 0; j < out.rows; ++j)
+                for (std::uint64_t kc = 0; kc < out.fourierColumns(); ++kc)
+                    for (std::uint64_t l = 0; l < out.pointCount; ++l) {
+                        const double *pa = a.coefficient(i, j, kc, l), *pb = b.coefficient(i, j, kc, l),
+                                     *pc = c.coefficient(i, j, kc, l);
+                        double r[12];
+                        for (int part = 0; part < 2; ++part)
+                            for (int p = 0; p < 6; ++p) {
+                                double v = 0.0;
+                                for (int q = 0; q < 6; ++q)
+                                    v += m(p, q) * (pb[2 * q + part] - pc[2 * q + part]);
+                                r[2 * p + part] = pa[2 * p + part] + s * v;
+                            }
+                        std::copy(r, r + 12, out.coefficient(i, j, kc, l));
+                    }
+    };
+    auto copyOf = [](const PolarizationGrid& g) {
+        PolarizationGrid c = g;
+        c.field.data = c.data.data();
+        c.other.data = c.otherData.data();
+        return c;
+    };
+    auto worstDifference = [](const std::vector<double>& a, const std::vector<double>& b) {
+        double worst = 0.0;
+        for (std::size_t n = 0; n < a.size(); ++n)
+            worst = std::max(worst, std::abs(a[n] - b[n]));
+        return worst;
+    };
+    for (const auto& [points, specialised] : {std::pair{1u, true}, std::pair{1u, false}, std::pair{2u, false}}) {
+        SCOPED_TRACE(testing::Message() << points << " points, " << (specialised ? "specialised" : "general"));
+        const PolarizationGrid base(4, points);
+        weights = base.weights.data();
+        // z = x + M0·y in the field of a copy, y in its second field.
+        PolarizationGrid z = copyOf(base), zRefl = copyOf(base), yRefl = copyOf(base), coupled = copyOf(base);
+        PolarizationGrid zero = copyOf(base);
+        std::fill(zero.data.begin(), zero.data.end(), 0.0);
+        combine(z.field, base.field, base.other, zero.field, m0, 1.0);
+        zRefl.data = z.data;
+        yRefl.data = base.otherData;
+        if (specialised) {
+            PolarizationEigenstrainImage::greenReflectionSpecializedKernel(zRefl.field, reference, m0, h, 0, false, g0);
+            PolarizationEigenstrainImage::greenReflectionSpecializedKernel(yRefl.field, reference, half, h, 0, false,
+                                                                           d0);
+            PolarizationEigenstrainImage::coupledGreenSpecializedKernel(coupled.field, coupled.other, reference, m0,
+                                                                        alpha, beta, h, 0, false, g0, d0);
+        } else {
+            PolarizationEigenstrainImage::greenReflectionKernel(zRefl.field, reference, m0, h, 0, false, g0Points);
+            PolarizationEigenstrainImage::greenReflectionKernel(yRefl.field, reference, half, h, 0, false, d0Points);
+            PolarizationEigenstrainImage::coupledGreenKernel(coupled.field, coupled.other, reference, m0, alpha, beta,
+                                                             h, 0, false, g0Points, d0Points);
+        }
+        PolarizationGrid expected = copyOf(base);
+        const Matrix6x6 identity = Matrix6x6::Identity();
+        combine(expected.field, base.field, zRefl.field, z.field, identity, alpha / 2);
+        combine(expected.field, expected.field, yRefl.field, base.other, identity, beta);
+        EXPECT_LT(worstDifference(coupled.data, expected.data), 1e-6);  // values up to 1e7
+        EXPECT_EQ(coupled.otherData, base.otherData);
+        EXPECT_GT(worstDifference(coupled.data, base.data), 1e-3);
+
+        // The force: three complex values per voxel, none of them zero.
+        std::vector<double> forceData(fftFieldLayout(nullptr, 3, 7, 4, 6).size);
+        for (std::size_t n = 0; n < forceData.size(); ++n)
+            forceData[n] = 0.3 + std::sin(0.7 * double(n));
+        const FieldView forceView = fftFieldLayout(forceData.data(), 3, 7, 4, 6);
+        PolarizationGrid plain = copyOf(base), scaled = copyOf(base);
+        if (specialised) {
+            PolarizationEigenstrainImage::externalForceSpecializedKernel(plain.field, forceView, reference, h, 0,
+                                                                         false, force);
+            PolarizationEigenstrainImage::scaledExternalForceSpecializedKernel(scaled.field, forceView, reference, m0,
+                                                                               k, h, 0, false, force);
+        } else {
+            PolarizationEigenstrainImage::externalForceKernel(plain.field, forceView, reference, h, 0, false,
+                                                              forcePoints);
+            PolarizationEigenstrainImage::scaledExternalForceKernel(scaled.field, forceView, reference, m0, k, h, 0,
+                                                                    false, forcePoints);
+        }
+        PolarizationGrid expectedForce = copyOf(base);
+        combine(expectedForce.field, base.field, plain.field, base.field, m0, k);
+        EXPECT_LT(worstDifference(scaled.data, expectedForce.data), 1e-6);
+        EXPECT_GT(worstDifference(plain.data, base.data), 1e-3);
+        EXPECT_TRUE(std::equal(base.data.begin(), base.data.begin() + 12 * points, scaled.data.begin()));
+    }
+}
+
 }  // namespace
