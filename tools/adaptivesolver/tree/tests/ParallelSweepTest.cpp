@@ -456,6 +456,29 @@ TEST(ParallelSweepTest, ShallowTreesBindOnlyTheLowestBlockOfEachNode)
     plan.run();
 }
 
+// The binding level is the level before the first empty level count, at
+// most the block level; an empty tree (no level 0) binds at the block level
+// rather than above the root.
+TEST(ParallelSweepTest, TargetLevelStopsBeforeTheFirstEmptyLevelAndAtTheBlockLevel)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    ASSERT_EQ(plan.blockLevel, 2u);
+    const std::pair<std::vector<std::uint32_t>, int> cases[] = {
+        {{}, 2},                     // empty tree
+        {{1}, 0},                    // root only
+        {{1, 8}, 1},                 // shallower than the blocks
+        {{1, 8, 64}, 2},             // down to the block level
+        {{1, 8, 64, 512, 4096}, 2},  // deeper: the block level
+        {{1, 0, 64, 512}, 0},        // a gap ends the count
+    };
+    for (const auto& [counts, target] : cases) {
+        tree->levelCount.fill(0);
+        std::copy(counts.begin(), counts.end(), tree->levelCount.begin());
+        EXPECT_EQ(plan.targetLevel(), target) << counts.size();
+    }
+}
+
 // A tree of one level: the binding walk stops at the root, whose record
 // (itself across periodic faces, the outside beyond the others) is the
 // only leaf. It lands in every pass's item of the grid's first block; each
