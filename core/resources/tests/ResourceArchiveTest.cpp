@@ -74,11 +74,11 @@ TEST(ResourceArchiveTest, DiagramsAreWellFormedSvg)
     }
 }
 
-TEST(ResourceArchiveTest, DefaultsAreStoredCompressed)
+TEST(ResourceArchiveTest, DefaultsAreStoredZlibCompressed)
 {
     const QResource defaults(QStringLiteral(":/BuiltinDefaults.map"));
     ASSERT_TRUE(defaults.isValid());
-    EXPECT_NE(defaults.compressionAlgorithm(), QResource::NoCompression);
+    EXPECT_EQ(defaults.compressionAlgorithm(), QResource::ZlibCompression);
     EXPECT_GT(defaults.uncompressedSize(), defaults.size());
 }
 

@@ -172,7 +172,9 @@ void ElasticityHyperelasticityImage::keepLoadCaseSolutionInBuffer()
 
 double ElasticityHyperelasticityImage::totalWeightedComponentSum()
 {
-    return kernels::ElasticityImage::squaredNormKernel(pointView(), getComponents());
+    double sum = kernels::ElasticityImage::squaredNormKernel(pointView(), getComponents());
+    mpiAllReduce(nullptr, &sum, 1, 0, 0, 0);
+    return sum;
 }
 
 double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyperelasticityImage& other)
@@ -181,7 +183,7 @@ double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyper
         fatalInputError("The inner product of " + name() + " and " + other.name() + " needs fields of one layout");
     const FieldView a = pointView(), b = other.pointView();
     const std::uint64_t n = getComponents();
-    return kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    double sum = kernels::sumOverPoints(a, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         const double* x = a.point(i, j, k, l);
         const double* y = b.point(i, j, k, l);
         double s = 0.0;
@@ -189,6 +191,8 @@ double ElasticityHyperelasticityImage::totalWeightedInnerProduct(ElasticityHyper
             s += x[m] * y[m];
         return a.weights[l] * s;
     });
+    mpiAllReduce(nullptr, &sum, 1, 0, 0, 0);
+    return sum;
 }
 
 void ElasticityHyperelasticityImage::linearSchemeStep(const SchemeContext&, const double*)
