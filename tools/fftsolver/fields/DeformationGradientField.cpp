@@ -90,9 +90,11 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
             });
     // At most 8 points: the kept input lives on the stack.
     using KeptValues = Eigen::Matrix<double, 9, Eigen::Dynamic, 0, 9, 8>;
+    // The closed forms read the wave vector's products, which the loop
+    // leaves out when a table replaces them.
     kernels::FiniteStrainFourierKernels::greenOperator(
-        view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind, precalculated,
-        nullptr,
+        view, GreenConstants::finiteStrain(reference.lambda0, reference.mu0), context.lengths, kind,
+        precalculated && !specialized, nullptr,
         [&](const GreenConstants& record, const double* xi, std::uint64_t i, std::uint64_t j, std::uint64_t kc,
             const CoefficientFactors& factors, kernels::NinePointMatrix& re, kernels::NinePointMatrix& im) {
             std::complex<double> z[72];
@@ -118,7 +120,12 @@ void applyFiniteStrainGreenOperator(ElasticityHyperelasticityImage& field, const
                 }
             };
             if (specialized) {
-                specializedGreenOperatorMultiPoint(record, xi, factors, kind, points, re.data(), im.data());
+                if (points == 1)
+                    DeformationGradientImage::greenOperatorSpecialized(record, xi, factors.blocks.data(), kind,
+                                                                       re.data(), im.data());
+                else
+                    DeformationGradientImage::greenOperatorSpecializedBlock(record, xi, factors.blocks.data(), kind,
+                                                                            re, im);
                 reflect();
                 return;
             }

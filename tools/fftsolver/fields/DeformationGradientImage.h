@@ -7,6 +7,8 @@
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/tensors/Matrix9x9.h"
 
+#include <Eigen/Core>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -100,6 +102,21 @@ public:
     // step about it (the form the homogenisation steps with).
     double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         bool useLinearizedLaw) override;
+    // N = K^-1 of the finite-strain reference medium at one frequency, real
+    // part symmetric and imaginary part skew (N(i, k) at 3i + k), from the
+    // points' products A, B, C (k_p = kRe + i kIm) and weights:
+    // K = sum_p w_p (lambda0 conj(k_p) (x) k_p + 2 mu0 |k_p|^2 I), inverted in
+    // real arithmetic. Hex8RHourGlassControl (7): the first point with
+    // lambda0 - lambda_hg and mu0 - mu_hg, the hourglass points after it
+    // with lambda_hg and mu_hg (record entries 5 and 6). StaggeredGrid (4):
+    // the closed form delta_ik / (2 mu0 |k|^2) - lambda0 k_i conj(k_k) /
+    // (2 mu0 (2 mu0 + lambda0) |k|^4), the conjugation order of its backward
+    // diagonal differences. With stored values those are unpacked as for
+    // the small-strain fields.
+    void inverseAcousticTensor(const GreenConstants& reference, const frequency::WaveProducts* products,
+                               const double* weights, std::size_t points, int discretisation,
+                               frequency::Real3x3& nRe, frequency::Real3x3& nIm,
+                               const double* stored = nullptr) const override;
     // Refused: "Delta0 operator should not be called for
     // DeformationGradientImage" (resp. "Omega0 ..."), exit status 1.
     void delta0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
@@ -108,6 +125,27 @@ public:
     void omega0AtFrequency(const ReferenceMaterial& reference, const Complex3* g, const double* weights,
                            std::uint64_t points, const double* xi, const HourglassPoints& hourglass,
                            const Complex3& force, ComplexValue* block) const override;
+    // The closed-form Green operators of the specialised path at one non-zero
+    // frequency, kinds 0 ("Basic") to 5 ("TrilinearFE"): the nine complex
+    // values (re + i im, components row by row) become -Gamma z, Gamma the
+    // 9 x 9 matrix built on the stack from the record (entries 0 to 4 of
+    // GreenConstants::finiteStrain), xi and the 27 products A, B, C of the
+    // first point's modified wave vector k (A_xy = Re k_x Re k_y,
+    // B_xy = Re k_x Im k_y, C_xy = Im k_x Im k_y; "Basic" reads xi alone).
+    // Gamma(ab, cd) = g_ab G_ac h_cd with g_ab = k_b, h_cd = conj(k_d) and
+    // G = K^-1 in closed form, conjugation order as in the composition of
+    // divergence, inverse and gradient (the staggered grid's diagonal
+    // entries g_aa = -conj(k_a), h_cc = -k_c). A vanishing k
+    // (|k|^2 <= 1e-20 |xi|^2) zeroes the values; any other kind ends the run
+    // with "Operator not specialized. ".
+    static void greenOperatorSpecialized(const GreenConstants& reference, const double* xi, const double* factors,
+                                         int kind, double* re, double* im);
+    // The same matrix applied to every column (point) of the 9 x N parts
+    // alike: the columns are not coupled.
+    static void greenOperatorSpecializedBlock(const GreenConstants& reference, const double* xi,
+                                              const double* factors, int kind,
+                                              Eigen::Matrix<double, 9, Eigen::Dynamic>& re,
+                                              Eigen::Matrix<double, 9, Eigen::Dynamic>& im);
     // Diagonal components (F - 1) f + 1, the others F f.
     void scaleComponents(const double* f) override;
     // The laws' hooks of the formulation: the voxel-weighted mean of the

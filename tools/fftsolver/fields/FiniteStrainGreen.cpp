@@ -1,5 +1,6 @@
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 
+#include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
@@ -49,71 +50,6 @@ bool waveVectorOf(int kind, const double* xi, const AxisFactors* f, ComplexD* k)
     }
     return true;
 }
-
-// g_ab = k_b, the staggered grid's diagonal -conj(k_a).
-ComplexD gradientEntry(int kind, const ComplexD* k, int a, int b)
-{
-    return (kind == 4 && a == b) ? -std::conj(k[b]) : k[b];
-}
-
-using GreenMatrix = Eigen::Matrix<ComplexD, 9, 9>;
-
-// Gamma of the kind at xi; false when the wave vector vanishes.
-bool specializedGreenMatrix(int kind, const double* xi, const AxisFactors* f, double lambda0, double mu0,
-                            GreenMatrix& gamma)
-{
-    ComplexD k[3];
-    if (!waveVectorOf(kind, xi, f, k))
-        fatalInputError("Operator not specialized. ");
-    const double size = std::norm(k[0]) + std::norm(k[1]) + std::norm(k[2]);
-    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
-    if (!(size > 1e-20 * xi2))
-        return false;
-    // K_ac = lambda0 d_a conj(d_c) + 2 mu0 |k|^2 delta_ac, d_a = conj(g_aa),
-    // inverted in closed form (a rank-one update of a multiple of I). Gamma
-    // is g K^-1 conj(g), the composition of this gradient and divergence;
-    // its complex conjugate would differ from it for complex symbols.
-    const double c4 = lambda0 / (2.0 * mu0 * (2.0 * mu0 + lambda0));
-    ComplexD d[3];
-    for (int a = 0; a < 3; ++a)
-        d[a] = std::conj(gradientEntry(kind, k, a, a));
-    ComplexD G[3][3];
-    for (int a = 0; a < 3; ++a)
-        for (int c = 0; c < 3; ++c)
-            G[a][c] = (a == c ? 1.0 / (2.0 * mu0 * size) : 0.0) - c4 * d[a] * std::conj(d[c]) / (size * size);
-    for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b)
-            for (int c = 0; c < 3; ++c)
-                for (int e = 0; e < 3; ++e)
-                    gamma(3 * a + b, 3 * c + e) =
-                        gradientEntry(kind, k, a, b) * G[a][c] * std::conj(gradientEntry(kind, k, c, e));
-    return true;
-}
-
-}  // namespace
-
-void greenOperatorSpecialized(int kind, const double* xi, const AxisFactors* f, double lambda0,
-                                          double mu0, ComplexD* z)
-{
-    greenOperatorSpecializedBlock(kind, xi, f, lambda0, mu0, 1, z);
-}
-
-void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* f, double lambda0,
-                                               double mu0, std::uint64_t points, ComplexD* z)
-{
-    GreenMatrix gamma;
-    if (!specializedGreenMatrix(kind, xi, f, lambda0, mu0, gamma)) {
-        std::fill(z, z + 9 * points, ComplexD());
-        return;
-    }
-    for (std::uint64_t q = 0; q < points; ++q) {
-        Eigen::Map<Eigen::Matrix<ComplexD, 9, 1>> column(z + 9 * q);
-        const Eigen::Matrix<ComplexD, 9, 1> value = column;
-        column.noalias() = -gamma * value;
-    }
-}
-
-namespace {
 
 // g_ab of the kind (k_b, the staggered grid's diagonal -conj(k_a)) and
 // |k|^2; ends the run for a kind without a closed form.
@@ -227,6 +163,179 @@ void finiteStrainGreenOperator(const std::array<ComplexD, 3>* g, const double* w
         for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)
                 z[9 * q + 3 * a + b] = -g[q][b] * u(a);
+}
+
+namespace {
+
+using GreenPart = Eigen::Matrix<double, 9, 9>;
+
+// One factor of a Green-matrix entry: sign times k_index or its conjugate.
+struct WaveFactor
+{
+    int index;
+    bool conjugate;
+    double sign;
+};
+
+// The pair products of the wave vector, read from A, B, C:
+// P_xy = k_x conj(k_y) = (A + C)_xy + i (B_yx - B_xy) and
+// Q_xy = k_x k_y = (A - C)_xy + i (B_xy + B_yx).
+struct PairProducts
+{
+    ComplexD P[3][3], Q[3][3];
+
+    ComplexD of(const WaveFactor& f, const WaveFactor& g) const
+    {
+        const double s = f.sign * g.sign;
+        if (f.conjugate != g.conjugate)
+            return s * (f.conjugate ? P[g.index][f.index] : P[f.index][g.index]);
+        return s * (f.conjugate ? std::conj(Q[f.index][g.index]) : Q[f.index][g.index]);
+    }
+};
+
+// Gamma = GR + i GI of the kind; false where k vanishes.
+bool specializedGreenMatrix(const GreenConstants& r, const double* xi, const double* factors, int kind,
+                            GreenPart& GR, GreenPart& GI)
+{
+    if (kind < 0 || kind > 5)
+        fatalInputError("Operator not specialized. ");
+    // "Basic" is built from xi itself (its k = xi is real).
+    double A[9], B[9] = {}, C[9] = {};
+    if (kind == 0) {
+        for (int x = 0; x < 3; ++x)
+            for (int y = 0; y < 3; ++y)
+                A[3 * x + y] = xi[x] * xi[y];
+    } else {
+        std::copy(factors, factors + 9, A);
+        std::copy(factors + 9, factors + 18, B);
+        std::copy(factors + 18, factors + 27, C);
+    }
+    const double size = A[0] + A[4] + A[8] + C[0] + C[4] + C[8];
+    const double xi2 = xi[0] * xi[0] + xi[1] * xi[1] + xi[2] * xi[2];
+    if (!(size > 1e-20 * xi2))
+        return false;
+    PairProducts p;
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+            p.P[x][y] = ComplexD(A[3 * x + y] + C[3 * x + y], B[3 * y + x] - B[3 * x + y]);
+            p.Q[x][y] = ComplexD(A[3 * x + y] - C[3 * x + y], B[3 * x + y] + B[3 * y + x]);
+        }
+    const bool staggered = kind == 4;
+    // Gradient g_ab, divergence h_cd = conj(g_cd), and the rank-one part of
+    // G_ac = delta_ac / (2 mu0 |k|^2) - entry4 u_a w_c / |k|^4 with
+    // u_a = conj(g_aa), w_c = g_cc.
+    const auto g = [&](int a, int b) {
+        return staggered && a == b ? WaveFactor{a, true, -1.0} : WaveFactor{b, false, 1.0};
+    };
+    const auto h = [&](int c, int d) {
+        return staggered && c == d ? WaveFactor{c, false, -1.0} : WaveFactor{d, true, 1.0};
+    };
+    const auto u = [&](int a) { return staggered ? WaveFactor{a, false, -1.0} : WaveFactor{a, true, 1.0}; };
+    const auto w = [&](int c) { return staggered ? WaveFactor{c, true, -1.0} : WaveFactor{c, false, 1.0}; };
+    const double diagonal = r.values[3] / size, coupling = r.values[4] / (size * size);
+    for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b)
+            for (int c = 0; c < 3; ++c)
+                for (int d = 0; d < 3; ++d) {
+                    ComplexD v = -coupling * p.of(g(a, b), u(a)) * p.of(w(c), h(c, d));
+                    if (a == c)
+                        v += diagonal * p.of(g(a, b), h(a, d));
+                    GR(3 * a + b, 3 * c + d) = v.real();
+                    GI(3 * a + b, 3 * c + d) = v.imag();
+                }
+    return true;
+}
+
+}  // namespace
+
+void DeformationGradientImage::greenOperatorSpecialized(const GreenConstants& reference, const double* xi,
+                                                        const double* factors, int kind, double* re, double* im)
+{
+    GreenPart GR, GI;
+    Eigen::Map<Eigen::Matrix<double, 9, 1>> zr(re), zi(im);
+    if (!specializedGreenMatrix(reference, xi, factors, kind, GR, GI)) {
+        zr.setZero();
+        zi.setZero();
+        return;
+    }
+    // -Gamma z in four real products.
+    const Eigen::Matrix<double, 9, 1> oldRe = zr, oldIm = zi;
+    zr.noalias() = GI * oldIm - GR * oldRe;
+    zi.noalias() = -GI * oldRe - GR * oldIm;
+}
+
+void DeformationGradientImage::greenOperatorSpecializedBlock(const GreenConstants& reference, const double* xi,
+                                                             const double* factors, int kind,
+                                                             Eigen::Matrix<double, 9, Eigen::Dynamic>& re,
+                                                             Eigen::Matrix<double, 9, Eigen::Dynamic>& im)
+{
+    GreenPart GR, GI;
+    if (!specializedGreenMatrix(reference, xi, factors, kind, GR, GI)) {
+        re.setZero();
+        im.setZero();
+        return;
+    }
+    const Eigen::Matrix<double, 9, Eigen::Dynamic> oldRe = re, oldIm = im;
+    re.noalias() = GI * oldIm - GR * oldRe;
+    im.noalias() = -GI * oldRe - GR * oldIm;
+}
+
+void DeformationGradientImage::inverseAcousticTensor(const GreenConstants& r,
+                                                     const frequency::WaveProducts* products, const double* weights,
+                                                     std::size_t points, int discretisation,
+                                                     frequency::Real3x3& nRe, frequency::Real3x3& nIm,
+                                                     const double* stored) const
+{
+    if (stored) {
+        ElasticityHyperelasticityImage::inverseAcousticTensor(r, products, weights, points, discretisation, nRe, nIm,
+                                                              stored);
+        return;
+    }
+    const double lambda0 = r.values[0], mu0 = r.values[1];
+    const auto size = [](const frequency::WaveProducts& q) {
+        return q.A[0] + q.A[4] + q.A[8] + q.C[0] + q.C[4] + q.C[8];
+    };
+    if (discretisation == 4) {
+        const frequency::WaveProducts& q = products[0];
+        const double s = size(q), c = lambda0 / (r.values[2] * s * s);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t ik = std::size_t(3 * i + k), ki = std::size_t(3 * k + i);
+                nRe[ik] = (i == k ? 1.0 / (2.0 * mu0 * s) : 0.0) - c * (q.A[ik] + q.C[ik]);
+                nIm[ik] = -c * (q.B[ki] - q.B[ik]);
+            }
+        return;
+    }
+    // K = R + i I, each point adding lambda w conj(k_i) k_k and 2 mu w |k|^2 delta_ik.
+    Eigen::Matrix3d R = Eigen::Matrix3d::Zero(), I = Eigen::Matrix3d::Zero();
+    const auto add = [&](double lambda, double mu, const frequency::WaveProducts& q, double w) {
+        const double s = size(q);
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const std::size_t ik = std::size_t(3 * i + k), ki = std::size_t(3 * k + i);
+                R(i, k) += lambda * w * (q.A[ik] + q.C[ik]) + (i == k ? 2.0 * mu * w * s : 0.0);
+                I(i, k) += lambda * w * (q.B[ik] - q.B[ki]);
+            }
+    };
+    if (discretisation == 7) {
+        const double lambdaHg = r.values[5], muHg = r.values[6];
+        if (points > 0)
+            add(lambda0 - lambdaHg, mu0 - muHg, products[0], weights[0]);
+        for (std::size_t p = 1; p < points; ++p)
+            add(lambdaHg, muHg, products[p], weights[p]);
+    } else {
+        for (std::size_t p = 0; p < points; ++p)
+            add(lambda0, mu0, products[p], weights[p]);
+    }
+    // (R + i I)^-1 = S^-1 - i R^-1 I S^-1 with S = R + I R^-1 I.
+    const Eigen::Matrix3d Rinv = R.inverse();
+    const Eigen::Matrix3d Sinv = (R + I * Rinv * I).inverse();
+    const Eigen::Matrix3d re = Sinv, im = -Rinv * I * Sinv;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < 3; ++k) {
+            nRe[std::size_t(3 * i + k)] = 0.5 * (re(i, k) + re(k, i));
+            nIm[std::size_t(3 * i + k)] = 0.5 * (im(i, k) - im(k, i));
+        }
 }
 
 void fillFiniteStrainLaws(SchemeContext& context, const MaterialVector& materials, const MaterialColours& colours)

@@ -46,20 +46,6 @@ bool finiteStrainReferenceSystem(const std::array<std::complex<double>, 3>* g, c
                                  std::uint64_t points, const double* xi, double lambda0, double mu0,
                                  Eigen::Matrix3cd& K);
 
-// The closed-form operator of the same medium and kinds, for the specialised
-// path: Gamma(ab, cd) = g_ab G_ac conj(g_cd) with the inverse acoustic tensor
-// G_ac = delta_ac / (2 mu0 |k|^2) - lambda0 / (2 mu0 (2 mu0 + lambda0))
-// d_a conj(d_c) / |k|^4, d_a = conj(g_aa), built directly, z becoming
-// -Gamma z. It equals the composition above, conjugation order included.
-// Any kind outside 0 to 5 ends the run with "Operator not specialized. ".
-void greenOperatorSpecialized(int kind, const double* xi, const AxisFactors* factors, double lambda0,
-                                          double mu0, std::complex<double>* z);
-// The same matrix applied to each of `points` columns of nine values alike
-// (the columns are not coupled).
-void greenOperatorSpecializedBlock(int kind, const double* xi, const AxisFactors* factors,
-                                               double lambda0, double mu0, std::uint64_t points,
-                                               std::complex<double>* z);
-
 // The laws of the present colours for the deformation-gradient field, and
 // those of the composite voxels: each must allow large deformations (else
 // "... is not available yet").

@@ -10,6 +10,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
@@ -130,12 +131,32 @@ TEST(FiniteStrainGreenOperatorTest, ProjectsOntoCompatibleDisplacementGradients)
         EXPECT_EQ(v, Complex());
 }
 
-// The closed-form matrices are the composition for every kind 0 to 5, at
-// random frequencies and values; the block form applies one matrix to each
-// column alone; a kind without a closed form ends the run.
+// The 27 products A, B, C of the modified wave vector of a kind, as the
+// frequency loops hand them to the closed forms ("Basic": zeros).
+std::array<double, 27> waveProducts(int kind, const double* xi, const double* h, const AxisFactors* factors)
+{
+    std::array<double, 27> blocks{};
+    if (kind == 0)
+        return blocks;
+    double kRe[3], kIm[3];
+    pointFactors(factors, xi, h, nullptr, kRe, kIm, 1, kind, false);
+    for (int x = 0; x < 3; ++x)
+        for (int y = 0; y < 3; ++y) {
+            blocks[std::size_t(3 * x + y)] = kRe[x] * kRe[y];
+            blocks[std::size_t(9 + 3 * x + y)] = kRe[x] * kIm[y];
+            blocks[std::size_t(18 + 3 * x + y)] = kIm[x] * kIm[y];
+        }
+    return blocks;
+}
+
+// The closed-form matrices are the composition for every kind 0 to 5 (the
+// trilinear element's k with its phase, which the operator does not feel),
+// at random frequencies and values; the block form applies one matrix to
+// each column alone; a kind without a closed form ends the run.
 TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
 {
     const double lambda = 0.7, mu = 1.3;
+    const GreenConstants record = GreenConstants::finiteStrain(lambda, mu);
     const double h[3] = {1.0, 0.5, 2.0};
     std::mt19937 random(11);
     std::uniform_real_distribution<double> value(-1.0, 1.0);
@@ -147,29 +168,132 @@ TEST(FiniteStrainGreenOperatorTest, SpecializedMatricesAreTheComposition)
             for (int d = 0; d < 3; ++d)
                 ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true,
                                                                          d);
-            Complex generic[27], block[27];
-            for (int m = 0; m < 27; ++m)
-                generic[m] = block[m] = Complex(value(random), value(random));
-            Complex single[9];
-            std::copy(generic, generic + 9, single);
-            greenOperatorSpecialized(kind, xi, factors, lambda, mu, single);
-            greenOperatorSpecializedBlock(kind, xi, factors, lambda, mu, 3, block);
+            const std::array<double, 27> products = waveProducts(kind, xi, h, factors);
+            Complex generic[27];
+            Eigen::Matrix<double, 9, Eigen::Dynamic> blockRe(9, 3), blockIm(9, 3);
+            for (int q = 0; q < 3; ++q)
+                for (int m = 0; m < 9; ++m) {
+                    generic[9 * q + m] = Complex(value(random), value(random));
+                    blockRe(m, q) = generic[9 * q + m].real();
+                    blockIm(m, q) = generic[9 * q + m].imag();
+                }
+            double singleRe[9], singleIm[9];
+            for (int m = 0; m < 9; ++m) {
+                singleRe[m] = blockRe(m, 0);
+                singleIm[m] = blockIm(m, 0);
+            }
+            DeformationGradientImage::greenOperatorSpecialized(record, xi, products.data(), kind, singleRe, singleIm);
+            DeformationGradientImage::greenOperatorSpecializedBlock(record, xi, products.data(), kind, blockRe,
+                                                                    blockIm);
             for (int q = 0; q < 3; ++q)
                 finiteStrainGreenOperator(kind, xi, factors, lambda, mu, generic + 9 * q);
-            for (int m = 0; m < 27; ++m)
-                EXPECT_LT(std::abs(block[m] - generic[m]), 1e-14) << m;
-            for (int m = 0; m < 9; ++m)
-                EXPECT_EQ(single[m], block[m]) << m;
+            for (int q = 0; q < 3; ++q)
+                for (int m = 0; m < 9; ++m) {
+                    const Complex expected = generic[9 * q + m];
+                    EXPECT_LT(std::abs(Complex(blockRe(m, q), blockIm(m, q)) - expected),
+                              1e-13 * std::max(1.0, std::abs(expected)))
+                        << q << " " << m;
+                }
+            for (int m = 0; m < 9; ++m) {
+                EXPECT_NEAR(singleRe[m], blockRe(m, 0), 1e-15) << m;
+                EXPECT_NEAR(singleIm[m], blockIm(m, 0), 1e-15) << m;
+            }
         }
-    const double xi[3] = {0.5, 0.2, 0.1};
+
+    // "CentralDifference" is the "Basic" matrix at sin(xi h)/h.
+    const double xi[3] = {0.9, -1.7, 0.4};
     AxisFactors factors[3];
-    Complex z[9] = {};
+    double sine[3];
+    for (int d = 0; d < 3; ++d) {
+        ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, 2, true, d);
+        sine[d] = std::sin(xi[d] * h[d]) / h[d];
+    }
+    const std::array<double, 27> central = waveProducts(2, xi, h, factors), none{};
+    double centralRe[9], centralIm[9], basicRe[9], basicIm[9];
+    for (int m = 0; m < 9; ++m) {
+        centralRe[m] = basicRe[m] = value(random);
+        centralIm[m] = basicIm[m] = value(random);
+    }
+    DeformationGradientImage::greenOperatorSpecialized(record, xi, central.data(), 2, centralRe, centralIm);
+    DeformationGradientImage::greenOperatorSpecialized(record, sine, none.data(), 0, basicRe, basicIm);
+    for (int m = 0; m < 9; ++m) {
+        EXPECT_NEAR(centralRe[m], basicRe[m], 1e-14) << m;
+        EXPECT_NEAR(centralIm[m], basicIm[m], 1e-14) << m;
+    }
+
+    double re[9] = {}, im[9] = {};
     try {
-        greenOperatorSpecialized(6, xi, factors, lambda, mu, z);
+        DeformationGradientImage::greenOperatorSpecialized(record, xi, none.data(), 6, re, im);
         ADD_FAILURE() << "no stop";
     } catch (const FatalInputError& e) {
         EXPECT_EQ(std::string(e.what()), "Operator not specialized. ");
     }
+}
+
+// The field's inverse acoustic tensor inverts the system its Green operator
+// solves: at one point per kind 0 to 5 (the staggered grid in its closed
+// form), summed over weighted points, and with the hourglass medium split
+// off the first point; a stored tensor comes back unpacked.
+TEST(FiniteStrainGreenOperatorTest, InverseAcousticTensorInvertsTheFiniteStrainSystem)
+{
+    const double lambda = 0.7, mu = 1.3, lambdaHg = 0.2, muHg = 0.4;
+    const GreenConstants record = GreenConstants::finiteStrain(lambda, mu, lambdaHg, muHg);
+    const DeformationGradientImage field(2, 2, 2, std::make_shared<QuadratureRule>(),
+                                         std::make_shared<QuadratureRule>(), "F");
+    const double h[3] = {1.0, 0.5, 2.0};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    const auto expectInverse = [](const Eigen::Matrix3cd& K, const frequency::Real3x3& nRe,
+                                  const frequency::Real3x3& nIm) {
+        Eigen::Matrix3cd N;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 3; ++k)
+                N(i, k) = Complex(nRe[std::size_t(3 * i + k)], nIm[std::size_t(3 * i + k)]);
+        EXPECT_LT((K * N - Eigen::Matrix3cd::Identity()).norm(), 1e-13);
+        EXPECT_LT((N - N.adjoint()).norm(), 1e-15);
+    };
+    frequency::Real3x3 nRe{}, nIm{};
+    for (int kind = 0; kind <= 5; ++kind) {
+        SCOPED_TRACE(kind);
+        const double xi[3] = {2.0 * value(random), 2.0 * value(random), 2.0 * value(random)};
+        AxisFactors factors[3];
+        for (int d = 0; d < 3; ++d)
+            ElasticityLaplaceStokesBrinkmanImage::discreteWaveNumber(factors, xi[d], h[d], nullptr, 1, kind, true, d);
+        double kRe[3], kIm[3];
+        pointFactors(factors, xi, h, nullptr, kRe, kIm, 1, kind, false);
+        const frequency::WaveProducts q =
+            frequency::productsOf({Complex(kRe[0], kIm[0]), Complex(kRe[1], kIm[1]), Complex(kRe[2], kIm[2])});
+        const double unit = 1.0;
+        field.inverseAcousticTensor(record, &q, &unit, 1, kind, nRe, nIm);
+        Eigen::Matrix3cd K;
+        ASSERT_TRUE(finiteStrainReferenceSystem(kind, xi, factors, lambda, mu, K));
+        expectInverse(K, nRe, nIm);
+    }
+
+    // Three weighted points; the hourglass kind takes the first as its own.
+    std::array<frequency::WaveProducts, 3> products;
+    std::array<frequency::Vector3, 3> k;
+    const double weights[3] = {0.5, 0.3, 0.2};
+    for (std::size_t p = 0; p < 3; ++p) {
+        for (auto& c : k[p])
+            c = Complex(value(random), value(random));
+        products[p] = frequency::productsOf(k[p]);
+    }
+    const auto system = [&](std::size_t p, double l, double m) {
+        const Eigen::Vector3cd v(k[p][0], k[p][1], k[p][2]);
+        return Eigen::Matrix3cd(weights[p] * (l * v.conjugate() * v.transpose() +
+                                              2.0 * m * v.squaredNorm() * Eigen::Matrix3cd::Identity()));
+    };
+    field.inverseAcousticTensor(record, products.data(), weights, 3, 6, nRe, nIm);
+    expectInverse(system(0, lambda, mu) + system(1, lambda, mu) + system(2, lambda, mu), nRe, nIm);
+    field.inverseAcousticTensor(record, products.data(), weights, 3, 7, nRe, nIm);
+    expectInverse(system(0, lambda - lambdaHg, mu - muHg) + system(1, lambdaHg, muHg) + system(2, lambdaHg, muHg),
+                  nRe, nIm);
+
+    const double stored[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    field.inverseAcousticTensor(record, products.data(), weights, 3, 7, nRe, nIm, stored);
+    EXPECT_EQ(nRe, (frequency::Real3x3{1, 6, 5, 6, 2, 4, 5, 4, 3}));
+    EXPECT_EQ(nIm, (frequency::Real3x3{0, -9, -8, 9, 0, -7, 8, 7, 0}));
 }
 
 class FiniteStrainFieldTest : public ::testing::Test
