@@ -419,6 +419,66 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
 }
 
+// The same field by LSQR and MINRES: LSQR's start vector has no length, so
+// it ends before any "Iteration" line; MINRES breaks down on its first image
+// inside iteration 0. Each ends its line and counts the solve only without
+// Newton linearisation; without iterations MINRES only sets up. The
+// operator applications: the first step and S at x0 (and the constant part
+// of affine laws), MINRES also S' of its start.
+TEST_F(LoadCaseCGTest, ZeroResidualEndsLsqrAtItsStartAndMinresInIterationZero)
+{
+    const char* newton = "input:Solution:linearizeWithNR 1\n";
+    const char* noIterations = "input:MaxIterationNumber 0\n";
+    const struct {
+        const char* method;
+        const char* keys;
+        bool linearLaws;
+        const char* out;
+        int finished;
+        std::uint64_t iterations, products;
+    } cases[] = {
+        {"LSQR", "", true, "\n", 1, 0, 2},
+        {"LSQR", "", false, "\n", 1, 0, 3},
+        {"LSQR", newton, true, "", 0, 0, 2},
+        {"MINRES", "", true, "Iteration 0\n", 1, 1, 3},
+        {"MINRES", "", false, "Iteration 0\n", 1, 1, 4},
+        {"MINRES", newton, true, "Iteration 0", 0, 1, 3},
+        {"MINRES", noIterations, true, "", 0, 0, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.keys + (c.linearLaws ? "" : " affine"));
+        const auto keywords =
+            keywordsOf(std::string("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                   "input:IterativeMethod ") +
+                       c.method + "\n" + c.keys);
+        SchemeGrid grid(4, 4, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> w;
+        for (int i = 0; i < 8; ++i)
+            w.push_back(grid.field(*keywords));
+        runCounters() = RunCounters{};
+        out.str("");
+        int finished = 0;
+        if (std::string(c.method) == "LSQR")
+            field->solveLoadCaseLSQR(grid.context, *keywords, false, c.linearLaws, 0, finished, 0, env,
+                                     {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+        else
+            field->solveLoadCaseMINRES(grid.context, *keywords, false, c.linearLaws, 0, finished, 0, env,
+                                       {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(), w[5].get(),
+                                        w[6].get(), w[7].get()});
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(finished, c.finished);
+        EXPECT_EQ(runCounters().iterationCounter, c.iterations);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, c.products);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(field->valueAt(0, 0, i, 1, 2), 0.01);
+        EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
+    }
+    EXPECT_EQ(err.str(), "");
+}
+
 // An indefinite pair of laws on two voxels along x, in the reference medium
 // of (lambda 0, mu 1): their stiffnesses XX are 8 and -8, and both couple
 // XX strain into XY stress. The first direction is then pure XX and its

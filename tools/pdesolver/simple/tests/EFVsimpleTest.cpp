@@ -815,6 +815,54 @@ TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
     }
 }
 
+// u += ((p'(W) - p') a_u / hx) / D_u on every open minus face, p += a_p p':
+// across a closed plane the face at index 0 keeps its velocity (its minus
+// neighbour is the cell itself), the other axes wrap. A voxel without code
+// keeps everything.
+TEST(PressureCorrection, UpdateHoldsTheFirstFaceOfAClosedAxisAndSkipsVoxelsWithoutCode)
+{
+    const struct {
+        const char* name;
+        bool symmetricX, vinPoutZ;
+    } cases[] = {{"symmetric x", true, false}, {"inlet z", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGrid g;
+        EFVsimple& e = *g.solver;
+        e.symmetricX = c.symmetricX;
+        e.vinPoutZ = c.vinPoutZ;
+        e.dx = 2.0;
+        e.dz = 0.5;
+        e.apU.fill(2.0);
+        e.apV.fill(4.0);
+        e.apW.fill(0.5);
+        for (std::uint64_t l = 0; l < e.n; ++l)
+            *e.pCorr.at(l) = 0.3 * static_cast<double>((l * 7) % 11) - 1.0;
+        const std::uint64_t still = 1 + e.nx * 2 + e.nxy;
+        *e.faceCode.at(still) = 0;
+        const Vector u0(e.u), v0(e.v), w0(e.w);
+        e.relaxPressure = 0.25;
+        e.relaxVelocity = 0.7;
+        e.correctPressureAndVelocity();
+        const double* pc = e.pCorr.data();
+        for (std::uint64_t k = 0; k < e.nz; ++k)
+            for (std::uint64_t j = 0; j < e.ny; ++j)
+                for (std::uint64_t i = 0; i < e.nx; ++i) {
+                    const std::uint64_t P = i + e.nx * (j + e.ny * k);
+                    const std::uint64_t W = (i + e.nx - 1) % e.nx + e.nx * (j + e.ny * k);
+                    const std::uint64_t S = i + e.nx * ((j + e.ny - 1) % e.ny + e.ny * k);
+                    const std::uint64_t B = i + e.nx * (j + e.ny * ((k + e.nz - 1) % e.nz));
+                    const bool skip = P == still;
+                    const bool holdU = skip || (c.symmetricX && i == 0);
+                    const bool holdW = skip || (c.vinPoutZ && k == 0);
+                    EXPECT_DOUBLE_EQ(*e.p.at(P), skip ? 1.0 : 1.0 + 0.25 * pc[P]) << P;
+                    EXPECT_DOUBLE_EQ(*e.u.at(P), *u0.at(P) + (holdU ? 0.0 : (pc[W] - pc[P]) * 0.7 / 2.0 / 2.0)) << P;
+                    EXPECT_DOUBLE_EQ(*e.v.at(P), *v0.at(P) + (skip ? 0.0 : (pc[S] - pc[P]) * 0.7 / 1.0 / 4.0)) << P;
+                    EXPECT_DOUBLE_EQ(*e.w.at(P), *w0.at(P) + (holdW ? 0.0 : (pc[B] - pc[P]) * 0.7 / 0.5 / 0.5)) << P;
+                }
+    }
+}
+
 
 // The u residual of the face at (0, 0, nz-1) after one forward momentum pass
 // of a Navier-Stokes run with a symmetric x plane and a z outlet, whose

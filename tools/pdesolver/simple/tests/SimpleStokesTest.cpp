@@ -5,6 +5,7 @@
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/runDurozoZUV.h"
 #include "tools/pdesolver/simple/tests/SimpleRunCases.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -143,6 +145,54 @@ TEST(StokesFlow, UniformBrinkmanDomainReturnsItsPermeability)
         EXPECT_NEAR(K, 4.0 * kL * kL, 1e-8 * kL * kL);
         for (std::uint64_t l = 0; l < 24; ++l)
             EXPECT_NEAR(*run.solver->u.at(l), 0.01 / 0.25, 1e-10);
+    }
+}
+
+// The first row gives the set-up residual of the start fields against the
+// norm of the force. In a uniform Brinkman domain (k = 0.25, unit cells) the
+// u face with u = x (so v = w = p = 0) has r = f + u(E) + u(W) + 4u - 6.25u
+// under point relaxation; line relaxation leaves its x neighbours out of the
+// sum. From zero fields r = f on every u face, so the scaled residual is 1.
+TEST(StokesFlow, FirstRowHoldsTheSetUpResidualOfTheStartFields)
+{
+    const double f = 0.01, k = 0.25;
+    const struct {
+        const char* name;
+        bool ramp, lines;
+    } cases[] = {{"zero start", false, false}, {"ramp, points", true, false}, {"ramp, lines", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StokesCase run(makeStructure(3, 2, 2, [](int, int, int) { return false; }), Method::Simple, 1);
+        UniformKinv kinv(12, k);
+        kinv.attach(run.params);
+        run.solver->useTDMA = c.lines;
+        run.params.maxIterations = 1;
+        Vector p(12), u(12), v(12), w(12);
+        double squares = 0.0;
+        for (std::uint64_t l = 0; l < 12; ++l) {
+            const double x = static_cast<double>(l % 3);
+            *u.at(l) = c.ramp ? x : 0.0;
+            const double east = c.ramp ? static_cast<double>((l + 1) % 3) : 0.0;
+            const double west = c.ramp ? static_cast<double>((l + 2) % 3) : 0.0;
+            const double uP = *u.at(l);
+            const double r = f + (c.lines ? 0.0 : east + west) + 4.0 * uP - (6.0 + k) * uP;
+            squares += r * r;
+        }
+        run.params.initialGuess = true;
+        run.params.initialP = &p;
+        run.params.initialU = &u;
+        run.params.initialV = &v;
+        run.params.initialW = &w;
+        testing::LogCapture log;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        const std::string text = log.take();
+        const double b = f * std::sqrt(12.0);
+        char row[128];
+        std::snprintf(row, sizeof row, "SIMPLE-FFT        0  norm of res. %1.2e   scaled res. %1.2e\n",
+                      std::sqrt(squares), std::sqrt(squares) / b);
+        EXPECT_NE(text.find(row), std::string::npos) << row << text;
+        if (!c.ramp)
+            EXPECT_NE(text.find("scaled res. 1.00e+00\n"), std::string::npos) << text;
     }
 }
 
