@@ -217,7 +217,10 @@ double DeformationGradientImage::squaredNormOfValue(const double* F) const
 void DeformationGradientImage::applyMaterialLaw(const SchemeContext& context)
 {
     flushPendingStepSave();
-    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),
+    // From the identity, as the steps and the equilibrium check evaluate the
+    // laws (the route keeps no previous field): from F itself a law that sees
+    // its step (a user routine reading DFGRD0) would report zero stress.
+    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, false, dispatchOf(context),
                                                                  opsOf(*this, context));
     setBufferState(SolutionBufferState::Derived);
 }

@@ -1488,6 +1488,78 @@ TEST_F(FiniteStrainFieldTest, AveragesHoldFByColumnsAndPByRows)
     }
 }
 
+// A law that sees the step from its reference state: S(Fref, F) is the
+// neo-Hooke S of I + F - Fref, and its one-state forms step from the
+// identity, as a user routine given DFGRD0 = I does.
+class ReferenceSteppingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::SecondPKOfDeformation;
+    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double T, const Tensor3x3& F,
+                               Tensor3x3& out) override
+    {
+        SecondPKOfDeformation(q, x, y, z, T, T, Tensor3x3::identity(), F, out);
+    }
+    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
+                               const Tensor3x3& F, Tensor3x3& out) override
+    {
+        Tensor3x3 step;
+        for (int m = 0; m < 9; ++m)
+            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
+        NeoHookeMaterial::SecondPKOfDeformation(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
+    }
+};
+
+// The averages and face forces report the stress the steps solved for:
+// the laws answer from the identity, as in the steps (the route keeps no
+// previous field), not from F itself, which would give a law that sees its
+// step zero stress. Two such neo-Hooke layers stretched along their normal
+// have the closed-form laminate's P11 in both layers and S11 = P11 / F11 on
+// the x faces.
+TEST_F(FiniteStrainFieldTest, AveragesAndFaceForcesTakeTheStressTheStepsSolved)
+{
+    double a = 1.0, b = 1.2;
+    const auto mismatch = [](double f1) {
+        return firstPiolaKirchhoff11(1, 0.3, f1) - firstPiolaKirchhoff11(10, 0.2, 2.2 - f1);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.2 - soft, traction = firstPiolaKirchhoff11(1, 0.3, soft);
+    const auto keywords = keywordsOf(std::string(kStretch) + "Postprocessing:AverageStrainStressCoordinateSystem "
+                                                             "Reference\n");
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    ReferenceSteppingNeoHooke laws[2];
+    const std::pair<double, double> moduli[2] = {{1.0, 0.3}, {10.0, 0.2}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto [e, nu] = moduli[k];
+        laws[k].setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+        g.grid.context.lawStorage[k].law = &laws[k];
+    }
+    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_GT(g.solve(load), 0);
+    EXPECT_NEAR(g.field->valueAt(0, 0, 0, 0, 0), soft, 1e-9);
+    EXPECT_NEAR(g.field->valueAt(0, 0, 7, 0, 0), stiff, 1e-9);
+    std::vector<double> solved(g.field->data(), g.field->data() + g.field->size());
+
+    const FiniteStrainAverages averages = g.field->computeAverageStrainStress(g.grid.context, *keywords);
+    ASSERT_EQ(averages.PByColour.size(), 2u);
+    EXPECT_NEAR(averages.P[0], traction, 1e-8);
+    for (const Tensor9& P : averages.PByColour)
+        EXPECT_NEAR(P[0], traction, 1e-8);
+    EXPECT_NEAR(averages.stressByColour[0][0], traction / soft, 1e-8);
+    EXPECT_NEAR(averages.stressByColour[1][0], traction / stiff, 1e-8);
+
+    std::copy(solved.begin(), solved.end(), g.field->data());
+    g.field->setBufferState(SolutionBufferState::Solution);
+    g.grid.context.lengths.h[0] = g.grid.context.lengths.h[1] = g.grid.context.lengths.h[2] = 1.0;
+    const auto forces = g.field->computeAverageSurfaceForces(g.grid.context, g.grid.context.lengths);
+    // Each x plane holds 2 x 2 unit faces.
+    EXPECT_NEAR(forces[0][0], -4 * traction / soft, 1e-8);
+    EXPECT_NEAR(forces[1][0], 4 * traction / stiff, 1e-8);
+}
+
 // All nine components F-controlled: the rotated load itself; none, with an
 // invertible C: C^-1 q.
 TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
