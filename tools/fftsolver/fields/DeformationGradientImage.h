@@ -30,6 +30,18 @@ public:
         : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    // Every entry starting at `value`.
+    DeformationGradientImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                             std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
+                             double value, const std::string& name)
+        : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), value, name)
+    {
+    }
+    // No storage until a later allocation gives the extents.
+    explicit DeformationGradientImage(const std::string& name)
+        : ElasticityHyperelasticityImage(name)
+    {
+    }
     DeformationGradientImage& operator=(const double& value)
     {
         ElasticityHyperelasticityImage::operator=(value);

@@ -1618,6 +1618,27 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     EXPECT_GT((rv - qv).cwiseAbs().maxCoeff(), 1e-3);
 }
 
+// The field with a start value in every entry, and the one of a name alone,
+// which has no storage until its layout is set up (nine components a point).
+TEST(FiniteStrainConstructionTest, StartValueAndNameOnlyForms)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    const DeformationGradientImage filled(3, 2, 2, rule, rule, 0.25, "E_old");
+    EXPECT_EQ(filled.name(), "E_old");
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_EQ(filled.valueAt(0, m, x, y, z), 0.25) << x << y << z << m;
+
+    DeformationGradientImage named("deltaE");
+    EXPECT_EQ(named.name(), "deltaE");
+    EXPECT_EQ(named.size(), 0u);
+    EXPECT_EQ(named.getFieldName(), "GreenLagrangeStrain");
+    named.setupLayout(9, 3, 2, 2);
+    EXPECT_EQ(named.size(), filled.size());
+}
+
 TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
 {
     const std::array<std::uint64_t, 3> n{10, 4, 6};
