@@ -225,6 +225,27 @@ void DeformationGradientImage::applyMaterialLaw(const SchemeContext& context)
     setBufferState(SolutionBufferState::Derived);
 }
 
+void DeformationGradientImage::convertToStrain(const SchemeContext& context)
+{
+    flushPendingStepSave();
+    const FieldView view = pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* p = view.point(i, j, k, l);
+        const Tensor3x3 F = tensorOf(kernels::DeformationGradientImage::read9(view, i, j, k, l));
+        Tensor3x3 E;
+        if (law != nullptr && law->law != nullptr)
+            law->law->greenLagrangeStrain(colour, l, i, j, k, F, E);
+        else
+            E = DiscretizedElasticMaterial::greenLagrangeStrain(F);
+        for (int m = 0; m < 9; ++m)
+            p[m] = E[m];
+    });
+    setBufferState(SolutionBufferState::Derived);
+}
+
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
 {
     const FieldView view = pointView();

@@ -77,6 +77,9 @@ public:
     // counterpart is the same.
     void applyMaterialLaw(const SchemeContext& context) override;
     void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
+    // Every point replaced by the nine components of the Green-Lagrange
+    // strain its voxel's law gives for F ((F^T F - I) / 2 without a law).
+    void convertToStrain(const SchemeContext& context) override;
     // The first Piola-Kirchhoff stress of the voxel's law at the step's
     // temperatures relative to the previous field (null: the identity), and
     // its tangent expansion P(previous, base) + dP/dF (this field's value).

@@ -1397,6 +1397,33 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
     EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
 }
 
+// The strain conversion gives every point the nine components of
+// (F^T F - I) / 2 of its F, the buffer then holding a derived field.
+TEST_F(FiniteStrainFieldTest, StrainConversionGivesTheGreenLagrangeStrainOfEveryPoint)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 1, {{2.0, 0.25}, {5.0, 0.3}}, *keywords);
+    const std::vector<double> values{1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04};
+    g.field->assignComponents(values.data());
+    g.field->valueAt(0, 1, 3, 2, 1) = -0.04;
+    const auto greenLagrange = [](const std::vector<double>& f) {
+        const Eigen::Matrix3d F = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(f.data());
+        return Eigen::Matrix3d(0.5 * (F.transpose() * F - Eigen::Matrix3d::Identity()));
+    };
+    std::vector<double> other = values;
+    other[1] = -0.04;
+    g.field->convertToStrain(g.grid.context);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z) {
+                const Eigen::Matrix3d E = greenLagrange(x == 3 && y == 2 && z == 1 ? other : values);
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(g.field->valueAt(0, m, x, y, z), E(int(m / 3), int(m % 3)), 1e-15)
+                        << x << y << z << m;
+            }
+    EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+}
+
 // A uniform F: the face forces are the stress columns of the normals times
 // the plane areas, opposite on opposite planes.
 TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
