@@ -248,17 +248,8 @@ void DeformationGradientImage::convertToStrain(const SchemeContext& context)
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    const FieldView view = pointView();
-    const FiniteStrainOps ops = opsOf(*this, context);
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        const Vector9 F = kernels::DeformationGradientImage::read9(view, i, j, k, l);
-        Vector9 p;
-        ops.firstPiolaKirchhoffStress(law, l, i, j, k, F, F, p);
-        return view.weights[l] * p.squaredNorm();
-    });
+    // The laws from the identity, as the steps evaluate them.
+    return stressConvergenceMeasure(context, nullptr, false);
 }
 
 Voigt6x6 DeformationGradientImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference,

@@ -515,6 +515,8 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLawsStepsFromThePreviousField)
         EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, row.previous, false), measure(row.h),
                     1e-12 * measure(row.h))
             << row.h;
+    // The fixed point's own measure has no previous field: from the identity.
+    EXPECT_NEAR(cube.field->stressConvergenceMeasure(c), measure(f), 1e-12 * measure(f));
 }
 
 // The equilibrium defect takes the laws' stress from the previous step's
