@@ -92,7 +92,8 @@ ResultSource finiteStrainResultSource(DeformationGradientImage& field, const Sch
         f->getStepTimes(start, end);
         const Tensor3x3 F = pointValue(*f, q, x, y, z);
         Tensor3x3 S;
-        law->law->SecondPKOfDeformation(q, x, y, z, start, end, F, F, S);
+        // From the identity, as the steps evaluate the laws.
+        law->law->SecondPKOfDeformation(q, x, y, z, start, end, Tensor3x3::identity(), F, S);
         toVoigt(cauchy ? cauchyOf(F, S) : S, six);
     };
     s.prepareResiduum = [f, c] {

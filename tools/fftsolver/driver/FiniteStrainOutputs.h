@@ -22,7 +22,7 @@ struct SchemeContext;
 // is the Green-Lagrange strain "GreenLagrangeStrain" of the voxel's law
 // ((F^T F - I) / 2 without a law, zero in a soft phase), the dual one the
 // second Piola-Kirchhoff stress "SecondPKStress" of the law at the step's
-// two temperature changes, F its own reference state; on the deformed
+// two temperature changes from the identity; on the deformed
 // geometry (`cauchy`) the dual values are the Cauchy stress F S F^T / det F
 // under the same name. Both in the order 11, 22, 33, 23, 13, 12, shears not
 // doubled. The displacement is integrated from F - I in the buffer, its

@@ -217,24 +217,39 @@ double DeformationGradientImage::squaredNormOfValue(const double* F) const
 void DeformationGradientImage::applyMaterialLaw(const SchemeContext& context)
 {
     flushPendingStepSave();
-    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, true, dispatchOf(context),
+    // From the identity, as the steps and the equilibrium check evaluate the
+    // laws (the route keeps no previous field): from F itself a law that sees
+    // its step (a user routine reading DFGRD0) would report zero stress.
+    kernels::DeformationGradientImage::firstPiolaKirchhoffKernel(pointView(), nullptr, false, dispatchOf(context),
                                                                  opsOf(*this, context));
+    setBufferState(SolutionBufferState::Derived);
+}
+
+void DeformationGradientImage::convertToStrain(const SchemeContext& context)
+{
+    flushPendingStepSave();
+    const FieldView view = pointView();
+    const auto dispatch = dispatchOf(context);
+    kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+        unsigned char colour;
+        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
+        double* p = view.point(i, j, k, l);
+        const Tensor3x3 F = tensorOf(kernels::DeformationGradientImage::read9(view, i, j, k, l));
+        Tensor3x3 E;
+        if (law != nullptr && law->law != nullptr)
+            law->law->greenLagrangeStrain(colour, l, i, j, k, F, E);
+        else
+            E = DiscretizedElasticMaterial::greenLagrangeStrain(F);
+        for (int m = 0; m < 9; ++m)
+            p[m] = E[m];
+    });
     setBufferState(SolutionBufferState::Derived);
 }
 
 double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    const FieldView view = pointView();
-    const FiniteStrainOps ops = opsOf(*this, context);
-    const auto dispatch = dispatchOf(context);
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-        unsigned char colour;
-        SmallStrainLaw* law = dispatch.lawOf(i, j, k, colour);
-        const Vector9 F = kernels::DeformationGradientImage::read9(view, i, j, k, l);
-        Vector9 p;
-        ops.firstPiolaKirchhoffStress(law, l, i, j, k, F, F, p);
-        return view.weights[l] * p.squaredNorm();
-    });
+    // The laws from the identity, as the steps evaluate them.
+    return stressConvergenceMeasure(context, nullptr, false);
 }
 
 Voigt6x6 DeformationGradientImage::getCVoigtAverage(ElasticityHyperelasticityImage& reference,

@@ -32,6 +32,18 @@ public:
         : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), name)
     {
     }
+    // Every entry starting at `value`.
+    DeformationGradientImage(std::uint64_t nx, std::uint64_t ny, std::uint64_t nz,
+                             std::shared_ptr<const QuadratureRule> a, std::shared_ptr<const QuadratureRule> b,
+                             double value, const std::string& name)
+        : ElasticityHyperelasticityImage(9, nx, ny, nz, std::move(a), std::move(b), value, name)
+    {
+    }
+    // No storage until a later allocation gives the extents.
+    explicit DeformationGradientImage(const std::string& name)
+        : ElasticityHyperelasticityImage(name)
+    {
+    }
     DeformationGradientImage& operator=(const double& value)
     {
         ElasticityHyperelasticityImage::operator=(value);
@@ -67,6 +79,9 @@ public:
     // counterpart is the same.
     void applyMaterialLaw(const SchemeContext& context) override;
     void convertToStress(const SchemeContext& context) override { applyMaterialLaw(context); }
+    // Every point replaced by the nine components of the Green-Lagrange
+    // strain its voxel's law gives for F ((F^T F - I) / 2 without a law).
+    void convertToStrain(const SchemeContext& context) override;
     // The first Piola-Kirchhoff stress of the voxel's law at the step's
     // temperatures relative to the previous field (null: the identity), and
     // its tangent expansion P(previous, base) + dP/dF (this field's value).

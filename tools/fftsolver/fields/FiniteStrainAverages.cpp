@@ -132,8 +132,9 @@ std::array<std::array<double, 3>, 6> DeformationGradientImage::computeAverageSur
     const FieldView view = field.pointView();
     SecondPiolaKirchhoffOps ops;
     field.getStepTimes(ops.start, ops.end);
+    // From the identity, as the steps evaluate the laws (see applyMaterialLaw).
     kernels::DeformationGradientImage::secondPiolaKirchhoffKernel(
-        view, nullptr, true, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
+        view, nullptr, false, kernels::MaterialDispatch<SmallStrainLaw>{context.colours, context.laws.data()}, ops);
     field.setBufferState(SolutionBufferState::Derived);
     const double* h = lengths.h;
     const double area[3] = {h[1] * h[2], h[0] * h[2], h[0] * h[1]};

@@ -143,6 +143,45 @@ TEST(FiniteStrainOutputsTest, ResultValuesAreTheClosedFormsOfAUniformGradient)
     EXPECT_EQ(u.field->valueAt(0, 1, 2, 1, 1), F(0, 1));
 }
 
+// A law that sees the step from its reference state (S(Fref, F) the
+// neo-Hooke S of I + F - Fref), as a user routine reading DFGRD0 does.
+class ReferenceSteppingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::SecondPKOfDeformation;
+    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
+                               const Tensor3x3& F, Tensor3x3& out) override
+    {
+        Tensor3x3 step;
+        for (int m = 0; m < 9; ++m)
+            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
+        NeoHookeMaterial::SecondPKOfDeformation(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
+    }
+};
+
+// The stress values are the laws' answers from the identity, the state the
+// steps evaluate them from, not from F itself (zero for the law above).
+TEST(FiniteStrainOutputsTest, StressValuesTakeTheLawsFromTheIdentity)
+{
+    const Matrix3 F = generalF();
+    UniformGradient u(F);
+    ReferenceSteppingNeoHooke law;
+    law.setLameParameters(u.lambda, u.mu);
+    u.grid.context.lawStorage[0].law = &law;
+    const auto mean = std::make_shared<Tensor9>();
+    const ResultSource source = finiteStrainResultSource(*u.field, u.grid.context, "Average", {}, mean, false);
+    const ResultSource deformed = finiteStrainResultSource(*u.field, u.grid.context, "Average", {}, mean, true);
+    const Matrix3 S = neoHookeS(F, u.lambda, u.mu);
+    const std::array<double, 6> s = voigt(S), c = voigt(Matrix3(F * S * F.transpose() / F.determinant()));
+    double stress[6], cauchy[6];
+    source.dualValue(0, 1, 2, 0, 0, stress);
+    deformed.dualValue(0, 1, 2, 0, 0, cauchy);
+    for (int m = 0; m < 6; ++m) {
+        EXPECT_NEAR(stress[m], s[m], 1e-12) << m;
+        EXPECT_NEAR(cauchy[m], c[m], 1e-12) << m;
+    }
+}
+
 // A uniform F in one law is in equilibrium: no divergence of its stress; a
 // gradient varying along x is not, by the Fourier derivative of its stress.
 TEST(FiniteStrainOutputsTest, ResiduumIsTheRelativeDivergenceOfTheFirstPiolaKirchhoffStress)

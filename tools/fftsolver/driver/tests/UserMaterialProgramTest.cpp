@@ -404,6 +404,69 @@ TEST(UserMaterialProgram, DeformationGradientStepsCommitTheRoutinesState)
     }
 }
 
+// Saint Venant-Kirchhoff (lambda 2, mu 3) plus a Cauchy stress 0.5 (a - a0)
+// I, a and a0 the 11 entries of DFGRD1 and DFGRD0: a routine that sees the
+// step it is given.
+const char* kStepSeeingRoutine = R"(#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION*, PRECISION* ddsdde, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, PRECISION*, std::int32_t*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION* dfgrd0, PRECISION* dfgrd1, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    const PRECISION a = dfgrd1[0], b = dfgrd1[4], c = dfgrd1[8], J = a * b * c;
+    const PRECISION e[3] = {(a * a - 1) / 2, (b * b - 1) / 2, (c * c - 1) / 2}, f[3] = {a, b, c};
+    const PRECISION trace = e[0] + e[1] + e[2], s = 0.5 * (a - dfgrd0[0]);
+    for (int i = 0; i < 36; ++i)
+        ddsdde[i] = 0;
+    for (int i = 0; i < 3; ++i) {
+        stress[i] = f[i] * f[i] * (2 * trace + 6 * e[i]) / J + s;
+        stress[i + 3] = 0;
+        for (int j = 0; j < 3; ++j)
+            ddsdde[i + 6 * j] = f[i] * f[i] * f[j] * f[j] * (2 + (i == j ? 6 : 0)) / J;
+    }
+    ddsdde[21] = 3 * a * a * b * b / J;
+    ddsdde[28] = 3 * a * a * c * c / J;
+    ddsdde[35] = 3 * b * b * c * c / J;
+}
+)";
+
+// The deformation-gradient steps hand the routine DFGRD0 = I, and the
+// averages and face forces take its stress the same way: a homogeneous cube
+// stretched to diag(1.05, 1, 1) and diag(1.1, 1, 1) has P11 = 8 e f + s,
+// P22 = 2 e + s f with s = 0.5 (f - 1), and the X+ face force S11 = P11 / f
+// over the 2 x 2 unit-micrometre faces.
+TEST(UserMaterialProgram, DeformationGradientResultsTakeTheRoutinesStressOfTheSolvedStep)
+{
+    const std::string keys =
+        "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+        "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,0.5,1\n"
+        "input:MacroscopicLoadType LinearInterpolation\n"
+        "input:MacroscopicLoad 0,1,0,0,0,1,0,0,0,1;1,1.1,0,0,0,1,0,0,0,1\n"
+        "output:WriteEffectiveMatrix 0\noutput:ComputeAllLoadCases 0\noutput:AverageStrainStress 1\n"
+        "output:AverageSurfaceForces 1\noutput:EquivalencePrinciple Energy\n"
+        "Postprocessing:EffectiveMatrixPrecision 17\ninput:NumberOfThreads 2\ninput:StoppingTolerance 1e-12\n";
+    const std::string law = "<UMat>step.cpp</UMat>";
+    const fs::path folder = runFolder("stepSeeing", keys, materialBlock(0, "UMAT", law) + materialBlock(1, "UMAT", law));
+    std::ofstream(folder / "step.cpp") << kStepSeeingRoutine;
+    ASSERT_EQ(runProgram(folder), 0) << readFile(folder / "console.err") << readFile(folder / "error.txt");
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step);
+        const std::string text = readFile(folder / ("matrix_" + std::to_string(step) + ".krf"));
+        const double f = 1.05 + 0.05 * step, e = (f * f - 1) / 2, s = 0.5 * (f - 1);
+        const auto row1 = tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:1");
+        const auto row2 = tessaro::fft::testing::lineValues(text, "Matrix:AverageFirstPK:2");
+        const auto face = tessaro::fft::testing::lineValues(text, "Vector:AverageSurfaceForceX-");
+        ASSERT_EQ(row1.size(), 3u) << text;
+        ASSERT_EQ(row2.size(), 3u) << text;
+        ASSERT_EQ(face.size(), 3u) << text;
+        EXPECT_NEAR(row1[0], 8 * e * f + s, 1e-10) << text;
+        EXPECT_NEAR(row2[1], 2 * e + s * f, 1e-10) << text;
+        EXPECT_NEAR(face[0], (8 * e * f + s) / f * 4e-12, 1e-9 * 4e-12) << text;
+    }
+}
+
 // lambda 2, mu 3 (linear in the small-strain form, Saint Venant-Kirchhoff
 // for a diagonal F in the deformation-gradient form) plus a Cauchy stress
 // s I with s = KINC + 10 DTIME: the step number and the step's length.

@@ -639,6 +639,8 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLawsStepsFromThePreviousField)
         EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, row.previous, false), measure(row.h),
                     1e-12 * measure(row.h))
             << row.h;
+    // The fixed point's own measure has no previous field: from the identity.
+    EXPECT_NEAR(cube.field->stressConvergenceMeasure(c), measure(f), 1e-12 * measure(f));
 }
 
 // The equilibrium defect takes the laws' stress from the previous step's
@@ -1521,6 +1523,33 @@ TEST_F(FiniteStrainFieldTest, StoredFieldsAreTheStressAndStrainOfTheSolution)
     EXPECT_FALSE(std::filesystem::exists(file(4, 2)));
 }
 
+// The strain conversion gives every point the nine components of
+// (F^T F - I) / 2 of its F, the buffer then holding a derived field.
+TEST_F(FiniteStrainFieldTest, StrainConversionGivesTheGreenLagrangeStrainOfEveryPoint)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(4, 3, 2, 1, {{2.0, 0.25}, {5.0, 0.3}}, *keywords);
+    const std::vector<double> values{1.1, 0.05, 0, 0.02, 0.97, 0.03, 0, -0.01, 1.04};
+    g.field->assignComponents(values.data());
+    g.field->valueAt(0, 1, 3, 2, 1) = -0.04;
+    const auto greenLagrange = [](const std::vector<double>& f) {
+        const Eigen::Matrix3d F = Eigen::Map<const Eigen::Matrix<double, 3, 3, Eigen::RowMajor>>(f.data());
+        return Eigen::Matrix3d(0.5 * (F.transpose() * F - Eigen::Matrix3d::Identity()));
+    };
+    std::vector<double> other = values;
+    other[1] = -0.04;
+    g.field->convertToStrain(g.grid.context);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 3; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z) {
+                const Eigen::Matrix3d E = greenLagrange(x == 3 && y == 2 && z == 1 ? other : values);
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_NEAR(g.field->valueAt(0, m, x, y, z), E(int(m / 3), int(m % 3)), 1e-15)
+                        << x << y << z << m;
+            }
+    EXPECT_EQ(g.field->getStateCode(), SolutionBufferState::Derived);
+}
+
 // A uniform F: the face forces are the stress columns of the normals times
 // the plane areas, opposite on opposite planes.
 TEST_F(FiniteStrainFieldTest, SurfaceForcesOfAUniformState)
@@ -1612,6 +1641,78 @@ TEST_F(FiniteStrainFieldTest, AveragesHoldFByColumnsAndPByRows)
     }
 }
 
+// A law that sees the step from its reference state: S(Fref, F) is the
+// neo-Hooke S of I + F - Fref, and its one-state forms step from the
+// identity, as a user routine given DFGRD0 = I does.
+class ReferenceSteppingNeoHooke : public NeoHookeMaterial
+{
+public:
+    using NeoHookeMaterial::SecondPKOfDeformation;
+    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double T, const Tensor3x3& F,
+                               Tensor3x3& out) override
+    {
+        SecondPKOfDeformation(q, x, y, z, T, T, Tensor3x3::identity(), F, out);
+    }
+    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
+                               const Tensor3x3& F, Tensor3x3& out) override
+    {
+        Tensor3x3 step;
+        for (int m = 0; m < 9; ++m)
+            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
+        NeoHookeMaterial::SecondPKOfDeformation(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
+    }
+};
+
+// The averages and face forces report the stress the steps solved for:
+// the laws answer from the identity, as in the steps (the route keeps no
+// previous field), not from F itself, which would give a law that sees its
+// step zero stress. Two such neo-Hooke layers stretched along their normal
+// have the closed-form laminate's P11 in both layers and S11 = P11 / F11 on
+// the x faces.
+TEST_F(FiniteStrainFieldTest, AveragesAndFaceForcesTakeTheStressTheStepsSolved)
+{
+    double a = 1.0, b = 1.2;
+    const auto mismatch = [](double f1) {
+        return firstPiolaKirchhoff11(1, 0.3, f1) - firstPiolaKirchhoff11(10, 0.2, 2.2 - f1);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double c = 0.5 * (a + b);
+        (mismatch(a) * mismatch(c) <= 0 ? b : a) = c;
+    }
+    const double soft = 0.5 * (a + b), stiff = 2.2 - soft, traction = firstPiolaKirchhoff11(1, 0.3, soft);
+    const auto keywords = keywordsOf(std::string(kStretch) + "Postprocessing:AverageStrainStressCoordinateSystem "
+                                                             "Reference\n");
+    FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    ReferenceSteppingNeoHooke laws[2];
+    const std::pair<double, double> moduli[2] = {{1.0, 0.3}, {10.0, 0.2}};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto [e, nu] = moduli[k];
+        laws[k].setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+        g.grid.context.lawStorage[k].law = &laws[k];
+    }
+    const std::vector<double> load{1.1, 0, 0, 0, 1, 0, 0, 0, 1};
+    ASSERT_GT(g.solve(load), 0);
+    EXPECT_NEAR(g.field->valueAt(0, 0, 0, 0, 0), soft, 1e-9);
+    EXPECT_NEAR(g.field->valueAt(0, 0, 7, 0, 0), stiff, 1e-9);
+    std::vector<double> solved(g.field->data(), g.field->data() + g.field->size());
+
+    const FiniteStrainAverages averages = g.field->computeAverageStrainStress(g.grid.context, *keywords);
+    ASSERT_EQ(averages.PByColour.size(), 2u);
+    EXPECT_NEAR(averages.P[0], traction, 1e-8);
+    for (const Tensor9& P : averages.PByColour)
+        EXPECT_NEAR(P[0], traction, 1e-8);
+    EXPECT_NEAR(averages.stressByColour[0][0], traction / soft, 1e-8);
+    EXPECT_NEAR(averages.stressByColour[1][0], traction / stiff, 1e-8);
+
+    std::copy(solved.begin(), solved.end(), g.field->data());
+    g.field->setBufferState(SolutionBufferState::Solution);
+    g.grid.context.lengths.h[0] = g.grid.context.lengths.h[1] = g.grid.context.lengths.h[2] = 1.0;
+    const auto forces = g.field->computeAverageSurfaceForces(g.grid.context, g.grid.context.lengths);
+    // Each x plane holds 2 x 2 unit faces.
+    EXPECT_NEAR(forces[0][0], -4 * traction / soft, 1e-8);
+    EXPECT_NEAR(forces[1][0], 4 * traction / stiff, 1e-8);
+}
+
 // All nine components F-controlled: the rotated load itself; none, with an
 // invertible C: C^-1 q.
 TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
@@ -1668,6 +1769,27 @@ TEST(FiniteStrainLoadTest, ResolvedMacroscopicLoad)
     EXPECT_LT(controlled.cwiseAbs().maxCoeff(), 1e-12);
     EXPECT_LT(balanced.cwiseAbs().maxCoeff(), 1e-12);
     EXPECT_GT((rv - qv).cwiseAbs().maxCoeff(), 1e-3);
+}
+
+// The field with a start value in every entry, and the one of a name alone,
+// which has no storage until its layout is set up (nine components a point).
+TEST(FiniteStrainConstructionTest, StartValueAndNameOnlyForms)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    const DeformationGradientImage filled(3, 2, 2, rule, rule, 0.25, "E_old");
+    EXPECT_EQ(filled.name(), "E_old");
+    for (std::uint64_t x = 0; x < 3; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    EXPECT_EQ(filled.valueAt(0, m, x, y, z), 0.25) << x << y << z << m;
+
+    DeformationGradientImage named("deltaE");
+    EXPECT_EQ(named.name(), "deltaE");
+    EXPECT_EQ(named.size(), 0u);
+    EXPECT_EQ(named.getFieldName(), "GreenLagrangeStrain");
+    named.setupLayout(9, 3, 2, 2);
+    EXPECT_EQ(named.size(), filled.size());
 }
 
 TEST(FiniteStrainGridTest, DeformedGridSizeAndOrigin)
