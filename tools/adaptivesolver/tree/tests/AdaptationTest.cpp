@@ -468,6 +468,41 @@ TEST(AdaptationTest, BalancedTreeIsTheSameOnEveryWorkerCount)
     }
 }
 
+// Each neighbourhood's sweep exists for every index width and with the
+// resistivity array: all four give the narrow tree's cells, in walk order.
+template <typename Tree>
+std::vector<std::pair<int, std::string>> balancedCells(const Structure& s, int neighbours)
+{
+    std::string log;
+    const auto tree = geometryTree<Tree>(s, 4, &log);
+    auto runnable = makeBalanceRunnable(*tree, RatioAnalysisSettings{}, neighbours);
+    EXPECT_TRUE(runnable);
+    ::testing::internal::CaptureStdout();
+    runnable->run();
+    ::testing::internal::GetCapturedStdout();
+    std::vector<std::pair<int, std::string>> cells;
+    for (const LiveCell& c : liveCells(*tree)) {
+        cells.emplace_back(c.level, toString(c.box));
+    }
+    return cells;
+}
+
+TEST(AdaptationTest, BalanceSweepsGiveTheSameTreeInEveryConfiguration)
+{
+    // On this ball each neighbourhood ends with its own cell count.
+    const Structure s = ball(16, 16, 16);
+    std::set<std::size_t> counts;
+    for (const int neighbours : {1, 2, 3}) {
+        SCOPED_TRACE(std::to_string(neighbours) + " neighbours");
+        const auto reference = balancedCells<NarrowTree>(s, neighbours);
+        counts.insert(reference.size());
+        EXPECT_TRUE(balancedCells<NarrowBrinkmanTree>(s, neighbours) == reference);
+        EXPECT_TRUE(balancedCells<WideTree>(s, neighbours) == reference);
+        EXPECT_TRUE(balancedCells<WideBrinkmanTree>(s, neighbours) == reference);
+    }
+    EXPECT_EQ(counts.size(), 3u);
+}
+
 // Cells split along some axes only, and cells beside absent octants: the
 // neighbour a built face stencil names across each face touches that face
 // and covers all of it.
