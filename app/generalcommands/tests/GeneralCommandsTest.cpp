@@ -19,6 +19,7 @@
 #include "app/generalcommands/SaveCmd.h"
 #include "app/generalcommands/SetExpertSettingsCmd.h"
 #include "app/generalcommands/SetVoxelLengthCmd.h"
+#include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/startup/tests/LogCapture.h"
@@ -141,6 +142,58 @@ TEST_F(GeneralCommandsTest, OlderWorldBlockMakesTheSameStructureAndReplacesTheOl
     testing::LogCapture log;
     ASSERT_TRUE(old.run());
     EXPECT_NE(log.text().find("\n** Warning **\n Warning\n Existing Geometry will be erased!\n\n"), std::string::npos);
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(TS::instance().getStructureHash(), hash);
+}
+
+// Answers the erase warning with Cancel, as a user at the window would.
+class CancellingBoxes : public MessageBoxHost
+{
+public:
+    CancellingBoxes()
+        : m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~CancellingBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    CancellingBoxes(const CancellingBoxes&) = delete;
+    CancellingBoxes& operator=(const CancellingBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        asked << title + "/" + text + "/" + QString::number(buttons) + "/" + QString::number(defaultButton);
+        return MsgCancel;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList asked;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
+TEST_F(GeneralCommandsTest, CancelledEraseWarningKeepsTheStructure)
+{
+    TS::instance().createEmptyStructure(4, 5, 6, 2e-6);
+    const std::uint32_t hash = TS::instance().getStructureHash();
+    MakeEmptyGeometryCmd cmd;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.setPrefix(cmd.getName());
+    ASSERT_TRUE(cmd.readParameters(current));
+    current.resetPrefix();
+    CancellingBoxes boxes;
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(), "Execution cancelled");
+    EXPECT_EQ(boxes.asked, QStringList{"Warning/Existing Geometry will be erased!/"
+                                       + QString::number(MsgOk | MsgCancel) + "/" + QString::number(MsgOk)});
     EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 5, 6}));
     EXPECT_EQ(TS::instance().getStructureHash(), hash);
 }

@@ -1,6 +1,19 @@
 #include "generators/pleat/widgets/PleatShapePreview.h"
 
+#include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
+
 namespace tessaro {
+
+namespace {
+
+const QString notPossibleText = QStringLiteral("Drawing not possible");
+constexpr int notePointSize = 15;
+constexpr int notePosition = 100;
+
+}  // namespace
 
 PleatShapePreview::PleatShapePreview()
     : GraphWidget(QStringLiteral("width [m]"), QStringLiteral("height [m]"), 8, 0, 10, QStringLiteral("adapted"),
@@ -28,9 +41,16 @@ void PleatShapePreview::showOutline(const std::vector<std::pair<double, double>>
 void PleatShapePreview::showNotPossible()
 {
     m_noteShown = true;
-    setAnnotation(true, QStringLiteral("Drawing not possible"), 15, Qt::red, 100, 100);
+    setAnnotation(true, notPossibleText, notePointSize, Qt::red, notePosition, notePosition);
     setRanges(false, false, 0.0, 1.0, 0.0, 1.0);
     setAspectRatio(false, 1, 1.0);
+    // Without its ratio the graph would shrink to its bare axes and cut the
+    // note after a few letters; the dialog opens at its smallest size.
+    QFont noteFont(QStringLiteral("Arial"));
+    noteFont.setPointSize(notePointSize);
+    const QFontMetrics metrics(noteFont);
+    setMinimumSize(std::max(minimumWidth(), notePosition + metrics.horizontalAdvance(notPossibleText) + 10),
+                   std::max(minimumHeight(), notePosition + metrics.descent() + 10));
     replaceCurve({{0.0, 0.0}, {0.0, 1.0}, {0.0, 0.0}});
 }
 

@@ -77,5 +77,38 @@ TEST(PleatShapePreviewTest, OutlineIsTheOnlyCurveInFixedRangesAndTheNoteReplaces
     EXPECT_EQ(preview.curve(0).size(), outline.size());
 }
 
+// Pixels of the red note in the widget drawn at the given size.
+int redPixels(PleatShapePreview& preview, QSize size)
+{
+    preview.resize(size);
+    QImage image(preview.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    preview.render(&image);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 180 && c.green() < 100 && c.blue() < 100)
+                ++count;
+        }
+    return count;
+}
+
+TEST(PleatShapePreviewTest, TheWholeNoteFitsIntoTheSmallestPreview)
+{
+    PleatShapePreview preview;
+    const PleatShape s = millimetreShape();
+    const double width = s.voxelCountX() * s.voxelLength;
+    preview.showOutline(computeShapeOutline(s, 1.0), width, s.height, width / s.height);
+    preview.showNotPossible();
+    // Black captions, so that only the note is red; grid lines under it
+    // move with the size and change a few of its pixels.
+    preview.setUnitText(QStringLiteral("mm"));
+    const int whole = redPixels(preview, QSize(800, 400));
+    ASSERT_GT(whole, 0);
+    // A layout never gives the graph less than its minimum size.
+    EXPECT_GT(redPixels(preview, preview.minimumSize()), 0.9 * whole);
+}
+
 }  // namespace
 }  // namespace tessaro
