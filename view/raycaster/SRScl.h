@@ -411,8 +411,11 @@ public:
     SRScl(const SRScl& other);
     SRScl& operator=(const SRScl& other);
 
-private:
+    // Every own field back to its default; frees nothing, so on a kernel
+    // that owns blocks it comes only after they are freed.
     void resetFields();
+
+private:
     void releaseBlocks();
     void copyFields(const SRScl& other);
     void setGeometry(const float gaps[3]);

@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <optional>
+
 namespace tessaro::Textavo {
 
 SimpleWeaveCmd::SimpleWeaveCmd(int kind) : weaveKind(kind) {}
@@ -183,7 +185,10 @@ bool SimpleWeaveCmd::run()
     QDir::setCurrent(getResultFolder());
     seedRandom(static_cast<std::uint64_t>(randomSeed), true);
     logDebug("Creating Woven ...\n");
-    ProgressScope progress(QStringLiteral("Generating the Weave"), 4);
+    // Ends once the structure is installed: saving it and writing the result
+    // run outside the weave's level.
+    std::optional<ProgressScope> progress;
+    progress.emplace(QStringLiteral("Generating the Weave"), 4);
     ProgressData::instance().setValue(0);
 
     const int n = simpleWeaveRepeat(weaveKind, twillFactor1, twillFactor2, satinFactor);
@@ -232,6 +237,7 @@ bool SimpleWeaveCmd::run()
     int weaveVoxels = 0;
     if (!installWeave(model, std::move(objects), ids, periodic, settings, weaveVoxels, m_errorMessage))
         return false;
+    progress.reset();
     materials.writeToSettings();
     if (saveStructure)
         saveResultStructure();

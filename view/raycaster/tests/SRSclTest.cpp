@@ -263,6 +263,51 @@ TEST(SRSclTest, EmptyGridsAndRefusedFieldsRenderNothing)
     EXPECT_FLOAT_EQ(k.colourScale, 1.0f / 65535.0f);
 }
 
+TEST(SRSclTest, ClearsDropTheirFieldsAndResetRestoresTheDefaults)
+{
+    const std::vector<std::uint32_t> words(64, 0x05050505u);
+    const float levels[2] = {10.0f, 20.0f};
+    SRScl k(3, 3, 3);
+    ASSERT_TRUE(k.setValues(8, words.data()));
+    ASSERT_TRUE(k.setContourField(8, words.data()));
+    k.setContourLevels(levels, 2);
+    ASSERT_GT(k.contourLevelCount, 0u);
+    k.clearValues();
+    EXPECT_EQ(k.minMaxTree, nullptr);
+    EXPECT_EQ(k.values, nullptr);
+    EXPECT_EQ(k.valueMask, 0u);
+    EXPECT_EQ(k.crossingTolerance, 0u);
+    // The scale of the values is kept.
+    EXPECT_FLOAT_EQ(k.valueScale, 1.0f / 255.0f);
+    k.clearContourField();
+    EXPECT_EQ(k.contourField, nullptr);
+    EXPECT_EQ(k.contourLevels, nullptr);
+    EXPECT_EQ(k.contourLevelCount, 0u);
+
+    // On a kernel without a grid nothing is owned, so a reset frees nothing
+    // and leaks nothing.
+    SRScl empty;
+    EXPECT_FALSE(empty.setValues(8, words.data()));
+    ASSERT_TRUE(empty.setColourField(8, words.data()));
+    empty.isoValue = 7.0f;
+    empty.lineFade = 0.5f;
+    empty.probeOnly = empty.maxIntensity = empty.solidBelow = 1;
+    empty.solidAbove = 0;
+    empty.resetFields();
+    EXPECT_EQ(empty.values, nullptr);
+    EXPECT_EQ(empty.valueBits, 0u);
+    EXPECT_EQ(empty.colourField, nullptr);
+    EXPECT_EQ(empty.valueScale, 1.0f);
+    EXPECT_EQ(empty.colourScale, 1.0f);
+    EXPECT_EQ(empty.isoValue, 1.5f);
+    EXPECT_EQ(empty.lineFade, 0.05f);
+    EXPECT_EQ(empty.invLineFade, 20.0f);
+    EXPECT_EQ(empty.probeOnly, 0);
+    EXPECT_EQ(empty.maxIntensity, 0);
+    EXPECT_EQ(empty.solidAbove, 1);
+    EXPECT_EQ(empty.solidBelow, 0);
+}
+
 TEST(SRSclTest, CoordinatesGiveReciprocalsBoundsAndCellDiagonal)
 {
     SRScl k(3, 2, 2);

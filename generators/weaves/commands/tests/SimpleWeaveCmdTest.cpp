@@ -1,5 +1,6 @@
 #include "generators/weaves/commands/SimpleWeaveCmd.h"
 
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
 #include "generators/weaves/SimpleWeaveDiagram.h"
 #include "generators/weaves/commands/tests/WeaveCmdFixture.h"
@@ -302,6 +303,26 @@ TEST_F(SimpleWeaveCmdTest, TooCoarseVoxelsKeepTheStructure)
     EXPECT_EQ(error, QStringLiteral("The length of the domain must be at least one voxel in each direction! "
                                     "Reduce the voxel length."));
     EXPECT_EQ(TS::instance().getVG(), before);
+}
+
+// The weave's progress level ends with the installed structure: saving and
+// naming it and writing the result run outside it.
+TEST_F(SimpleWeaveCmdTest, ProgressLevelEndsOnceTheStructureIsInstalled)
+{
+    SettingsMap map = roundThreads("Textavo:Plain", 10e-6);
+    map.put(QStringLiteral("SaveStructure"), true);
+    const int levelsBefore = ProgressData::instance().levelCount();
+    int levelsAtNaming = -1;
+    const QMetaObject::Connection naming =
+        QObject::connect(&TS::instance(), &TS::StructureFileNameChanged,
+                         [&levelsAtNaming] { levelsAtNaming = ProgressData::instance().levelCount(); });
+    SimpleWeaveCmd cmd(0);
+    QString error;
+    const bool ran = readCheckRun(cmd, map, error);
+    QObject::disconnect(naming);
+    ASSERT_TRUE(ran) << error.toStdString();
+    EXPECT_EQ(levelsAtNaming, levelsBefore);
+    EXPECT_EQ(ProgressData::instance().levelCount(), levelsBefore);
 }
 
 // A bundle of width 5 d_f holds at most 19 filaments, rows 5, 4, 4, 3, 3:
