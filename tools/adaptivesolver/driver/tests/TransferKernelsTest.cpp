@@ -764,7 +764,7 @@ struct RefinedCase {
     bool sameSizeAround;
 };
 
-void refineAround(testing::GradedTree<NarrowTree>& g, const std::array<int, 3>& point)
+void refineAround(testing::GradedTree<NarrowTree>& g, const std::vector<std::array<int, 3>>& points)
 {
     NarrowTree& tree = *g.tree;
     // The tags keep the splits the tree has: the solution pass rebuilds only
@@ -774,13 +774,16 @@ void refineAround(testing::GradedTree<NarrowTree>& g, const std::array<int, 3>& 
             tree.cellTag[c.index] = 7;
         }
     }
-    const auto request = [point](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
-                                 const PlacedFaceStencilRef<std::uint32_t>& r) -> std::uint32_t& {
-        bool inside = true;
-        for (int a = 0; a < 3; ++a) {
-            inside = inside && r.box.lower[a] <= point[a] && point[a] < r.box.upper[a];
+    const auto request = [&points](std::uint32_t& result, const NarrowTree&, const SweepItemContext&,
+                                   const PlacedFaceStencilRef<std::uint32_t>& r) -> std::uint32_t& {
+        result = 0u;
+        for (const auto& point : points) {
+            bool inside = true;
+            for (int a = 0; a < 3; ++a) {
+                inside = inside && r.box.lower[a] <= point[a] && point[a] < r.box.upper[a];
+            }
+            result = inside ? 7u : result;
         }
-        result = inside ? 7u : 0u;
         return result;
     };
     const TermsHolder terms{g.interpolation.get(), nullptr};
@@ -846,7 +849,7 @@ TEST(TransferKernelsTest, RefinedCellsTakeLinearFieldsExactlyAndKeepTheOuterFlux
                                        tree.velocityY[i][0],   tree.velocityY[i][1], tree.velocityZ[i][0],
                                        tree.velocityZ[i][1]};
             }
-            refineAround(g, k.point);
+            refineAround(g, {k.point});
             // Old cell of the point, and the face sums of its new cells.
             Box old;
             for (const auto& [text, values] : before) {
@@ -979,7 +982,7 @@ TEST(TransferKernelsTest, RefinedCellsTakeQuadraticFieldsBesideCellsOfEverySize)
             sampleFields(tree, c, f);
             before[toString(c.box)] = c;
         }
-        refineAround(g, k.point);
+        refineAround(g, {k.point});
         std::size_t added = 0;
         for (const LiveCell& c : g.finest()) {
             if (before.count(toString(c.box)) != 0) {
@@ -995,6 +998,54 @@ TEST(TransferKernelsTest, RefinedCellsTakeQuadraticFieldsBesideCellsOfEverySize)
         }
         EXPECT_EQ(added, 8u);
     }
+}
+
+// The refinement gives new cells their values at the finest level with a
+// pass count of 1: beside a "VinPoutIn" face the gathered normal pair is the
+// inflow pair, so a U linear along x (the inflow pair its values one cell
+// out and on the face) comes out exact; beside a "VinPoutOut" face it is
+// the cell's own pair swapped, so the lower children's mid-plane value is
+// the parabola through U(6), U(8), U(6) at x = 7: U(7.5), not U(7).
+TEST(TransferKernelsTest, RefinedCellsBesideInflowAndOutflowFacesTakeTheFinestBoundaryValues)
+{
+    testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>"
+                                      "<(-1,0,0)>VinPoutIn</(-1,0,0)><(1,0,0)>VinPoutOut</(1,0,0)>",
+                                      [](int) { return 2; });
+    NarrowTree& tree = *g.tree;
+    const auto U = [](double x) { return 1.0 + 0.25 * x; };
+    const auto p = [](double y, double z) { return 2.0 + 0.5 * y - 0.125 * z; };
+    tree.meanVelocityX = {U(-2.0), U(0.0)};
+    std::map<std::string, LiveCell> before;
+    for (const LiveCell& c : g.finest()) {
+        const auto i = static_cast<std::uint32_t>(c.index);
+        const auto m = middleOf(c.box);
+        tree.pressure[i] = p(m[1], m[2]);
+        tree.velocityX[i] = {U(c.box.lower[0]), U(c.box.upper[0])};
+        tree.velocityY[i] = {0.0, 0.0};
+        tree.velocityZ[i] = {0.0, 0.0};
+        before[toString(c.box)] = c;
+    }
+    refineAround(g, {{1, 3, 3}, {7, 3, 3}});
+    std::size_t added = 0;
+    for (const LiveCell& c : g.finest()) {
+        if (before.count(toString(c.box)) != 0) {
+            continue;
+        }
+        ++added;
+        SCOPED_TRACE(toString(c.box));
+        ASSERT_EQ(c.box.extent(0), 1);
+        const auto i = static_cast<std::uint32_t>(c.index);
+        const auto m = middleOf(c.box);
+        EXPECT_NEAR(tree.pressure[i], p(m[1], m[2]), 1e-12);
+        const double lo = c.box.lower[0];
+        const double hi = c.box.upper[0];
+        const double upperElement = lo == 6.0 ? U(7.5) : U(hi);
+        EXPECT_NEAR(tree.velocityX[i][0], U(lo), 1e-12);
+        EXPECT_NEAR(tree.velocityX[i][1], upperElement, 1e-12);
+        EXPECT_EQ(tree.velocityY[i], (NarrowTree::ValuePair{0.0, 0.0}));
+        EXPECT_EQ(tree.velocityZ[i], (NarrowTree::ValuePair{0.0, 0.0}));
+    }
+    EXPECT_EQ(added, 16u);
 }
 
 // Prolongation of the fields from a level to its children. Among cells of
