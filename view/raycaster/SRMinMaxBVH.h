@@ -96,17 +96,17 @@ public:
     // count and first place in primOrder (bit 31 of an entry marks the
     // primitive inactive), and 16 bytes of per-ray scratch zeroed once per
     // ray. They are called from several threads at once.
-    virtual std::int32_t intersectLeaf(const float origin[3], const float dir[3], float tEntry, float& tHit,
-                                       float* hitNormal, float* colour, std::uint32_t count, std::uint32_t first,
-                                       void* hitScratch) const = 0;
     virtual void intersectLeaf4(const float origins[3][4], const float dirs[3][4], const float tEntry[4],
                                 float tHit[4], float (*hitNormal)[4], float (*colour)[4], std::uint32_t count,
                                 std::uint32_t first, void* hitScratch, std::int32_t result[4]) const;
-    virtual std::int32_t shadeHit(const float origin[3], const float dir[3], float& tHit, float tExit,
-                                  float* hitNormal, float* colour, std::int32_t bestPrim, void* hitScratch) const = 0;
+    virtual std::int32_t intersectLeaf(const float origin[3], const float dir[3], float tEntry, float& tHit,
+                                       float* hitNormal, float* colour, std::uint32_t count, std::uint32_t first,
+                                       void* hitScratch) const = 0;
     virtual void shadeHit4(const float origins[3][4], const float dirs[3][4], float tHit[4], const float tExit[4],
                            float (*hitNormal)[4], float (*colour)[4], const std::int32_t bestPrim[4],
                            void* hitScratch, std::uint32_t mask[4]) const;
+    virtual std::int32_t shadeHit(const float origin[3], const float dir[3], float& tHit, float tExit,
+                                  float* hitNormal, float* colour, std::int32_t bestPrim, void* hitScratch) const = 0;
     virtual bool isPrimActive(std::uint32_t) const { return true; }
     virtual void primBounds(std::uint32_t index, float out[6]) const;
     virtual float dataValueMin() const { return 0.0f; }

@@ -223,7 +223,7 @@ bool FilterLifeTimeCmd::run()
                 if (QFileInfo::exists(currentFlowFieldFile))
                     logDebug("the current vap file is %s\n", qPrintable(currentFlowFieldFile));
                 else
-                    logDebug("%s does not exist.", qPrintable(currentFlowFieldFile));
+                    logDebug("%s does not exist.\n", qPrintable(currentFlowFieldFile));
             }
             experiment->readRestartState(record);
             nextParticleId = record.getULongLong("NextParticleID");

@@ -284,6 +284,33 @@ void checkAgainstBruteForce(const BoxKernel& k, const std::vector<Ray>& rays, bo
     }
 }
 
+// Where a virtual operation sits in the kernel's table: under the Itanium
+// C++ ABI a pointer to a virtual member holds 1 plus its byte offset.
+template <typename F>
+std::uintptr_t tableSlot(F f)
+{
+    static_assert(sizeof(F) >= sizeof(std::uintptr_t));
+    std::uintptr_t p = 0;
+    std::memcpy(&p, &f, sizeof p);
+    return p;
+}
+
+// A primitive kind built apart from the kernel finds the operations in this
+// order behind the base kernel's.
+TEST(SRMinMaxBVHTest, PrimitiveOperationsFollowTheBaseKernelsInTheirOrder)
+{
+    const std::uintptr_t order[] = {tableSlot(&SRKrnl::isRenderable),       tableSlot(&SRMinMaxBVH::intersectLeaf4),
+                                    tableSlot(&SRMinMaxBVH::intersectLeaf), tableSlot(&SRMinMaxBVH::shadeHit4),
+                                    tableSlot(&SRMinMaxBVH::shadeHit),      tableSlot(&SRMinMaxBVH::isPrimActive),
+                                    tableSlot(&SRMinMaxBVH::primBounds),    tableSlot(&SRMinMaxBVH::dataValueMin),
+                                    tableSlot(&SRMinMaxBVH::primValueMin),  tableSlot(&SRMinMaxBVH::dataValueMax),
+                                    tableSlot(&SRMinMaxBVH::primValueMax)};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) {
+        ASSERT_EQ(order[i] & 1u, 1u) << i;
+        EXPECT_EQ(order[i + 1], order[i] + sizeof(void*)) << i;
+    }
+}
+
 TEST(SRMinMaxBVHTest, UnbuiltAndEmptyHierarchiesMissEveryRay)
 {
     BoxKernel k;

@@ -430,6 +430,26 @@ TEST_F(LifeTimeLoopTest, AContinuedRunReportsAMissingEarlierFlowFieldOnItsOwnLin
     EXPECT_EQ(continued.getString("Time3:MomentsFile", QString()), "Batch00004/FlowField.vap");
 }
 
+// The restart point names a flow field that is gone: the notice is a line
+// of its own.
+TEST_F(LifeTimeLoopTest, AContinuedRunReportsAMissingCurrentFlowFieldOnItsOwnLine)
+{
+    linkFlowSolver();
+    run("Parts.tsr", 0.25, false, false, 1, false);
+    const QString file = project + "/Parts.tsr";
+    const ResultInfo stored(file);
+    SettingsMap edited = stored.getResultMap();
+    edited.remove("Time2");
+    const QString moments = edited.getString("Time1:MomentsFile", QString());
+    ASSERT_EQ(moments, "Batch00002/FlowField.vap");
+    ASSERT_TRUE(ResultInfo().updateResults(file, edited, stored.getPostProcessingMap(), stored.getInfoPage()));
+    const QString gone = QDir(project + "/Parts").absoluteFilePath(moments);
+    QFile::remove(gone);
+    testing::LogCapture log;
+    run("Parts.tsr", 0.25, true, false, 1, false);
+    EXPECT_TRUE(log.qtext().contains(gone + " does not exist.\n")) << log.text();
+}
+
 // A result whose only complete time point is the first one and holds no
 // flow field (a file edited or written by another run): the continued run
 // solves that flow before its first batch and measures the pressure-drop

@@ -533,6 +533,60 @@ TEST_F(RelativeProperty, StatesFromAStoredCurveSplitTwoEqualDuctsInHalves)
     EXPECT_EQ(results.getDoubleVector("RelativePermeabilityNWP3")[8], 0.0);
 }
 
+// A stored curve must come from a saturation command, belong to the
+// structure in memory and name the same phase IDs.
+TEST_F(RelativeProperty, PreconditionsRefuseASaturationFileThatDoesNotFit)
+{
+    class OtherCurve : public StoredCurve
+    {
+    public:
+        QString name() override { return QStringLiteral("Imbuvar:Porosimetry"); }
+    };
+    const auto solid = [](int x, int, int) { return x == 0 ? 1 : 0; };
+    const struct
+    {
+        const char* what;
+        bool otherCommand;
+        bool otherStructure;
+        int wettingId;
+        int nonWettingId;
+        const char* message;
+    } cases[] = {
+        {"fitting file", false, false, 0, 2, ""},
+        {"other command", true, false, 0, 2,
+         "Saturation result file is not from Command 'Imbuvar:DynamicSaturation' or 'Imbuvar:CapillaryPressure'"},
+        {"other structure", false, true, 0, 2, "Saturation result file belongs to different structure."},
+        {"other wetting ID", false, false, 5, 2, "Wetting Fluid ID is '0' but has to be '5'."},
+        {"other non-wetting ID", false, false, 0, 7, "Non-Wetting Fluid ID is '2' but has to be '7'."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        setStructure(4, 4, 4, c.otherStructure ? [](int x, int y, int) { return x == 0 || y == 0 ? 1 : 0; }
+                                               : std::function<int(int, int, int)>(solid));
+        std::unique_ptr<StoredCurve> curve =
+            c.otherCommand ? std::make_unique<OtherCurve>() : std::make_unique<StoredCurve>();
+        curve->setResultFileName("Fit.tsr");
+        SettingsMap rows;
+        rows.put("Saturation", std::vector<double>{0.0, 0.5, 1.0});
+        rows.put("Pressure", std::vector<double>{300.0, 200.0, 100.0});
+        rows.put("SolutionFile", "Fit.pas");
+        rows.put("WettingPhaseID", c.wettingId);
+        rows.put("NonWettingPhaseID", c.nonWettingId);
+        ASSERT_TRUE(curve->writeResultFile(rows, "curve"));
+        setStructure(4, 4, 4, solid);
+
+        RelativeDiffCmd cmd;
+        SettingsMap map = parameters(materials("NonWetting") + "<WettingParameters>\nFromFile 1\n"
+                                     "SaturationResultFile " + (project / "Fit.tsr").string() +
+                                     "\n</WettingParameters>\n");
+        ASSERT_TRUE(cmd.readParameters(map));
+        ASSERT_EQ(cmd.wettingId, 0);
+        ASSERT_EQ(cmd.nonWettingId, 2);
+        EXPECT_EQ(cmd.checkPreconditions(), *c.message == 0);
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+}
+
 // Tubes of radii 4, 7 and 11 voxels along z (squared distance to the axis at
 // most R^2); `only` keeps one of them open.
 int tubeBundle(int x, int y, int only)
