@@ -243,11 +243,8 @@ bool TadPileCmd::writeParameters(SettingsMap& map)
     map.put(QStringLiteral("PileMode"), m_pileMode);
     if (m_initialParticlePosition == QLatin1String("GivenPoints")) {
         map.put(QStringLiteral("NumberOfStartPoints"), int(m_startPoints.size()));
-        for (std::size_t i = 0; i < m_startPoints.size(); ++i) {
-            const Vec3<double>& p = m_startPoints[i];
-            map.put(QStringLiteral("StartPoint%1").arg(i + 1),
-                    QStringLiteral("%1,%2,%3").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17).arg(p.z, 0, 'g', 17));
-        }
+        for (std::size_t i = 0; i < m_startPoints.size(); ++i)
+            map.put(QStringLiteral("StartPoint%1").arg(i + 1), m_startPoints[i]);
     }
     map.put(QStringLiteral("PercentageType"), m_percentageType);
     map.put(QStringLiteral("MaxNumberOfTrials"), m_maxNumberOfTrials);

@@ -555,6 +555,25 @@ TEST_F(TadPileCmdTest, OldBlocksConvertTheirModes)
     EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "NumberOfObjects");
 }
 
+// Start points go back into a macro as the map writes any triple; one that
+// is not three numbers was read as the origin.
+TEST_F(TadPileCmdTest, GivenStartPointsAreWrittenAsMapTriples)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("GivenPoints"));
+    map.put(QStringLiteral("NumberOfStartPoints"), 2);
+    map.put(QStringLiteral("StartPoint1"), QStringLiteral("1e-05,2e-05,3e-05"));
+    map.put(QStringLiteral("StartPoint2"), QStringLiteral("1e-05,2e-05"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap out;
+    cmd.writeParameters(out);
+    EXPECT_EQ(out.getInt(QStringLiteral("NumberOfStartPoints")), 2);
+    EXPECT_EQ(out.getString(QStringLiteral("StartPoint1")).toStdString(), "1e-05,2e-05,3e-05");
+    EXPECT_EQ(out.getString(QStringLiteral("StartPoint2")).toStdString(), "0,0,0");
+    EXPECT_FALSE(out.contains(QStringLiteral("StartPoint3")));
+}
+
 }  // namespace tessaro
 
 namespace tessaro {
