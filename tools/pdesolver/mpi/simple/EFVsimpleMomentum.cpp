@@ -208,6 +208,7 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
             (*residual)[e] = r;
     };
 
+    const bool everyLineRow = navierStokes && !isSimplec;
     const bool reversed = iterationCount % 2 == 1;
     const std::uint64_t own = phi.ownPlanes();
     MomentumRow row;
@@ -373,9 +374,11 @@ void EFVsimple::momentumSweep(int c, SweepState& step)
                 const double r = row.fixedInlet ? 0.0
                                                 : ld[k] - lc[k] * phi[row.storedT] - la[k] * phi[row.storedB] -
                                                       lb[k] * phiP;
-                // The last row reports none, as in the serial line solve; a
-                // line of one cell keeps its only residual.
-                if (k + 1 < nz || nz == 1)
+                // The SIMPLE iteration with convection counts every row; the
+                // other variants leave the last row of a line out, as the
+                // serial line solve does (a line of one cell keeps its only
+                // residual).
+                if (everyLineRow || k + 1 < nz || nz == 1)
                     record(row.index, r);
             }
             if (nz == 1) {

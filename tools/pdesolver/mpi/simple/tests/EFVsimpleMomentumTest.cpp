@@ -73,12 +73,12 @@ struct Prepared
 
 Prepared prepare(const pdesolver::EFVsimpleSetup& setup, const Coordinates& n,
                  const std::function<bool(const Coordinates&)>& solid, bool tdma,
-                 const std::function<void(EFVsimple&)>& fillFields)
+                 const std::function<void(EFVsimple&)>& fillFields, int navierStokes = 1)
 {
     Prepared r;
     r.grid = makeStructure(n, solid);
     pdesolver::EFVsimpleSetup s = setup;
-    s.navierStokes = 1;
+    s.navierStokes = navierStokes;
     s.useTDMA = tdma;
     r.solver = std::make_unique<EFVsimple>(s, r.grid);
     EFVsimple& a = *r.solver;
@@ -157,35 +157,62 @@ TEST(EFVsimpleMomentumTest, SweepsFromRestReachTheDiscreteChannelFlow)
     }
 }
 
-// Line path: the last row of every z-line reports no residual; the sum
-// holds the rows 0 .. nz-2 alone and the field keeps its old value there.
-TEST(EFVsimpleMomentumTest, LastRowOfALineReportsNoResidual)
+// Line path: the SIMPLE iteration with convection sums the residual of every
+// row of a z-line; the other variants leave the last row out (its residual
+// field entry keeps its old value).
+TEST(EFVsimpleMomentumTest, LineRowsThatReportTheirResidualDependOnTheVariant)
 {
-    const Coordinates n{10, 6, 4};
-    pdesolver::EFVsimpleSetup s;
-    s.force = {1.0, 0.0, 0.0};
-    Prepared r = prepare(s, n, [](const Coordinates& x) { return x[1] == 0; }, true,
-                         [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 0.0; }); });
-    EFVsimple& a = *r.solver;
-    r.step.sources = {0.2, 0.0, 0.0};
-    r.step.relaxation = 0.9;
-    OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
-    fillAll(residual, [](const Coordinates&) { return -7.0; });
-    r.step.residual = {&residual, nullptr, nullptr};
-    r.step.residualSquareSum = 0.0;
-    ++a.iterationCount;
-    a.momentumSweep(0, r.step);
-    double rows = 0.0;
-    double lastRowSentinels = 0.0;
-    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
-        if (x[2] + 1 == n[2])
-            lastRowSentinels += residual[e] == -7.0 ? 1.0 : 0.0;
-        else
-            rows += residual[e] * residual[e];
-    });
-    EXPECT_GT(globalSum(rows), 1e-3);
-    EXPECT_NEAR(globalSum(r.step.residualSquareSum), globalSum(rows), 1e-12 * globalSum(rows));
-    EXPECT_EQ(globalSum(lastRowSentinels), double(n[0] * n[1]));
+    struct Case
+    {
+        const char* name;
+        int variant;
+        int navierStokes;
+        bool lastRowCounts;
+    };
+    const Case cases[] = {
+        {"SIMPLE, Navier-Stokes", 0, 1, true},
+        {"SIMPLE, Stokes", 0, 0, false},
+        {"SIMPLEC, Navier-Stokes", 1, 1, false},
+    };
+    for (const Case& c : cases) {
+        const Coordinates n{10, 6, 4};
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        s.variant = c.variant;
+        Prepared r = prepare(
+            s, n, [](const Coordinates& x) { return x[1] == 0; }, true,
+            [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 0.0; }); }, c.navierStokes);
+        EFVsimple& a = *r.solver;
+        r.step.sources = {0.2, 0.0, 0.0};
+        r.step.relaxation = 0.9;
+        OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        fillAll(residual, [](const Coordinates&) { return -7.0; });
+        r.step.residual = {&residual, nullptr, nullptr};
+        r.step.residualSquareSum = 0.0;
+        ++a.iterationCount;
+        a.momentumSweep(0, r.step);
+        double rows = 0.0;
+        double lastRows = 0.0;
+        double lastRowSentinels = 0.0;
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (x[2] + 1 == n[2]) {
+                lastRowSentinels += residual[e] == -7.0 ? 1.0 : 0.0;
+                lastRows += residual[e] == -7.0 ? 0.0 : residual[e] * residual[e];
+            } else {
+                rows += residual[e] * residual[e];
+            }
+        });
+        EXPECT_GT(globalSum(rows), 1e-3) << c.name;
+        if (c.lastRowCounts) {
+            // The fluid cells of the last rows carry a residual of their own.
+            EXPECT_GT(globalSum(lastRows), 1e-3) << c.name;
+            EXPECT_EQ(globalSum(lastRowSentinels), 0.0) << c.name;
+        } else {
+            EXPECT_EQ(globalSum(lastRowSentinels), double(n[0] * n[1])) << c.name;
+        }
+        const double expected = globalSum(rows) + globalSum(lastRows);
+        EXPECT_NEAR(globalSum(r.step.residualSquareSum), expected, 1e-12 * expected) << c.name;
+    }
 }
 
 // VinPout x: after the u sweep every active u of the inlet plane is the
@@ -215,8 +242,7 @@ TEST(EFVsimpleMomentumTest, InletRowsTakeTheInletVelocity)
             if (x[0] != 0)
                 return;
             EXPECT_EQ((*a.u)[e], 2.0) << (tdma ? "line" : "point");
-            // The last row of a z-line reports no residual.
-            EXPECT_EQ(residual[e], tdma && x[2] + 1 == n[2] ? -7.0 : 0.0);
+            EXPECT_EQ(residual[e], 0.0) << (tdma ? "line" : "point");
             if (!tdma) {
                 EXPECT_EQ((*a.mainCoeffU)[e], 1.0);
             } else {
