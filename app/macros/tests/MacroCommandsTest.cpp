@@ -278,6 +278,41 @@ TEST_F(MacroCommandsTest, ValueListsAreParsedByVariableType)
     EXPECT_TRUE(bad.hasError()) << "a double part that is no number is a map error";
 }
 
+TEST_F(MacroCommandsTest, ContinueOnErrorBelongsToParametersFrom2012R2On)
+{
+    currentMacroFolder() = project + "/macros";
+    for (const int release : {0, 1}) {
+        SettingsMap map;
+        const QString text = vary(block("A", "VARY", "1") + block("B", "NONE", "b") + block("C", "NONE", "c")
+                                      + block("D", "NONE", "d"),
+                                  true);
+        ASSERT_TRUE(map.readString(text.mid(text.indexOf('{') + 1).chopped(2)));
+        VaryTvmCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readImpl(map, VaryTvmCmd::Form::Macro)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.continueOnError(), release == 1) << release;
+        SettingsMap written;
+        cmd.writeImpl(written, VaryTvmCmd::Form::Macro);
+        EXPECT_EQ(written.contains("ContinueOnError"), release == 1) << release;
+    }
+}
+
+TEST_F(MacroCommandsTest, MacroWithoutVariablesRunsOnce)
+{
+    put(project + "/macros/plain.tmc",
+        "<Header>\n  Release 2017\n</Header>\n<Macro>\nTest:Note {\n  Value plain\n}\n</Macro>\n");
+    ASSERT_EQ(run("Tessaro:ExecuteMacro {\n  FileName macros/plain.tmc\n}\n"
+                  "Tessaro:VaryMacro {\n  FileName macros/plain.tmc\n  ContinueOnError false\n}\n"),
+              QString());
+    EXPECT_EQ(recorded(), (std::vector<QString>{"plain", "plain"}));
+    VaryTvmCmd cmd;
+    SettingsMap map;
+    map.put("FileName", QStringLiteral("macros/plain.tmc"));
+    map.put("ContinueOnError", false);
+    ASSERT_TRUE(cmd.readImpl(map, VaryTvmCmd::Form::Macro));
+    EXPECT_EQ(cmd.runCount(), 1);
+}
+
 TEST_F(MacroCommandsTest, ContinueOnErrorRunsTheRestAndCollectsTheFailures)
 {
     currentMacroFolder() = project + "/macros";

@@ -157,6 +157,37 @@ TEST(WeaveModel, ReadingFillsCountsAndLists)
     EXPECT_EQ(back.weftPitch, m.weftPitch);
 }
 
+TEST(WeaveModel, LevelDistancesOfThreeLayers)
+{
+    // Warps of 2 and 1 mm, weft layers of at most 1, 3 and 1.5 mm (the
+    // thickest weft of the top layer is missing, yet counts), overlap
+    // 0.25 mm, 0.1 mm extra between layers 0 and 1. Worked by hand from
+    // V = Hw - w, W_t = Hf_t - w and the shares q_t, r_t of each crimp sign.
+    const std::vector<ThreadType> types{roundThread(0.5e-3), roundThread(1e-3), roundThread(1.5e-3),
+                                        roundThread(2e-3), roundThread(3e-3)};
+    const struct
+    {
+        double crimp;
+        double d[4];
+    } cases[] = {
+        {0.4, {1.725e-3, 2.725e-3, 2.875e-3, 1.975e-3}},
+        {-0.5, {1.5625e-3, 1.9125e-3, 2.0e-3, 1.9375e-3}},
+    };
+    for (const auto& c : cases) {
+        WeaveModel m(2, 2, 3, std::vector<std::int32_t>(4, 0), {true, true, true, true, true, false}, 0.0,
+                     {0.0, 0.0, 0.0}, {1e-4, 0.0}, c.crimp, 0.25e-3, std::vector<double>(6, 1e-2), {1e-2, 1e-2},
+                     std::vector<double>(4, 0.0), std::vector<double>(12, 0.0), 1, 1, 1e-4);
+        // Broadening thins a thread at its crossings only, not here.
+        m.setWeftThreads(types, {1, 0, 4, 4, 1, 2}, {0.5, 0, 0, 0, 0, 0}, {});
+        m.setWarpThreads(types, {3, 1}, {}, {});
+        m.computeLevelDistances();
+        ASSERT_EQ(m.levelDistances.size(), 4u);
+        for (int t = 0; t < 4; ++t)
+            EXPECT_NEAR(m.levelDistances[std::size_t(t)], c.d[t], 1e-15) << c.crimp << " d_" << t;
+        EXPECT_NEAR(m.levelHeight(2), c.d[0] + c.d[1] + c.d[2], 1e-15) << c.crimp;
+    }
+}
+
 TEST(WeaveModel, LevelsAvoidMissingWeftThreads)
 {
     // Two layers, the upper weft at position 0 missing: a warp at the top
