@@ -120,7 +120,7 @@ bool CapillaryPressureCmd::runDrainage(int variant)
     const VG& structure = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     VG working;
-    prepareWorkingStructure(structure, working);
+    prepareWorkingStructure(structure, working, true, true);
     VG domain;
     int nx = 0;
     int ny = 0;
@@ -267,7 +267,7 @@ bool CapillaryPressureCmd::runImbibition(int variant)
     const VG& structure = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     VG working;
-    prepareWorkingStructure(structure, working);
+    prepareWorkingStructure(structure, working, true, true);
     VG domain;
     int nx = 0;
     int ny = 0;
