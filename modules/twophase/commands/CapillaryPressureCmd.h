@@ -138,11 +138,12 @@ public:
 
     // Building blocks of the processes. Grids are 4-bit structure grids.
 
-    // W = structure with every material of the wetting or the non-wetting
-    // fluid merged into the smallest such ID and that ID swapped with 0;
-    // with "ConsiderClosedPorosity" the pore components that reach no
-    // reservoir face take the closed-pore ID.
-    void prepareWorkingStructure(const VG& structure, VG& working);
+    // W = structure with every material of the wetting fluid (when
+    // mergeWetting) and of the non-wetting fluid (when mergeNonWetting)
+    // merged into the smallest such ID and that ID swapped with 0; with
+    // "ConsiderClosedPorosity" the pore components that reach no reservoir
+    // face take the closed-pore ID. The processes merge both fluids.
+    void prepareWorkingStructure(const VG& structure, VG& working, bool mergeWetting, bool mergeNonWetting);
     // Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) pore voxels
     // on the non-wetting reservoir faces when "ExtendDomain" is set.
     void addReservoirs(const VG& grid, VG& extended, int& nx, int& ny, int& nz) const;

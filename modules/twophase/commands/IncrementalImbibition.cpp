@@ -110,7 +110,7 @@ bool CapillaryPressureCmd::runIncrementalImbibition()
     const VG& structure = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     VG working;
-    prepareWorkingStructure(structure, working);
+    prepareWorkingStructure(structure, working, true, true);
     unsigned maxSquared = 0;
     {
         NewDistanceMap<unsigned char> distance(omp_get_max_threads());

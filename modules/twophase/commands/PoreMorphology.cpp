@@ -35,7 +35,8 @@ double radians(double degrees)
 
 }  // namespace
 
-void CapillaryPressureCmd::prepareWorkingStructure(const VG& structure, VG& working)
+void CapillaryPressureCmd::prepareWorkingStructure(const VG& structure, VG& working, bool mergeWetting,
+                                                   bool mergeNonWetting)
 {
     working.resize(structure.nx(), structure.ny(), structure.nz());
     std::array<unsigned char, 16> map{};
@@ -44,7 +45,7 @@ void CapillaryPressureCmd::prepareWorkingStructure(const VG& structure, VG& work
     int merged = -1;
     for (int i = 0; i < 16; ++i) {
         const QString& fluid = m_materials[std::size_t(i)].fluidName;
-        if (fluid == m_wettingFluidName || fluid == m_nonWettingFluidName) {
+        if ((mergeWetting && fluid == m_wettingFluidName) || (mergeNonWetting && fluid == m_nonWettingFluidName)) {
             if (merged < 0)
                 merged = i;
             map[std::size_t(i)] = static_cast<unsigned char>(merged);

@@ -120,7 +120,7 @@ bool CapillaryPressureCmd::runDrainage(int variant)
     const VG& structure = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     VG working;
-    prepareWorkingStructure(structure, working);
+    prepareWorkingStructure(structure, working, true, true);
     VG domain;
     int nx = 0;
     int ny = 0;
@@ -137,10 +137,11 @@ bool CapillaryPressureCmd::runDrainage(int variant)
     phasePass(phases, [&](int x, int y, int z, unsigned) { return domain.get(x, y, z) == 0 ? 1u : 0u; });
     const double poreVoxels = double(working.voxelCount(0));
 
-    double r = 0.0;
+    double start = 0.0;
     double maxRadius = 0.0;
     int steps = 0;
-    drainageRadiusRange(variant, domain, maxSquared, r, maxRadius, steps);
+    drainageRadiusRange(variant, domain, maxSquared, start, maxRadius, steps);
+    double r = start;
     ProgressScope progress(QStringLiteral("Calculating Saturation"), steps + 1);
 
     VGT<short> firstStep(nx, ny, nz);
@@ -243,7 +244,9 @@ bool CapillaryPressureCmd::runDrainage(int variant)
                     if (phases.get(x, y, z) == 1 && firstStep.get(x, y, z) == -1)
                         firstStep.set(x, y, z, short(k));
 
-        r -= m_stepSize;
+        // From the step index, not by repeated subtraction: a step such as
+        // 0.1 would otherwise drift past radius 0 or the window's bound.
+        r = start - double(k + 1) * m_stepSize;
         ProgressData::instance().setValue(k);
         if (r < 0.0 || isProgressCancelled() || (m_radiusWindow && r < m_radiusMin))
             break;
@@ -267,7 +270,7 @@ bool CapillaryPressureCmd::runImbibition(int variant)
     const VG& structure = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     VG working;
-    prepareWorkingStructure(structure, working);
+    prepareWorkingStructure(structure, working, true, true);
     VG domain;
     int nx = 0;
     int ny = 0;
@@ -284,10 +287,11 @@ bool CapillaryPressureCmd::runImbibition(int variant)
     phasePass(phases, [&](int x, int y, int z, unsigned) { return domain.get(x, y, z) == 0 ? 1u : 0u; });
     const double poreVoxels = double(working.voxelCount(0));
 
-    double r = 0.0;
+    double start = 0.0;
     double maxRadius = 0.0;
     int steps = 0;
-    imbibitionRadiusRange(variant, working, maxSquared, r, maxRadius, steps);
+    imbibitionRadiusRange(variant, working, maxSquared, start, maxRadius, steps);
+    double r = start;
     ProgressScope progress(QStringLiteral("Calculating Imbibition"), steps + 1);
 
     VGT<short> firstStep(nx, ny, nz);
@@ -382,7 +386,7 @@ bool CapillaryPressureCmd::runImbibition(int variant)
                     }
         logDebug("marking %d voxels in result field at step %d (p=%lf,s=%lf)\n", marked, k, pressure, saturation);
 
-        r += m_stepSize;
+        r = start + double(k + 1) * m_stepSize;
         ProgressData::instance().setValue(k);
         if (c[1] == 0 || isProgressCancelled() || (boundedLoop && r > maxRadius))
             break;

@@ -691,11 +691,25 @@ TEST_F(CapillaryPressure, WorkingStructureAndReservoirLayers)
     text.replace(text.find("MinimalPressure 150"), 19, "MinimalPressure 10000");
     CapillaryPressureCmd cmd;
     ASSERT_TRUE(read(cmd, text));
+    // Solid 1, water 4 (wetting), air 0 (non-wetting) along x. A merged
+    // fluid other than ID 0 swaps places with 0.
+    struct Merge
+    {
+        bool wetting, nonWetting;
+        int solid, water, air;
+    };
+    const Merge merges[] = {
+        {true, true, 1, 0, 0}, {true, false, 1, 0, 4}, {false, true, 1, 4, 0}, {false, false, 1, 4, 0}};
+    for (const Merge& m : merges) {
+        SCOPED_TRACE(std::to_string(m.wetting) + std::to_string(m.nonWetting));
+        VG merged;
+        cmd.prepareWorkingStructure(*TS::instance().getVG(), merged, m.wetting, m.nonWetting);
+        EXPECT_EQ(merged.get(0, 0, 0), m.solid);
+        EXPECT_EQ(merged.get(1, 0, 0), m.water);
+        EXPECT_EQ(merged.get(2, 0, 0), m.air);
+    }
     VG working;
-    cmd.prepareWorkingStructure(*TS::instance().getVG(), working);
-    EXPECT_EQ(working.get(0, 0, 0), 1);
-    EXPECT_EQ(working.get(1, 0, 0), 0);
-    EXPECT_EQ(working.get(2, 0, 0), 0);
+    cmd.prepareWorkingStructure(*TS::instance().getVG(), working, true, true);
 
     VG extended;
     int nx = 0, ny = 0, nz = 0;

@@ -466,6 +466,93 @@ TEST_F(PoreMorphologyRun, ImbibitionIIITrapsTheNonWettingPhaseOfAChamber)
     }
 }
 
+// A step of 0.1 voxels added up step by step misses its bounds by a few
+// ulps: the radii come from the step index, so drainage still ends on
+// radius 0 and both processes on the ends of a radius window.
+TEST_F(PoreMorphologyRun, FractionalStepsReachTheirLastRadius)
+{
+    struct Case
+    {
+        int mode;
+        bool waterInvades;
+        bool window;
+        std::size_t rows;
+        double first;
+        double last;
+    };
+    // The tube of radius 3 has sqrt(10) as its largest distance: drainage
+    // starts at ceil(31.6) steps of 0.1.
+    const Case cases[] = {{CapillaryPressureCmd::DrainageI, false, false, 33, 3.2, 0.0},
+                          {CapillaryPressureCmd::DrainageI, false, true, 11, 2.0, 1.0},
+                          {CapillaryPressureCmd::ImbibitionI, true, true, 11, 1.0, 2.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + (c.window ? " window" : ""));
+        setGrid(9, 9, 4, [](int x, int y, int) { return (x - 4) * (x - 4) + (y - 4) * (y - 4) <= 9 ? 0 : 1; });
+        std::string keys = pmRunKeys(c.mode, "WriteAllTstFiles false\n");
+        keys.replace(keys.find("StepSize 1\n"), 11, "StepSize 0.1\n");
+        keys.replace(keys.find("SaturationRadiusMax 10"), 22, "SaturationRadiusMax 2");
+        if (c.window)
+            keys.replace(keys.find("SaturationRadiusEnabled 0"), 25, "SaturationRadiusEnabled 1");
+        CapillaryPressureCmd cmd;
+        SettingsMap results = runCommand(cmd, keys + pmMaterials(c.waterInvades));
+        const std::vector<double> radii = results.getDoubleVector("RadiusVoxel");
+        EXPECT_EQ(radii.size(), c.rows);
+        if (radii.empty())
+            continue;
+        EXPECT_NEAR(radii.front(), c.first, 1e-9);
+        EXPECT_NEAR(radii.back(), c.last, 1e-9);
+    }
+}
+
+// Fluid already in the structure that the reservoir cannot reach: a closed
+// box of material 3 beside a tube of radius 4. Non-wetting fluid there stays
+// in the drainage's non-wetting saturation from the first step on; wetting
+// fluid there is a residual wetting phase that imbibition never counts as
+// non-wetting, although no wetting reservoir reaches it.
+TEST_F(PoreMorphologyRun, FluidInclusionsKeepTheirPhase)
+{
+    const auto inTube = [](int x, int y) { return (x - 6) * (x - 6) + (y - 6) * (y - 6) <= 16; };
+    const auto id = [inTube](int x, int y, int z) {
+        if (inTube(x, y))
+            return 0;
+        return x >= 13 && x <= 16 && y >= 4 && y <= 7 && z >= 4 && z <= 7 ? 3 : 1;
+    };
+    double tube = 0.0;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 0; x < 20; ++x)
+            tube += inTube(x, y) ? 12 : 0;
+    const double box = 4 * 4 * 4;
+    const double pore = tube + box;
+    struct Case
+    {
+        int mode;
+        bool waterInvades;
+        double first;
+        double last;
+    };
+    // Drainage from r = 5 (no sphere fits the tube) to 0; imbibition from 0
+    // (the whole tube non-wetting) to 5, where the tube has imbibed.
+    const Case cases[] = {{CapillaryPressureCmd::DrainageI, false, box / pore, 1.0},
+                          {CapillaryPressureCmd::DrainageII, false, box / pore, 1.0},
+                          {CapillaryPressureCmd::ImbibitionI, true, tube / pore, 0.0},
+                          {CapillaryPressureCmd::ImbibitionII, true, tube / pore, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        setGrid(20, 13, 12, id);
+        CapillaryPressureCmd cmd;
+        // Material 3 holds the fluid that material 0 does not.
+        std::string materials = pmMaterials(c.waterInvades);
+        materials.insert(materials.find("ContactAngleMode"), std::string("<Material03>\nType Fluid\nName ")
+                                                                 + (c.waterInvades ? "Water" : "Air")
+                                                                 + "\n</Material03>\n");
+        SettingsMap results = runCommand(cmd, pmRunKeys(c.mode, "WriteAllTstFiles false\n") + materials);
+        const std::vector<double> s = results.getDoubleVector("Saturation");
+        ASSERT_EQ(s.size(), 6u);
+        EXPECT_NEAR(s.front(), c.first, 1e-9);
+        EXPECT_NEAR(s.back(), c.last, 1e-9);
+    }
+}
+
 // Reservoir layers of trunc(2 gamma cos(theta) / (p_min h)) = 3 voxels at
 // z-: the state file covers the grid that "TstDomain" names, and the
 // saturation counts the original domain only.
