@@ -69,6 +69,33 @@ TEST_F(ExportFluentCmdTest, FlowParametersRoundTripAndGiveTheVelocity)
     EXPECT_DOUBLE_EQ(again.velocityValue(), 0.1);
 }
 
+// Heat sets before 2015 kept temperature, names and constants in
+// "Parameters", numbered without leading zeros; 2013 and older had no names.
+TEST_F(ExportFluentCmdTest, OlderHeatSetsReadTheirParametersBlock)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("<Parameters>\nTemperature 300\nMaterial1 Glass\nMaterial10 Steel\n"
+                                              "Material01 Wrong\nBeta1 1.5\nBeta10 40\n</Parameters>\n")));
+    const struct
+    {
+        int release;
+        double temperature;
+        const char* name1;
+        const char* name10;
+    } cases[] = {{Release2013, 293.15, "Manual", "Manual"}, {Release2014, 300.0, "Glass", "Steel"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        ExportFluentCmd heat(1);
+        heat.setRelease(c.release);
+        ASSERT_TRUE(heat.readParameters(map));
+        EXPECT_DOUBLE_EQ(heat.temperature, c.temperature);
+        EXPECT_EQ(heat.materials[1].solidName, QLatin1String(c.name1));
+        EXPECT_EQ(heat.materials[10].solidName, QLatin1String(c.name10));
+        EXPECT_DOUBLE_EQ(heat.conductivities[1].value(0), 1.5);
+        EXPECT_DOUBLE_EQ(heat.conductivities[10].value(0), 40.0);
+    }
+}
+
 // meshio's reader of the CFD mesh finds the node and face counts that the
 // file declares.
 TEST_F(ExportFluentCmdTest, FlowAndHeatMeshesAreReadByMeshio)

@@ -9,6 +9,7 @@
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
+#include "core/text/TextFormat.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/VapImage.h"
 #include "structure/grid/VG.h"
@@ -267,6 +268,38 @@ TEST_F(FilterEfficiencyCmdTest, ParticleOfAnUndefinedTypeFailsTheCount)
     } catch (const FileReadError& e) {
         EXPECT_EQ(e.getMessage(), fileReadErrorText("bad.tpp", "Found particle with type no 2 (but only 2 types defined)"));
     }
+}
+
+// The result page: the totals in percent with 3 digits, one table row per
+// type with its diameter in micrometres, and the warning only when a
+// computed flow missed its accuracy.
+TEST_F(FilterEfficiencyCmdTest, ResultPageListsTheTotalsAndEveryType)
+{
+    FilterEfficiencyCmd cmd;
+    cmd.particleDistribution = effDistribution();
+    SettingsMap results;
+    results.put("FilterEfficiencyCount", 0.123456);
+    results.put("FilterEfficiencyWeight", 1.0);
+    results.put("FilterEfficiencyPerType", std::vector<double>{0.5, 2.0 / 3.0});
+    results.put("NoOfDepositedParticles", std::vector<double>{4, 6});
+    results.put("NoOfTimeoutParticles", std::vector<double>{1, 0});
+    results.put("NoOfOutflowParticles", std::vector<double>{5, 3});
+    const QString table = makeHtmlTable(3, 6,
+                                        {"Particle Type", "Efficiency [%]", "Simulated\nParticles", "Deposited",
+                                         "Time-Out", "Outflow", "1 (Diameter 2 &mu;m)", "50 %", "10", "4", "1", "5",
+                                         "2 (Diameter 4 &mu;m)", "66.7 %", "9", "6", "0", "3"},
+                                        false, 1, 2);
+    const QString body = "<br>\n<h3> Results </h3>\nTotal efficiency by count:  12.3 % <br>\n"
+                         "Total efficiency by weight: 100 % <br>\n"
+                         "<h3> Filter Efficiencies per Particle Type </h3>\n" + table + "<br>\n";
+    EXPECT_EQ(cmd.htmlReport(results), body);
+    results.put("FlowAccuracyReached", 0);
+    const QString page = cmd.htmlReport(results);
+    EXPECT_TRUE(page.startsWith("<br>\n<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n"
+                                "Requested accuracy may not be reached in flow calculation. <br>\n"));
+    EXPECT_TRUE(page.endsWith(body));
+    results.put("FlowAccuracyReached", 1);
+    EXPECT_EQ(cmd.htmlReport(results), body);
 }
 
 TEST_F(FilterEfficiencyCmdTest, RescalesVelocityAndPressureLinearlyInTheirOwnType)
