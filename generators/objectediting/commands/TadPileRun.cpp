@@ -1,7 +1,6 @@
 #include "generators/objectediting/commands/TadPileCmd.h"
 
 #include "app/core/TS.h"
-#include "core/results/Release.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -372,7 +371,7 @@ bool TadPileCmd::run()
                 return false;
             if (m_recordIntermediateResult && m_saveTadStep > 0 && count % m_saveTadStep == 0)
                 writeIntermediateResult(resultPath, m_domain, m_constituentMaterials.getMaterials(), objects,
-                                        objectIDs, PresentRelease, int(count));
+                                        objectIDs, getRelease(), int(count));
         }
         // The last object goes when the value before it was closer to the target.
         if (count >= 2 && !fromFile()) {
@@ -458,7 +457,7 @@ bool TadPileCmd::run()
             if (m_recordIntermediateResult && m_saveTadStep > 0 && pass % unsigned(m_saveTadStep) == 0) {
                 std::vector<int> ids(m_initialIDs.begin(), m_initialIDs.end());
                 writeIntermediateResult(resultPath, m_domain, m_constituentMaterials.getMaterials(),
-                                        m_initialObjects, ids, PresentRelease, int(pass));
+                                        m_initialObjects, ids, getRelease(), int(pass));
             }
             logDebug("%u.) Number of objects which have moved: %u\n", pass + 1, movedCount);
             value = k ? int((k - movedCount) * 100 / k) : 100;

@@ -891,5 +891,37 @@ TEST_F(TadPileResultTest, IntermediateResultsReadBackAsThePileSoFar)
     EXPECT_EQ(first.loadObjectBlock(1), 2);
 }
 
+// The files take the domain in the form of the parameters' release, as the
+// other generators' intermediate files do: a macro of 2013 gives "World".
+TEST_F(TadPileResultTest, IntermediateResultsTakeTheParameterRelease)
+{
+    SettingsMap map = pileParameters(20, 6, QStringLiteral("NumberOfObjects"), 2);
+    map.remove(QStringLiteral("Domain"));
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 20, 20, 20, 1e-6, {true, true, true});
+    domain.write(map, Release2013, QStringLiteral("World"));
+    map.put(QStringLiteral("World:WorldMode"), QStringLiteral("VoxelNumber"));
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("old.tsr"));
+    map.put(QStringLiteral("RecordIntermediateResult"), true);
+    map.put(QStringLiteral("SaveTadStep"), 1);
+    map.put(QStringLiteral("Generator1:Material"), 1);
+    TadPileCmd cmd(1);
+    cmd.setRelease(Release2013);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const QString name = project + QStringLiteral("/old/old_IntermediateResult2.tad");
+    QFile text(name);
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    const QByteArray content = text.readAll();
+    EXPECT_TRUE(content.contains("World")) << content.left(600).toStdString();
+    EXPECT_FALSE(content.contains("Domain:")) << content.left(600).toStdString();
+    TadFile file(name);
+    ASSERT_TRUE(file.open(1, PresentRelease)) << file.getErrorMessage().toStdString();
+    EXPECT_EQ(file.numberOfObjects(), 2);
+    const std::unique_ptr<Domain> read = file.domain();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->getNX(), 20);
+}
+
 }  // namespace
 }  // namespace tessaro
