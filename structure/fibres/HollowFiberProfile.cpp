@@ -59,13 +59,18 @@ bool HollowFiberProfile::readFromMap(SettingsMap& map, QString& errorText)
 {
     using namespace objectkeys;
     if (m_general == 0) {
-        if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), m_start[0], errorText) ||
-            !readRadius(map, QStringLiteral("InnerRadius"), QStringLiteral("InnerDiameter"), m_start[1],
-                        errorText) ||
-            !requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
+        // Each key sets its pair of radii, so the outer pair read before a
+        // missing inner key stays whole.
+        if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), m_start[0], errorText))
+            return false;
+        m_end[0] = m_start[0];
+        if (!readRadius(map, QStringLiteral("InnerRadius"), QStringLiteral("InnerDiameter"), m_start[1],
+                        errorText))
+            return false;
+        m_end[1] = m_start[1];
+        if (!requireNotNegative(m_start[0], QStringLiteral("Radius/Diameter"), errorText) ||
             !requireNotNegative(m_start[1], QStringLiteral("InnerRadius/InnerDiameter"), errorText))
             return false;
-        m_end = m_start;
     } else {
         if (!readRadius(map, QStringLiteral("Radius1"), QStringLiteral("Diameter1"), m_start[0], errorText) ||
             !readRadius(map, QStringLiteral("Radius2"), QStringLiteral("Diameter2"), m_end[0], errorText) ||

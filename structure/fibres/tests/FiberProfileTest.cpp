@@ -265,6 +265,14 @@ TEST(FiberProfile, ReadsItsKeysWithTheStatedMessages)
     EXPECT_FALSE(ellipse->readFromMap(firstOnly, error));
     EXPECT_EQ(error, QStringLiteral(" Radius2/Diameter2 is missing"));
     EXPECT_EQ(ellipse->maxRadius(), 3.0);
+    // A tube without its inner key keeps both outer radii it read.
+    HollowFiberProfile tube;
+    SettingsMap outerOnly;
+    outerOnly.readString(QStringLiteral("Radius 2\n"));
+    error.clear();
+    EXPECT_FALSE(tube.readFromMap(outerOnly, error));
+    EXPECT_EQ(tube.outerRadius1(), 2.0);
+    EXPECT_EQ(tube.outerRadius2(), 2.0);
 }
 
 TEST(FiberProfile, TaperedRectangleReadsItsFourSidesInOrder)

@@ -494,10 +494,10 @@ int runDeck(const std::string& deckPath)
                                           quadratureRuleA, quadratureRuleB, outputPrefix());
     if (const int missing = materials.colourWithoutMaterial(colours); missing >= 0)
         refuseColourWithoutMaterial(missing);
-    // A voxel solve asks the materials whether they allow its formulation,
-    // method and filter.
-    if (keywords->usesMethodVox())
-        materials.checkSolutionScheme(*keywords, *geometry);
+    // The materials are asked whether they allow the formulation, method,
+    // filter and bounds also without a voxel solve: the bounds are then all
+    // the run gives, and a law that has none must not get one written.
+    materials.checkSolutionScheme(*keywords, *geometry);
     // Laws in material axes read the voxels' orientations; the view must
     // live as long as the laws.
     FieldView orientations;

@@ -168,7 +168,9 @@ TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
 }
 
 // A rigid phase has no Voigt stiffness and a soft one no Reuss compliance:
-// each bound is then only the zero matrix of its other form.
+// each bound is then only the zero matrix of its other form. The rigid
+// phase takes the stress formulation: the strain formulation refuses it
+// also when only bounds are asked for.
 TEST(SolverProgram, RigidOrSoftPhaseGivesOnlyAZeroBound)
 {
     const struct
@@ -177,9 +179,11 @@ TEST(SolverProgram, RigidOrSoftPhaseGivesOnlyAZeroBound)
         const char* parameters;
         const char* method;
         const char* matrix;
+        const char* formulation;
     } cases[] = {
-        {"RIGID", "", "Voigt", "Matrix:Compliance:Voigt"},
-        {"SOFT", "<p>0.05</p>", "Reuss", "Matrix:Stiffness:Reuss"},
+        {"RIGID", "", "Voigt", "Matrix:Compliance:Voigt",
+         "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"},
+        {"SOFT", "<p>0.05</p>", "Reuss", "Matrix:Stiffness:Reuss", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.type);
@@ -187,7 +191,7 @@ TEST(SolverProgram, RigidOrSoftPhaseGivesOnlyAZeroBound)
         fs::create_directories(folder);
         writeTwoPhaseStructure(folder / "structure.tst");
         std::ofstream(folder / "deck.xml") << xmlDeckOf(
-            std::string(kDeckKeys) + "input:MethodList " + c.method + "\n",
+            std::string(kDeckKeys) + c.formulation + "input:MethodList " + c.method + "\n",
             materialBlock(0, "LE", "<E>1</E><nu>0.25</nu>") + materialBlock(1, c.type, c.parameters));
         ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
         const std::string text = readFile(folder / "matrix.krf");
@@ -343,6 +347,11 @@ TEST(SolverProgram, SchemeChecksRefuseOrWarnBeforeTheSolve)
          "The solution with nonlinear laws by LSQR (input/IterativeMethod) is not available yet\n"},
         // A damage law under CG: warned; its Voigt bound is not written.
         {"damageVoigt", "input:MethodList VOX,Voigt\nPostprocessing:VoigtReussBounds 1\n", le + damage, 0,
+         "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
+         "Use the Neummann Series iteration or the NR-linearization\n"
+         "\nVoigt/Reuss bounds can only be calculated for linear elastic materials.\n\n"},
+        // Without a voxel solve the checks still run: the bounds are then all the run gives.
+        {"damageVoigtOnly", "input:MethodList Voigt\nPostprocessing:VoigtReussBounds 1\n", le + damage, 0,
          "\nFor a non-affin-linear problem, the convergence of the CG or BiCGSTAB iteration is not clear\n"
          "Use the Neummann Series iteration or the NR-linearization\n"
          "\nVoigt/Reuss bounds can only be calculated for linear elastic materials.\n\n"},
