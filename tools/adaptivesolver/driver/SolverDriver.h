@@ -354,8 +354,6 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
     reportError(!enoughMemory(estimate.figures.postProcessing, estimate.reference), "Not enough memory (RAM) available");
     tree.loadInitialValues(equation.child("input"));
     const bool alternating = fromString<std::int32_t>(equation.child("solver").value("alternating", "1")) > 0;
-    // Outlives the stage: its plans run the kernels' solver and stencils.
-    std::shared_ptr<void> kernels;
     // The stage binds its plans and stencils to the tree's cells, so a
     // refinement that changed the tree gets a fresh one.
     const auto makeStage = [&] {
@@ -375,9 +373,12 @@ void solve(const SettingsNode& equation, Tree& tree, Terms& terms)
             };
         }
         gradientSweep = [stage = flow.get(), &tree](std::int16_t level) { return stage->gradients(tree, level); };
-        kernels = flow;
-        return std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"), alternating,
-                                                                   plans);
+        auto steps = std::make_unique<SolverSteps<Tree, StepPlan<Tree>>>(tree, debug, equation.child("solver"),
+                                                                         alternating, plans);
+        // The stage's plans run these kernels and stencils: they go with the
+        // stage, so the result actions start without them.
+        steps->kernels = std::move(flow);
+        return steps;
     };
     auto stage = makeStage();
     SolveLoopHooks hooks;

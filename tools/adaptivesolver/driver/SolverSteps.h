@@ -272,6 +272,10 @@ public:
     // Means of the residual sums at the level.
     std::array<double, 4> residuals(Level a) { return ResidualReduction<Plan>::run(*residualPlan, a); }
 
+    // What the plans run on (the kernels and their stencils), when the
+    // stage is not its only user. Declared first, so it goes last, after
+    // the plans: destroying the stage frees it before the post-processing.
+    std::shared_ptr<void> kernels;
     std::unique_ptr<Plan> firstStep;
     std::unique_ptr<Plan> secondStep;
     NeighbourLists<Tree, Plan> neighbourLists;

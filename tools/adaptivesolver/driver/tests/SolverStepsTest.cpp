@@ -359,5 +359,39 @@ TEST(SolverStepsTest, AStageWithoutAListPlanSizesTheListsAndRunsNoPlan)
     }
 }
 
+// What the plans run on goes with the stage, and only after its plans: the
+// driver frees the stage's stencils this way before the result actions.
+TEST(SolverStepsTest, KernelsGoWithTheStageAfterItsPlans)
+{
+    struct Kernels {
+        std::weak_ptr<int> plan;
+        bool* plansGoneFirst;
+        ~Kernels() { *plansGoneFirst = plan.expired(); }
+    };
+    bool plansGoneFirst = false;
+    auto kernels = std::make_shared<Kernels>(Kernels{{}, &plansGoneFirst});
+    const std::weak_ptr<Kernels> watch = kernels;
+    SmallTree tree;
+    Stage stage;
+    SolverPlanBuilders<SmallTree, RecordingPlan> build = stage.builders();
+    build.schedule = [schedule = build.schedule, k = kernels.get()](SmallTree& t, std::uint64_t steps, bool a) {
+        auto plan = schedule(t, steps, a);
+        auto alive = std::make_shared<int>(0);
+        k->plan = alive;
+        plan->onRun = [alive](std::uint64_t) {};
+        return plan;
+    };
+    ::testing::internal::CaptureStdout();
+    auto steps = std::make_unique<SolverSteps<SmallTree, RecordingPlan>>(tree, stage.outputs, solverNode(""), true,
+                                                                         build);
+    steps->kernels = std::move(kernels);
+    steps->iterate();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(watch.expired());
+    steps.reset();
+    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(plansGoneFirst);
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
