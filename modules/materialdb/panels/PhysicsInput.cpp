@@ -1504,7 +1504,12 @@ void PhysicsInput::findDataBaseIndices(MaterialChooserInput* chooser, int& soDBI
     if (material.materialType != 1 && material.hasFluid == 1 && material.fluidName != manual) {
         flDBIndex = find(material.fluidName);
         if (flDBIndex < 0) {
-            material.setManualFluid();
+            // A porous material keeps its solid: only the fluid's values
+            // become typed ones (a manual pore would drop the solid's data).
+            if (material.materialType == 2)
+                material.fluidName = manual;
+            else
+                material.setManualFluid();
             changed = true;
         }
     }

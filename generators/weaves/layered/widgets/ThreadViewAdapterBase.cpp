@@ -51,19 +51,18 @@ ThreadViewAdapterBase::ThreadViewAdapterBase(BindingModel* bindingModel, ModelBa
     connect(crossedModel, &ModelBase::shiftsChanged, this, &ThreadViewAdapterBase::needUpdate);
 }
 
-std::uint64_t ThreadViewAdapterBase::getNumberOfLayers() const
+std::uint64_t ThreadViewAdapterBase::bindingLevelCount() const
 {
     return m_bindingModel->getWeftModel()->getLayers().size() + 1;
 }
 
-std::vector<float> ThreadViewAdapterBase::getStackMarks() const
+std::vector<float> ThreadViewAdapterBase::stackMarksAbout(int b) const
 {
     std::vector<float> marks;
     const std::vector<double> shifts = m_crossedModel->getShifts();
     if (shifts.empty())
         return marks;
     const double t = m_crossedModel->minThreadSpacing();
-    const int b = currentVisibleCrossedStack();
     for (double e : shifts) {
         const double x = e / t;
         marks.push_back(float(x - std::trunc(x) + b));
@@ -90,9 +89,14 @@ int WarpThreadViewAdapter::getCurrentCrossedStack() const
     return int(m_viewModel->currentVisibleRow());
 }
 
-int WarpThreadViewAdapter::currentVisibleCrossedStack() const
+std::uint64_t WarpThreadViewAdapter::getNumberOfLayers() const
 {
-    return int(m_viewModel->currentVisibleRow());
+    return bindingLevelCount();
+}
+
+std::vector<float> WarpThreadViewAdapter::getStackMarks() const
+{
+    return stackMarksAbout(int(m_viewModel->currentVisibleRow()));
 }
 
 std::uint64_t WarpThreadViewAdapter::getNumberOfStacks() const
@@ -197,9 +201,14 @@ int WeftThreadViewAdapter::getCurrentCrossedStack() const
     return int(m_viewModel->currentVisibleColumn());
 }
 
-int WeftThreadViewAdapter::currentVisibleCrossedStack() const
+std::uint64_t WeftThreadViewAdapter::getNumberOfLayers() const
 {
-    return int(m_viewModel->currentVisibleColumn());
+    return bindingLevelCount();
+}
+
+std::vector<float> WeftThreadViewAdapter::getStackMarks() const
+{
+    return stackMarksAbout(int(m_viewModel->currentVisibleColumn()));
 }
 
 std::uint64_t WeftThreadViewAdapter::getNumberOfStacks() const

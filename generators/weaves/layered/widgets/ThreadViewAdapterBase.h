@@ -52,7 +52,7 @@ public:
                           QObject* parent);
 
     // The binding levels: weft layers + 1.
-    std::uint64_t getNumberOfLayers() const;
+    virtual std::uint64_t getNumberOfLayers() const = 0;
     virtual std::uint64_t getNumberOfCrossedStacks() const = 0;
     virtual int getCurrentCrossedStack() const = 0;
     virtual std::uint64_t getNumberOfStacks() const = 0;
@@ -61,7 +61,7 @@ public:
     virtual std::vector<ThreadPath> getThreadPaths(int index) const = 0;
     // One mark per shift of the crossed model: its fractional spacing + the
     // current crossed stack.
-    std::vector<float> getStackMarks() const;
+    virtual std::vector<float> getStackMarks() const = 0;
     virtual QTransform getTransform(const QWidget* visualizer) const = 0;
 
     ViewModel* viewModel() const { return m_viewModel; }
@@ -70,7 +70,10 @@ signals:
     void needUpdate();
 
 protected:
-    virtual int currentVisibleCrossedStack() const = 0;
+    // Shared by both directions: the levels are those of the weft layers.
+    std::uint64_t bindingLevelCount() const;
+    // The marks of the crossed model's shifts about the crossed stack b.
+    std::vector<float> stackMarksAbout(int b) const;
 
     BindingModel* m_bindingModel;
     ModelBase* m_crossedModel;
@@ -87,16 +90,15 @@ public:
     WarpThreadViewAdapter(BindingModel* bindingModel, ViewModel* viewModel, MaterialColors* weftColors,
                           MaterialColors* warpColors, QObject* parent = nullptr);
 
+    std::uint64_t getNumberOfLayers() const override;
     std::uint64_t getNumberOfCrossedStacks() const override;
     int getCurrentCrossedStack() const override;
     std::uint64_t getNumberOfStacks() const override;
     int getCurrentStack() const override;
     std::vector<CrossSection> getCrossSections() const override;
     std::vector<ThreadPath> getThreadPaths(int index) const override;
+    std::vector<float> getStackMarks() const override;
     QTransform getTransform(const QWidget* visualizer) const override;
-
-protected:
-    int currentVisibleCrossedStack() const override;
 };
 
 class WeftThreadViewAdapter : public ThreadViewAdapterBase
@@ -106,16 +108,15 @@ public:
     WeftThreadViewAdapter(BindingModel* bindingModel, ViewModel* viewModel, MaterialColors* weftColors,
                           MaterialColors* warpColors, QObject* parent = nullptr);
 
+    std::uint64_t getNumberOfLayers() const override;
     std::uint64_t getNumberOfCrossedStacks() const override;
     int getCurrentCrossedStack() const override;
     std::uint64_t getNumberOfStacks() const override;
     int getCurrentStack() const override;
     std::vector<CrossSection> getCrossSections() const override;
     std::vector<ThreadPath> getThreadPaths(int index) const override;
+    std::vector<float> getStackMarks() const override;
     QTransform getTransform(const QWidget* visualizer) const override;
-
-protected:
-    int currentVisibleCrossedStack() const override;
 };
 
 }  // namespace tessaro::Textavo::NewWeave

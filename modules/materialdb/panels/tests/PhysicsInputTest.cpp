@@ -531,6 +531,30 @@ TEST_F(PhysicsInputDataBaseTest, AChosenMaterialBringsTheValuesOfItsKind)
     EXPECT_DOUBLE_EQ(out.getDouble(QStringLiteral("Material02:SolidProperties:Density")), 300.0);
 }
 
+TEST_F(PhysicsInputDataBaseTest, APorousMaterialWhoseFluidIsMissingKeepsItsSolid)
+{
+    addMaterial("Felt.txt", "Type Porous\nSolid:Parameter None\nSolid:Density 300\n"
+                            "Permeability:Parameter None\nPermeability:Type Isotropic\n"
+                            "Permeability:Permeability 2e-12");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, true, false, false,
+                                   true, true, true, true, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+
+    // Only the fluid's values become typed ones: the solid, its density and
+    // its permeability still come from the data base.
+    panel->materialChoosers[1]->setMaterial(porous(QStringLiteral("Felt"), QStringLiteral("Oil")));
+    const ConstituentMaterial shown = panel->materials()[1];
+    EXPECT_EQ(shown.materialType, 2);
+    EXPECT_EQ(shown.solidName, QStringLiteral("Felt"));
+    EXPECT_EQ(shown.fluidName, QStringLiteral("Manual"));
+    EXPECT_EQ(panel->materialChoosers[1]->getMaterial(), shown);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), 1).value(0), QStringLiteral("300"));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Permeability"), 1).value(0), QStringLiteral("2e-12, 2e-12, 2e-12"));
+}
+
 TEST_F(PhysicsInputDataBaseTest, AChosenSolidBringsItsLawsAndKeepsTheSelectedOne)
 {
     addMaterial("Steel.txt", "Type Solid\nElasticity:MaterialLaw1:Type Isotropic\n"

@@ -105,6 +105,32 @@ TEST(ThreadViewTest, StripThicknessAndLayerPositions)
     EXPECT_EQ(p.x(), 300 - 75);
 }
 
+// An adapter that answers more levels than the weft model has: the view
+// must size itself through the adapter's virtual operations.
+class DeeperWarpAdapter : public WarpThreadViewAdapter
+{
+public:
+    using WarpThreadViewAdapter::WarpThreadViewAdapter;
+    std::uint64_t getNumberOfLayers() const override { return 4; }
+    std::vector<float> getStackMarks() const override { return {}; }
+};
+
+TEST(ThreadViewTest, ViewAsksItsAdapterForLevelsAndMarks)
+{
+    BindingModel model;
+    model.getWeftModel()->setLayers({{1, 2, 1000.0}});
+    model.getWarpModel()->setLayers({{1, 2, 1000.0}});
+    Views v(model);
+    DeeperWarpAdapter deeper(&model, &v.viewModel, &v.weftColors, &v.warpColors);
+    const ThreadViewAdapterBase& base = deeper;
+    EXPECT_TRUE(base.getStackMarks().empty());
+    ThreadVisualizer view(&deeper, &v.page);
+    view.resize(300, 200);
+    // (levels + 1) bands of 75 pixels.
+    EXPECT_EQ(view.sizeHint().width(), 375);
+    EXPECT_NO_THROW(view.layerPosition(&view, 3));
+}
+
 TEST(ThreadViewTest, NoCurrentCellPaintsWhite)
 {
     BindingModel model;
