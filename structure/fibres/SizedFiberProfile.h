@@ -55,6 +55,9 @@ public:
         copy->m_start = m_start;
         copy->m_end = m_end;
         copy->m_perpendicular = m_perpendicular;
+        // Like the constructor without the flag: the end takes the start
+        // values, whatever a blend or a cleared flag left there.
+        copy->copyStartToEnd();
         copy->m_axis = Vec3<double>();
         copy->refreshDerived();
         return copy;

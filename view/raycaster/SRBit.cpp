@@ -223,8 +223,10 @@ SRBit::SRBit() : SRKrnl(1) {}
 
 SRBit::SRBit(int nx, int ny, int nz) : SRKrnl(1)
 {
-    if (setDimensions(nx, ny, nz))
-        unitCoordinates();
+    // Invalid dimensions become 0 x 0 x 0, which still get their (single)
+    // unit coordinates and a point at the origin as bounds.
+    setDimensions(nx, ny, nz);
+    unitCoordinates();
 }
 
 SRBit::SRBit(const SRBit& other) : SRKrnl(1)

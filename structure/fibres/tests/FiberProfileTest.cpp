@@ -200,6 +200,29 @@ TEST(FiberProfile, JoiningNeighbouringSegments)
     EXPECT_EQ(half->perpendicular2(), V(0, 1, 0));
 }
 
+// A copy of a profile without the flag is built like one from the
+// untapered constructor: its end is its start, whatever a blend or a
+// cleared flag left in the end values.
+TEST(FiberProfile, CopiesWithoutTheFlagTakeTheStartAtBothEnds)
+{
+    V p(0, 1, 0);
+    AngularFiberProfile square(1.0, 4, p);
+    ASSERT_TRUE(square.blendWithNext(AngularFiberProfile(2.0, 4, p)));
+    EXPECT_EQ(square.maxRadius(), 1.5);
+    EXPECT_EQ(square.clone()->maxRadius(), 1.0);
+    EXPECT_EQ(square.split(0.5)->meanRadius(), 1.0);
+
+    V p1(0, 1, 0);
+    V p2(0, 0, 1);
+    RosettaFiberProfile rosette(1.0, 2.0, 0.1, 0.3, 3, p1, p2);
+    rosette.setTapered(0);
+    const auto copy = rosette.clone();
+    EXPECT_EQ(copy->isTapered(), 0);
+    EXPECT_DOUBLE_EQ(copy->meanRadius(), 1.1);
+    EXPECT_DOUBLE_EQ(copy->maxRadius(), 1.1);
+    EXPECT_EQ(copy->perpendicular2(), p1);
+}
+
 struct KeyCase
 {
     const char* name;

@@ -1292,6 +1292,8 @@ int runDeck(const std::string& deckPath)
                 solveTimeStepSlowCGLinear(*solution, *slowCGAuxiliary, context, *keywords, step, stopEnvironment);
             else
                 solveLinearNeumannSeries(*solution, context, *keywords, step, stopEnvironment);
+            // The next solve draws its convergence chart afresh.
+            ElasticityLaplaceStokesBrinkmanImage::logProgressResetGraph();
             // The step's results are taken at the state the step began
             // from; the next step commits this solution first.
             commitBeforeNextStep = finiteStrainHistory;
@@ -1477,6 +1479,7 @@ int runDeck(const std::string& deckPath)
                 solveLoadCaseNeumannSeriesLinear(*solution, context, *keywords, baseFlag, loadCase, finished, step,
                                                  stopEnvironment);
             ++solvedCases;
+            ElasticityLaplaceStokesBrinkmanImage::logProgressResetGraph();
             watches[RunPhase::IterativeSolver].stop();
             // The case's state for the homogenisation.
             watches[RunPhase::TemporaryFiles].start();

@@ -1281,6 +1281,14 @@ TEST(SRBitTest, DimensionConstructorGivesUnitBoundsOrAnEmptyField)
         const SRBitField empty(n, 2, 2);
         EXPECT_EQ(empty.nx(), 0) << n;
         EXPECT_EQ(empty.ny(), 0) << n;
+        // The kernel of invalid dimensions is 0 x 0 x 0 with unit
+        // coordinates: its bounds are the point at the origin.
+        const SRBit kernel(n, 2, 2);
+        EXPECT_EQ(kernel.voxelCount, 0u) << n;
+        for (int k = 0; k < 6; ++k) {
+            EXPECT_EQ(kernel.bounds[k], 0.0f) << n << " " << k;
+            EXPECT_EQ(kernel.clippedBounds[k], 0.0f) << n << " " << k;
+        }
     }
 }
 

@@ -634,6 +634,44 @@ TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
     }
 }
 
+// Every solve clears the desktop's convergence chart once it is done: the
+// step solve of a loaded run, and each load case after its "Loadcase = "
+// line (a zero load solves no step).
+TEST(SolverProgram, EverySolveEndsWithAResetOfTheProgressGraph)
+{
+    const std::string reset = "###PROGRESS### ResetGraph\n";
+    struct Row
+    {
+        const char* name;
+        const char* keys;
+        std::size_t resets;
+    };
+    const Row rows[] = {
+        {"resetstep", "input:MacroscopicLoad 0.01,0,0,0,0,0\n", 1},
+        {"resetcases", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 4\n", 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = laminateRun(row.name, "1", row.keys);
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
+        const std::string log = readFile(folder / "console.out");
+        std::vector<std::size_t> resets;
+        for (std::size_t at = log.find(reset); at != std::string::npos; at = log.find(reset, at + 1))
+            resets.push_back(at);
+        ASSERT_EQ(resets.size(), row.resets) << log;
+        std::size_t previous = 0;
+        for (std::size_t k = 0; k < resets.size() && row.resets == 2; ++k) {
+            const std::size_t header = log.find("Loadcase = ", previous);
+            ASSERT_NE(header, std::string::npos) << log;
+            EXPECT_LT(header, resets[k]) << log;
+            previous = resets[k];
+        }
+        EXPECT_EQ(log.find("Loadcase = ", previous), std::string::npos) << log;
+        // The chart's end mark still comes last.
+        EXPECT_LT(resets.back(), log.rfind("###PROGRESS### 100\n")) << log;
+    }
+}
+
 // Linear laws under a load that grows in proportion: each step after the
 // first starts from the step before scaled by the load ratio (2 from
 // t = 0.5 to t = 1), or with "AffinLinear" (which keeps the step before in
