@@ -68,7 +68,9 @@ void solveLinearNeumannSeries(ElasticityHyperelasticityImage& field, const Schem
     if (keywords.useSimpleConvergenceNorm())
         reference = field.squaredDistanceFromZeroLoad();
     else if (keywords.useStressConvergenceNorm())
-        reference = field.stressConvergenceMeasure(context);
+        // Measured with the laws the Stress checks take.
+        reference = field.stressConvergenceMeasureFrom(context, nullptr,
+                                                       keywords.getUsingLinearizedMaterialLawForHomogenization());
     stores.running = reference;
     StoppingChain chain(keywords.useSimpleConvergenceNorm(), keywords.useDivergenceConvergenceNorm(),
                         keywords.useStressConvergenceNorm(), keywords.getCheckIntervallLength());

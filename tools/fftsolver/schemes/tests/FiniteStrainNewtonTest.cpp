@@ -5,11 +5,13 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
+#include "tools/fftsolver/kernels/StopWatch.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
+#include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
@@ -212,6 +214,30 @@ TEST_F(FiniteStrainNewtonTest, HomogeneousCubeGivesTheClosedFormStressInEveryVox
                         for (std::uint64_t m = 0; m < 9; ++m)
                             ASSERT_NEAR(g.field->valueAt(q, m, i, j, k), P(int(m / 3), int(m % 3)), 1e-12)
                                 << q << " " << i << j << k << " " << m;
+    }
+}
+
+// The fixed-point step's Stress rule measures its reference as its checks do:
+// with Postprocessing:UsingLinearizedMaterialLawForHomogenization both take
+// the laws' first-order form. A homogeneous cube is solved by the first step,
+// so the iteration after it changes no measure and reports a zero error;
+// the neo-Hooke stress of the stretch differs from its tangent's.
+TEST_F(FiniteStrainNewtonTest, FixedPointStressReferenceTakesTheLawsTheChecksTake)
+{
+    const std::vector<double> load{1.2, 0, 0, 0, 1, 0, 0, 0, 1};
+    for (const bool linearised : {false, true}) {
+        SCOPED_TRACE(linearised);
+        const auto keywords = keywordsOf(
+            loadKeys(load) + "input:IterativeMethod NeumannSeries\ninput:Solution:ConvergenceNorm Stress\n" +
+            "input:MaxIterationNumber 1\n" +
+            (linearised ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
+        ASSERT_EQ(keywords->getUsingLinearizedMaterialLawForHomogenization(), linearised);
+        NewtonGrid g(2, 2, 2, 1, {{1.0, 0.3}, {1.0, 0.3}}, *keywords);
+        StopWatch watch;
+        g.env.watch = &watch;
+        g.env.stopFile = "stop";
+        solveLinearNeumannSeries(*g.field, g.grid.context, *keywords, 0, g.env);
+        EXPECT_EQ(g.out.str().rfind("Iteration 0 - relative Error = 0\n", 0), 0u) << g.out.str();
     }
 }
 
