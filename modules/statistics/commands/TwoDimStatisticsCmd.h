@@ -38,9 +38,12 @@ public:
     Map coarsenMap(Map map) const;
     static void computeMapStatistics(const Map& map, double& minimum, double& maximum, double& mean,
                                      double& standardDeviation);
-    // Each writes one file into folder; false when it cannot be written.
-    bool writeMapFile(const Map& map, char direction, double voxelLength, const QString& folder) const;
-    bool writeMapTextFile(const Map& map, char direction, double voxelLength, const QString& folder) const;
+    // Each writes one file into folder (the current directory unless given);
+    // false when it cannot be written.
+    bool writeMapFile(const Map& map, char direction, double voxelLength,
+                      const QString& folder = QStringLiteral(".")) const;
+    bool writeMapTextFile(const Map& map, char direction, double voxelLength,
+                          const QString& folder = QStringLiteral(".")) const;
 
     StatisticsMaterials& materials() { return m_materials; }
 

@@ -71,7 +71,8 @@ void DynamicGeometry::setVolume(std::uint64_t x, std::uint64_t y, std::uint64_t 
             m_hasHybridVoxel.resize(n, false);
             m_hybridVoxelIndex.resize(n, kNoRecord);
         }
-        if (!m_hasHybridVoxel[i]) {
+        // A bit set by hand without a record still gets one.
+        if (!m_hasHybridVoxel[i] || m_hybridVoxelIndex[i] == kNoRecord) {
             m_hasHybridVoxel[i] = true;
             m_hybridVoxelIndex[i] = m_hybridVoxels.size();
             m_hybridVoxels.emplace_back();

@@ -47,6 +47,11 @@ public:
         const std::uint64_t i = voxelIndex(x, y, z);
         return i < m_hasHybridVoxel.size() && m_hasHybridVoxel[i];
     }
+    // The voxel's bit itself; std::out_of_range before the index is laid out.
+    std::vector<bool>::reference hybridBit(std::uint64_t x, std::uint64_t y, std::uint64_t z)
+    {
+        return m_hasHybridVoxel.at(voxelIndex(x, y, z));
+    }
     bool containsColor(std::uint64_t x, std::uint64_t y, std::uint64_t z, unsigned char colour) const;
 
 protected:

@@ -8,6 +8,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <cmath>
@@ -204,6 +205,39 @@ TEST_F(TwoDimStatisticsCmdTest, BrokenParametersAreRefusedWithTheirMessages)
     TwoDimStatisticsCmd onlyZ;
     EXPECT_TRUE(runWith(onlyZ, "LengthMode GivenLength\nLength 5\nDirectionX false\nDirectionY false\n"))
         << onlyZ.getErrorMessage().toStdString();
+}
+
+// Without a folder both map files go into the current directory: the TUF
+// file row index fastest, the text file one line per pixel and an empty line
+// after each row.
+TEST_F(TwoDimStatisticsCmdTest, MapFilesGoIntoTheCurrentDirectory)
+{
+    const QString here = project + "/here";
+    ASSERT_TRUE(QDir().mkpath(here));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(here));
+    TwoDimStatisticsCmd cmd;
+    const TwoDimStatisticsCmd::Map map{{1.0, 2.0}, {3.0, 4.0}};
+    const bool tuf = cmd.writeMapFile(map, 'Z', kVoxelLength);
+    const bool text = cmd.writeMapTextFile(map, 'Z', kVoxelLength);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(tuf);
+    ASSERT_TRUE(text);
+
+    int nx = 0, ny = 0, nz = 0;
+    EXPECT_EQ(tvfValues(here + "/2DStats_Z.tvf", nx, ny, nz), (std::vector<double>{1.0, 3.0, 2.0, 4.0}));
+    EXPECT_EQ(nx, 2);
+    EXPECT_EQ(ny, 2);
+    EXPECT_EQ(nz, 1);
+    QFile lines(here + "/2DStats_Grammage_Z.txt");
+    ASSERT_TRUE(lines.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lines.readAll().toStdString(),
+              "0.000000e+00 0.000000e+00 1.000000e+00\n"
+              "0.000000e+00 1.000000e-06 2.000000e+00\n"
+              "\n"
+              "1.000000e-06 0.000000e+00 3.000000e+00\n"
+              "1.000000e-06 1.000000e-06 4.000000e+00\n"
+              "\n");
 }
 
 TEST_F(TwoDimStatisticsCmdTest, UnwritableMapFileFailsTheRun)

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace tessaro::fft {
 namespace {
@@ -81,6 +82,27 @@ TEST(GeometryTest, StaticAndDynamicGeometriesAnswerTheSameFractionsAndColours)
     ::testing::internal::CaptureStdout();
     EXPECT_EQ(d->getVolume(3, 0, 0, 7), 0.0);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// The bit of a voxel is its own: it reads and writes in place, and a bit set
+// by hand does not keep the voxel's first pair from getting a record.
+TEST(GeometryTest, DynamicHybridBitIsTheVoxelsOwnBit)
+{
+    auto d = makeRow<DynamicGeometry>();
+    EXPECT_TRUE(d->hybridBit(2, 0, 0));
+    EXPECT_FALSE(d->hybridBit(4, 0, 0));
+    d->hybridBit(4, 0, 0) = true;
+    EXPECT_TRUE(std::as_const(*d).hybridBit(4, 0, 0));
+    d->setVolume(4, 0, 0, 1, 1.0);
+    ASSERT_NE(d->hybridVoxelAt(4, 0, 0), nullptr);
+    EXPECT_EQ(d->hybridVoxelAt(4, 0, 0)->size(), 1u);
+    EXPECT_EQ(d->hybridVoxelAt(3, 0, 0)->size(), 2u);
+
+    ::testing::internal::CaptureStdout();
+    DynamicGeometry empty;
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(std::as_const(empty).hybridBit(0, 0, 0));
+    EXPECT_THROW(empty.hybridBit(0, 0, 0), std::out_of_range);
 }
 
 // A grid given its hybrid tables but no stores yet: every access to a
