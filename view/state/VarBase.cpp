@@ -19,13 +19,13 @@ void VarBase::setName(const QString& name)
 bool VarBase::checkPreconditions(QString&) { return true; }
 bool VarBase::checkParameters(QString&) { return true; }
 
-void VarBase::set(int, int) {}
-void VarBase::set(std::vector<double>) {}
-void VarBase::set(std::vector<int>) {}
-void VarBase::set(QString) {}
-void VarBase::set(bool) {}
-void VarBase::set(double) {}
-void VarBase::set(float) {}
 void VarBase::set(int) {}
+void VarBase::set(float) {}
+void VarBase::set(double) {}
+void VarBase::set(bool) {}
+void VarBase::set(QString) {}
+void VarBase::set(std::vector<int>) {}
+void VarBase::set(std::vector<double>) {}
+void VarBase::set(int, int) {}
 
 }  // namespace tessaro

@@ -33,14 +33,14 @@ public:
     virtual VarBase* clone() const = 0;
 
 public slots:
-    virtual void set(int index, int value);
-    virtual void set(std::vector<double> value);
-    virtual void set(std::vector<int> value);
-    virtual void set(QString value);
-    virtual void set(bool value);
-    virtual void set(double value);
-    virtual void set(float value);
     virtual void set(int value);
+    virtual void set(float value);
+    virtual void set(double value);
+    virtual void set(bool value);
+    virtual void set(QString value);
+    virtual void set(std::vector<int> value);
+    virtual void set(std::vector<double> value);
+    virtual void set(int index, int value);
 
 public:
     // Takes over the value of a variable of the same class and name.

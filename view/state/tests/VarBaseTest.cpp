@@ -2,11 +2,14 @@
 
 #include "view/state/tests/TextVar.h"
 
+#include <QMetaMethod>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tessaro::testing {
 namespace {
@@ -39,6 +42,29 @@ TEST(VarBase, TypedSlotsReachTheOverrideBySignature)
     base.set(std::vector<double>{1.0});
     EXPECT_EQ(target.value, "Velocity");
     EXPECT_EQ(targetAny.count(), 1);
+}
+
+// Scripts and bindings that walk the meta-object see the slots and signals
+// in this order.
+TEST(VarBase, MetaObjectListsTheSetSlotsAndSignalsInTheirOrder)
+{
+    const QMetaObject& meta = VarBase::staticMetaObject;
+    std::vector<std::string> setSlots;
+    std::vector<std::string> changeSignals;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        (method.methodType() == QMetaMethod::Signal ? changeSignals : setSlots)
+            .push_back(method.methodSignature().toStdString());
+    }
+    const std::vector<std::string> slotOrder{"set(int)",     "set(float)",          "set(double)",
+                                             "set(bool)",    "set(QString)",        "set(std::vector<int>)",
+                                             "set(std::vector<double>)", "set(int,int)"};
+    const std::vector<std::string> signalOrder{"changed()",       "changed(int)",      "changed(float)",
+                                               "changed(double)", "changed(bool)",     "changed(QString)",
+                                               "changed(std::vector<int>)", "changed(std::vector<double>)",
+                                               "changed(int,int)"};
+    EXPECT_EQ(setSlots, slotOrder);
+    EXPECT_EQ(changeSignals, signalOrder);
 }
 
 TEST(VarBase, ChecksPassWithoutOverrideAndCopiesKeepClassAndName)
