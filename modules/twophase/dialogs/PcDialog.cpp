@@ -292,7 +292,8 @@ bool PcDialog::readFromMap(SettingsMap& map)
         m_sides[s][wetting[s] ? 0 : nonWetting[s] ? 1 : 2]->setChecked(true);
     writeTstBox->setChecked(map.getBool(QStringLiteral("WriteAllTstFiles"), true));
     tstDomain->setEnabled(extendBox->isChecked() && writeTstBox->isChecked());
-    m_tstGroup.read(map);
+    tstDomain->read(map);
+    changedOnly->read(map);
     if (const VG* vg = TS::instance().getVG()) {
         const double largest = double(std::max({vg->nx(), vg->ny(), vg->nz()}));
         radiusMin->setRange(0.1, largest);
@@ -327,7 +328,10 @@ bool PcDialog::writeToMap(SettingsMap& map)
     map.put(QStringLiteral("WettingPhaseReservoir"), wetting);
     map.put(QStringLiteral("NonWettingPhaseReservoir"), nonWetting);
     map.put(QStringLiteral("WriteAllTstFiles"), writeTstBox->isChecked());
-    m_tstGroup.write(map);
+    // The domain choice precedes the changed-only switch in stored files,
+    // although the box shows it below.
+    tstDomain->write(map);
+    changedOnly->write(map);
     map.put(QStringLiteral("SaturationRadiusEnabled"), selectRadii->isChecked());
     map.put(QStringLiteral("SaturationRadiusMin"), QString::number(radiusMin->value(), 'g', map.precision));
     map.put(QStringLiteral("SaturationRadiusMax"), QString::number(radiusMax->value(), 'g', map.precision));

@@ -127,6 +127,38 @@ TEST_F(PcDialogTest, ReservoirsAreCheckedPerModelAndRoundTrip)
     EXPECT_FALSE(dialog.readFromMap(out));
 }
 
+TEST_F(PcDialogTest, WritesItsKeysInTheirFixedOrder)
+{
+    testing::BoxLog log;
+    PcDialog dialog;
+    SettingsMap out;
+    ASSERT_TRUE(dialog.writeToMap(out));
+    QStringList keys;
+    for (const QString& key : out.keys(false))
+        if (!key.startsWith("ConstituentMaterials"))
+            keys << key;
+    const QStringList expected{"StepSize",
+                               "CurvatureClipValue",
+                               "CurvatureFiles",
+                               "FileName",
+                               "Mode",
+                               "CurvatureMethod",
+                               "CurvatureClipMethod",
+                               "ConsiderClosedPorosity",
+                               "ExtendDomain",
+                               "MinimalPressure",
+                               "NeighborhoodMode",
+                               "WettingPhaseReservoir",
+                               "NonWettingPhaseReservoir",
+                               "WriteAllTstFiles",
+                               "TstDomain",
+                               "WriteChangedOnly",
+                               "SaturationRadiusEnabled",
+                               "SaturationRadiusMin",
+                               "SaturationRadiusMax"};
+    EXPECT_EQ(keys, expected);
+}
+
 TEST_F(PcDialogTest, NonWettingInvadingFluidSwitchesToDrainage)
 {
     testing::BoxLog log;
