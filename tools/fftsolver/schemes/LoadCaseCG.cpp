@@ -396,7 +396,9 @@ void ElasticityHyperelasticityImage::solveTimeStepCGLinear(const SchemeContext& 
     if (useSimple)
         stores.running = w.squaredDistanceFromZeroLoad();
     else if (useStress)
-        stores.running = w.stressConvergenceMeasure(context);
+        // The form the Stress checks below measure with.
+        stores.running = w.stressConvergenceMeasureFrom(context, nullptr,
+                                                        keywords.getUsingLinearizedMaterialLawForHomogenization());
     const double reference = stores.running;
     StoppingChain chain(useSimple, keywords.useDivergenceConvergenceNorm(), useStress,
                         keywords.getCheckIntervallLength());

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/schemes/BiCGSTAB.h"
 #include "tools/fftsolver/schemes/KrylovFrame.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
+#include "tools/fftsolver/schemes/SlowCG.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <Eigen/LU>
@@ -910,6 +911,64 @@ TEST_F(LoadCaseCGTest, MinresProductMakesTheStepSymmetric)
         EXPECT_GT(uav * energy.inner(*u, *u), 0.0);
         const double plainUav = plain.inner(*u, *av), plainAuv = plain.inner(*au, *v);
         EXPECT_GT(std::fabs(plainUav - plainAuv), 1e-2 * std::fabs(plainUav));
+    }
+}
+
+// A strain field whose stress measure under
+// Postprocessing/UsingLinearizedMaterialLawForHomogenization is twice the
+// plain one: the first check of a time step reports the same relative
+// change either way only where its reference and its checks take one form.
+class FlaggedMeasureStrain : public StrainImage
+{
+public:
+    using StrainImage::StrainImage;
+    double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
+                                        bool useLinearizedLaw) override
+    {
+        const double plain = StrainImage::stressConvergenceMeasureFrom(context, previous, useLinearizedLaw);
+        return useLinearizedLaw ? 2.0 * plain : plain;
+    }
+};
+
+TEST_F(LoadCaseCGTest, TimeStepStressReferenceTakesTheFormOfItsChecks)
+{
+    const std::string tag = "Iteration 0 - relative Error = ";
+    for (const char* method : {"CG", "BiCGSTAB", "slowCG"}) {
+        // The first error of two layers, measured plainly and with the flag.
+        double first[2] = {0.0, 0.0};
+        for (const bool flagged : {false, true}) {
+            SCOPED_TRACE(std::string(method) + (flagged ? " flagged" : ""));
+            const auto keywords = keywordsOf(
+                std::string("input:MacroscopicLoad 0.01,0,0,0,0,0\ninput:Solution:ConvergenceNorm Stress\n"
+                            "input:MaxIterationNumber 1\ninput:IterativeMethod ") +
+                method + "\n" + (flagged ? "Postprocessing:UsingLinearizedMaterialLawForHomogenization 1\n" : ""));
+            SchemeGrid grid(4, 2, 2);
+            layerAlongX(grid, 2);
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(10.0, 0.3));
+            grid.finish(*keywords);
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> fields;
+            for (int i = 0; i < 8; ++i) {
+                fields.push_back(std::make_unique<FlaggedMeasureStrain>(4, 2, 2, std::make_shared<QuadratureRule>(),
+                                                                        std::make_shared<QuadratureRule>(), "E"));
+                fields.back()->createPlans("Estimate");
+            }
+            ElasticityHyperelasticityImage& field = *fields[7];
+            const ConjugateGradientFields cg{fields[0].get(), fields[1].get(), fields[2].get(), fields[3].get()};
+            const BiCGStabFields bicg{fields[0].get(), fields[1].get(), fields[2].get(), fields[3].get(),
+                                      fields[4].get(), fields[5].get(), fields[6].get()};
+            out.str("");
+            if (std::string(method) == "CG")
+                field.solveTimeStepCGLinear(grid.context, *keywords, true, 0, env, cg);
+            else if (std::string(method) == "BiCGSTAB")
+                field.solveTimeStepBiCGSTABLinear(grid.context, *keywords, true, 0, env, bicg);
+            else
+                solveTimeStepSlowCGLinear(field, *fields[0], grid.context, *keywords, 0, env);
+            ASSERT_EQ(out.str().rfind(tag, 0), 0u) << out.str();
+            first[flagged] = std::stod(out.str().substr(tag.size()));
+        }
+        ASSERT_GT(first[0], 1e-3) << method;
+        EXPECT_NEAR(first[1], first[0], 1e-5 * first[0]) << method;
     }
 }
 
