@@ -388,8 +388,8 @@ void GraphEdit_I::paintEvent(QPaintEvent*)
         const int bottom = Qt::AlignBottom;
         if (validSelection && !m_gapSelected) {
             const std::size_t i = std::size_t(m_selected);
-            const float value =
-                static_cast<float>(m_points[i]->position) / static_cast<float>(m_max) * float(to - from) + float(from);
+            const double value =
+                double(static_cast<float>(m_points[i]->position) / static_cast<float>(m_max)) * (to - from) + from;
             int left = static_cast<int>(columnOf(m_points[i]->position) - w / 2.0f);
             int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::AlignVCenter;
             if (i == 0) {
@@ -399,7 +399,7 @@ void GraphEdit_I::paintEvent(QPaintEvent*)
                 left = W - w;
                 flags = Qt::AlignRight | Qt::AlignTop;
             }
-            painter.drawText(QRect(left, 0, w, mm + 2), flags, graphLabel(double(value)));
+            painter.drawText(QRect(left, 0, w, mm + 2), flags, graphLabel(value));
         }
         const auto fixed = [&](int left, int flags, double fraction, double centre) {
             if (inside && std::abs(double(cursor.x()) - centre) < w)

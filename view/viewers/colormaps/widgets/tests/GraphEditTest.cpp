@@ -181,6 +181,27 @@ TEST(GraphEditTest, HoverBandOnlyWhileThePointerIsOverTheRows)
         EXPECT_EQ(renderWithPointerAt(row) != away, shown) << "pointer row " << row << " of " << h;
 }
 
+// The selected point's label: only position / Max is taken in single
+// precision. Over -10 .. -9.98 point 8 of 32 stands for -9.995, "-10" to three
+// digits; a label summed in single precision read "-9.99".
+TEST(GraphEditTest, SelectedPointLabelSumsInDoublePrecision)
+{
+    const auto labelRows = [](double from, double to) {
+        Editor e;
+        e.editor.show();
+        QCursor::setPos(e.graph().mapToGlobal(QPoint(100, 400)));
+        e.graph().from = from;
+        e.graph().to = to;
+        e.press(e.at(8, 0.9));
+        // The first paint sets the shared margin; the rows above it hold the label only.
+        e.graph().grab();
+        const QImage image = e.graph().grab().toImage();
+        return image.copy(0, 0, image.width(), GraphEdit_I::margin());
+    };
+    EXPECT_EQ(labelRows(-10.0, -9.98), labelRows(-12.0, -4.0));
+    EXPECT_NE(labelRows(-10.0, -9.98), labelRows(-10.0, -9.96));
+}
+
 TEST(GraphEditTest, NewSizeTrimsTheCurveAndResetIgnoresIt)
 {
     Editor e;
