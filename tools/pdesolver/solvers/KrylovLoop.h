@@ -42,7 +42,9 @@ namespace tessaro::pdesolver {
 // a stopped iteration makes no interval save of its own. One with
 // holdMetReference set keeps MINRES's reference effective value through the
 // checks that meet the tolerance, as the MPI build does: each change is then
-// measured against the last estimate that did not meet it.
+// measured against the last estimate that did not meet it. One with
+// reportsBothLimits set lets a BiCGSTAB iteration that meets the iteration
+// and the run-time cap at once report both, as MINRES does.
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -222,6 +224,15 @@ constexpr bool stopBeforeSave()
 {
     if constexpr (requires { Space::stopBeforeSave; })
         return Space::stopBeforeSave;
+    else
+        return false;
+}
+
+template <class Space>
+constexpr bool reportsBothLimits()
+{
+    if constexpr (requires { Space::reportsBothLimits; })
+        return Space::reportsBothLimits;
     else
         return false;
 }
@@ -613,9 +624,15 @@ int KrylovRecord::bicgstabLoop(Space& sp)
             best = rhoR;
         }
 
-        const Halt halt = afterIteration(sp, i, clock, rhoR / bNorm, relativeChange, false);
+        const Halt halt =
+            afterIteration(sp, i, clock, rhoR / bNorm, relativeChange, krylovloop::reportsBothLimits<Space>());
         if (halt == Halt::IterationLimit) {
             iterationLimit = true;
+            // The run-time cap met in the same iteration hands back the latest iterate.
+            if (useTime && clock.runTime >= maxTime) {
+                bestAt = BestAt::Iterate;
+                best = rhoR;
+            }
             break;
         }
         if (halt != Halt::None) {

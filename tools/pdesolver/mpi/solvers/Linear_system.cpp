@@ -19,6 +19,7 @@ public:
     static constexpr bool mpiTexts = true;
     static constexpr bool stopBeforeSave = true;
     static constexpr bool holdMetReference = true;
+    static constexpr bool reportsBothLimits = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)

@@ -383,6 +383,19 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
              EXPECT_EQ(iterations, converged + 3);
          },
          "", timeLine},
+        // Both limits met in one iteration: both are reported, the run time last.
+        {"both limits at once",
+         [](Linear_system& s, DistributedTridiagonal&, int) {
+             s.maxIterationsActive = true;
+             s.maxIterations = 1;
+             s.maxRuntimeActive = true;
+             s.maxRuntime = 0.0;
+         },
+         [](int status, int iterations, int) {
+             EXPECT_EQ(status, 9);
+             EXPECT_EQ(iterations, 1);
+         },
+         iterationLine, ""},
         {"three passes",
          [](Linear_system& s, DistributedTridiagonal&, int) { s.requiredPasses = 3; },
          [](int status, int iterations, int converged) {
@@ -410,14 +423,16 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
                 EXPECT_LT(s.largestError(), 1e-5);
             }
             if (status == 9) {
-                EXPECT_GE(s.system.elapsedTime, 0.15);
+                EXPECT_GE(s.system.elapsedTime, s.system.maxRuntime);
             }
             if (worldRank() == 0) {
                 const std::string text = log.take();
                 if (!c.line.empty()) {
                     EXPECT_NE(text.find(c.line), std::string::npos);
                 }
-                EXPECT_EQ(text.find(c.absent), std::string::npos);
+                if (!c.absent.empty()) {
+                    EXPECT_EQ(text.find(c.absent), std::string::npos);
+                }
             }
         }
     }
