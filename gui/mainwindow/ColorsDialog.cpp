@@ -11,7 +11,10 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QSignalBlocker>
 
 namespace tessaro {
@@ -50,6 +53,7 @@ RGB toRGB(const QColor& color)
 ColorButton::ColorButton(QWidget* parent)
     : QPushButton(parent)
 {
+    setIconSize(QSize(32, 14));
     setColor(m_color);
     connect(this, &QPushButton::clicked, this, &ColorButton::choose);
 }
@@ -57,7 +61,15 @@ ColorButton::ColorButton(QWidget* parent)
 void ColorButton::setColor(const QColor& color)
 {
     m_color = color;
-    setStyleSheet(QStringLiteral("background-color: %1").arg(color.name()));
+    // A swatch icon shows the colour as it is; a background style would be
+    // shaded by the button's bevel (pure red showed as pink).
+    QPixmap swatch(iconSize());
+    swatch.fill(color);
+    QPainter painter(&swatch);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(swatch.rect().adjusted(0, 0, -1, -1));
+    painter.end();
+    setIcon(QIcon(swatch));
 }
 
 void ColorButton::choose()

@@ -53,6 +53,19 @@ TEST_F(ShellDialogsTest, ColorsDialogWritesUserColoursOnlyForTheUserScheme)
     EXPECT_EQ(user.getString("Tessaro:ColorOptions:MaterialColors:Material02RGB"), "1,2,3");
 }
 
+TEST_F(ShellDialogsTest, ColorsDialogPickersShowTheirColourUnchanged)
+{
+    ColorOptions::instance().readFrom(SettingsStore::instance().current);
+    ColorsDialog dialog(nullptr);
+    dialog.show();
+    // The button's own shading must not tint the swatch: a user picks by it.
+    for (const QColor& colour : {QColor(255, 0, 0), QColor(0, 0, 128), QColor(80, 80, 80)}) {
+        dialog.pickers[1]->setColor(colour);
+        const QImage image = dialog.pickers[1]->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).rgb(), colour.rgb()) << colour.name().toStdString();
+    }
+}
+
 TEST_F(ShellDialogsTest, ColorsDialogApplyUpdatesTheOptionsAndSignalsOnlyChanges)
 {
     ColorOptions& options = ColorOptions::instance();
