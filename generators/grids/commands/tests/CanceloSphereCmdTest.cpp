@@ -127,6 +127,84 @@ TEST_F(CanceloSphereCmdTest, PorousObjectsTakeTheMatrixFluid)
     EXPECT_EQ(cmd.materials().record(0).fluidName, QStringLiteral("Air"));
 }
 
+// Blocks of the first release carry the free lattice's own distances and
+// name the sphere IDs by their place in the lattice.
+TEST_F(CanceloSphereCmdTest, FirstReleaseBlocksKeepTheirLatticeAndPlaceNamedIds)
+{
+    const auto firstRelease = [](int packing) {
+        SettingsMap map = defaults();
+        map.put(QStringLiteral("PackingMode"), packing);
+        map.put(QStringLiteral("Diameter"), 5e-6);
+        map.put(QStringLiteral("VoxelLength"), 1e-6);
+        for (const char* key : {"LengthX", "LengthY", "LengthZ"})
+            map.put(QLatin1String(key), 2e-5);
+        for (const char* key : {"DeltaX", "DeltaY", "DeltaZ"})
+            map.put(QLatin1String(key), 1e-5);
+        for (const char* key : {"ShiftX", "ShiftY", "ShiftZ"})
+            map.put(QLatin1String(key), 0.0);
+        const char* const colours[] = {"centerSphereColor", "cornerSphereColor", "xSphereColor", "ySphereColor",
+                                       "zSphereColor"};
+        for (int k = 0; k < 5; ++k)
+            map.put(QLatin1String(colours[k]), k + 1);
+        return map;
+    };
+
+    // Positions 1 to 4 and the overlap ID per mode (centre 1, corner 2, x 3, y 4, z 5).
+    const struct
+    {
+        int packing;
+        std::vector<int> ids;
+    } cases[] = {{0, {2, 0, 0, 0, 1}},
+                 {1, {2, 0, 0, 0, 1}},
+                 {2, {1, 2, 0, 0, 3}},
+                 {3, {3, 5, 4, 2, 1}},
+                 {4, {4, 5, 1, 2, 3}}};
+    for (const auto& c : cases) {
+        SettingsMap map = firstRelease(c.packing);
+        CanceloSphereCmd cmd;
+        cmd.setRelease(Release2012R1);
+        ASSERT_TRUE(cmd.readParameters(map)) << c.packing;
+        EXPECT_EQ(cmd.materials().materialMode, QStringLiteral("MaterialID")) << c.packing;
+        for (std::size_t k = 1; k <= 5; ++k)
+            EXPECT_EQ(cmd.materials().id(k), c.ids[k - 1]) << c.packing << " position " << k;
+    }
+
+    // The free lattice: spheres within one diameter of the 20^3 box, at
+    // 0, 1e-5 and 2e-5 on each axis; not periodic. A release text that
+    // names no release reads the same way.
+    for (Release release : {Release2012R1, UnknownRelease}) {
+        SettingsMap map = firstRelease(0);
+        CanceloSphereCmd cmd;
+        cmd.setRelease(release);
+        QString error;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        TS& core = TS::instance();
+        EXPECT_EQ(core.getVG()->nx(), 20);
+        EXPECT_EQ(core.getVG()->nz(), 20);
+        EXPECT_DOUBLE_EQ(core.getVoxelLength(), 1e-6);
+        EXPECT_EQ(core.getTADObjects().size(), 27u);
+        EXPECT_FALSE(core.getDomain()->periodic[0]);
+        EXPECT_FALSE(core.getDomain()->periodic[1]);
+    }
+
+    // PackingMode 1 is the simple cubic lattice of GridSpacing; the free
+    // lattice values of the block are replaced.
+    SettingsMap map = firstRelease(1);
+    CanceloSphereCmd cmd;
+    cmd.setRelease(Release2012R1);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    TS& core = TS::instance();
+    EXPECT_EQ(core.getVG()->nx(), 49);
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 8.66025e-05 / 49);
+    EXPECT_EQ(core.getTADObjects().size(), 2u);
+    EXPECT_TRUE(core.getDomain()->periodic[0]);
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_EQ(written.getInt(QStringLiteral("PackingMode")), 0);
+    EXPECT_FALSE(written.contains(QStringLiteral("DeltaX")));
+}
+
 TEST_F(CanceloSphereCmdTest, RefusalsBeforeTheRun)
 {
     const struct
