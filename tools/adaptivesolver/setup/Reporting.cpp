@@ -4,6 +4,7 @@
 
 #include <sys/statvfs.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -81,6 +82,11 @@ std::uint64_t freeDiskSpace(const std::string& path)
     }
     struct statvfs status {};
     if (statvfs(query.c_str(), &status) != 0) {
+        // A path that names nothing on disk (a new file given without its
+        // folder) names no drive either: no amount, no warning.
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return 0;
+        }
         reportWarning(true, "Disk space checking not available");
         return 0;
     }

@@ -88,10 +88,14 @@ TEST(ReportingTest, ConcurrentReportsKeepWholeLines)
 
 TEST(ReportingTest, DiskSpaceQueriesThatFailPass)
 {
+    // A path that names nothing on disk, a new file without its folder
+    // among them, has no amount to ask for and passes without a warning.
     std::filesystem::remove("warning.txt");
-    EXPECT_TRUE(enoughDiskSpace("no/such/folder", ~std::uint64_t(0)));
-    EXPECT_EQ(readFile("warning.txt"), "Disk space checking not available\n");
-    std::filesystem::remove("warning.txt");
+    for (const char* path : {"no/such/folder", "flow.vap"}) {
+        EXPECT_EQ(freeDiskSpace(path), 0u) << path;
+        EXPECT_TRUE(enoughDiskSpace(path, ~std::uint64_t(0))) << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists("warning.txt"));
     EXPECT_EQ(freeDiskSpace("\\\\server\\share\\run"), 0u);
     EXPECT_TRUE(enoughDiskSpace("\\\\server\\share", ~std::uint64_t(0)));
     EXPECT_FALSE(std::filesystem::exists("warning.txt"));
