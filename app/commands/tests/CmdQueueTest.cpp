@@ -273,5 +273,48 @@ TEST_F(CmdQueueTest, RunnerReportsAFailedCommandWithExitCodeOne)
     EXPECT_EQ(runLog(), (std::vector<QString>{"Test:A=0"}));
 }
 
+// In the window the user may keep the materials of the current settings when a
+// queued command is loaded into them; the block's other keys are taken.
+TEST_F(CmdQueueTest, ExtractingAskedToKeepTheMaterialsLeavesThemInTheSettings)
+{
+    struct AnswerHost : MessageBoxHost
+    {
+        bool canShowBox() const override { return true; }
+        unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int,
+                             unsigned int defaultButton, bool) override
+        {
+            asked << title + ": " + text;
+            seenDefault = defaultButton;
+            return answer;
+        }
+        QWidget* mainWindow() const override { return nullptr; }
+        void setMainWindow(QWidget*) override {}
+        unsigned int answer = MsgNo;
+        unsigned int seenDefault = 0;
+        QStringList asked;
+    };
+    SettingsMap& current = SettingsStore::instance().current;
+    for (const unsigned int answer : {MsgNo, MsgYes}) {
+        current.put("Test:A:ConstituentMaterials", "old");
+        current.put("Test:A:Value", 1);
+        CmdQueue queue;
+        queue.parse("Test:A { Value 7\nConstituentMaterials new\n }", Release2014, 0);
+        AnswerHost host;
+        host.answer = answer;
+        MessageBoxHost* saved = MessageBoxHost::instance();
+        MessageBoxHost::install(&host);
+        Config::instance().setMode(true, true);
+        queue.extractToSettings();
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+
+        EXPECT_EQ(host.asked, QStringList{"Tessaro: Do you want to update the 'ConstituentMaterials'?"});
+        EXPECT_EQ(host.seenDefault, static_cast<unsigned int>(MsgYes));
+        EXPECT_EQ(current.getString("Test:A:ConstituentMaterials"), answer == MsgNo ? "old" : "new");
+        EXPECT_EQ(current.getInt("Test:A:Value"), 7);
+        EXPECT_EQ(queue.currentIndex(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
