@@ -501,6 +501,9 @@ int runDeck(const std::string& deckPath)
     // Laws in material axes read the voxels' orientations; the view must
     // live as long as the laws.
     FieldView orientations;
+    // The structure's colours, not the grid's: a resampled grid can hold an
+    // anisotropic colour only inside composite voxels, whose mixing laws
+    // answer no orientation question of their own.
     const bool needsOrientation = materials.hasAnisotropicMaterial(colours);
     if (needsOrientation) {
         if (keywords->getInputTofFile().empty())
@@ -510,9 +513,11 @@ int runDeck(const std::string& deckPath)
         watches[RunPhase::InitializeMaterials].stop();
         watches[RunPhase::ReadingTOF].start();
         // Transversely isotropic laws ignore the third angle: two per voxel
-        // save a third of the field.
+        // save a third of the field. Asked over the structure's colours, as
+        // above: a law that lives only inside composite voxels still turns
+        // by all three angles.
         geometry->readEulerAngles(materials.anisotropyByColour(), keywords->getInputTofFile(), outputPrefix(),
-                                  materials.allTransversalIsotropic(*geometry));
+                                  materials.allTransversalIsotropic(colours));
         watches[RunPhase::ReadingTOF].stop();
         watches[RunPhase::InitializeMaterials].start();
         geometry->writeEulerAngles = true;

@@ -195,6 +195,11 @@ bool MaterialVector::hasAnisotropicMaterial(const MaterialColours& colours) cons
     return any(lawsOfColours(*this, colours.present, Hybrid::Skip), [](const Law& l) { return l.isAnisotropic(); });
 }
 
+bool MaterialVector::allTransversalIsotropic(const MaterialColours& colours) const
+{
+    return all(lawsOfColours(*this, colours.present, Hybrid::Skip), transversal);
+}
+
 // ---- over the geometry, the fractions, the table --------------------------
 
 bool MaterialVector::anyZeroStiffness(const Geometry& geometry) const

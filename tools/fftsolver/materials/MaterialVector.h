@@ -153,8 +153,12 @@ public:
     // colour without one, or -1.
     bool coversAllColours(const MaterialColours& colours) const;
     int colourWithoutMaterial(const MaterialColours& colours) const;
-    // Whether a present colour's law needs per-voxel orientations.
+    // Whether a present colour's law needs per-voxel orientations, and
+    // whether two angles per voxel serve every present law. A colour that a
+    // resampled grid holds only inside composite voxels is still present
+    // here, and its law reads the angles through the mixing law.
     bool hasAnisotropicMaterial(const MaterialColours& colours) const;
+    bool allTransversalIsotropic(const MaterialColours& colours) const;
 
     // The orientation angles of the grid for the laws in material axes (not
     // owned; null: every voxel unturned), then the one-time set-up of every

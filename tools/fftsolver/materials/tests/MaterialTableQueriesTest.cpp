@@ -1,5 +1,6 @@
 #include "tools/fftsolver/materials/MaterialVector.h"
 
+#include "tools/fftsolver/geometry/StaticGeometry.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/materials/AnisotropicPolynomialNeoHooke.h"
 #include "tools/fftsolver/materials/HeatLaws.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -143,6 +145,50 @@ TEST(MaterialTableQueriesTest, GeometryQueriesPassOverHybridLawsWhereTheySaySo)
                contrast.get());
     EXPECT_EQ(soft.infiniteContrastColours(*contrast), (std::set<unsigned char>{0, 2}));
     EXPECT_EQ(soft.zeroStiffnessColours(*contrast), std::vector<unsigned char>{0});
+}
+
+// Halving a 4-voxel grid whose first layer is colour 1 leaves colour 1 only
+// inside the composite voxels (code 4); its law still needs the orientations
+// and, when it is not transversely isotropic, all three angles.
+TEST(MaterialTableQueriesTest, ColoursOnlyInCompositeVoxelsAskForTheirOrientations)
+{
+    ColorImage<unsigned char> structure(4, 4, 4, 2.0, "s", 0);
+    for (std::uint64_t x = 0; x < 4; ++x)
+        for (std::uint64_t y = 0; y < 4; ++y)
+            for (std::uint64_t z = 0; z < 4; ++z)
+                structure.at(x, y, z) = x == 0 ? 1 : 3;
+    ::testing::internal::CaptureStdout();
+    std::filesystem::create_directories("decks");
+    structure.exportTst("decks/layer.tst");
+    StaticGeometry g;
+    g.readOriginalVoxelImage("decks/", "layer.tst", 0, "None", 1);
+    g.resample(2, 2, 2, "HybridVoxels");
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_EQ(g.coloursPresent(), (std::vector<unsigned char>{3, 4}));
+
+    const std::string mixing = block(4, "MHE", "<mixingFormula><value>arithmeticMean</value></mixingFormula>");
+    const std::string matrix = block(3, "LE", elastic(1, 0.3));
+    const auto value = [](const std::string& name, double v) {
+        return "<" + name + "><value>" + std::to_string(v) + "</value></" + name + ">";
+    };
+    const std::string fibre = value("E1", 100) + value("E2", 10) + value("nu12", 0.3) + value("nu23", 0.3) +
+                              value("G12", 5);
+    const std::string orthotropic = value("E1", 100) + value("E2", 10) + value("E3", 20) + value("nu12", 0.3) +
+                                    value("nu13", 0.3) + value("nu23", 0.2) + value("G12", 5) + value("G13", 6) +
+                                    value("G23", 4);
+    const IsotropicLinearElasticMaterial reference;
+    const KeyWordsTessaro keywords;
+    const struct {
+        std::string layer;
+        bool twoAngles;
+    } cases[] = {{block(1, "LETI", fibre), true}, {block(1, "LEORTH", orthotropic), false}};
+    for (const auto& c : cases) {
+        const MaterialElasticVector table("deck.xml", deckWith(c.layer + matrix + mixing), &g, &reference, keywords,
+                                          nullptr, nullptr, "");
+        const MaterialColours colours = MaterialColours::ofGeometry(g, keywords);
+        EXPECT_TRUE(table.hasAnisotropicMaterial(colours)) << c.layer;
+        EXPECT_EQ(table.allTransversalIsotropic(colours), c.twoAngles) << c.layer;
+    }
 }
 
 TEST(MaterialTableQueriesTest, TheFractionsFlavourLooksAtTheFirstColoursWithPositiveFractions)
