@@ -409,7 +409,10 @@ void AbaqusSolver::solve()
         deck.setMeshVoxelLength(voxelLength);
         deck.setMaterialLaws(mechanicalProperties);
         deck.setMaterialNames(constituentMaterials);
-        deck.writeStructure(*structure, 1.0);
+        // Without its deck the program would run an earlier one and its
+        // output would pass for this structure's.
+        if (!deck.writeStructure(*structure, 1.0))
+            throw FileOpenError(fileOpenErrorText(baseName + QStringLiteral(".inp")));
     }
 
     lastArguments = QStringList{QStringLiteral("local"), QStringLiteral("abaqus"), baseName, QStringLiteral("1")};

@@ -195,6 +195,26 @@ TEST_F(AbaqusSolverTest, FieldFilesHoldStressThenStrainAfterTheHeader)
     EXPECT_FALSE(fs::exists(folder / "fe_xx.zur"));
 }
 
+// A deck that cannot be written ends the run before the program starts: it
+// would otherwise solve an earlier deck and its output would pass for this
+// structure's.
+TEST_F(AbaqusSolverTest, UnwritableDeckIsReportedBeforeTheProgramRuns)
+{
+    solver.projectFolder = QString::fromStdString(folder.string());
+    solver.loadCases = {true, false, false, false, false, false};
+    fs::create_directories(folder / "fe.inp");
+    writeFile(folder / "fe.dat", table("E11", 8, 0.0));
+    try {
+        solver.solve();
+        ADD_FAILURE() << "no error";
+    } catch (const FileOpenError& e) {
+        EXPECT_NE(e.getMessage().indexOf(QStringLiteral("fe.inp")), -1) << e.getMessage().toStdString();
+    } catch (const CmdError& e) {
+        ADD_FAILURE() << "not the deck's error: " << e.getMessage().toStdString();
+    }
+    EXPECT_TRUE(solver.elements.empty());
+}
+
 TEST_F(AbaqusSolverTest, UniformStrainOfOneMaterialGivesItsStiffness)
 {
     const double e = 1.0;
