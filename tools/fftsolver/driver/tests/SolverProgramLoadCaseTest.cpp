@@ -11,6 +11,7 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -635,8 +636,11 @@ TEST(SolverProgram, LoadCasesPrintTheirRelativeResiduum)
 }
 
 // Every solve clears the desktop's convergence chart once it is done: the
-// step solve of a loaded run, and each load case after its "Loadcase = "
-// line (a zero load solves no step).
+// step solve of a loaded run, and each load case (a zero load solves no
+// step). The chart lines share one stream, so their order is checked among
+// themselves: each reset follows the points of its own solve, and the
+// chart's end mark comes last. (The console text around them goes through
+// another buffer, which a file or pipe can flush later.)
 TEST(SolverProgram, EverySolveEndsWithAResetOfTheProgressGraph)
 {
     const std::string reset = "###PROGRESS### ResetGraph\n";
@@ -650,6 +654,19 @@ TEST(SolverProgram, EverySolveEndsWithAResetOfTheProgressGraph)
         {"resetstep", "input:MacroscopicLoad 0.01,0,0,0,0,0\n", 1},
         {"resetcases", "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1 4\n", 2},
     };
+    // A chart point: "###PROGRESS### " with a percentage, an abscissa and an
+    // ordinate.
+    const auto pointBetween = [](const std::string& log, std::size_t from, std::size_t to) {
+        for (std::size_t at = log.find("###PROGRESS### ", from); at != std::string::npos && at < to;
+             at = log.find("###PROGRESS### ", at + 1)) {
+            const std::size_t end = log.find('\n', at);
+            const std::string line = log.substr(at + 15, end - at - 15);
+            if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])) &&
+                std::count(line.begin(), line.end(), ' ') == 2)
+                return true;
+        }
+        return false;
+    };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path folder = laminateRun(row.name, "1", row.keys);
@@ -660,14 +677,10 @@ TEST(SolverProgram, EverySolveEndsWithAResetOfTheProgressGraph)
             resets.push_back(at);
         ASSERT_EQ(resets.size(), row.resets) << log;
         std::size_t previous = 0;
-        for (std::size_t k = 0; k < resets.size() && row.resets == 2; ++k) {
-            const std::size_t header = log.find("Loadcase = ", previous);
-            ASSERT_NE(header, std::string::npos) << log;
-            EXPECT_LT(header, resets[k]) << log;
-            previous = resets[k];
+        for (std::size_t k = 0; k < resets.size(); ++k) {
+            EXPECT_TRUE(pointBetween(log, previous, resets[k])) << k << "\n" << log;
+            previous = resets[k] + reset.size();
         }
-        EXPECT_EQ(log.find("Loadcase = ", previous), std::string::npos) << log;
-        // The chart's end mark still comes last.
         EXPECT_LT(resets.back(), log.rfind("###PROGRESS### 100\n")) << log;
     }
 }
