@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/materials/tests/SteppingNeoHooke.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/output/ResultFiles.h"
 #include "tools/fftsolver/output/VtiReader.h"
@@ -143,29 +144,14 @@ TEST(FiniteStrainOutputsTest, ResultValuesAreTheClosedFormsOfAUniformGradient)
     EXPECT_EQ(u.field->valueAt(0, 1, 2, 1, 1), F(0, 1));
 }
 
-// A law that sees the step from its reference state (S(Fref, F) the
-// neo-Hooke S of I + F - Fref), as a user routine reading DFGRD0 does.
-class ReferenceSteppingNeoHooke : public NeoHookeMaterial
-{
-public:
-    using NeoHookeMaterial::SecondPKOfDeformation;
-    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
-                               const Tensor3x3& F, Tensor3x3& out) override
-    {
-        Tensor3x3 step;
-        for (int m = 0; m < 9; ++m)
-            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
-        NeoHookeMaterial::SecondPKOfDeformation(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
-    }
-};
-
 // The stress values are the laws' answers from the identity, the state the
-// steps evaluate them from, not from F itself (zero for the law above).
+// steps evaluate them from, not from F itself (zero for a law that sees
+// its step).
 TEST(FiniteStrainOutputsTest, StressValuesTakeTheLawsFromTheIdentity)
 {
     const Matrix3 F = generalF();
     UniformGradient u(F);
-    ReferenceSteppingNeoHooke law;
+    test::SteppingNeoHooke law;
     law.setLameParameters(u.lambda, u.mu);
     u.grid.context.lawStorage[0].law = &law;
     const auto mean = std::make_shared<Tensor9>();

@@ -12,6 +12,7 @@
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/GreenOperators.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
+#include "tools/fftsolver/materials/tests/SteppingNeoHooke.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 #include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
@@ -592,22 +593,6 @@ TEST_F(FiniteStrainFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePre
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, true), tangent, 1e-13);
     EXPECT_NEAR(cube.field->stressConvergenceMeasureFrom(c, nullptr, false), own, 1e-13);
 }
-
-// A law that steps from its reference: P(Fref, F) is the neo-Hooke stress of
-// I + F - Fref, so the measure shows which previous value it was given.
-class SteppingNeoHooke : public NeoHookeMaterial
-{
-public:
-    using NeoHookeMaterial::FirstPK;
-    void FirstPK(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
-                 const Tensor3x3& F, Tensor3x3& out) override
-    {
-        Tensor3x3 step;
-        for (int m = 0; m < 9; ++m)
-            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
-        NeoHookeMaterial::FirstPK(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
-    }
-};
 
 // The Stress measure with the linearised-law flag clear evaluates the laws
 // from the previous field, and from the identity without one.
@@ -1641,28 +1626,6 @@ TEST_F(FiniteStrainFieldTest, AveragesHoldFByColumnsAndPByRows)
     }
 }
 
-// A law that sees the step from its reference state: S(Fref, F) is the
-// neo-Hooke S of I + F - Fref, and its one-state forms step from the
-// identity, as a user routine given DFGRD0 = I does.
-class ReferenceSteppingNeoHooke : public NeoHookeMaterial
-{
-public:
-    using NeoHookeMaterial::SecondPKOfDeformation;
-    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double T, const Tensor3x3& F,
-                               Tensor3x3& out) override
-    {
-        SecondPKOfDeformation(q, x, y, z, T, T, Tensor3x3::identity(), F, out);
-    }
-    void SecondPKOfDeformation(Index q, Index x, Index y, Index z, double Tref, double T, const Tensor3x3& Fref,
-                               const Tensor3x3& F, Tensor3x3& out) override
-    {
-        Tensor3x3 step;
-        for (int m = 0; m < 9; ++m)
-            step[m] = F[m] - Fref[m] + (m % 4 == 0 ? 1.0 : 0.0);
-        NeoHookeMaterial::SecondPKOfDeformation(q, x, y, z, Tref, T, Tensor3x3::identity(), step, out);
-    }
-};
-
 // The averages and face forces report the stress the steps solved for:
 // the laws answer from the identity, as in the steps (the route keeps no
 // previous field), not from F itself, which would give a law that sees its
@@ -1683,7 +1646,7 @@ TEST_F(FiniteStrainFieldTest, AveragesAndFaceForcesTakeTheStressTheStepsSolved)
     const auto keywords = keywordsOf(std::string(kStretch) + "Postprocessing:AverageStrainStressCoordinateSystem "
                                                              "Reference\n");
     FiniteStrainGrid g(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
-    ReferenceSteppingNeoHooke laws[2];
+    SteppingNeoHooke laws[2];
     const std::pair<double, double> moduli[2] = {{1.0, 0.3}, {10.0, 0.2}};
     for (std::size_t k = 0; k < 2; ++k) {
         const auto [e, nu] = moduli[k];
