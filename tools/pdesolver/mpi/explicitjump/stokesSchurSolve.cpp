@@ -147,10 +147,11 @@ int stokesSchur::solve(const StokesRunSettings& settings)
         return 0;
     }
 
-    // The threshold applies to the force divided by the viscosity, as serially.
+    // The force itself is tested: the driver scales it to 0.01 along the
+    // flow, while force over nu falls below any threshold in a slow flow.
     m_flowAxis = 0;
     for (int a = 0; a < 3; ++a) {
-        if (std::fabs(m_force[static_cast<std::size_t>(a)] / m_nu) > 1e-13)
+        if (std::fabs(m_force[static_cast<std::size_t>(a)]) > 1e-13)
             m_flowAxis = a;
     }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -121,20 +122,22 @@ TEST(stokesSchurTest, ConvergedRestartMeetsItsCriterionAndMemoryIsTheCurrentTota
     }
 }
 
-// The flow axis is that of the last force component above 1e-13 once the
-// force is divided by the numerical viscosity: a y force of 5e-13 at nu 10
-// leaves the flow along x.
-TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
+// The flow axis is that of the last force component above 1e-13, whatever
+// the numerical viscosity: a z force of 0.01 at nu 1e12 (a very slow flow,
+// force over nu 1e-14) flows along z, and its permeability is finite.
+TEST(stokesSchurTest, FlowAxisFollowsTheBodyForceWhateverTheViscosity)
 {
     StokesRunSettings settings = permeabilitySettings();
-    settings.force = {0.01, 5e-13, 0.0};
-    settings.nu = 10.0;
+    settings.force = {0.0, 0.0, 0.01};
+    settings.nu = 1e12;
     StokesBox run(bar);
     run.solver->solve(settings);
+    EXPECT_TRUE(std::isfinite(run.solver->permeability()));
+    EXPECT_GT(run.solver->permeability(), 0.0);
     if (worldRank() == 0) {
         TufFile tuf((tessaro::testing::testDir() / "flow.ejr").string());
         ASSERT_NE(tuf.openTyped(TufFile::readMode, "EJR1"), nullptr) << tuf.getErrorMessage();
-        EXPECT_STREQ(tuf.get("FlowDirection"), "LeftToRightX");
+        EXPECT_STREQ(tuf.get("FlowDirection"), "BottomToTopZ");
         EXPECT_DOUBLE_EQ(tuf.getDouble("ScalarForce", 0.0), 0.01);
         tuf.close();
     }
