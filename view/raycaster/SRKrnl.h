@@ -195,15 +195,17 @@ inline void SRKrnl::segmentEntries(const std::int32_t index[8], int lanes, SRFlo
 }
 
 // The periodic level lines of the kernels that draw them (the grid and
-// scalar-field kernels share the field names): a spacing of 0 or one that is
-// not finite is ignored, as it would put a line at every value.
+// scalar-field kernels share the field names): a spacing of 0 or NaN is
+// ignored, as it would put a line at every value. An infinite spacing (a
+// count of 0 lines over a range) draws none: its infinite offset makes every
+// line distance NaN, which both kernels draw as no line, whatever offset came.
 template <typename Kernel>
 void setKernelLineSpacing(Kernel& k, float offset, float spacing)
 {
     const float b = std::fabs(spacing);
-    if (!(b > 0.0f) || !std::isfinite(b))
+    if (!(b > 0.0f))
         return;
-    k.lineOffset = std::fabs(offset);
+    k.lineOffset = std::isinf(b) ? b : std::fabs(offset);
     k.lineSpacing = b;
     k.lineFrequency = float(1.0 / double(b));
 }

@@ -353,6 +353,39 @@ TEST(SRRectilinearGridTest, PackedWidthsGiveTheSameHitAndColour)
     }
 }
 
+// A view that asks for 0 lines over the 16-bit range passes 65536 / 0 as
+// spacing and half of it as offset: no line is drawn, also where the spacing
+// before put one; a spacing of 0 keeps the one before.
+TEST(SRRectilinearGridTest, AnInfiniteLineSpacingDrawsNoLines)
+{
+    const std::vector<std::uint16_t> cells = {0, 0, 65535, 65535};
+    SRRectilinearGrid grid(4, 1, 1);
+    ASSERT_TRUE(grid.setIsoData(cells.data(), 16, 1));
+    ASSERT_TRUE(grid.setColorData(cells.data(), 16, 1));
+    ASSERT_TRUE(grid.setLineData(cells.data(), 16));
+    const std::vector<float> table = grayTable(4);
+    grid.setColorTable(table.data(), 4);
+    grid.setIsovalue(32767.5f);
+    const float infinite = 65536.0f / 0.0f;
+    struct Case
+    {
+        float offset, spacing;
+        float red;
+    };
+    // The default spacing 1 puts a line at every value: black.
+    for (const Case& c : {Case{infinite * 0.5f, infinite, 3.0f / 4.0f}, Case{0.0f, infinite, 3.0f / 4.0f},
+                          Case{0.0f, 1.0f, 0.0f}, Case{0.0f, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.spacing);
+        grid.setLineSpacing(c.offset, c.spacing);
+        float rgb[3];
+        SRVec3 n;
+        float t = 0.0f;
+        ASSERT_TRUE(grid.castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
+        EXPECT_NEAR(t, 3.0f, 1e-3f);
+        EXPECT_EQ(rgb[0], c.red);
+    }
+}
+
 // glFrustum(-s n, s n, -s n, s n, n, f): s is the slope of the view's edges.
 std::array<float, 16> frustum(float s, float n, float f)
 {

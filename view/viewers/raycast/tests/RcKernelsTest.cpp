@@ -316,6 +316,40 @@ TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 }
 
+// The ray along x meets the solid at x = 2, where the lines field is 1.5 (the
+// middle of its range): 3 lines put one there, 2 lines and 0 lines none.
+TEST_F(RcKernelsTest, ContourLineCountMovesTheLinesInPlaceAndZeroShowsNone)
+{
+    loadField(QStringLiteral("Pressure"), 0);
+    RcInterface* rc = RcInterface::instance();
+    RcScalarKernel& kernel = rc->scalarKernel;
+    kernel.interpolate.set(false);
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    kernel.linesField.set(QStringLiteral("Pressure"));
+    kernel.isovalue.set(1.5);
+    kernel.shown().set(true);
+    rc->updateVolume();
+    SRRectilinearGrid* grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    const auto hitColour = [&](int lines) {
+        kernel.numberOfLines.set(lines);
+        EXPECT_EQ(kernel.grid(), grid) << lines;
+        std::array<float, 3> rgb{};
+        SRVec3 n;
+        float t = 0.0f;
+        EXPECT_TRUE(grid->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb.data(), n, t));
+        EXPECT_NEAR(t, 3.0f, 1e-3f);
+        return rgb;
+    };
+    const std::array<float, 3> onLine = hitColour(3);
+    const std::array<float, 3> offLine = hitColour(2);
+    EXPECT_NE(onLine, offLine);
+    hitColour(3);
+    EXPECT_EQ(hitColour(0), offLine);
+    kernel.numberOfLines.set(5);
+}
+
 // A field of n x 1 x 1 cells named name, values rising 0, 1, 2, 3 along x.
 void loadWideField(const QString& name, int n)
 {
