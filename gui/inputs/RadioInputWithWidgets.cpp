@@ -86,7 +86,7 @@ void RadioInputWithWidgets::addToLayout(QGridLayout* grid, int row, int column)
     ++indent;
     int r = row;
     for (QAbstractButton* button : buttons->buttons()) {
-        grid->addLayout(makeLayout(button), ++r, column, 1, 3);
+        grid->addLayout(makeLayout(button), ++r, column);
         const int id = buttons->id(button);
         DialogInput* option = id >= 0 && id < static_cast<int>(options.size()) ? options[id] : nullptr;
         if (option) {

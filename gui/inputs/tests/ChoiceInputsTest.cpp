@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace tessaro {
 namespace {
 
@@ -157,6 +159,21 @@ TEST_F(ChoiceInputsTest, RadioOptionsSitBelowTheirButtons)
     grid->getItemPosition(grid->indexOf(third), &row, &column, &rows, &columns);
     EXPECT_EQ(row, 5);
     EXPECT_EQ(column, 1);
+    // The title spans the three columns; each button sits in its own cell.
+    auto cellOf = [&](QWidget* w) {
+        for (int i = 0; i < grid->count(); ++i) {
+            QLayout* cell = grid->itemAt(i)->layout();
+            if (cell && cell->indexOf(w) >= 0) {
+                grid->getItemPosition(i, &row, &column, &rows, &columns);
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(cellOf(choice.title));
+    EXPECT_EQ(std::tuple(row, column, rows, columns), std::tuple(0, 0, 1, 3));
+    ASSERT_TRUE(cellOf(choice.buttons->button(2)));
+    EXPECT_EQ(std::tuple(row, column, rows, columns), std::tuple(4, 0, 1, 1));
 
     EXPECT_EQ(choice.currentIndex(), -1);
     choice.write(map);
