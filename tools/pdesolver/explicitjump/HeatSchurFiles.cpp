@@ -162,7 +162,9 @@ int readHeatRestartTuf(const std::string& fileName, const HeatRestartTarget& tar
     if (collecting)
         target.lastFault->clear();
     TufFile file(fileName);
-    std::FILE* stream = file.open(TufFile::readMode);
+    // The distributed build takes EJR1 containers only: another container of
+    // the right size (a field file with its jump list) would pass for jumps.
+    std::FILE* stream = collecting ? file.openTyped(TufFile::readMode, "EJR1") : file.open(TufFile::readMode);
     if (stream == nullptr) {
         restartFault(target, collecting ? withName("Error opening %s", fileName)
                                         : tufOpenErrorText(fileName, file,

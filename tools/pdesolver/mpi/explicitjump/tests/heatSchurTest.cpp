@@ -1,5 +1,6 @@
 #include "tools/pdesolver/mpi/explicitjump/heatSchur.h"
 
+#include "core/TSTufLib/TufFile.h"
 #include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/explicitjump/HeatSchurFiles.h"
@@ -365,7 +366,8 @@ TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
 
 // A restart file is examined whole on rank 0 before every process ends with
 // its last fault: another size alone, another size and another gradient
-// direction (the direction reported), another jump count, no file.
+// direction (the direction reported), another jump count, no file, and a
+// container of another type that would fit in size.
 TEST(heatSchurTest, RestartFileFaultsEndEveryProcessWithTheLastOne)
 {
     const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
@@ -381,6 +383,7 @@ TEST(heatSchurTest, RestartFileFaultsEndEveryProcessWithTheLastOne)
         std::uint64_t rows;
         const char* fault;
         const char* notReported;
+        const char* tag = "EJR1";
     };
     const std::string folder = tessaro::testing::testDir().string() + "/";
     for (const Case& c :
@@ -388,7 +391,8 @@ TEST(heatSchurTest, RestartFileFaultsEndEveryProcessWithTheLastOne)
           Case{"both.ejr", 6, 1, J, "the flow direction of structure in %s is not compatible.", "the size of"},
           Case{"rows.ejr", 5, 0, J + 1, "The size of restartfile %s is not compatible with the geometry or the Solver!!",
                nullptr},
-          Case{"missing.ejr", 0, 0, 0, "couldn't open restart file: %s", nullptr}}) {
+          Case{"missing.ejr", 0, 0, 0, "couldn't open restart file: %s", nullptr},
+          Case{"field.hht", 5, 0, J, "Error opening %s", nullptr, "HHT1"}}) {
         SCOPED_TRACE(c.name);
         const std::string name = folder + c.name;
         if (worldRank() == 0 && c.nx > 0) {
@@ -401,6 +405,21 @@ TEST(heatSchurTest, RestartFileFaultsEndEveryProcessWithTheLastOne)
             header.jumpCount = c.rows;
             const std::vector<double> values(c.rows, 0.5);
             writeHeatRestart(name, header, values.data());
+            if (std::string(c.tag) != "EJR1") {
+                // The same keys and values under another type tag.
+                TufFile other(name);
+                ASSERT_NE(other.openTyped(TufFile::readMode, "EJR1"), nullptr);
+                other.close();
+                TufFile retagged(name + ".tmp");
+                for (const auto& [key, value] : other.getEntries())
+                    if (key != "TufVersion" && key != "HeaderLength")
+                        retagged.put(key.c_str(), value);
+                std::FILE* stream = retagged.openTyped(TufFile::writeMode, c.tag);
+                ASSERT_NE(stream, nullptr) << retagged.getErrorMessage();
+                std::fwrite(values.data(), sizeof(double), values.size(), stream);
+                ASSERT_TRUE(retagged.close());
+                std::filesystem::rename(name + ".tmp", name);
+            }
         }
         MPI_Barrier(MPI_COMM_WORLD);
         setup.loadRestartFile = name;
