@@ -121,8 +121,8 @@ protected:
     // The weighted mean of getMatrixOfVoxel (getMatrixInverseOfVoxel), never
     // inverted.
     Matrix3x3 meanOfVoxelMatrices(bool resistivity) const;
-    // Ends the run: an empty line, then "It is not allowed to call the
-    // function <what>".
+    // Ends the run with "It is not allowed to call the function <what>" on
+    // standard error.
     [[noreturn]] static void refuse(const std::string& what);
 };
 
