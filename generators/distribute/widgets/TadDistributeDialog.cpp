@@ -100,7 +100,7 @@ bool TadDistributeDialog::writeToMap(SettingsMap& map)
     return true;
 }
 
-bool TadDistributeDialog::checkInputs()
+bool TadDistributeDialog::extraCheck()
 {
     if (modeCombo->currentIndex() != 0)
         return true;

@@ -28,7 +28,9 @@ public:
     QString commandName() override { return m_commandName; }
     bool readFromMap(SettingsMap& map) override;
     bool writeToMap(SettingsMap& map) override;
-    bool checkInputs() override;
+    // The framework's check on OK and Apply is this dialog's extraCheck.
+    bool checkInputs() override { return extraCheck(); }
+    bool extraCheck();
 
     // Index 0 objects from a file, 1 objects in memory.
     QComboBox* modeCombo = nullptr;

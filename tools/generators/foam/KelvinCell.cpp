@@ -111,7 +111,8 @@ void polygonFrame(Polyline& polygon, Vec3<double>& centre, Vec3<double>& normal,
     const std::size_t n = polygon.size();
     for (const V3& p : polygon)
         centre += p;
-    centre = centre * (1.0 / double(n));
+    // Divided, not multiplied by 1/n: the two differ in the last bit.
+    centre = V3(centre.x / double(n), centre.y / double(n), centre.z / double(n));
 
     std::vector<V3> radial(n);
     for (std::size_t i = 0; i < n; ++i)

@@ -159,7 +159,7 @@ TEST_F(TadDistributeDialogTest, MemoryModeHidesTheFileAndWritesNoFileKeys)
     EXPECT_EQ(dialog.modeCombo->currentIndex(), 1);
     EXPECT_TRUE(dialog.tadImportBox->isHidden());
     // No file is named, yet memory mode needs none.
-    EXPECT_TRUE(dialog.checkInputs());
+    EXPECT_TRUE(dialog.extraCheck());
 
     SettingsMap out;
     dialog.writeToMap(out);

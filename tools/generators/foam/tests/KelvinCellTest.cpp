@@ -210,5 +210,18 @@ TEST(KelvinCellTest, PolygonFrameGivesCentreNormalAndPolarCorners)
     }
 }
 
+TEST(KelvinCellTest, PolygonCentreIsTheCornerSumDividedByTheCornerCount)
+{
+    // 7 / 3 and 7 * (1 / 3) differ in the last bit.
+    Polyline polygon = {{1, 0, 0}, {2, 0, 0}, {4, 0, 0}};
+    Vec3<double> centre;
+    Vec3<double> normal;
+    Vec3<double> reference;
+    std::vector<double> distances;
+    std::vector<double> angles;
+    polygonFrame(polygon, centre, normal, reference, distances, angles);
+    EXPECT_EQ(centre.x, 7.0 / 3.0);
+}
+
 }  // namespace
 }  // namespace tessaro::foam
