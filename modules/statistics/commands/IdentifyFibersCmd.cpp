@@ -25,6 +25,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <optional>
 
 namespace tessaro {
 
@@ -129,23 +130,22 @@ bool IdentifyFibersCmd::identify()
     const double e = m_h * std::sqrt(double(threshold));
     const double upper = m_h * std::sqrt(double(static_cast<std::int64_t>(largest * 1.25)));
     std::array<double, 9> tensor{};
-    std::unique_ptr<VG32> labels;
-    {
-        const auto initial = static_cast<std::int64_t>(values.size());
-        const ProgressScope progress(QStringLiteral("Skeletonization"), initial);
-        labels = makeLabelGrid(colours);
-        for (std::size_t k = 0; k < xs.size(); ++k) {
-            ProgressData::instance().setValue(std::int64_t(k + 1) * (initial / std::int64_t(xs.size())));
-            std::deque<Point> points = walk(k, *map, threshold, static_cast<unsigned>(largest), *labels);
-            auto fibre = makeFiber(points, e, tensor);
-            // A seed without any ridge gives a chain of no segment, which
-            // would be an object of no extent in the file.
-            if (fibre->numberOfSegments() > 0)
-                fibres.push_back(std::move(fibre));
-        }
-        clearVisited(*labels);
-        clearPore(*labels);
+    // The level stays open over the files and the radius fit, up to the
+    // object file; it closes on every way out.
+    const auto initial = static_cast<std::int64_t>(values.size());
+    std::optional<ProgressScope> progress(std::in_place, QStringLiteral("Skeletonization"), initial);
+    std::unique_ptr<VG32> labels = makeLabelGrid(colours);
+    for (std::size_t k = 0; k < xs.size(); ++k) {
+        ProgressData::instance().setValue(std::int64_t(k + 1) * (initial / std::int64_t(xs.size())));
+        std::deque<Point> points = walk(k, *map, threshold, static_cast<unsigned>(largest), *labels);
+        auto fibre = makeFiber(points, e, tensor);
+        // A seed without any ridge gives a chain of no segment, which
+        // would be an object of no extent in the file.
+        if (fibre->numberOfSegments() > 0)
+            fibres.push_back(std::move(fibre));
     }
+    clearVisited(*labels);
+    clearPore(*labels);
     VGOperations(true).invert(vg);
     map.reset();
 
@@ -193,6 +193,7 @@ bool IdentifyFibersCmd::identify()
                              : tad.getErrorMessage();
         return false;
     }
+    progress.reset();
 
     ts.deleteVG();
     ts.setVG(std::move(ridge), m_h);

@@ -8,6 +8,8 @@
 #include "app/macros/SessionMacro.h"
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
+#include "core/TSUtilityLib/Logger.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/files/VolumeFileTST.h"
@@ -241,6 +243,46 @@ TEST_F(IdentifyFibersCmdTest, RunsRepeatTheirFibres)
     const QByteArray first = runOnce("first");
     EXPECT_FALSE(first.isEmpty());
     EXPECT_EQ(first, runOnce("second"));
+}
+
+// The skeletonization level stays open over the radius fit and the object
+// file, and is closed when the run ends.
+TEST_F(IdentifyFibersCmdTest, SkeletonizationLevelSpansTheFitAndTheObjectFile)
+{
+    struct LevelAtLines : ILogCall
+    {
+        LevelAtLines()
+        {
+            LoggerPriv::instance().setCallbacksEnabled(true);
+            id = addLogCallback(this);
+        }
+        ~LevelAtLines() { removeLogCallback(id); }
+        void call(const char* text) override
+        {
+            const std::string line(text);
+            const ProgressData& progress = ProgressData::instance();
+            const QString top = progress.levelCount() > 0 ? progress.level(progress.levelCount() - 1).title
+                                                          : QString();
+            if (line.find("rMin = ") != std::string::npos)
+                atFit = top;
+            // The object file logs each object's index as "%d, ".
+            else if (line.size() >= 3 && line.compare(line.size() - 3, 3, "0, ") == 0)
+                atObjects = top;
+        }
+        int id = 0;
+        QString atFit = "none";
+        QString atObjects = "none";
+    };
+    cylinders(24, 12, 12, 2.5, {{6, 6, 1}});
+    const int levels = ProgressData::instance().levelCount();
+    IdentifyFibersCmd cmd;
+    {
+        LevelAtLines capture;
+        runCmd(cmd);
+        EXPECT_EQ(capture.atFit, "Skeletonization");
+        EXPECT_EQ(capture.atObjects, "Skeletonization");
+    }
+    EXPECT_EQ(ProgressData::instance().levelCount(), levels);
 }
 
 TEST_F(IdentifyFibersCmdTest, TooLargeMinimalDiameterSeedsNoFibre)
