@@ -9,6 +9,7 @@
 #include "structure/grid/VG16.h"
 #include "structure/grid/VG8.h"
 
+#include <cstdint>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -130,7 +131,7 @@ bool ImageStackReader::read(QString& error)
     const int width = image.width(), height = image.height(), depth = image.bitDepth();
     const int x0 = m_cutStartX - 1, y0 = m_cutStartY - 1;
     if (m_cutStartX < 1 || m_cutStartY < 1 || m_cutLengthX < 1 || m_cutLengthY < 1 ||
-        x0 + m_cutLengthX > width || y0 + m_cutLengthY > height)
+        std::int64_t(x0) + m_cutLengthX > width || std::int64_t(y0) + m_cutLengthY > height)
         return fail(QStringLiteral("Cutting length out of range"));
     const int nz = int(files.size());
     if (m_mode == StructureMode) {
@@ -267,7 +268,8 @@ bool checkImageStack(ImageStackReader& reader, int cutStartX, int cutStartY, int
             error = QStringLiteral("Cutting start out of range");
             return false;
         }
-        if (start[a] - 1 + length[a] > extent[a]) {
+        // In 64 bits: a length near the int range would overflow into the extent.
+        if (std::int64_t(start[a]) - 1 + length[a] > extent[a]) {
             error = QStringLiteral("Cutting length out of range");
             return false;
         }

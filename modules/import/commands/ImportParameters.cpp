@@ -62,8 +62,9 @@ bool cutInside(std::uint32_t start, std::uint32_t length, std::uint32_t extent, 
         error = QStringLiteral("Cutting start out of range");
         return false;
     }
-    // Wraps like the 32-bit unsigned sum it stands for.
-    if (std::uint32_t(start - 1u + length) > extent) {
+    // Summed in 64 bits: a length near 2^32 would wrap back into the extent
+    // and hand the reader a cut far larger than the volume.
+    if (std::uint64_t(start) - 1u + length > extent) {
         error = lengthText;
         return false;
     }

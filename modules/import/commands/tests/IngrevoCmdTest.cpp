@@ -1,4 +1,5 @@
 #include "modules/import/commands/IngrevoCmd.h"
+#include "modules/import/commands/ImportParameters.h"
 
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,25 @@ TEST_F(IngrevoCmdTest, RefusesBadParametersAndKeepsTheStructure)
     EXPECT_TRUE(runBlock(rawBlock(testPath("cube.raw"), 2, 2, 2, start, length, 0, QStringLiteral("3"))));
     const int tooLong[3] {1, 1, 3};
     EXPECT_FALSE(runBlock(rawBlock(testPath("cube.raw"), 2, 2, 2, start, tooLong, 0, QStringLiteral("3"))));
+}
+
+// The cut's end is start - 1 + length in whole numbers: a length near 2^32
+// must not wrap round into the extent and reach the reader.
+TEST(ImportCutTest, CutEndIsTakenWithoutWrapping)
+{
+    struct Case {
+        std::uint32_t start, length;
+        bool inside;
+    } cases[] = {
+        {1, 4, true}, {2, 3, true}, {2, 4, false}, {2, 0xFFFFFFFFu, false}, {4, 0xFFFFFFFDu, false}, {1, 0xFFFFFFFFu, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << " " << c.length);
+        QString error;
+        EXPECT_EQ(importparams::cutInside(c.start, c.length, 4, QStringLiteral("Cutting length out of range."), error),
+                  c.inside);
+        EXPECT_EQ(error.toStdString(), c.inside ? "" : "Cutting length out of range.");
+    }
 }
 
 TEST_F(IngrevoCmdTest, OlderBlocksTakeTheirIdsFromThresholdColor)

@@ -223,6 +223,7 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
         int first, last;
         int lx, ly;
         std::string error;
+        int sx = 1;
     } cases[] = {
         {"size", testPath("mixed/m#.tif"), 0, 1, 9, 6,
          "Inconsistent input image sizes. Image " + testPath("mixed/m1.tif").toStdString() +
@@ -231,11 +232,13 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
         {"missing", testPath("t8/img#.tif"), 3, 3, 1, 1, "Could not find file '" + testPath("t8/img3.tif").toStdString() + "'."},
         {"empty", testPath("t8/img#.tif"), 3, 2, 1, 1, "No files found to read.\n"},
         {"cut", testPath("t8/img1.tif"), 0, 0, 6, 1, "Cutting length out of range"},
+        // Start 2 and the largest int length overflow a plain int sum into range.
+        {"cut wraps", testPath("t8/img1.tif"), 0, 0, 2147483647, 1, "Cutting length out of range", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GrayValuesSeriesCmd cmd;
-        EXPECT_FALSE(runCmd(cmd, block(c.file, 1, 1, c.lx, c.ly, c.first, c.last, false)));
+        EXPECT_FALSE(runCmd(cmd, block(c.file, c.sx, 1, c.lx, c.ly, c.first, c.last, false)));
         EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
         EXPECT_FALSE(GrayValueImage::hasCurrent());
     }
