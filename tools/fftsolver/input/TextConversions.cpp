@@ -151,11 +151,10 @@ std::vector<std::string> splitString(const std::string& text, const std::string&
 std::vector<std::vector<std::string>> splitTable(const std::string& text)
 {
     std::vector<std::vector<std::string>> rows;
-    for (const std::string& row : splitString(text, ";")) {
-        std::vector<std::string> cells = splitString(row, ",");
-        if (!cells.empty())
-            rows.push_back(std::move(cells));
-    }
+    // A row of commas only stays as an empty row, so that the readers of a
+    // table refuse it rather than shift the rows after it.
+    for (const std::string& row : splitString(text, ";"))
+        rows.push_back(splitString(row, ","));
     return rows;
 }
 

@@ -74,7 +74,7 @@ TEST(TextConversions, StrictNumbersAreTheWholeTextAndFinite)
     }
 }
 
-TEST(TextConversions, SplitsListsAndTablesDroppingEmptyPieces)
+TEST(TextConversions, SplitsListsAndTablesWithoutEmptyTokens)
 {
     EXPECT_TRUE(splitString("", kListSeparators).empty());
     EXPECT_EQ(splitString(",,a  b;;c\n", kListSeparators), (std::vector<std::string>{"a", "b", "c"}));
@@ -83,6 +83,11 @@ TEST(TextConversions, SplitsListsAndTablesDroppingEmptyPieces)
     EXPECT_EQ(table[0], (std::vector<std::string>{"0.0", " 0.0"}));
     EXPECT_EQ(table[1], (std::vector<std::string>{"\n 1.0", "5.0"}));
     EXPECT_DOUBLE_EQ(toDouble(table[1][0], 0), 1.0);
+    const auto rows = splitTable("1,0,0;,,;;0,0,1");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].size(), 3u);
+    EXPECT_TRUE(rows[1].empty());
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"0", "0", "1"}));
 }
 
 TEST(TextConversions, PathSegmentsRestartNamesAndJoinedValues)
