@@ -95,6 +95,9 @@ DynWettingWidget::DynWettingWidget(int variant, QWidget* parent)
     m_table->setColumnCount(1);
     m_table->setHorizontalHeaderLabels({QStringLiteral("Saturation (non-wetting phase)")});
     m_table->setRowCount(100);
+    // Wide enough for its header, and the rest of the table's width.
+    m_table->resizeColumnToContents(0);
+    m_table->horizontalHeader()->setStretchLastSection(true);
     m_graph = new GraphWidget(QStringLiteral("Saturation (non-wetting phase)"), QStringLiteral("Capillary Pressure"),
                               10, 5, 10, QStringLiteral("adapted"), QStringLiteral("adapted"));
     m_graph->setParent(rates);

@@ -10,7 +10,9 @@
 #include "gui/widgets/ExtendedTableWidget.h"
 #include "structure/grid/VG.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -118,6 +120,20 @@ TEST_F(DynWettingWidgetTest, GuessByPoreSizeSpacesTheStatesEvenly)
     EXPECT_EQ(out.getString("NonWettingPhaseEnabled"), "1");
     EXPECT_EQ(out.getString("WettingPhaseEnabled"), "0");
     EXPECT_FALSE(out.contains("SaturationResultFile"));
+}
+
+// The table's one column is as wide as its header text, so
+// "Saturation (non-wetting phase)" is not cut off.
+TEST_F(DynWettingWidgetTest, StatesColumnShowsItsWholeHeader)
+{
+    DynWettingWidget w(0);
+    SettingsMap map = block("FromFile false\nSaturationMode GUESS\nSaturations 3\n");
+    w.read(map);
+    w.show();
+    QApplication::processEvents();
+    const QHeaderView* header = w.table()->horizontalHeader();
+    EXPECT_EQ(w.table()->model()->headerData(0, Qt::Horizontal).toString(), "Saturation (non-wetting phase)");
+    EXPECT_GE(header->sectionSize(0), header->sectionSizeHint(0));
 }
 
 TEST_F(DynWettingWidgetTest, ManualEntriesAreSortedAndCheckedAgainstTheUnitInterval)
