@@ -13,6 +13,7 @@
 #include "structure/grid/VG.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLatin1Char>
 
 #include <cmath>
@@ -212,6 +213,10 @@ void FilterScaleMedia::writeResistivityFile(const VolumeFractionField& field, co
         if (!given.open(QIODevice::ReadOnly))
             throw FileOpenError(fileOpenErrorText(resistivityFileName));
         given.close();
+        // The given file may be the target itself: removing it first would
+        // lose it.
+        if (QFileInfo(resistivityFileName).canonicalFilePath() == QFileInfo(fileName).canonicalFilePath())
+            return;
         QFile::remove(fileName);
         QFile::copy(resistivityFileName, fileName);
         return;

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -189,6 +191,31 @@ TEST(FilterScaleMediaTest, ResistivityAddsTheDarcyTermOfFullyPorousMedia)
     EXPECT_FLOAT_EQ(r[1], 0.0f);
     EXPECT_FLOAT_EQ(r[2], float(1e9 + 1.8e5));
     container.close();
+}
+
+// A given resistivity file is copied over the target; given as the target
+// itself, it is kept rather than removed before a copy that cannot happen.
+TEST(FilterScaleMediaTest, GivenResistivityFileIsCopiedAndKeptWhenItIsTheTarget)
+{
+    MediaRow row({0, 2, 3}, cakeDepthFS(0.5, 0.4));
+    const auto writeText = [](const char* name, const QByteArray& text) {
+        QFile f(QString::fromLatin1(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    const auto readText = [](const char* name) {
+        QFile f(QString::fromLatin1(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("missing");
+    };
+    writeText("given.tfr", "given resistivities");
+    writeText("Flow.tfr", "old");
+    row.media.useResistivityFile = 1;
+    row.media.resistivityFileName = QStringLiteral("given.tfr");
+    row.media.writeResistivityFile(*row.field, "Flow.tfr");
+    EXPECT_EQ(readText("Flow.tfr"), QByteArray("given resistivities"));
+    row.media.resistivityFileName = QStringLiteral("Flow.tfr");
+    row.media.writeResistivityFile(*row.field, "./Flow.tfr");
+    EXPECT_EQ(readText("Flow.tfr"), QByteArray("given resistivities"));
 }
 
 // A density field of extents 3 x 1 x 1 with the given entries per voxel.
