@@ -105,6 +105,11 @@ void EFVsimple::buildCodes(const std::uint8_t* solid, int c, std::uint64_t i, st
         if (x[a] == 0 && g.closed(a)) {
             beyond = g.symmetric[a] ? g.plus(a, P, x) : P;
         } else {
+            // Beside a closed end (x = 1) the face below is the held inlet or
+            // mirror face, whose cell is M itself: the clamped step gives M,
+            // not the far end of the domain, whose voxel says nothing about
+            // that face (with it solid an inlet face would drop out of the
+            // neighbour sum).
             std::array<std::uint64_t, 3> xm = x;
             xm[a] = x[a] == 0 ? g.size[a] - 1 : x[a] - 1;
             beyond = g.minus(a, M, xm);
