@@ -554,6 +554,91 @@ TEST(RegionComposerTest, RemoveDoubleTrianglesDropsEveryCopy)
     EXPECT_TRUE(hasCornerPair(t, t.p1, t.p1));
 }
 
+// One cut face beside one face without cuts. Each cut from the middle of an
+// edge to a corner adds only its edge point to the boundary (two corners, so
+// that one of them is the far end of the first side it lies on), the repeat
+// of the first cut (same point count, starting at its end) is dropped, the
+// closed loop goes in as it is; a triangulation that leaves the face's box
+// drops the face.
+TEST(RegionComposerTest, CutFaceGetsBoundaryCutsAndBoxCheck)
+{
+    // The composer's insertion sets the tolerance from the coordinates; here the test does.
+    struct Range
+    {
+        double low = meshCoordLow, high = meshCoordHigh;
+        ~Range() { meshCoordLow = low, meshCoordHigh = high; }
+    } saved;
+    meshCoordLow = 0.0;
+    meshCoordHigh = 11.0;
+    ComposerSoup soup;
+    soup.addTriangle(ComposerTriangle(V3(0, 0, 0), V3(4, 0, 0), V3(0, 4, 0)), -1);
+    soup.addTriangle(ComposerTriangle(V3(10, 0, 0), V3(11, 0, 0), V3(10, 1, 0)), -1);
+    const ComposerMesh mesh(soup);
+    ASSERT_EQ(mesh.faceCount(), 2u);
+    CutLists cuts(2);
+    const auto line = [](std::vector<V3> points, std::uint8_t closed) {
+        CutLine c;
+        c.points = std::move(points);
+        c.closed = closed;
+        return c;
+    };
+    cuts[0] = {line({V3(2, 0, 0), V3(0, 4, 0)}, 0), line({V3(0, 4, 0), V3(1, 1, 0)}, 0),
+               line({V3(0, 2, 0), V3(4, 0, 0)}, 0), line({V3(0.5, 0.5, 0), V3(1, 0.5, 0), V3(0.5, 1, 0)}, 1)};
+
+    std::vector<std::vector<Point2>> seen;
+    std::vector<unsigned char> seenClosed;
+    bool leaveTheBox = false;
+    RegionComposer c;
+    // A fan over the boundary covers the face exactly.
+    c.setTriangulator([&](std::vector<std::vector<Point2>> polylines, const std::vector<unsigned char>& closed,
+                          bool) {
+        seen = polylines;
+        seenClosed = closed;
+        std::vector<Point2> out;
+        const std::vector<Point2>& b = polylines[0];
+        for (std::size_t i = 1; i + 1 < b.size(); ++i)
+            out.insert(out.end(), {b[0], b[i], b[i + 1]});
+        if (leaveTheBox)
+            out[0] = Point2{out[0].x * 2.0 - 1.0, out[0].y * 2.0 - 1.0};
+        return out;
+    });
+
+    ComposerTriangle kept;
+    mesh.getTriangle(1, kept.p0, kept.p1, kept.p2);
+    const ComposerSoup out = c.retriangulateCutFaces(mesh, cuts, RegionId{});
+    ASSERT_EQ(seen.size(), 4u) << "the repeated cut is dropped";
+    EXPECT_EQ(seenClosed, (std::vector<unsigned char>{1, 0, 0, 1}));
+    const std::vector<Point2>& boundary = seen[0];
+    ASSERT_EQ(boundary.size(), 5u) << "only the edge ends are inserted";
+    const auto count = [&](const Point2& p) {
+        return std::count_if(boundary.begin(), boundary.end(),
+                             [&](const Point2& q) { return q.x == p.x && q.y == p.y; });
+    };
+    for (int k : {1, 2}) {
+        EXPECT_EQ(count(seen[k].front()), 1);
+        EXPECT_EQ(count(seen[k].back()), 1);
+    }
+    for (const Point2& p : seen[3])
+        EXPECT_EQ(count(p), 0);
+    // Three fan triangles for the cut face, then the plain face as given.
+    ASSERT_EQ(out.triangles.size(), 4u);
+    double area = 0.0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        const ComposerTriangle& t = out.triangles[i];
+        area += 0.5 * length(cross(t.p1 - t.p0, t.p2 - t.p0));
+        for (const V3& p : {t.p0, t.p1, t.p2})
+            EXPECT_NEAR(p.z, 0.0, 1e-12);
+    }
+    EXPECT_NEAR(area, 8.0, 1e-12);
+    EXPECT_TRUE(isEqual(out.triangles[3].p0, kept.p0) && isEqual(out.triangles[3].p1, kept.p1) &&
+                isEqual(out.triangles[3].p2, kept.p2));
+
+    leaveTheBox = true;
+    const ComposerSoup dropped = c.retriangulateCutFaces(mesh, cuts, RegionId{});
+    ASSERT_EQ(dropped.triangles.size(), 1u);
+    EXPECT_TRUE(isEqual(dropped.triangles[0].p0, kept.p0));
+}
+
 TEST(RegionComposerTest, DelaunayInputDumps)
 {
     const std::vector<std::vector<Point2>> input = {{{0, 0}, {1, 0}, {0, 1}}, {{0.2, 0.2}}};
