@@ -209,14 +209,14 @@ bool SphereSet::overlapsAny(const PackerSettings& settings, const std::vector<st
         const auto j = static_cast<std::size_t>(c);
         double d2 = 0.0;
         for (int a = 0; a < 3; ++a) {
+            // Minimum image on every axis, z included: the settling treats a
+            // sphere through the top face as an obstacle at the floor.
             double d = positions[i][a] - positions[j][a];
-            if (settings.periodic(a)) {
-                const double e = settings.edge(a);
-                if (d < -e / 2.0)
-                    d += e;
-                else if (d > e / 2.0)
-                    d -= e;
-            }
+            const double e = settings.edge(a);
+            if (d < -e / 2.0)
+                d += e;
+            else if (d > e / 2.0)
+                d -= e;
             d2 += d * d;
         }
         const double reach = radii[i] + radii[j] + margin;

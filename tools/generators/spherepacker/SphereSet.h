@@ -47,7 +47,7 @@ struct SphereSet
     // trajectories the path since the last record grows by step * |force|.
     void move(PackerSettings& settings, double step);
     // True when a candidate other than the sphere lies within radius sum plus
-    // margin (minimum image on the periodic axes).
+    // margin (minimum image on all three axes).
     bool overlapsAny(const PackerSettings& settings, const std::vector<std::int32_t>& candidates,
                      std::int32_t sphere, double margin) const;
     void dump() const;

@@ -224,12 +224,9 @@ void dropSphere(SphereSet& set, PackerSettings& s, std::int32_t sphere, std::vec
             for (int dy = -1; dy <= 1; ++dy) {
                 const int y = wrapCell(n.y + dy, grid.cy);
                 for (int dz = -1; dz <= 1; ++dz) {
-                    int z = n.z + dz;
-                    if (z < 0 || z >= grid.cz) {
-                        if (!s.periodic(2))
-                            continue;
-                        z = wrapCell(z, grid.cz);
-                    }
+                    // Wrapped along z too: a sphere through the top face
+                    // that the fall met at the floor is a contact there.
+                    const int z = wrapCell(n.z + dz, grid.cz);
                     const GravityCell& cell = grid.cells[grid.index(x, y, z)];
                     candidates.insert(candidates.end(), cell.resting.begin(), cell.resting.end());
                     if (s.packMode == 0)
@@ -243,7 +240,7 @@ void dropSphere(SphereSet& set, PackerSettings& s, std::int32_t sphere, std::vec
             const auto& q = set.positions[static_cast<std::size_t>(j)];
             double d2 = 0.0;
             for (int a = 0; a < 3; ++a) {
-                const double d = s.periodic(a) ? nearestImage(p[a] - q[a], s.edge(a)) : p[a] - q[a];
+                const double d = nearestImage(p[a] - q[a], s.edge(a));
                 d2 += d * d;
             }
             const double reach = ri + set.radii[static_cast<std::size_t>(j)] + len.contactMargin;

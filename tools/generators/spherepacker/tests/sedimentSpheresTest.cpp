@@ -106,6 +106,20 @@ TEST(sedimentSpheresTest, RestsWhenTheContactsGiveNoDirection)
     EXPECT_NEAR(pile.set.positions[1].z, 3.0 + 1.0 / 500.0, 1e-12);
 }
 
+TEST(sedimentSpheresTest, ASphereThroughTheTopIsAContactWhereItsImageStopsAFall)
+{
+    // Pack mode 1. Sphere 0 reaches through the top face and rests; its
+    // image at z = -0.5 stops sphere 1 right above it. The image is a
+    // contact straight below, so sphere 1 rolls off and reaches the floor.
+    Pile pile({{5.0, 5.0, 19.5, 1.0}, {5.0, 5.0, 10.0, 1.0}});
+    ASSERT_TRUE(sedimentSpheres(pile.set, pile.s, pile.neighbours, pile.grid));
+    EXPECT_EQ(pile.set.positions[0].z, 19.5);
+    EXPECT_DOUBLE_EQ(pile.set.positions[1].z, 1.0);
+    const double dx = pile.set.positions[1].x - 5.0;
+    const double dy = pile.set.positions[1].y - 5.0;
+    EXPECT_GE(dx * dx + dy * dy + 1.5 * 1.5, 4.0);
+}
+
 TEST(sedimentSpheresTest, SortsByFallingHeightKeepingTies)
 {
     std::vector<std::int32_t> indices = {0, 1, 2, 3, 4};
