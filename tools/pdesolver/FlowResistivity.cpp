@@ -1,6 +1,7 @@
 #include "tools/pdesolver/FlowResistivity.h"
 
 #include "core/settings/vocabulary/KeyVocabularyText.h"
+#include "tools/pdesolver/EquationRun.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/s_field.h"
 
@@ -390,6 +391,9 @@ bool readFlowResistivity(SolverRun& run)
     } else if (!fromFile) {
         readPermeableVoxels(run, cells);
     }
+    // The MPI build reads the cells of its slabs here, in the same place.
+    EquationRun* equationRun = run.equationRun();
+    const bool slabCells = !run.structure && equationRun && equationRun->loadResistivityCells(run);
 
     const char* typeName = run.input->getString(keys::text::KappaAverageType, true);
     int type = 0;
@@ -401,8 +405,11 @@ bool readFlowResistivity(SolverRun& run)
     if (type == 0)
         fatal("KappaAverageType is not valid!\n");
     run.kappaAverageType = type;
-    if (!run.structure)
+    if (!run.structure) {
+        if (slabCells)
+            equationRun->buildResistivityFaces(run);
         return true;
+    }
 
     const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
     const std::uint64_t stride[3] = {1, n[0], n[0] * n[1]};

@@ -319,9 +319,11 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
 }
 
 // A resistivity container that cannot be used ends every process with the
-// reason in rank 0's "error.txt": none there, another entry count (also
-// when the extents are wrong too: the entry count is checked first), other
-// extents, data that ends early, a per-voxel list of other extents.
+// reason in rank 0's "error.txt": none there (also with an averaging type
+// that is no such type: the file is read before that key), another entry
+// count (also when the extents are wrong too: the entry count is checked
+// first), other extents, data that ends early, a per-voxel list of other
+// extents.
 TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
 {
     struct Case
@@ -332,9 +334,11 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
         int voxels;
         const char* message;
         const char* nx = "5";
+        const char* average = "HARMONIC";
     };
     for (const Case& c :
          {Case{"missing", "k.tfr", nullptr, 0, "Error opening k.tfr"},
+          Case{"missing-first", "k.tfr", nullptr, 0, "Error opening k.tfr", "5", "MEDIAN"},
           Case{"entries", "k.tfr", "2", 45, "EntriesOfImages in k.tfr is not 1, 3, or 6."},
           Case{"entries-first", "k.tfr", "2", 54, "EntriesOfImages in k.tfr is not 1, 3, or 6.", "6"},
           Case{"wide", "k.tfr", "3", 54, "found nx=6 ny=1 nz=9 in file, but expected nx=5 ny=1 nz=9.", "6"},
@@ -346,7 +350,7 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
             const pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder)
                                                       .with("NumberOfProcesses", jobProcesses())
                                                       .with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
-                                                      .with("KappaAverageType", "HARMONIC")
+                                                      .with("KappaAverageType", c.average)
                                                       .with("FlowResistivityFile", c.file);
             tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
             tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
