@@ -23,6 +23,12 @@ public:
     // sets the run's extents and structure summary; false leaves the
     // reading of the whole structure into run.structure to the run.
     virtual bool readStructure(SolverRun& /*run*/) { return false; }
+    // Reads the Brinkman resistivity of each cell in its own way (the MPI
+    // build: into its slabs), where the deck reader would read it into the
+    // whole structure; false leaves it to that reader. The face values
+    // follow once the deck's averaging type is known.
+    virtual bool loadResistivityCells(SolverRun& /*run*/) { return false; }
+    virtual void buildResistivityFaces(SolverRun& /*run*/) {}
     // Builds the solver object.
     virtual void initSolver(SolverRun& run) = 0;
     // Runs the solver once; the result is the run's memory figure in bytes

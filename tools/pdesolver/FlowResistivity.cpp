@@ -1,6 +1,7 @@
 #include "tools/pdesolver/FlowResistivity.h"
 
 #include "core/settings/vocabulary/KeyVocabularyText.h"
+#include "tools/pdesolver/EquationRun.h"
 #include "tools/pdesolver/SolverRun.h"
 #include "tools/pdesolver/s_field.h"
 
@@ -273,7 +274,7 @@ ResistivityHeader readResistivityHeader(TufFile& tuf)
 }
 
 std::string checkResistivityHeader(const SolverRun& run, const std::string& name, const ResistivityHeader& header,
-                                   ResistivityLayout& layout)
+                                   ResistivityLayout& layout, bool extentsLast)
 {
     if (!header.extentsRead)
         return format("Error reading %s: Nx, Ny and Nz are not all given as counts.\n", name);
@@ -294,13 +295,19 @@ std::string checkResistivityHeader(const SolverRun& run, const std::string& name
     if (run.mirrorDomain >= 1 && run.mirrorDomain <= 3)
         expected[run.mirrorDomain - 1] *= 2;
     const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
-    if (expected[0] != n[0] || expected[1] != n[1] || expected[2] != n[2]) {
+    const auto extentsFault = [&]() -> std::string {
+        if (expected[0] == n[0] && expected[1] == n[1] && expected[2] == n[2])
+            return {};
         char text[2048];
         std::snprintf(text, sizeof text,
                       "Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.\n",
                       name.c_str(), int(expected[0]), int(expected[1]), int(expected[2]), int(n[0]), int(n[1]),
                       int(n[2]));
         return text;
+    };
+    if (!extentsLast) {
+        if (std::string fault = extentsFault(); !fault.empty())
+            return fault;
     }
     const std::uint64_t entries = header.entries;
     if (!header.entriesRead || (entries != 1 && entries != 3 && entries != 6))
@@ -315,6 +322,10 @@ std::string checkResistivityHeader(const SolverRun& run, const std::string& name
         h = run.input->getDouble(boxelKeys[static_cast<std::size_t>(d)]);
     if (h != run.voxelLength)
         return format("Voxel length in %s is not compatible with the structue!\n", name);
+    if (extentsLast) {
+        if (std::string fault = extentsFault(); !fault.empty())
+            return fault;
+    }
     const std::uint64_t voxelBytes = entries * (header.doubles ? 8 : 4);
     if (header.dataBytes < fileN[0] * fileN[1] * fileN[2] * voxelBytes)
         return format("Error reading %s: the file is shorter than its header says.\n", name);
@@ -380,6 +391,9 @@ bool readFlowResistivity(SolverRun& run)
     } else if (!fromFile) {
         readPermeableVoxels(run, cells);
     }
+    // The MPI build reads the cells of its slabs here, in the same place.
+    EquationRun* equationRun = run.equationRun();
+    const bool slabCells = !run.structure && equationRun && equationRun->loadResistivityCells(run);
 
     const char* typeName = run.input->getString(keys::text::KappaAverageType, true);
     int type = 0;
@@ -391,8 +405,11 @@ bool readFlowResistivity(SolverRun& run)
     if (type == 0)
         fatal("KappaAverageType is not valid!\n");
     run.kappaAverageType = type;
-    if (!run.structure)
+    if (!run.structure) {
+        if (slabCells)
+            equationRun->buildResistivityFaces(run);
         return true;
+    }
 
     const std::uint64_t n[3] = {std::uint64_t(run.nx), std::uint64_t(run.ny), std::uint64_t(run.nz)};
     const std::uint64_t stride[3] = {1, n[0], n[0] * n[1]};

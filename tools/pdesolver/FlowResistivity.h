@@ -52,9 +52,11 @@ struct ResistivityLayout
 ResistivityHeader readResistivityHeader(TufFile& tuf);
 // The header checked against the run's structure and deck: the first fault
 // as the fatal text naming the file, empty when the container fits; layout
-// is set then.
+// is set then. The serial reader compares the extents before the entry
+// count and the voxel length; the MPI build's reader (extentsLast) after
+// them.
 std::string checkResistivityHeader(const SolverRun& run, const std::string& name, const ResistivityHeader& header,
-                                   ResistivityLayout& layout);
+                                   ResistivityLayout& layout, bool extentsLast = false);
 // The three inverse permeabilities of the voxel whose entries start at
 // bytes (one entry sets all three).
 void resistivityOfVoxel(const ResistivityHeader& header, const ResistivityLayout& layout,

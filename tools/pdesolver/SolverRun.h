@@ -82,6 +82,9 @@ public:
     // Whether this driver runs as the MPI build's (DriverVariant).
     bool mpiBuild() const { return m_variant.mpiBuild; }
     const DriverVariant& driverVariant() const { return m_variant; }
+    // The equation-specific half of the run; null before the equation is
+    // known.
+    EquationRun* equationRun() const { return m_equationRun.get(); }
 
     // Identity.
     std::string projectDirectory;

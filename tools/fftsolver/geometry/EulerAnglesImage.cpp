@@ -111,14 +111,19 @@ void EulerAnglesImage::readOrientationFile(const std::string& path, std::uint64_
             return *value;
         fatalInputError("Keyword " + key + " not found in the header");
     };
-    const std::uint64_t nx = positiveDecimal(lookup("Nx"), path);
-    const std::uint64_t ny = positiveDecimal(lookup("Ny"), path);
-    const std::uint64_t nz = positiveDecimal(lookup("Nz"), path);
+    // Every required key is looked up before any value is converted, so
+    // that a missing key is named even when an earlier value is damaged.
+    const std::string nxText = lookup("Nx");
+    const std::string nyText = lookup("Ny");
+    const std::string nzText = lookup("Nz");
     const std::string entriesText = lookup("EntriesOfImages");
     const std::string types = lookup("Image1:Types");
     const std::string format = lookup("Image1:Format");
     const std::string reference = lookup("Image1:ReferenceSystem");
     const std::string object = lookup("Image1:ObjectSystem");
+    const std::uint64_t nx = positiveDecimal(nxText, path);
+    const std::uint64_t ny = positiveDecimal(nyText, path);
+    const std::uint64_t nz = positiveDecimal(nzText, path);
     if (nx > 0xffffffffu || ny > 0xffffffffu || nz > 0xffffffffu)
         failedToRead(path);
     long long entries = 0;

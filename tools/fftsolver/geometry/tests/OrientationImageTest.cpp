@@ -166,6 +166,7 @@ TEST(OrientationImageTest, BrokenFilesAreFatalWithTheirTexts)
                 "Image1:Format XZX\nImage1:ReferenceSystem XY\nImage1:ObjectSystem TP1P2\n",
                 256, {1, 2, 3});
     writeRawTof("nony.tof", "HeaderLength 256\nNx 1\nNy 1 2\nNz 1\n", 256, {});
+    writeRawTof("badnx.tof", "HeaderLength 256\nNx abc\nNz 1\n", 256, {});
     writeRawTof("type.tof", doubleHeader("XZX", 2, "int,int,int"), 256, {});
     writeRawTof("zero.tof", doubleHeader("XZX", 0), 256, {});
     writeRawTof("neg.tof", "HeaderLength -5\nNx 1\n", 256, {});
@@ -180,6 +181,7 @@ TEST(OrientationImageTest, BrokenFilesAreFatalWithTheirTexts)
         {"short.tof", "Failed to read the file short.tof"},
         {"sys.tof", "not implemented combination of reference and object system: XY - TP1P2"},
         {"nony.tof", "Keyword Ny not found in the header"},
+        {"badnx.tof", "Keyword Ny not found in the header"},
         {"type.tof", "unknown data type in tof file: int,int,int"},
         {"zero.tof", "Failed to read the file zero.tof"},
         {"neg.tof", "Failed to read the file neg.tof"},

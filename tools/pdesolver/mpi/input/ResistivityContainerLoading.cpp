@@ -30,7 +30,7 @@ void loadResistivityContainer(const SolverRun& run, const std::string& fileName,
     mpiCheckError(rank, rank == 0 && !file ? 1 : 0, "Error opening %s\n", fileName.c_str());
     broadcastBytes(&header, sizeof header, 0);
     ResistivityLayout layout;
-    if (const std::string fault = checkResistivityHeader(run, fileName, header, layout); !fault.empty())
+    if (const std::string fault = checkResistivityHeader(run, fileName, header, layout, true); !fault.empty())
         failOnEveryRank(rank, "%s", fault.c_str());
 
     const std::uint64_t n[3] = {structure.nx(), structure.ny(), structure.nz()};

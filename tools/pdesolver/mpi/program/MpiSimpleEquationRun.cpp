@@ -62,13 +62,15 @@ bool MpiSimpleEquationRun::readStructure(SolverRun& run)
     return true;
 }
 
-void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
+bool MpiSimpleEquationRun::loadResistivityCells(SolverRun& run)
 {
+    if (!m_grid)
+        return false;
     OverlapVolumeB& grid = *m_grid;
     const std::uint64_t nx = grid.nx(), ny = grid.ny(), nz = grid.nz();
     const std::uint64_t width = worldSize() > 1 ? 1 : 0;
     // The cell values of the own planes, one ghost plane each side.
-    std::array<std::unique_ptr<OverlapVolumeD>, 3> cells;
+    std::array<std::unique_ptr<OverlapVolumeD>, 3>& cells = m_cells;
     for (auto& c : cells)
         c = std::make_unique<OverlapVolumeD>(nx, ny, nz, width, width);
     const std::array<OverlapVolumeD*, 3> cellPointers = {cells[0].get(), cells[1].get(), cells[2].get()};
@@ -100,7 +102,15 @@ void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
     }
     for (auto& c : cells)
         c->exchangeOverlap();
+    return true;
+}
 
+void MpiSimpleEquationRun::buildResistivityFaces(SolverRun& run)
+{
+    OverlapVolumeB& grid = *m_grid;
+    const std::uint64_t nx = grid.nx(), ny = grid.ny(), nz = grid.nz();
+    const std::uint64_t width = worldSize() > 1 ? 1 : 0;
+    const std::array<std::unique_ptr<OverlapVolumeD>, 3>& cells = m_cells;
     const std::int64_t first = static_cast<std::int64_t>(grid.firstPlane());
     const std::int64_t lowerGhosts = static_cast<std::int64_t>(width);
     // Cell value of component a at (x, y, z) with x from the own first plane - 1 on.
@@ -137,12 +147,12 @@ void MpiSimpleEquationRun::setUpSlabResistivity(const SolverRun& run)
         }
         v.exchangeOverlap();
     }
+    for (auto& c : m_cells)
+        c.reset();
 }
 
 void MpiSimpleEquationRun::initSolver(SolverRun& run)
 {
-    if (run.brinkman && !run.estimateMemoryOnly)
-        setUpSlabResistivity(run);
     m_solver = std::make_unique<EFVsimple>(simpleSetupOf(run), m_grid);
 }
 

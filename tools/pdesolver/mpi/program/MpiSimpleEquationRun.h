@@ -26,6 +26,8 @@ public:
     ~MpiSimpleEquationRun() override;
 
     bool readStructure(SolverRun& run) override;
+    bool loadResistivityCells(SolverRun& run) override;
+    void buildResistivityFaces(SolverRun& run) override;
     void initSolver(SolverRun& run) override;
     double solve(SolverRun& run) override;
     std::int64_t writeResults(SolverRun& run) override;
@@ -36,9 +38,11 @@ private:
     std::shared_ptr<OverlapVolumeB> m_grid;
     // The padded extents of the structure read as slabs.
     std::array<std::uint64_t, 3> m_extents{};
-    // The Brinkman terms on the slabs: per-face inverse permeabilities with
-    // the solver's overlap; the permeable voxels of m_grid become pore.
-    void setUpSlabResistivity(const SolverRun& run);
+    // The Brinkman terms on the slabs: the cell values (x, y, z components)
+    // with one ghost plane each side while the deck is read, then the
+    // per-face inverse permeabilities with the solver's overlap; the
+    // permeable voxels of m_grid become pore.
+    std::array<std::unique_ptr<OverlapVolumeD>, 3> m_cells;
     std::array<std::shared_ptr<OverlapVolumeD>, 3> m_inverse;
     std::unique_ptr<EFVsimple> m_solver;
 };

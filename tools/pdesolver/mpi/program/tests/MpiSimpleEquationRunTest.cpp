@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -71,11 +72,12 @@ enum class Resistivity { none, voxelInfo, container, list };
 // the bump (x = 2, z = 1, 2) and weakly in one pore column (x = 4); the
 // components differ so that the face averages along every axis matter. The
 // header may claim another entry count, and the data may end early.
-void writeResistivityContainer(const fs::path& name, const char* entries = "3", int voxelsWritten = 45)
+void writeResistivityContainer(const fs::path& name, const char* entries = "3", int voxelsWritten = 45,
+                               const char* nx = "5")
 {
     TufFile tuf(name.string());
     tuf.setVersion("TFR1");
-    tuf.put("Nx", "5");
+    tuf.put("Nx", nx);
     tuf.put("Ny", "1");
     tuf.put("Nz", "9");
     tuf.put("Image1:Types", "float,float,float");
@@ -84,8 +86,9 @@ void writeResistivityContainer(const fs::path& name, const char* entries = "3", 
     tuf.put("VoxelLength", "1e-6");
     std::FILE* file = tuf.open(TufFile::writeMode);
     ASSERT_NE(file, nullptr) << tuf.getErrorMessage();
+    const int columns = std::atoi(nx);
     for (int k = 0; k < 9; ++k)
-        for (int i = 0; i < 5 && k * 5 + i < voxelsWritten; ++i) {
+        for (int i = 0; i < columns && k * columns + i < voxelsWritten; ++i) {
             float r[3] = {0, 0, 0};
             if (i == 2 && (k == 1 || k == 2))
                 r[0] = 1e10f, r[1] = 2e10f, r[2] = 5e9f * static_cast<float>(k);
@@ -316,8 +319,11 @@ TEST(MpiSimpleEquationRunTest, MissingDeckAndUnknownEquationWriteNoErrorFile)
 }
 
 // A resistivity container that cannot be used ends every process with the
-// reason in rank 0's "error.txt": none there, another entry count, data
-// that ends early, a per-voxel list of other extents.
+// reason in rank 0's "error.txt": none there (also with an averaging type
+// that is no such type: the file is read before that key), another entry
+// count (also when the extents are wrong too: the entry count is checked
+// first), other extents, data that ends early, a per-voxel list of other
+// extents.
 TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
 {
     struct Case
@@ -327,10 +333,15 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
         const char* entries;
         int voxels;
         const char* message;
+        const char* nx = "5";
+        const char* average = "HARMONIC";
     };
     for (const Case& c :
          {Case{"missing", "k.tfr", nullptr, 0, "Error opening k.tfr"},
+          Case{"missing-first", "k.tfr", nullptr, 0, "Error opening k.tfr", "5", "MEDIAN"},
           Case{"entries", "k.tfr", "2", 45, "EntriesOfImages in k.tfr is not 1, 3, or 6."},
+          Case{"entries-first", "k.tfr", "2", 54, "EntriesOfImages in k.tfr is not 1, 3, or 6.", "6"},
+          Case{"wide", "k.tfr", "3", 54, "found nx=6 ny=1 nz=9 in file, but expected nx=5 ny=1 nz=9.", "6"},
           Case{"short", "k.tfr", "3", 44, "Error reading k.tfr: the file is shorter than its header says."},
           Case{"extents", "k.bin", nullptr, 0, "Error opening Material KappaInv file!"}}) {
         SCOPED_TRACE(c.name);
@@ -339,12 +350,12 @@ TEST(MpiSimpleEquationRunTest, UnusableResistivityFileEndsEveryProcess)
             const pdesolver::testing::Deck deck = stokesDeck.with("ProjectDirectory", folder)
                                                       .with("NumberOfProcesses", jobProcesses())
                                                       .with("Equation", "STOKES_BRINKMAN_DUROZOZUV")
-                                                      .with("KappaAverageType", "HARMONIC")
+                                                      .with("KappaAverageType", c.average)
                                                       .with("FlowResistivityFile", c.file);
             tessaro::testing::writeFile(fs::path(folder) / "d.pde", deck.text());
             tessaro::testing::writeFile(fs::path(folder) / "s.leS", bumpText());
             if (c.entries != nullptr)
-                writeResistivityContainer(fs::path(folder) / c.file, c.entries, c.voxels);
+                writeResistivityContainer(fs::path(folder) / c.file, c.entries, c.voxels, c.nx);
             if (std::string(c.file) == "k.bin") {
                 std::string bytes = resistivityListBytes();
                 bytes[4] = 10; // nz 10 instead of 9
