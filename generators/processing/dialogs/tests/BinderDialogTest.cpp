@@ -119,6 +119,26 @@ TEST_F(BinderDialogTest, ShowsTheTargetAndDensitiesOfEachCriterion)
     EXPECT_FALSE(computed);
 }
 
+TEST_F(BinderDialogTest, TheFourModulesStartFromOneBuiltInBlock)
+{
+    ASSERT_TRUE(SettingsStore::instance().loadBuiltinDefaults());
+    SettingsMap& builtin = SettingsStore::instance().builtinDefaults;
+    const auto block = [&builtin](const QString& module) {
+        const QString prefix = module + QStringLiteral(":AddBinder");
+        builtin.push(prefix);
+        auto sub = builtin.makeSubMap();
+        builtin.pop(prefix);
+        return sub->toText(true, true);
+    };
+    const QString morvane = block(QStringLiteral("Morvane"));
+    // The temperature carries its unit, as the dialog writes it.
+    EXPECT_TRUE(morvane.contains(QStringLiteral("293.15 [K]"))) << morvane.toStdString();
+    for (const char* module : {"Chartane", "Nemavo", "Psammel"}) {
+        SCOPED_TRACE(module);
+        EXPECT_EQ(block(QString::fromLatin1(module)).toStdString(), morvane.toStdString());
+    }
+}
+
 TEST_F(BinderDialogTest, OpensOnTheMainWindow)
 {
     // The panels make the dialog without a parent.
