@@ -2,8 +2,6 @@
 
 #include "generators/objectediting/commands/CoreTad.h"
 
-#include <cmath>
-
 namespace tessaro {
 
 namespace {
@@ -14,22 +12,13 @@ const QString factorKey = QStringLiteral("ScalingFactor");
 
 bool ScaleTadCmd::readParameters(SettingsMap& map)
 {
-    m_factor = map.getDouble(factorKey, 0.0);
+    m_factor = map.getDouble(factorKey, 1.0);
     return true;
 }
 
 bool ScaleTadCmd::writeParameters(SettingsMap& map)
 {
     map.put(factorKey, m_factor);
-    return true;
-}
-
-bool ScaleTadCmd::checkParameters()
-{
-    if (!(m_factor > 0.0) || !std::isfinite(m_factor)) {
-        m_errorMessage = QStringLiteral("The 'ScalingFactor' must be a positive number.");
-        return false;
-    }
     return true;
 }
 

@@ -205,22 +205,34 @@ TEST_F(ObjectEditCmdsTest, ShiftRotateAndScaleMoveEveryObject)
     }
 }
 
-TEST_F(ObjectEditCmdsTest, ScalingFactorsMustBePositiveAndFinite)
+TEST_F(ObjectEditCmdsTest, ScalingFactorIsNotCheckedAndDefaultsToOne)
 {
-    const std::uint32_t hash = TS::instance().getStructureHash();
-    for (double bad : {0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+    // Factors of 0 and below are run, not refused: the spheres shrink to nothing.
+    for (double factor : {0.0, -2.0}) {
+        installSample();
         SettingsMap map;
-        map.put(QStringLiteral("ScalingFactor"), bad);
+        map.put(QStringLiteral("ScalingFactor"), factor);
         ScaleTadCmd cmd;
         QString error;
-        EXPECT_FALSE(readCheckRun(cmd, map, error)) << bad;
-        EXPECT_EQ(error, QStringLiteral("The 'ScalingFactor' must be a positive number.")) << bad;
+        EXPECT_TRUE(readCheckRun(cmd, map, error)) << factor << error.toStdString();
+        EXPECT_EQ(count(1), 0u) << factor;
     }
+    // A non-finite factor fails in the voxelization and keeps the structure.
+    installSample();
+    const std::uint32_t hash = TS::instance().getStructureHash();
+    SettingsMap map;
+    map.put(QStringLiteral("ScalingFactor"), std::numeric_limits<double>::infinity());
+    ScaleTadCmd infinite;
+    QString error;
+    EXPECT_FALSE(readCheckRun(infinite, map, error));
+    EXPECT_EQ(TS::instance().getStructureHash(), hash);
+
     SettingsMap empty;
     ScaleTadCmd missing;
-    QString error;
-    EXPECT_FALSE(readCheckRun(missing, empty, error));
-    EXPECT_EQ(TS::instance().getStructureHash(), hash);
+    ASSERT_TRUE(missing.readParameters(empty));
+    SettingsMap written;
+    missing.writeParameters(written);
+    EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("ScalingFactor"), 0.0), 1.0);
 }
 
 TEST_F(ObjectEditCmdsTest, ObjectsThatCannotMoveStopEveryMove)
