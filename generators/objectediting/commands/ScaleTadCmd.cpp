@@ -2,6 +2,8 @@
 
 #include "generators/objectediting/commands/CoreTad.h"
 
+#include <cmath>
+
 namespace tessaro {
 
 namespace {
@@ -19,6 +21,15 @@ bool ScaleTadCmd::readParameters(SettingsMap& map)
 bool ScaleTadCmd::writeParameters(SettingsMap& map)
 {
     map.put(factorKey, m_factor);
+    return true;
+}
+
+bool ScaleTadCmd::checkParameters()
+{
+    if (!(m_factor > 0.0) || !std::isfinite(m_factor)) {
+        m_errorMessage = QStringLiteral("The 'ScalingFactor' must be a positive number.");
+        return false;
+    }
     return true;
 }
 

@@ -5,9 +5,7 @@
 namespace tessaro {
 
 // "Solidra:ScaleTad": scales every object in memory about its own reference
-// point by ScalingFactor and revoxelizes them into the same domain. The
-// factor is not checked: each object's own scale decides what a factor of 0
-// or below does to it.
+// point by ScalingFactor and revoxelizes them into the same domain.
 class ScaleTadCmd : public Cmd
 {
 public:
@@ -16,6 +14,9 @@ public:
     bool readParameters(SettingsMap& map) override;
     bool writeParameters(SettingsMap& map) override;
     bool checkPreconditions() override;
+    // A factor that is not positive and finite would turn or collapse the
+    // objects.
+    bool checkParameters() override;
     bool run() override;
 
 private:

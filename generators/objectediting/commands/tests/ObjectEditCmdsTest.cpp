@@ -205,26 +205,20 @@ TEST_F(ObjectEditCmdsTest, ShiftRotateAndScaleMoveEveryObject)
     }
 }
 
-TEST_F(ObjectEditCmdsTest, ScalingFactorIsNotCheckedAndDefaultsToOne)
+// A factor of 0 or below, or one that is not finite, would empty or wreck
+// the structure and still report success: it is refused and the structure
+// kept. A missing factor reads as the built-in 1.
+TEST_F(ObjectEditCmdsTest, ScalingFactorsMustBePositiveAndFiniteAndDefaultToOne)
 {
-    // Factors of 0 and below are run, not refused: the spheres shrink to nothing.
-    for (double factor : {0.0, -2.0}) {
-        installSample();
+    const std::uint32_t hash = TS::instance().getStructureHash();
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
         SettingsMap map;
-        map.put(QStringLiteral("ScalingFactor"), factor);
+        map.put(QStringLiteral("ScalingFactor"), bad);
         ScaleTadCmd cmd;
         QString error;
-        EXPECT_TRUE(readCheckRun(cmd, map, error)) << factor << error.toStdString();
-        EXPECT_EQ(count(1), 0u) << factor;
+        EXPECT_FALSE(readCheckRun(cmd, map, error)) << bad;
+        EXPECT_EQ(error, QStringLiteral("The 'ScalingFactor' must be a positive number.")) << bad;
     }
-    // A non-finite factor fails in the voxelization and keeps the structure.
-    installSample();
-    const std::uint32_t hash = TS::instance().getStructureHash();
-    SettingsMap map;
-    map.put(QStringLiteral("ScalingFactor"), std::numeric_limits<double>::infinity());
-    ScaleTadCmd infinite;
-    QString error;
-    EXPECT_FALSE(readCheckRun(infinite, map, error));
     EXPECT_EQ(TS::instance().getStructureHash(), hash);
 
     SettingsMap empty;
