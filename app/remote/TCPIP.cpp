@@ -712,9 +712,16 @@ int TCPIP::demandTimeout()
 
 bool TCPIP::waitForTransfer(QString& error)
 {
+    error.clear();
+    // Without a connection there is no wait; a demand the lost connection
+    // left pending still fails.
+    if (!isConnected()) {
+        if (m_transfer.exchange(static_cast<int>(Transfer::None)) == static_cast<int>(Transfer::Pending))
+            error = QStringLiteral("Connection Lost");
+        return error.isEmpty();
+    }
     const WaitScope waiting;
     logDebug("Wait for transfer...\n");
-    error.clear();
     while (m_transfer == static_cast<int>(Transfer::Pending)) {
         if (!isConnected()) {
             error = QStringLiteral("Connection Lost");

@@ -521,6 +521,35 @@ TEST(TCPIPStartTest, AClientIsConnectedUntilItsPeerCloses)
     hub.disconnectClient();
 }
 
+// Without a connection nothing is waited for and nothing logged; a demand
+// that a lost connection left pending fails rather than passing as stored.
+TEST(TCPIPStartTest, ATransferWaitWithoutAConnectionIsSilentUnlessADemandWasLeftPending)
+{
+    testing::setTestToken();
+    TCPIP& hub = TCPIP::instance();
+    ASSERT_FALSE(hub.isConnected());
+    {
+        LogCapture log;
+        QString error;
+        hub.setTransferPending();
+        EXPECT_TRUE(hub.waitForTransfer(error));
+        EXPECT_TRUE(error.isEmpty());
+        EXPECT_FALSE(log.text_.contains("Wait for transfer")) << log.text_.toStdString();
+        EXPECT_FALSE(log.text_.contains("...Conn!")) << log.text_.toStdString();
+    }
+
+    testing::PeerServer server;
+    ASSERT_TRUE(hub.connectToServer(server.port(), QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.peer && server.peer->authenticated; }, 3000));
+    hub.setTransferPending();
+    server.peer.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub.isConnected(); }, 5000));
+    QString error;
+    EXPECT_FALSE(hub.waitForTransfer(error));
+    EXPECT_EQ(error, QStringLiteral("Connection Lost"));
+    hub.disconnectClient();
+}
+
 TEST(TCPIPStartTest, APortInUseIsReportedAndNobodyListeningFailsTheClient)
 {
     testing::setTestToken();

@@ -146,9 +146,10 @@ public:
         if (!out.is_open())
             fatalInputError("File " + fileName + " can not be opened");
         writeRaw(out);
-        if (!out.good())
-            fatalInputError("Failed to write the file " + fileName);
+        // What the stream still buffers reaches the file only on closing.
         out.close();
+        if (out.fail())
+            fatalInputError("Failed to write the file " + fileName);
     }
     // The file must hold exactly the elements: a shorter one would leave
     // stale values, a longer one belongs to another field.

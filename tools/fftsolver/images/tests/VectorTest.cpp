@@ -8,6 +8,7 @@
 #include <omp.h>
 
 #include <complex>
+#include <filesystem>
 #include <sstream>
 #include <type_traits>
 #include <utility>
@@ -142,6 +143,10 @@ TEST(VectorTest, RawFilesOfAnotherLengthOrUnopenableAreFatal)
     EXPECT_FATAL_EXIT(v.readFromFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.subtractFile("missing.raw"), "^File missing.raw can not be opened\n$");
     EXPECT_FATAL_EXIT(v.writeToFile("no/such/folder/v.raw"), "^File no/such/folder/v.raw can not be opened\n$");
+    // A device without room opens and buffers; the loss shows when the rest
+    // reaches it on closing.
+    if (std::filesystem::exists("/dev/full"))
+        EXPECT_FATAL_EXIT(v.writeToFile("/dev/full"), "^Failed to write the file /dev/full\n$");
 }
 
 // The operators hand the vector back for chaining; addScaled hands back nothing.
