@@ -736,7 +736,14 @@ public:
     {
         assignFrom(other, false);
     }
-    ElasticityImage& operator=(const ElasticityImage& other) = default;
+    // This field becomes a copy of the other (values, layout, base members
+    // and output switches); returns this field. Copy assignment is this.
+    ElasticityImage& assign(const ElasticityImage& other)
+    {
+        ElasticityHyperelasticityImage::operator=(other);
+        return *this;
+    }
+    ElasticityImage& operator=(const ElasticityImage& other) { return assign(other); }
     ElasticityImage& operator=(const double& value)
     {
         ElasticityHyperelasticityImage::operator=(value);

@@ -557,6 +557,14 @@ TEST(FieldBaseTest, SmallStrainFieldsCopyTheirLayoutAndValues)
                 for (std::uint64_t q = 0; q < 2; ++q)
                     for (std::uint64_t c = 0; c < 6; ++c)
                         ASSERT_EQ(copy.valueAt(q, c, x, y, z), field.valueAt(q, c, x, y, z));
+
+    // Assigning into a field of the layout copies the values and returns
+    // the target.
+    StressImage target(2, 3, 5, twoPoints(), nullptr, "T");
+    ElasticityImage& assigned = target.assign(field);
+    EXPECT_EQ(&assigned, &target);
+    for (std::size_t n = 0; n < field.size(); ++n)
+        ASSERT_EQ(target.data()[n], field.data()[n]) << n;
 }
 
 // A stress unknown of 4 x 3 x 2 voxels of lengths (1, 2, 0.5): the face

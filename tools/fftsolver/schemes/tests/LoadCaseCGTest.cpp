@@ -973,3 +973,65 @@ TEST_F(LoadCaseCGTest, TimeStepStressReferenceTakesTheFormOfItsChecks)
 }
 
 }  // namespace
+
+// The frame's ends on a two-phase cell, for every linear Krylov solve: a
+// convergence norm that selects no test ends the solve after the update of
+// iteration 0 without a check, counted as finished; no iterations leave the
+// field at the first loaded step, nothing printed and nothing counted.
+TEST_F(LoadCaseCGTest, FrameEndsWithoutTestsOrWithoutIterations)
+{
+    const struct {
+        const char* keys;
+        const char* out;
+        int finished;
+        std::uint64_t iterations;
+    } ends[] = {
+        {"input:Solution:ConvergenceNorm None\n", "Iteration 0", 1, 1},
+        {"input:MaxIterationNumber 0\n", "", 0, 0},
+    };
+    for (const char* method : {"CG", "LSQR", "MINRES"})
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(method) + " " + e.keys);
+            const auto keywords = keywordsOf(std::string("input:MacroscopicLoadType Zero\n"
+                                                         "input:MacroscopicStrainIncrement 0.01\n"
+                                                         "input:IterativeMethod ") +
+                                             method + "\n" + e.keys);
+            SchemeGrid grid(4, 3, 2);
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t j = 0; j < 3; ++j)
+                    for (std::uint64_t k = 0; k < 2; ++k)
+                        grid.at(i, j, k) = (i + j + k) % 3 == 0 ? 1 : 0;
+            grid.laws.push_back(isotropic(1.0, 0.3));
+            grid.laws.push_back(isotropic(10.0, 0.2));
+            grid.finish(*keywords);
+            // The first loaded step from the zero load, as the solve takes it.
+            auto first = grid.field(*keywords);
+            first->assignScalar(0.0);
+            first->linearSchemeStep(grid.context, loadCaseLoad(*keywords, 6, 0, 0).data());
+
+            auto field = grid.field(*keywords);
+            std::vector<std::unique_ptr<ElasticityHyperelasticityImage>> w;
+            for (int i = 0; i < 8; ++i)
+                w.push_back(grid.field(*keywords));
+            runCounters() = RunCounters{};
+            out.str("");
+            int finished = 0;
+            if (std::string(method) == "CG")
+                field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env,
+                                       {w[0].get(), w[1].get(), w[2].get(), w[3].get()});
+            else if (std::string(method) == "LSQR")
+                field->solveLoadCaseLSQR(grid.context, *keywords, false, true, 0, finished, 0, env,
+                                         {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get()});
+            else
+                field->solveLoadCaseMINRES(grid.context, *keywords, false, true, 0, finished, 0, env,
+                                           {w[0].get(), w[1].get(), w[2].get(), w[3].get(), w[4].get(),
+                                            w[5].get(), w[6].get(), w[7].get()});
+            EXPECT_EQ(out.str(), e.out);
+            EXPECT_EQ(finished, e.finished);
+            EXPECT_EQ(runCounters().iterationCounter, e.iterations);
+            if (e.iterations == 0)
+                for (std::size_t i = 0; i < field->size(); ++i)
+                    ASSERT_EQ(field->data()[i], first->data()[i]) << i;
+        }
+    EXPECT_EQ(err.str(), "");
+}
