@@ -1174,6 +1174,20 @@ int runDeck(const std::string& deckPath)
         }
         watches[RunPhase::IterativeSolver].start();
     };
+    // The step's solution as the homogenisation and the next step read it
+    // back (the outputs may turn the field into its dual).
+    const auto saveStepState = [&] {
+        if (finiteStrain)
+            static_cast<DeformationGradientImage&>(*solution)
+                .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
+                                     fieldSettings.allLinear);
+        else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
+            elasticity->saveStepRestartData(context, storedFieldFile, previousStep,
+                                            keywords->getWriteEffectiveMatrix(), fieldSettings.allLinear);
+        else
+            solution->saveSolutionForStep(*keywords);
+        remember(restartFile(-1));
+    };
     if (needsSolve) {
         routines.solveStep = [&](int step) {
             if (step > firstStep && keepResumeState && familyNonlinear)
@@ -1306,16 +1320,7 @@ int runDeck(const std::string& deckPath)
             // resumes from this state or an earlier one.
             if (keepResumeState)
                 writeResumeState(*keywords, step, *solution, materials, resumedAuxiliary());
-            if (finiteStrain)
-                static_cast<DeformationGradientImage&>(*solution)
-                    .saveStepRestartData(context, storedFieldFile, keywords->getWriteEffectiveMatrix(),
-                                 fieldSettings.allLinear);
-            else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
-                elasticity->saveStepRestartData(context, storedFieldFile, previousStep,
-                                                keywords->getWriteEffectiveMatrix(), fieldSettings.allLinear);
-            else
-                solution->saveSolutionForStep(*keywords);
-            remember(restartFile(-1));
+            saveStepState();
             watches[RunPhase::IterativeSolver].stop();
         };
         // Written with the step's files, under their lock.
@@ -1557,9 +1562,21 @@ int runDeck(const std::string& deckPath)
         writers.writeDeformedZur = timed(RunPhase::OutputZUR, writers.writeDeformedZur);
         writers.writeDeformedVtk = timed(RunPhase::OutputVTK, writers.writeDeformedVtk);
     }
+    // Steps that nothing loads are not solved; the loop still writes their
+    // outputs when there are several.
+    const bool stepsSolved = !loadZero || eigenstrainActive || thermalActive || loopFlags.externalForce;
     routines.writeStepOutputs = [&](std::ofstream& matrixFile, int step) {
         if (!needsSolve)
             return;
+        if (!stepsSolved) {
+            // The step keeps its state as a solved one does: the solution the
+            // step before kept comes back first (its outputs left the dual).
+            watches[RunPhase::TemporaryFiles].start();
+            if (!solution->stepFile().empty())
+                solution->applyPendingUpdate();
+            saveStepState();
+            watches[RunPhase::TemporaryFiles].stop();
+        }
         if (keywords->getCalculateResiduum())
             std::cout << "relative Residuum = "
                       << (finiteStrain

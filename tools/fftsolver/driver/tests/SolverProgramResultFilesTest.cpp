@@ -438,6 +438,42 @@ TEST(SolverProgram, RunResumesAtTheFirstStepWithoutFiles)
     EXPECT_NE(fs::last_write_time(folder / "result_1.vti"), written);
 }
 
+// Steps that nothing loads are not solved, but each writes its field file and
+// averages: a step's stress output turns the field into its dual, and the
+// next step reads the solution back from what its step kept.
+TEST(SolverProgram, UnloadedStepsWriteTheirFilesEveryStep)
+{
+    for (const char* formulation : {"Strain", "Stress"}) {
+        SCOPED_TRACE(formulation);
+        const fs::path folder = laminateRun(
+            std::string("unloaded") + formulation, "2",
+            std::string("input:PrimaryUnknown ") + formulation + "\ninput:ProblemFormulation " + formulation +
+                "\ninput:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3\n"
+                "output:AverageStrainStress 1\noutput:WriteSolutionVtk 1\noutput:SolutionVtkFileName result.vti\n"
+                "output:StrainComponents X Y Z YZ XZ XY\noutput:StressComponents X Y Z YZ XZ XY\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0)
+            << readFile(folder / "console.err") << readFile(folder / "error.txt");
+        const std::string log = readFile(folder / "stdout.txt");
+        EXPECT_NE(log.find("Timestep = 3\n"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Iteration "), std::string::npos) << log;
+        for (int step = 0; step < 3; ++step) {
+            const std::string n = std::to_string(step);
+            ASSERT_TRUE(fs::exists(folder / ("result_" + n + ".vti"))) << step;
+            for (const double v : vtiStrain(folder / ("result_" + n + ".vti")))
+                ASSERT_EQ(v, 0.0) << step;
+            const std::string matrix = readFile(folder / ("matrix_" + n + ".krf"));
+            for (const char* key : {"Vector:AverageStrain", "Vector:AverageStress"}) {
+                const auto values = lineValues(matrix, key);
+                ASSERT_EQ(values.size(), 6u) << key << step << matrix;
+                for (const double v : values)
+                    EXPECT_EQ(v, 0.0) << key << step;
+            }
+        }
+        for (const auto& entry : fs::directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".zuz") << entry.path();
+    }
+}
+
 // Step files with a selection of the strain or stress components hold no
 // full strain to resume from. A linear run stopped inside the lock of its
 // third step's files (a folder stands in the place of that step's averages
