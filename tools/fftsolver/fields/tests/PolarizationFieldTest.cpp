@@ -703,7 +703,7 @@ private:
     double m_kappa;
 };
 
-// The Stress measure from a previous field of zeros: the law's own answer
+// The Stress measure from a previous field of zeros (or none): the law's own answer
 // y(n) + kappa n.n, or with the linearised-law flag its increment form
 // about zero, the linear y(n). The polarization measures its dual R y + n,
 // the eigenstrain its response.
@@ -747,6 +747,9 @@ TEST(PolarizationFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePrevi
         const SchemeContext& c = setup.grid.context;
         EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), true), tangent, 1e-12 * tangent);
         EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), false), own, 1e-12 * own);
+        // Without a previous step the zeros stand for it, the flag as given.
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, nullptr, true), tangent, 1e-12 * tangent);
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, nullptr, false), own, 1e-12 * own);
     }
 }
 
