@@ -1085,21 +1085,24 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
                                                                    ElasticityHyperelasticityImage* previous,
                                                                    bool useLinearizedLaw)
 {
-    if (previous == nullptr)
-        return stressConvergenceMeasure(c);
-    if (previous->size() != this->size())
+    // Without a previous field its zeros stand for it; the linearised laws
+    // then still expand about them.
+    if (previous != nullptr && previous->size() != this->size())
         fatalInputError("The stress of " + this->name() + " from " + previous->name() + " needs one layout");
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
-    const FieldView view = this->pointView(), before = previous->pointView();
+    const FieldView view = this->pointView();
+    const FieldView before = previous != nullptr ? previous->pointView() : view;
+    const double zeros[6] = {0, 0, 0, 0, 0, 0};
     return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
         const PointSite site = siteOf(c, i, j, k, l);
+        const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
         double stress[6];
         if constexpr (P)
-            pointDualValueFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                                       stress, useLinearizedLaw);
+            pointDualValueFromPrevious(reference, reference, site, p, view.point(i, j, k, l), stress,
+                                       useLinearizedLaw);
         else
-            pointResponseFromPrevious(reference, reference, site, before.point(i, j, k, l), view.point(i, j, k, l),
-                                      stress, useLinearizedLaw);
+            pointResponseFromPrevious(reference, reference, site, p, view.point(i, j, k, l), stress,
+                                      useLinearizedLaw);
         double s = 0.0;
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];

@@ -284,6 +284,8 @@ public:
     double squaredDistanceFromZeroLoad() override;
     void applyMaterialLaw(const SchemeContext& context) override;
     double stressConvergenceMeasure(const SchemeContext& context) override;
+    // Without a previous field zeros stand for it and the linearised laws
+    // still expand about them, as the steps of the field take them.
     double stressConvergenceMeasureFrom(const SchemeContext& context, ElasticityHyperelasticityImage* previous,
                                         bool useLinearizedLaw) override;
     // For a correction d of the current field c (previous values p, zeros

@@ -675,9 +675,9 @@ TEST(PolarizationFieldTest, AveragesTakeThePreviousFieldAsTheLawsHistory)
     }
 }
 
-// An isotropic law whose answer from a previous value adds kappa times the
-// squares of the value's components: nonlinear, its increment form about
-// zero is the linear law's.
+// An isotropic law whose answer, one-state or from a previous value, adds
+// kappa times the squares of the value's components: nonlinear, its
+// increment form about zero is the linear law's.
 class SquaringIsotropic : public IsotropicLinearElasticMaterial
 {
 public:
@@ -686,24 +686,34 @@ public:
     {}
     using IsotropicLinearElasticMaterial::EPolarization;
     using IsotropicLinearElasticMaterial::SEigenstrain;
-    void EPolarization(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
-                       const VoigtVector& tauRef, const VoigtVector& tau, VoigtVector& out) override
+    void EPolarization(const Reference& reference, Index q, Index x, Index y, Index z, const VoigtVector& tau,
+                       VoigtVector& out) override
     {
-        IsotropicLinearElasticMaterial::EPolarization(context, reference, q, x, y, z, tauRef, tau, out);
+        IsotropicLinearElasticMaterial::EPolarization(reference, q, x, y, z, tau, out);
         out += m_kappa * VoigtVector(tau.cwiseProduct(tau));
     }
-    void SEigenstrain(const Reference& context, const Reference& reference, Index q, Index x, Index y, Index z,
-                      const VoigtVector& etaRef, const VoigtVector& eta, VoigtVector& out) override
+    void SEigenstrain(const Reference& reference, Index q, Index x, Index y, Index z, const VoigtVector& eta,
+                      VoigtVector& out) override
     {
-        IsotropicLinearElasticMaterial::SEigenstrain(context, reference, q, x, y, z, etaRef, eta, out);
+        IsotropicLinearElasticMaterial::SEigenstrain(reference, q, x, y, z, eta, out);
         out += m_kappa * VoigtVector(eta.cwiseProduct(eta));
+    }
+    void EPolarization(const Reference&, const Reference& reference, Index q, Index x, Index y, Index z,
+                       const VoigtVector&, const VoigtVector& tau, const VoigtVector& dTau, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::EPolarization(reference, q, x, y, z, VoigtVector(tau + dTau), out);
+    }
+    void SEigenstrain(const Reference&, const Reference& reference, Index q, Index x, Index y, Index z,
+                      const VoigtVector&, const VoigtVector& eta, const VoigtVector& dEta, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::SEigenstrain(reference, q, x, y, z, VoigtVector(eta + dEta), out);
     }
 
 private:
     double m_kappa;
 };
 
-// The Stress measure from a previous field of zeros: the law's own answer
+// The Stress measure from a previous field of zeros (or none): the law's own answer
 // y(n) + kappa n.n, or with the linearised-law flag its increment form
 // about zero, the linear y(n). The polarization measures its dual R y + n,
 // the eigenstrain its response.
@@ -747,6 +757,9 @@ TEST(PolarizationFieldTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePrevi
         const SchemeContext& c = setup.grid.context;
         EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), true), tangent, 1e-12 * tangent);
         EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, previous.get(), false), own, 1e-12 * own);
+        // Without a previous step the zeros stand for it, the flag as given.
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, nullptr, true), tangent, 1e-12 * tangent);
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, nullptr, false), own, 1e-12 * own);
     }
 }
 
