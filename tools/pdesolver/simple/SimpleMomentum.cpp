@@ -208,19 +208,22 @@ double EFVsimple::momentumSetupResidual(int c, std::uint64_t i, std::uint64_t j,
     // plain stored neighbours.
     const bool stored = simplec() || !navierStokes;
     const std::array<double, 6> neighbours = stored ? storedValues(row.nb, phi) : row.phiSub;
+    const std::uint8_t ncode =
+        c == 0 ? *uNeighbourCode.at(row.P) : (c == 1 ? *vNeighbourCode.at(row.P) : *wNeighbourCode.at(row.P));
     double S = stored ? 0.0 : row.D;
     if (stored) {
         const SimpleGrid g(*this);
-        const std::uint8_t ncode =
-            c == 0 ? *uNeighbourCode.at(row.P) : (c == 1 ? *vNeighbourCode.at(row.P) : *wNeighbourCode.at(row.P));
         for (int f = 0; f < 6; ++f)
             if (ncode & (1U << f))
                 S += neighbours[f] / g.h2[row.faceAxis[f]];
     }
     if (useTDMA) {
-        // The x couplings become the line's matrix.
+        // The x couplings become the line's matrix; only those in the sum
+        // leave it (a flat x has none).
         const int xa = c == 0 ? 0 : 2;
-        S -= neighbours[xa] / dx2 + neighbours[xa + 1] / dx2;
+        for (int f = xa; f < xa + 2; ++f)
+            if (ncode & (1U << f))
+                S -= neighbours[f] / dx2;
     }
     for (int f = 0; f < 6; ++f)
         S += row.coeff[f] * phi[row.nb[f]];

@@ -300,6 +300,64 @@ TEST(SimpleFlow, SimplecSetUpResidualSumsTheStoredNeighbours)
     EXPECT_EQ(simplecInletFirstRow(true), "SIMPLEC-FFT       0  norm of res. 8.73e+00   scaled res. 6.41e+00");
 }
 
+// First row of one iteration of a y inlet into a channel one voxel wide in
+// x (a flat axis) between plates at k = 0 and k = 13.
+std::string flatXInletFirstRow(int variant, bool navierStokes, bool useTDMA)
+{
+    EFVsimpleSetup s;
+    auto grid = makeStructure(1, 8, 14, [](int, int, int k) { return k == 0 || k == 13; });
+    s.solverName = "SFTNavierStokes";
+    s.structure = grid.get();
+    s.navierStokes = navierStokes ? 1 : 0;
+    s.voxelLength = kL;
+    s.viscosity = kMu;
+    s.density = kRho;
+    s.force = {0.0, 0.01, 0.0};
+    EFVsimple solver(s);
+    EXPECT_EQ(solver.flatX, 1U);
+    solver.variant = variant;
+    solver.useTDMA = useTDMA;
+    solver.vinPoutY = true;
+    solver.inletVelocity = 1.0;
+    DurozoZUVParams params = runParams(1.0, 0.7, 0.3, 1e-10);
+    params.maxIterations = 1;
+    testing::LogCapture log;
+    runDurozoZUV(solver, *grid, params);
+    const std::string text = log.take();
+    const std::size_t at = text.find("-FFT ");
+    EXPECT_NE(at, std::string::npos);
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t start = text.rfind('\n', at) + 1;
+    return text.substr(start, text.find('\n', at) - start);
+}
+
+TEST(SimpleFlow, FlatXAxisHasNoLineTermsToLeaveOutOfTheSetUpResidual)
+{
+    // A flat axis has no neighbour terms in the sum, so the line flag (which
+    // moves the x terms into the line's matrix) changes nothing. The plug
+    // flow V = 14/12 leaves -2V on the faces beside the plates, on the 7
+    // faces after the inlet: r0 = 2V sqrt(14), scaled by V^2.
+    const struct
+    {
+        int variant;
+        bool navierStokes;
+        const char* expected; // nullptr: only the same row with and without lines
+    } cases[] = {
+        {0, false, "SIMPLE-FFT        0  norm of res. 8.73e+00   scaled res. 6.41e+00"},
+        {1, false, "SIMPLEC-FFT       0  norm of res. 8.73e+00   scaled res. 6.41e+00"},
+        {1, true, "SIMPLEC-FFT       0  norm of res. 8.73e+00   scaled res. 6.41e+00"},
+        {0, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "variant " << c.variant << " navierStokes " << c.navierStokes);
+        const std::string lines = flatXInletFirstRow(c.variant, c.navierStokes, true);
+        EXPECT_EQ(lines, flatXInletFirstRow(c.variant, c.navierStokes, false));
+        if (c.expected)
+            EXPECT_EQ(lines, c.expected);
+    }
+}
+
 TEST(SimpleFlow, VelocityInletCarriesItsFluxThroughEveryPlane)
 {
     // Channel of 12 fluid layers between two solid plates, inlet at x = 0.
