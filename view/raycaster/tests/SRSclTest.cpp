@@ -563,6 +563,52 @@ TEST(SRSclTest, TransparentVolumeKeepsTheRecordAndOpaqueCellStopsAtItsExit)
     EXPECT_NEAR(colour[3], 1.0f, 1e-6f);
 }
 
+// A cell switched off in the cell mask: compositing passes it by, as if the
+// ray ended at its entry and started again at its exit with the colour so
+// far; maximum intensity still reads it.
+TEST(SRSclTest, MaskedCellIsSkippedByCompositingButNotByMaximumIntensity)
+{
+    // One row of eight cells; the points at x = 4 hold the row's peak.
+    Grid g = randomGrid(9, 2, 2, 127u, 12);
+    for (int y = 0; y < 2; ++y)
+        for (int z = 0; z < 2; ++z)
+            g.raw[std::size_t(4 + 9 * (y + 2 * z))] = 255u;
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        for (float c : {float(i) / 255.0f, 0.5f, 1.0f - float(i) / 255.0f, 0.2f})
+            table.push_back(c);
+    const std::vector<std::uint32_t> mask{0xffu & ~(1u << 3), 0u};
+    const float o[3] = {-1.0f, 0.5f, 0.5f}, d[3] = {1.0f, 0.0f, 0.0f};
+
+    VolumeFixture fx(g, table);
+    float before[4] = {0, 0, 0, 0};
+    float tFar = 4.0f;
+    ASSERT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, before), 0u);
+    float both[4] = {before[0], before[1], before[2], before[3]};
+    tFar = 20.0f;
+    ASSERT_EQ(fx.k.traceComposite(o, d, 5.0f, tFar, both), 0u);
+    float whole[4] = {0, 0, 0, 0};
+    tFar = 20.0f;
+    ASSERT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, whole), 0u);
+
+    ASSERT_TRUE(fx.k.setCellMask(mask.data()));
+    float masked[4] = {0, 0, 0, 0};
+    tFar = 20.0f;
+    ASSERT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, masked), 0u);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_NEAR(masked[ch], both[ch], 1e-5f) << ch;
+    // The skipped cell is opaque enough to show.
+    EXPECT_GT(whole[3] - masked[3], 0.02f);
+
+    VolumeFixture mip(g, {});
+    mip.k.maxIntensity = 1;
+    ASSERT_TRUE(mip.k.setCellMask(mask.data()));
+    float colour[4] = {0, 0, 0, 0};
+    tFar = 20.0f;
+    EXPECT_EQ(mip.k.traceMaxIntensity(o, d, 0.0f, tFar, colour), 0u);
+    EXPECT_EQ(colour[3], 1.0f);
+}
+
 // With a transparent table the tree alone answers: the cell values lie on
 // pages made unreadable once the tree is built, and casts of 1, 4 and 8 rays
 // still return with the record untouched. The same casts through an opaque

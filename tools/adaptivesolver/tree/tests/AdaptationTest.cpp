@@ -655,6 +655,46 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
     EXPECT_TRUE(tree->blockSplitLevel[0].empty());
 }
 
+// Counts the cells it is asked at, by whether the cell has children.
+template <typename Tree>
+std::uint32_t& countAsked(void* user, std::uint32_t& result, const Tree& tree, const SweepItemContext& state,
+                          const PlacedBoxCellRef<typename Tree::Index>& cell)
+{
+    auto* asked = static_cast<std::array<int, 2>*>(user);
+    const bool parent = state.nodeLevel < tree.maxLevel && childLists(tree.childPattern[cell.index]).count > 0;
+    ++(*asked)[parent ? 1 : 0];
+    result = 0;
+    return result;
+}
+
+// Group 1 asks every cell of the walk, cells with children too; group 0
+// only the cells without children.
+TEST(AdaptationTest, OnlyGroupOneAsksTheCellsWithChildren)
+{
+    struct Case {
+        std::uint64_t group;
+        int parents;
+    };
+    // 8^3 refined twice: the root and its eight children have children,
+    // the 64 cells below them none.
+    for (const Case& c : {Case{0, 0}, Case{1, 9}}) {
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        refineLeaves(*tree);
+        refineLeaves(*tree);
+        ASSERT_EQ(tree->levelCount[2], 64u);
+        SweepItemContext state;
+        state.levelLimit = tree->maxLevel;
+        PlacedBoxCellRef<std::uint32_t> root;
+        root.box = tree->cube;
+        std::array<int, 2> asked{};
+        std::uint16_t result = 0;
+        adaptCell(*tree, result, state, root, SplitRequest<NarrowTree>{&countAsked<NarrowTree>, &asked},
+                  OctantMask<NarrowTree>{}, c.group);
+        EXPECT_EQ(asked[1], c.parents) << "group " << c.group;
+        EXPECT_EQ(asked[0], 64) << "group " << c.group;
+    }
+}
+
 // Grading: a cell 32 times as long along x as across is split along x
 // against a neighbour with a cell of the target level beside it, but not
 // beside a coarser leaf, which yields no pair to test, nor beside the
