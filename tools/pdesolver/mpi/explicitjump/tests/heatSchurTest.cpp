@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -257,6 +258,39 @@ TEST(heatSchurTest, EstimateOnlyAboveTheMemoryLimitEndsTheRunWithExitCode0)
         EXPECT_EQ(text.find("    which is smaller than value set for EstimateMemory: 1 MB\n") != std::string::npos,
                   limit == 1)
             << text;
+    }
+}
+
+// The memory estimate of a 40^3 grid, summed over the processes, worked by
+// hand: per process C ny nz + ((q + 1) A + nx) L 8 + (J/P) 100 + ceil(J/P) 32
+// with q = 40/P + 40 mod P, C = q (+3 for several), A the first multiple of
+// P from 42, L = 42. One plate of another material at x = 0 gives 3200 x
+// jumps (its two faces), a single material none.
+TEST(heatSchurTest, MemoryEstimateIsTheSumOfTheProcessShares)
+{
+    struct Case
+    {
+        bool plate;
+        std::uint64_t jumps;
+        std::array<double, 4> bytes; // 1 to 4 processes
+    };
+    const int P = worldSize();
+    if (P > 4)
+        GTEST_SKIP() << "figures worked for 1 to 4 processes";
+    for (const Case& c : {Case{false, 0, {656032.0, 693184.0, 756960.0, 787456.0}},
+                          Case{true, 3200, {1078432.0, 1115584.0, 1179392.0, 1209856.0}}}) {
+        SCOPED_TRACE(c.jumps);
+        std::vector<std::uint8_t> voxels(40 * 40 * 40, 0);
+        if (c.plate)
+            for (std::uint64_t l = 0; l < voxels.size(); l += 40)
+                voxels[l] = 2;
+        HeatSchurSetup setup = setupOf(voxels, 40, 40, 40, 0, 0);
+        setup.estimateOnly = true;
+        setup.memoryLimitMB = 0;
+        testing::LogCapture log;
+        heatSchur solver(setup);
+        EXPECT_EQ(solver.jumpCount(), c.jumps);
+        EXPECT_DOUBLE_EQ(solver.memoryEstimate, c.bytes[static_cast<std::size_t>(P - 1)]);
     }
 }
 
