@@ -229,17 +229,9 @@ std::string restartFileName(const std::string& saveRestartFile, int loadCase, Co
     return restartBase(saveRestartFile, loadCase, companion) + ".zuz";
 }
 
-void checkRestartFileName(const Keywords& keywords, const std::string& deckPath)
+void checkRestartFileName(const Keywords& keywords)
 {
-    const std::string name = keywords.getSaveRestartFile();
-    const std::string extension = extensionOf(name);
-    if (extension == "zuz")
-        return;
-    const std::string note = " (" + keywords.getSaveRestartFileKey() + " is \"" + name + "\" in " + deckPath +
-                             "; a name ending in \".zuz\" is expected)";
-    if (extension == "zur")
-        fatalInputError("Saving in ZUR format for restart is not supported anymore..." + note);
-    fatalInputError("Restart is supported only for zuz files." + note);
+    restartFileName(keywords.getSaveRestartFile(), -1, Companion::None);
 }
 
 std::string finishedFileName(const std::string& saveRestartFile, int loadCase, Companion companion)

@@ -48,8 +48,8 @@ std::string deformedFileName(const std::string& name);
 // fatal ("zur" with its own message).
 std::string restartFileName(const std::string& saveRestartFile, int loadCase, Companion companion);
 // The restart name a solve needs, refused before the solve with the texts
-// of restartFileName, the key, its value and the deck added.
-void checkRestartFileName(const Keywords& keywords, const std::string& deckPath);
+// of restartFileName.
+void checkRestartFileName(const Keywords& keywords);
 std::string finishedFileName(const std::string& saveRestartFile, int loadCase, Companion companion);
 std::string resultFileName(const std::string& solutionOutputFile, int step, bool hht, int loadCase,
                            bool singleStaticStep);

@@ -637,7 +637,7 @@ int runDeck(const std::string& deckPath)
     // Every solve keeps its solution in a restart file: a name that cannot
     // be one ends the run now, not after the solve. An estimate solves nothing.
     if (needsSolve && !estimateMemory)
-        checkRestartFileName(*keywords, deckPath);
+        checkRestartFileName(*keywords);
     // Steps that nothing loads, for want of the load type, have no solution
     // to carry from one to the next.
     if (keywords->getNumberOfTimeSteps() > 1 && loadZero && !eigenstrainActive && !thermalActive &&

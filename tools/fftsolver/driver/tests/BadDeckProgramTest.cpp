@@ -163,7 +163,7 @@ TEST(BadDeckProgram, RefusedDecksLeaveEveryFileAsItWas)
         {"formulation word in lower case", deckText("input:ProblemFormulation strain\n"),
          "input/ProblemFormulation is \"strain\"; the formulation Strain takes one of: Strain, Stress, Mixed"},
         {"load without a restart name", deckText("output:SaveRestartFile \n"),
-         "Restart is supported only for zuz files. (output/SaveRestartFile is \"\""},
+         "Restart is supported only for zuz files.\n"},
         {"broken XML deck", "<kestrane><input></kestrane>", "deck.xml", kCff, "deck.xml", 255},
         // Inputs that bear the stop file's name are not taken for a leftover one.
         {"structure named like the stop file", deckText("input:GeometryDescriptionFile stop\n"),

@@ -291,7 +291,7 @@ TEST(RunFiles, InputsOfTheDeckAndNamesOpenedAsTheyStand)
 }
 
 // A solve keeps its solution in a ".zuz" restart file: any other name is
-// refused with the restart texts, the key, the value and the deck.
+// refused with the restart texts as they stand.
 TEST(RunFiles, RestartNameOfASolveIsCheckedBeforeTheSolve)
 {
     const struct {
@@ -299,19 +299,14 @@ TEST(RunFiles, RestartNameOfASolveIsCheckedBeforeTheSolve)
         const char* message;  // nullptr: accepted
     } cases[] = {
         {"restart.zuz", nullptr},
-        {"", "Restart is supported only for zuz files. (output/SaveRestartFile is \"\" in d.pde; a name ending in "
-             "\".zuz\" is expected)"},
-        {"r.txt", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r.txt\" in d.pde"},
-        {"r.zur", "Saving in ZUR format for restart is not supported anymore... (output/SaveRestartFile"},
+        {"", "Restart is supported only for zuz files."},
+        {"r.txt", "Restart is supported only for zuz files."},
+        {"r.zur", "Saving in ZUR format for restart is not supported anymore..."},
     };
     for (const auto& c : cases) {
         const KeyWordsTessaro keywords(parseKeyValueDeck(std::string("output:SaveRestartFile ") + c.value + "\n"));
-        const std::string message = fatalMessage([&] { checkRestartFileName(keywords, "d.pde"); });
-        if (c.message) {
-            EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-        } else {
-            EXPECT_EQ(message, "<no fatal error>");
-        }
+        const std::string message = fatalMessage([&] { checkRestartFileName(keywords); });
+        EXPECT_EQ(message, c.message ? c.message : "<no fatal error>") << c.value;
     }
 }
 

@@ -98,8 +98,8 @@ TEST(SolverProgram, StoppedRunResumesFromTheFinishedLoadCases)
 }
 
 // Restart files are ".zuz" files: a load-case run naming another kind ends
-// with exit code 1 and the text for that kind when the first case would be
-// stored, leaving no matrix, restart file or marker.
+// with exit code 1 and the text for that kind, as a line of its own, when
+// the first case would be stored, leaving no matrix, restart file or marker.
 TEST(SolverProgram, RestartFilesOfAnotherKindEndTheRun)
 {
     const struct
@@ -107,9 +107,9 @@ TEST(SolverProgram, RestartFilesOfAnotherKindEndTheRun)
         const char* file;
         const char* message;
     } cases[] = {
-        {"r.ksr", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r.ksr\""},
-        {"r.zur", "Saving in ZUR format for restart is not supported anymore... (output/SaveRestartFile is \"r.zur\""},
-        {"r", "Restart is supported only for zuz files. (output/SaveRestartFile is \"r\""},
+        {"r.ksr", "Restart is supported only for zuz files.\n"},
+        {"r.zur", "Saving in ZUR format for restart is not supported anymore...\n"},
+        {"r", "Restart is supported only for zuz files.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
