@@ -571,7 +571,7 @@ public:
     // whole strain on top of their committed state. With useLinearizedLaw
     // the laws answer in their first-order form about `previous`, as the
     // homogenisation's steps do under that flag; without a previous field
-    // the field is its own expansion point, where that form is the law.
+    // its zeros stand for it, the flag as given.
     // Fields whose laws take no reference strain measure as above.
     virtual double stressConvergenceMeasureFrom(const SchemeContext& context,
                                                 ElasticityHyperelasticityImage* /*previous*/,

@@ -1904,13 +1904,16 @@ double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
                                                  ElasticityHyperelasticityImage* previous, bool useLinearizedLaw)
 {
-    if (previous == nullptr)
-        return stressConvergenceMeasure(context);
-    if (previous->size() != size())
+    // Without a previous field its zeros stand for it, as in the scheme
+    // step; the linearised laws then still expand about them.
+    if (previous != nullptr && previous->size() != size())
         fatalInputError("The stress of " + name() + " from " + previous->name() + " needs fields of one layout");
-    const FieldView old = previous->pointView();
-    return kernels::StrainImage::responseNormKernel(pointView(), &old, dispatchOf(context),
-                                                    historyOps<StrainHistoryOps>(context, *this), useLinearizedLaw);
+    FieldView old;
+    if (previous != nullptr)
+        old = previous->pointView();
+    return kernels::StrainImage::responseNormKernel(pointView(), previous != nullptr ? &old : nullptr,
+                                                    dispatchOf(context), historyOps<StrainHistoryOps>(context, *this),
+                                                    useLinearizedLaw);
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)

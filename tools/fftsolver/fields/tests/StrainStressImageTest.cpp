@@ -272,6 +272,70 @@ TEST(StrainStressImageTest, AveragesOfAUniformFieldAreTheValueAndTheLawsAnswer)
     }
 }
 
+// An isotropic law whose stress, one-state or from a previous strain, adds
+// kappa times the squares of the strain's components: nonlinear, its
+// increment form about zero is the linear law's.
+class SquaringIsotropic : public IsotropicLinearElasticMaterial
+{
+public:
+    explicit SquaringIsotropic(double kappa)
+        : m_kappa(kappa)
+    {}
+    using IsotropicLinearElasticMaterial::S;
+    void S(Index q, Index x, Index y, Index z, const VoigtVector& e, VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::S(q, x, y, z, e, out);
+        out += m_kappa * VoigtVector(e.cwiseProduct(e));
+    }
+    void S(Index q, Index x, Index y, Index z, const VoigtVector&, const VoigtVector& e, VoigtVector& out) override
+    {
+        S(q, x, y, z, e, out);
+    }
+    void S(Index q, Index x, Index y, Index z, const VoigtVector&, const VoigtVector& e, const VoigtVector& de,
+           VoigtVector& out) override
+    {
+        IsotropicLinearElasticMaterial::S(q, x, y, z, VoigtVector(e + de), out);
+    }
+
+private:
+    double m_kappa;
+};
+
+// The Stress measure of a strain n at four voxels from a previous field of
+// zeros, or from none: the law's own C n + kappa n.n, or with the
+// linearised-law flag its increment form about zero, the linear C n.
+TEST(StrainStressImageTest, StressMeasureOfTheLinearisedLawsExpandsAboutThePreviousField)
+{
+    const auto keywords = keywordsOf("");
+    const double kappa = 40.0;
+    SchemeGrid g(2, 2, 1);
+    auto law = std::make_unique<SquaringIsotropic>(kappa);
+    law->setLameParameters(0.3 / (1.3 * 0.4), 1.0 / 2.6);
+    g.laws.push_back(std::move(law));
+    g.finish(*keywords);
+    auto field = g.field(*keywords);
+    auto previous = g.field(*keywords);
+    previous->assignScalar(0.0);
+    VoigtVector n;
+    for (int m = 0; m < 6; ++m)
+        n(m) = 0.01 * double(m + 1);
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t m = 0; m < 6; ++m)
+                field->valueAt(0, m, x, y, 0) = n(Eigen::Index(m));
+    const VoigtVector linear = g.laws[0]->getCVoigt().entries() * n;
+    const double tangent = 4 * linear.squaredNorm();
+    const double own = 4 * VoigtVector(linear + kappa * VoigtVector(n.cwiseProduct(n))).squaredNorm();
+    ASSERT_GT(std::fabs(own - tangent), 1e-3 * tangent);
+    const SchemeContext& c = g.context;
+    ElasticityHyperelasticityImage* const none = nullptr;
+    for (ElasticityHyperelasticityImage* before : {previous.get(), none}) {
+        SCOPED_TRACE(before != nullptr ? "zeros" : "none");
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, before, true), tangent, 1e-12 * tangent);
+        EXPECT_NEAR(field->stressConvergenceMeasureFrom(c, before, false), own, 1e-12 * own);
+    }
+}
+
 // The strain field keeps the stress-controlled load components, the stress
 // field the strain-controlled ones.
 TEST(StrainStressImageTest, LoadMaskKeepsTheComponentsTheFieldControls)
