@@ -20,6 +20,7 @@
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -169,6 +170,10 @@ void GLWidget::followLiveState()
     };
     bind(m_camera, live.camera);
     bind(m_light, live.light);
+    // Any change of the view state, made through a page, a macro or a
+    // view-status command, and of the particle display is drawn at once.
+    connect(&live, qOverload<>(&VarBase::changed), this, &GLWidget::slotUpdate);
+    connect(&live.particles(), &ParticleVis::ParticlesState::signalChanged, this, &GLWidget::slotUpdate);
 }
 
 GLWidget::~GLWidget()

@@ -6,6 +6,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "view/state/ColorOptions.h"
+#include "view/viewers/particles/ParticlesState.h"
 
 #include <QFile>
 
@@ -216,6 +217,34 @@ TEST(Renderer3DTest, WriteAllKeysComesFromTheMapAndCanBeCleared)
     renderer.write(some);
     EXPECT_FALSE(some.contains(QStringLiteral("RendererData:Isosurface:ColorField")));
     EXPECT_FALSE(renderer.isosurface().fieldsValid());
+}
+
+// Every change of the 3D view state repaints the view, whichever way it
+// comes (a page, a macro, a view-status command): the view follows the
+// state's group, which forwards each child's change, and the particle
+// display. Without an OpenGL context the view cannot be shown here, so the
+// links are checked: disconnect answers whether one was made.
+TEST(Renderer3DTest, TheViewRepaintsOnEveryChangeOfTheStateAndTheParticles)
+{
+    GLWidget* view = GLWidget::instance();
+    Renderer3D& renderer = Renderer3D::instance();
+    ParticleVis::ParticlesState& particles = ParticleVis::ParticlesState::instance();
+    ASSERT_EQ(&renderer.particles(), &particles);
+    const bool state = QObject::disconnect(&renderer, qOverload<>(&VarBase::changed), view, &GLWidget::slotUpdate);
+    const bool particleDisplay =
+        QObject::disconnect(&particles, &ParticleVis::ParticlesState::signalChanged, view, &GLWidget::slotUpdate);
+    QObject::connect(&renderer, qOverload<>(&VarBase::changed), view, &GLWidget::slotUpdate);
+    QObject::connect(&particles, &ParticleVis::ParticlesState::signalChanged, view, &GLWidget::slotUpdate);
+    EXPECT_TRUE(state);
+    EXPECT_TRUE(particleDisplay);
+    // A child's change reaches the group.
+    int changes = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(&renderer, qOverload<>(&VarBase::changed), [&changes] { ++changes; });
+    renderer.axes.shown().set(!renderer.axes.shown().value());
+    renderer.axes.shown().set(!renderer.axes.shown().value());
+    QObject::disconnect(counting);
+    EXPECT_EQ(changes, 2);
 }
 
 }  // namespace
