@@ -443,34 +443,6 @@ std::uint16_t& adaptCell(Tree& tree, std::uint16_t& result, SweepItemContext& st
                                       detail::keptTransfer(tree, state));
 }
 
-// The binding descent of the box-record plans (the geometry plan's records
-// also carry their place in the parent): nodes with their voxel boxes,
-// beside them the block-unit boxes; setter(node, blockBox), the context at
-// the node's level.
-template <typename Tree, typename Record, typename Setter>
-void descendToTarget(const Tree& tree, SweepItemContext& context, const Record& node, const Box& blockBox,
-                     Setter setter)
-{
-    using Index = typename Tree::Index;
-    if (context.nodeLevel == context.levelLimit) {
-        setter(node, blockBox);
-        return;
-    }
-    ++context.nodeLevel;
-    const auto& row = childLists(tree.childPattern[node.index]);
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        Record child;
-        child.index = static_cast<Index>(tree.firstChild[node.index] + childOffset(row.entries[k]));
-        const DirectionTriple& d = neighbourDirections27[childPosition(row.entries[k])];
-        if constexpr (requires { child.position; }) {
-            child.position = static_cast<std::uint8_t>(childPosition(row.entries[k]));
-        }
-        child.box = node.box.half(d);
-        descendToTarget(tree, context, child, blockBox.half(d), setter);
-    }
-    --context.nodeLevel;
-}
-
 // The geometry adaptation plan: one task per target-level cell, each
 // running the pass over its subtree in its block's work lists. The
 // parameter is copied into the tasks.
@@ -486,7 +458,7 @@ void makeAdaptationPlan(ParallelSweep<Tree>& plan, const AdaptationParameter<Tre
     SweepItemContext context = plan.bindingContext();
     PlacedBoxCellRef<Index> root;
     root.box = tree.cube;
-    descendToTarget(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
+    ParallelSweep<Tree>::descendToBlocks(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
     plan.prepare();
 }
 

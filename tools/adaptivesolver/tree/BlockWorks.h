@@ -105,7 +105,8 @@ void bindCellBoxes(ParallelSweep<Tree>& plan, const Work& work)
     SweepItemContext context = plan.bindingContext();
     BoxCellRef<typename Tree::Index> root;
     root.box = plan.tree().cube;
-    descendToTarget(plan.tree(), context, root, plan.tree().blockCube, BlockTaskSetter{plan.tree(), plan, work, context});
+    ParallelSweep<Tree>::descendToBlocks(plan.tree(), context, root, plan.tree().blockCube,
+                                         BlockTaskSetter{plan.tree(), plan, work, context});
 }
 
 // Cross-section-weighted pressure and cross-section of the cells cut by a

@@ -443,28 +443,6 @@ void descendAndRun(const StencilStore<typename Tree::Index>& store, const Tree& 
     }
 }
 
-// The binding descent of plain cell-record plans: hands setter(key, box) every
-// node of the target level with its box, halving the box per child; the
-// context is at the node's level then.
-template <typename Tree, typename Setter>
-void descendToLevel(const Tree& tree, SweepItemContext& context, CellRef<typename Tree::Index> node, const Box& box,
-                    Setter setter)
-{
-    if (context.nodeLevel == context.levelLimit) {
-        setter(node, box);
-        return;
-    }
-    ++context.nodeLevel;
-    const ChildEntryList<8>& row = childLists(tree.childPattern[node.cell]);
-    for (std::uint64_t k = 0; k < row.count; ++k) {
-        const ChildLink entry = row.entries[k];
-        const CellRef<typename Tree::Index> child{
-            static_cast<typename Tree::Index>(tree.firstChild[node.cell] + childOffset(entry)), 0};
-        descendToLevel(tree, context, child, box.half(neighbourDirections27[childPosition(entry)]), setter);
-    }
-    --context.nodeLevel;
-}
-
 // The binding descent of face-stencil plans.
 template <typename Tree, typename Setter>
 void descendBuiltWithBox(const Tree& tree, SweepItemContext& context, const FaceStencil<typename Tree::Index>& node,
@@ -491,8 +469,8 @@ void bindCells(ParallelSweep<Tree>& plan, const Work& work)
 {
     const Tree& tree = plan.tree();
     SweepItemContext context = plan.bindingContext();
-    descendToLevel(tree, context, CellRef<typename Tree::Index>{0, 0}, tree.blockCube,
-                   BlockTaskSetter{tree, plan, work, context});
+    ParallelSweep<Tree>::descendToBlocks(tree, context, CellRef<typename Tree::Index>{0, 0}, tree.blockCube,
+                                         BlockTaskSetter{tree, plan, work, context});
     plan.bindRoot(CellRef<typename Tree::Index>{0, 0}, tree.blockCube, work);
 }
 

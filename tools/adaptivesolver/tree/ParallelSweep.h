@@ -166,6 +166,31 @@ public:
                 descendToBlocks(tree, context, makeChild(child, tree, context, record, entry),
                                 blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
             }
+        } else if constexpr (requires { record.index; record.box; }) {
+            // Cell and voxel box records (with their place in the parent
+            // where they keep one): the voxel box halves with the block box.
+            const auto& row = childLists(tree.childPattern[record.index]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const ChildLink entry = row.entries[k];
+                const DirectionTriple& d = neighbourDirections27[childPosition(entry)];
+                child = Record{};
+                child.index = static_cast<Index>(tree.firstChild[record.index] + childOffset(entry));
+                if constexpr (requires { child.position; }) {
+                    child.position = static_cast<std::uint8_t>(childPosition(entry));
+                }
+                child.box = record.box.half(d);
+                descendToBlocks(tree, context, child, blockBox.half(d), setter);
+            }
+        } else if constexpr (requires { record.cell; record.field; } && !requires { record.neighbours; } &&
+                             !requires { record.shape; }) {
+            // Plain cell records: the child's index, position code 0.
+            const auto& row = childLists(tree.childPattern[record.cell]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                const ChildLink entry = row.entries[k];
+                child = Record{};
+                child.cell = static_cast<Index>(tree.firstChild[record.cell] + childOffset(entry));
+                descendToBlocks(tree, context, child, blockBox.half(neighbourDirections27[childPosition(entry)]), setter);
+            }
         } else {
             const auto& row = childLists(tree.childPattern[record.cell]);
             for (std::uint64_t k = 0; k < row.count; ++k) {

@@ -381,7 +381,7 @@ TEST(ParallelSweepTest, BlockTaskSetterBindsEachReachedNodeInEveryLayerOfItsBloc
     ASSERT_EQ(context.levelLimit, 2);
     ASSERT_EQ(tree->levelCount[2], blocks);
     const BlockTaskSetter setter{*tree, plan, work, context};
-    descendToLevel(*tree, context, Key{0, 0}, tree->blockCube, setter);
+    ParallelSweep<NarrowTree>::descendToBlocks(*tree, context, Key{0, 0}, tree->blockCube, setter);
     EXPECT_EQ(context.nodeLevel, 0);
     std::set<std::uint32_t> cells;
     for (std::uint64_t item = 0; item < plan.size(); ++item) {
@@ -410,6 +410,86 @@ TEST(ParallelSweepTest, BlockTaskSetterBindsEachReachedNodeInEveryLayerOfItsBloc
     }
     plan.tasks[0]();
     EXPECT_EQ(seen.cell, first);
+}
+
+// The block-level walk over box records and plain cell records: every
+// cell of the target level once, in the tree's row order, with its own
+// voxel box beside its block box (the two shrink in step), its place in
+// the parent and position code 0; at target level 0 the root record alone
+// with the whole block cube.
+TEST(ParallelSweepTest, BlockWalkHandsBoxAndPlainRecordsWithTheirBlockBoxes)
+{
+    using Index = std::uint32_t;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    ParallelSweep<NarrowTree> plan(*tree, 1);
+    std::map<std::uint64_t, Box> boxOf;
+    std::vector<std::uint64_t> levelTwo;
+    for (const LiveCell& c : liveCells(*tree)) {
+        boxOf[c.index] = c.box;
+        if (c.level == 2) {
+            levelTwo.push_back(c.index);
+        }
+    }
+    const std::int32_t scale = tree->cube.extent(0) / tree->blockCube.extent(0);
+
+    std::vector<PlacedBoxCellRef<Index>> placed;
+    std::vector<Box> placedBlocks;
+    SweepItemContext context = plan.bindingContext();
+    ASSERT_EQ(context.levelLimit, 2);
+    PlacedBoxCellRef<Index> root;
+    root.box = tree->cube;
+    ParallelSweep<NarrowTree>::descendToBlocks(*tree, context, root, tree->blockCube,
+                                               [&](const PlacedBoxCellRef<Index>& r, const Box& b) {
+                                                   placed.push_back(r);
+                                                   placedBlocks.push_back(b);
+                                               });
+    EXPECT_EQ(context.nodeLevel, 0);
+    std::vector<CellRef<Index>> plain;
+    std::vector<Box> plainBlocks;
+    ParallelSweep<NarrowTree>::descendToBlocks(*tree, context, CellRef<Index>{0, 0}, tree->blockCube,
+                                               [&](const CellRef<Index>& r, const Box& b) {
+                                                   plain.push_back(r);
+                                                   plainBlocks.push_back(b);
+                                               });
+    ASSERT_EQ(placed.size(), levelTwo.size());
+    ASSERT_EQ(plain.size(), levelTwo.size());
+    std::set<std::uint64_t> blocks;
+    for (std::size_t k = 0; k < levelTwo.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(placed[k].index, levelTwo[k]);
+        EXPECT_EQ(plain[k].cell, levelTwo[k]);
+        EXPECT_EQ(placed[k].field, 0u);
+        EXPECT_EQ(plain[k].field, 0u);
+        const Box& own = boxOf.at(levelTwo[k]);
+        EXPECT_EQ(placed[k].box, own);
+        EXPECT_EQ(placedBlocks[k], plainBlocks[k]);
+        // An octant child: -1 where it is its parent's lower half, else +1.
+        const DirectionTriple& d = neighbourDirections27[placed[k].position];
+        const int c[3] = {d.x, d.y, d.z};
+        for (int a = 0; a < 3; ++a) {
+            EXPECT_EQ(placedBlocks[k].lower[a] * scale, own.lower[a]) << a;
+            EXPECT_EQ(placedBlocks[k].upper[a] * scale, own.upper[a]) << a;
+            EXPECT_EQ(c[a], (own.lower[a] / own.extent(a)) % 2 == 0 ? -1 : 1) << a;
+        }
+        blocks.insert(tree->blockIndexOf(placedBlocks[k]));
+    }
+    EXPECT_EQ(blocks.size(), tree->blockCount());
+
+    context.levelLimit = 0;
+    placed.clear();
+    placedBlocks.clear();
+    ParallelSweep<NarrowTree>::descendToBlocks(*tree, context, root, tree->blockCube,
+                                               [&](const PlacedBoxCellRef<Index>& r, const Box& b) {
+                                                   placed.push_back(r);
+                                                   placedBlocks.push_back(b);
+                                               });
+    ASSERT_EQ(placed.size(), 1u);
+    EXPECT_EQ(placed[0].index, 0u);
+    EXPECT_EQ(placed[0].position, 13);
+    EXPECT_EQ(placed[0].box, tree->cube);
+    EXPECT_EQ(placedBlocks[0], tree->blockCube);
 }
 
 TEST(ParallelSweepTest, LayeredConstructorBindsEveryLayerOfEachNodesBlock)
