@@ -13,6 +13,7 @@ MaterialInput::MaterialInput(InputGroup* group, const QString& labelText, const 
     : MaterialComboInput(group, labelText, keyText, toolTip)
 {
     const VG* vg = TS::instance().getVG();
+    m_withoutStructure = vg == nullptr;
     for (int id = 0; id < TS::MaterialCount; ++id) {
         if (vg && vg->voxelCount(id) < 1)
             continue;
@@ -23,6 +24,7 @@ MaterialInput::MaterialInput(InputGroup* group, const QString& labelText, const 
         addItem(name);
         materials.push_back(material);
     }
+    connect(this, &QComboBox::activated, this, [this] { m_keepStored = false; });
 }
 
 MaterialInput::MaterialInput(const QString& labelText, const QString& keyText, const QString& toolTip)
@@ -35,6 +37,8 @@ void MaterialInput::write(SettingsMap& map)
     const int index = currentIndex();
     if (index < 0 || index >= static_cast<int>(materials.size()))
         return;
+    if (m_keepStored && index == 0)
+        return;
     ConstituentMaterial material = materials[index];
     material.write(map, key);
 }
@@ -44,6 +48,7 @@ void MaterialInput::read(SettingsMap& map)
     ConstituentMaterial material;
     material.read(map, PresentRelease, key);
     const int index = findText(material.displayName(true), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    m_keepStored = index < 0 && m_withoutStructure && map.contains(key + QStringLiteral(":Type"));
     setCurrentIndex(index >= 0 ? index : 0);
 }
 

@@ -18,7 +18,8 @@ public:
     MaterialInput(InputGroup* group, const QString& label, const QString& key, const QString& toolTip);
     MaterialInput(const QString& label, const QString& key, const QString& toolTip);
 
-    // The current material's block under the key; nothing when the list is empty.
+    // The current material's block under the key; nothing when the list is
+    // empty, or while a stored material the list cannot show is kept.
     void write(SettingsMap& map) override;
     // A material that is not listed selects the first item.
     void read(SettingsMap& map) override;
@@ -27,6 +28,13 @@ public:
 
 protected:
     void updateFixedMirror() override;
+
+private:
+    // Without a structure the list shows only the material table, so a stored
+    // pick of another structure would be overwritten by the first item on OK.
+    // Such a pick is left in the map until the user chooses an item.
+    bool m_withoutStructure = false;
+    bool m_keepStored = false;
 };
 
 }  // namespace tessaro

@@ -217,6 +217,69 @@ TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWri
     EXPECT_EQ(ids.getString("ResultFileName"), "line.tsr");
 }
 
+TEST_F(PoreAnalysisDialogsTest, StoredMaterialsTheListCannotShowSurviveOkWithoutAStructure)
+{
+    TS& ts = TS::instance();
+    ts.deleteVG();
+    const std::vector<ConstituentMaterial> saved = ts.getConstituentMaterials();
+    std::vector<ConstituentMaterial> table(16);
+    table[0].setPore();
+    ts.setConstituentMaterials(table);
+    SettingsMap& current = SettingsStore::instance().current;
+    const auto ok = [&](TDialog& dialog, const QString& command) {
+        current.setPrefix(command);
+        dialog.writeToMap(current);
+        current.resetPrefix();
+    };
+    const auto stored = [&](const QString& key) {
+        ConstituentMaterial m;
+        m.read(current, PresentRelease, key);
+        return m.displayName(true);
+    };
+
+    settings("Lacuvar:EstimateSurface", "SurfaceMode BetweenMaterials\nMaterial1:Type Solid\nMaterial1:Name Steel\n"
+                                        "Material2:Type Porous\nMaterial2:Name Felt\nMaterial2:Fluid Water\n");
+    {
+        SurfaceAreaDlg dialog;
+        EXPECT_EQ(dialog.material1->currentText(), "Pore");
+        ok(dialog, "Lacuvar:EstimateSurface");
+    }
+    EXPECT_EQ(stored("Lacuvar:EstimateSurface:Material1"), "Steel (Solid)");
+    EXPECT_EQ(stored("Lacuvar:EstimateSurface:Material2"), "Water in Felt (Porous)");
+    {
+        // A pick the user makes is written.
+        SurfaceAreaDlg dialog;
+        dialog.material2->setCurrentIndex(1);
+        emit dialog.material2->activated(1);
+        dialog.material2->setCurrentIndex(0);
+        emit dialog.material2->activated(0);
+        ok(dialog, "Lacuvar:EstimateSurface");
+    }
+    EXPECT_EQ(stored("Lacuvar:EstimateSurface:Material1"), "Steel (Solid)");
+    EXPECT_EQ(stored("Lacuvar:EstimateSurface:Material2"), "Pore");
+
+    settings("Lacuvar:Path", "AnalyzeMode ChosenMaterial\nMaterial:Type Solid\nMaterial:Name Steel\n");
+    {
+        PerPathDlg dialog;
+        ok(dialog, "Lacuvar:Path");
+    }
+    EXPECT_EQ(stored("Lacuvar:Path:Material"), "Steel (Solid)");
+
+    // With the structure in memory the first present material is written, as shown.
+    auto vg = std::make_unique<VG>();
+    vg->resize(2, 1, 1);
+    vg->gatherStatistics();
+    ts.setVG(std::move(vg), 1e-6);
+    settings("Lacuvar:Path", "AnalyzeMode ChosenMaterial\nMaterial:Type Solid\nMaterial:Name Steel\n");
+    {
+        PerPathDlg dialog;
+        ok(dialog, "Lacuvar:Path");
+    }
+    EXPECT_EQ(stored("Lacuvar:Path:Material"), "Pore");
+    ts.deleteVG();
+    ts.setConstituentMaterials(saved);
+}
+
 TEST_F(PoreAnalysisDialogsTest, DistanceTransformShowsTheIDsOfGivenIDAndSignSetsHighResolution)
 {
     settings("Lacuvar:EDT", "ResultFileName edt.tsr\nBackgroundMode GivenID\nBackgroundID 0,2\n");
