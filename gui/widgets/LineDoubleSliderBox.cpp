@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QStyle>
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +17,6 @@ namespace tessaro {
 namespace {
 
 using detail::exponentText;
-
-int minimumEditWidth(const QLineEdit* edit)
-{
-    const int text = edit->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000e+000"));
-    const QMargins margins = edit->textMargins();
-    // The line edit keeps 2 pixels each side inside its frame, and one more for the cursor.
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    return text + margins.left() + margins.right() + 2 * frame + 2 * 2 + 1;
-}
 
 }  // namespace
 
@@ -41,7 +31,7 @@ LineDoubleSliderBox::LineDoubleSliderBox(const QString& label, QGridLayout* layo
     // A grid squeezed to its minimum would otherwise cut the number's first
     // digits; the widest text shown is a negative number with a three-digit
     // exponent.
-    m_edit->setMinimumWidth(minimumEditWidth(m_edit));
+    m_edit->setMinimumWidth(detail::exponentEditWidth(m_edit));
     int next = column;
     if (withLabel) {
         m_label = new QLabel(label, parent);
