@@ -144,7 +144,11 @@ bool ExpertSettingsDialog::writeToMap(SettingsMap& map)
 bool ExpertSettingsDialog::applySettings()
 {
     SetExpertSettingsCmd cmd;
-    return Cmd::runInGui(cmd, true, QString());
+    // The framework's "Can't Apply" box after a failed run shows message, so
+    // it carries the command's error rather than an empty or older text.
+    const bool ok = Cmd::runInGui(cmd, true, QString());
+    message = ok ? QString() : cmd.getErrorMessage();
+    return ok;
 }
 
 }  // namespace tessaro

@@ -28,6 +28,10 @@ LineDoubleSliderBox::LineDoubleSliderBox(const QString& label, QGridLayout* layo
     m_validator->setDecimals(5);
     m_validator->setNotation(QDoubleValidator::ScientificNotation);
     m_edit->setValidator(m_validator);
+    // A grid squeezed to its minimum would otherwise cut the number's first
+    // digits; the widest text shown is a negative number with a three-digit
+    // exponent.
+    m_edit->setMinimumWidth(detail::exponentEditWidth(m_edit));
     int next = column;
     if (withLabel) {
         m_label = new QLabel(label, parent);

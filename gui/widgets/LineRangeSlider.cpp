@@ -42,6 +42,8 @@ LineRangeSlider::LineRangeSlider(const QString& label, QGridLayout* layout, int 
     m_rangeHolder.setDecimals(5);
     m_rangeHolder.setNotation(QDoubleValidator::ScientificNotation);
     showValues();
+    m_lowEdit->setMinimumWidth(detail::exponentEditWidth(m_lowEdit));
+    m_highEdit->setMinimumWidth(detail::exponentEditWidth(m_highEdit));
     if (checkable) {
         m_check = new QCheckBox(label);
         m_check->setChecked(true);

@@ -3,12 +3,15 @@
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
 #include "core/startup/tests/LogCapture.h"
+#include "gui/dialogs/tests/BoxLog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "view/state/ColorOptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -17,6 +20,8 @@
 
 namespace tessaro {
 namespace {
+
+using testing::BoxLog;
 
 class ShellDialogsTest : public testing::DefaultsProjectTest
 {
@@ -170,6 +175,25 @@ TEST_F(ShellDialogsTest, AddingARowOffersTheCatalogueAndACancelAddsNothing)
     dialog.deleteRow();
     EXPECT_EQ(dialog.table->rowCount(), 0);
     EXPECT_FALSE(dialog.deleteButton->isEnabled());
+}
+
+// After the command's own error box the framework's "Can't Apply" box shows
+// the same error, not an empty text.
+TEST_F(ShellDialogsTest, FailedApplyLeavesTheCommandsErrorForTheCantApplyBox)
+{
+    const QString file = getExpertSettingsFileName();
+    ASSERT_TRUE(QDir().mkpath(file));  // a folder in the file's place cannot be written
+    ExpertSettingsDialog dialog(nullptr);
+    dialog.message = "an older text";
+    BoxLog boxes;
+    EXPECT_FALSE(dialog.applySettings());
+    QDir(file).removeRecursively();
+    EXPECT_FALSE(dialog.message.isEmpty());
+    EXPECT_NE(dialog.message, "an older text");
+    EXPECT_TRUE(boxes.text().contains(dialog.message)) << boxes.text().toStdString();
+    EXPECT_TRUE(dialog.applySettings());
+    EXPECT_TRUE(dialog.message.isEmpty());
+    QFile::remove(file);
 }
 
 TEST_F(ShellDialogsTest, AboutBoxTakesTwoThirdsOfTheWindow)

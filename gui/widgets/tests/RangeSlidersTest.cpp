@@ -9,7 +9,9 @@
 #include <QGridLayout>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QWheelEvent>
@@ -329,6 +331,26 @@ TEST(EditDoubleRangeSliderTest, EmptyRangeGivesTheMinimumNotNaN)
     range.slider()->EmitSignals();
     EXPECT_DOUBLE_EQ(range.lowValue(), 2);
     EXPECT_DOUBLE_EQ(range.highValue(), 2);
+}
+
+// Squeezed to the grid's minimum both edits still show their whole numbers.
+TEST(LineRangeSliderTest, EditsAreWideEnoughForTheirNumbersInASqueezedRow)
+{
+    QWidget widget;
+    auto* grid = new QGridLayout(&widget);
+    LineRangeSlider range("Values", grid, 0, 0, 0.0, true);
+    range.setRange(-1.5e-100, 10);
+    widget.resize(widget.minimumSizeHint());
+    widget.show();
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(range.lowEdit()), static_cast<QLineEdit*>(range.highEdit())}) {
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        EXPECT_GE(contents.width() - 2 * 2, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << edit->text().toStdString();
+    }
 }
 
 TEST(LineRangeSliderTest, RangeShowsBothEndsWithTheUpperHandleJustInside)

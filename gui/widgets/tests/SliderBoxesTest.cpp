@@ -17,6 +17,9 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
@@ -170,6 +173,28 @@ TEST_F(SliderBoxesTest, LineEditUndoesTextItsValidatorRefuses)
     QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
     QCoreApplication::sendEvent(line.edit(), &out);
     EXPECT_EQ(line.edit()->text(), "0.00000e+00");
+}
+
+// Squeezed to the grid's minimum the edit must still show the whole number,
+// not ".00000e+00".
+TEST_F(SliderBoxesTest, LineEditIsWideEnoughForItsNumberInASqueezedRow)
+{
+    LineDoubleSliderBox line("Lower Value", grid, 0, 0, true, false, &widget);
+    line.setRange(-1e300, 1e300);
+    line.setValue(-1.5e-100);
+    widget.resize(widget.minimumSizeHint());
+    widget.show();
+    QLineEdit* edit = line.edit();
+    for (const QString& text : {QStringLiteral("0.00000e+00"), edit->text()}) {
+        edit->setText(text);
+        edit->setCursorPosition(0);
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        option.rect = edit->rect();
+        option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+        const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        EXPECT_GE(contents.width() - 2 * 2, edit->fontMetrics().horizontalAdvance(text)) << text.toStdString();
+    }
 }
 
 TEST_F(SliderBoxesTest, SliceSliderFollowsTheStructureAlongItsAxis)
