@@ -45,6 +45,12 @@ int runInPrivateTestDir(const std::function<int()>& runTests)
     const std::filesystem::path dir = pattern;
     std::filesystem::create_directories(dir / "settings");
     setenv("TESSARO_SETTINGS_DIR", (dir / "settings").c_str(), 1);
+    // Every mpirun a test starts keeps its session files here: test
+    // processes that start theirs at once would otherwise race over one
+    // shared session folder in /tmp, which one removes while another
+    // creates it.
+    std::filesystem::create_directories(dir / "mpi");
+    setenv("OMPI_MCA_orte_tmpdir_base", (dir / "mpi").c_str(), 1);
     if (chdir(dir.c_str()) != 0) {
         perror("chdir");
         return 2;
