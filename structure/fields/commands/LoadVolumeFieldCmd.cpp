@@ -94,8 +94,9 @@ bool LoadVolumeFieldCmd::readParameters(SettingsMap& map)
             units[i] = map.getString(QStringLiteral("Unit%1").arg(i));
             componentKinds[i] = map.getInt(QStringLiteral("Type%1").arg(i));
         }
-        pressureScale = static_cast<float>(map.getDouble(QStringLiteral("ScalePres")));
-        velocityScale = static_cast<float>(map.getDouble(QStringLiteral("ScaleVel")));
+        // A hand-written macro may leave the factors out; 0 would wipe every value loaded.
+        pressureScale = static_cast<float>(map.getDouble(QStringLiteral("ScalePres"), 1.0));
+        velocityScale = static_cast<float>(map.getDouble(QStringLiteral("ScaleVel"), 1.0));
     }
     if (fileName.endsWith(".vap"))
         fileName2 = map.getString(QStringLiteral("FileName2"));

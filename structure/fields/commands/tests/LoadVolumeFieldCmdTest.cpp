@@ -112,6 +112,20 @@ TEST(LoadVolumeFieldCmd, OlderMacrosLoadEverythingAndVolumeFractionsAreNamed)
     EXPECT_FALSE(written.contains(QStringLiteral("FileName2")));
 }
 
+TEST(LoadVolumeFieldCmd, MomentScalesLeftOutOfAMacroKeepTheValuesAsTheyAre)
+{
+    SettingsMap map = everyKey(QStringLiteral("a.mom"));
+    map.remove(QStringLiteral("ScalePres"));
+    map.remove(QStringLiteral("ScaleVel"));
+    LoadVolumeFieldCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.pressureScale, 1.0f);
+    EXPECT_EQ(cmd.velocityScale, 1.0f);
+    map.put(QStringLiteral("ScalePres"), 0.0);
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.pressureScale, 0.0f);
+}
+
 class LoadVolumeFieldRun : public ::testing::Test
 {
 protected:
