@@ -154,9 +154,11 @@ void GeneratorTableWidget::updateSpecificWeight()
     if (std::unique_ptr<SettingsMap> entry = getDataBaseMaterial(material.name(), m_dataBase)) {
         DensityProperty property;
         if (readSolidDensityFromDataBase(entry.get(), property)) {
+            // A table read before the row's temperature is applied may read
+            // as out of range; only the look-up below decides.
             const PropertyState state = property.state();
             const bool hasValue = (state == PropertyState::Manual || state == PropertyState::FixedTemp ||
-                                   state == PropertyState::TempRange) &&
+                                   state == PropertyState::TempRange || state == PropertyState::OutOfRange) &&
                                   !property.table().isEmpty();
             if (hasValue) {
                 property.setTemperature(m_temperature);

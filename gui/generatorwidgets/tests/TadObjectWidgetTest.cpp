@@ -15,6 +15,7 @@
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
 #include "gui/inputs/DoubleInput.h"
+#include "modules/materialdb/tests/DataBaseFixture.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QCheckBox>
@@ -212,7 +213,8 @@ TEST(TadObjectWidgetTest, AddButtonKeepsTheLimitOfTheMode)
         const char* text;
     };
     for (const Case& c : {Case{0, 4, "Only 4 object types are allowed."},
-                          Case{1, 14, "Only 14 object types are allowed."}}) {
+                          Case{1, 14, "Only 14 object types are allowed."},
+                          Case{3, 3, "Only 3 fiber types are allowed in Chartane."}}) {
         BoxLog log;
         TadObjectWidget list(c.mode);
         for (int i = 0; i < c.limit; ++i)
@@ -392,6 +394,75 @@ TEST(TadObjectWidgetTest, FibreRowsKeepTheirFieldsApartAtTheSmallestSize)
         for (OrientationDistributionWidget* orientation : settings->findChildren<OrientationDistributionWidget*>())
             fits(orientation->summaryLine, orientation->editButton, orientation->objectName(),
                  "<Anisotropic Orientation>");
+    }
+}
+
+// A density that the data base gives for the row's material fixes the input
+// while the temperature lies in the table; outside it the last value stays
+// and may be edited again. The table leaves out the temperature a property
+// starts at, so that it reads as out of range until the row's is applied.
+class TadObjectDataBaseTest : public testing::DataBaseFixture
+{
+};
+
+TEST_F(TadObjectDataBaseTest, DataBaseDensityFollowsTheTemperatureTable)
+{
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter Temperature\nSolid:Temperature 200,400\n"
+                             "Solid:Density 2500,2300");
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    TadObjectWidget list(0);
+    list.updateTemperature(300.0);
+    list.percentageKindBox->setCurrentIndex(2);
+    ASSERT_TRUE(list.addGenerator(0));
+    GeneratorTableWidget* row = list.rowWidget(0);
+    EXPECT_FALSE(row->densityFromDataBase());
+    EXPECT_DOUBLE_EQ(row->density(), 1.37);
+    QSignalSpy changed(&list, &TadObjectWidget::materialChanged);
+    row->setMaterial(glass);
+    EXPECT_TRUE(row->densityFromDataBase());
+    EXPECT_NEAR(row->density(), 2.4, 1e-12);
+    EXPECT_GE(changed.count(), 1);
+    list.updateTemperature(500.0);
+    EXPECT_FALSE(row->densityFromDataBase());
+    EXPECT_NEAR(row->density(), 2.4, 1e-12);
+    list.updateTemperature(200.0);
+    EXPECT_TRUE(row->densityFromDataBase());
+    EXPECT_NEAR(row->density(), 2.5, 1e-12);
+}
+
+// The stored density wins over the data base in generator blocks, the data
+// base over it in fibre-type blocks (their material is read after it).
+TEST_F(TadObjectDataBaseTest, StoredDensityYieldsToTheDataBaseOnlyInFibreTypeBlocks)
+{
+    addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500");
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    struct Case
+    {
+        int mode;
+        const char* block;
+        const char* count;
+        const char* type;
+        double density;
+    };
+    for (const Case& c : {Case{0, "Generator1", "NumberOfGenerators", "SphereGenerator", 1.1},
+                          Case{4, "FiberType1", "NumberOfFiberTypes", "ShortCircularPaperFiberGenerator", 2.5}}) {
+        SettingsMap map;
+        map.put(QString::fromLatin1(c.count), 1);
+        map.push(QString::fromLatin1(c.block));
+        map.put("Type", QString::fromLatin1(c.type));
+        map.put("Probability", 0.25);
+        map.put("SpecificWeight", 1.1);
+        glass.write(map, QStringLiteral("Material"));
+        map.pop(1);
+        TadObjectWidget list(c.mode);
+        QString error;
+        ASSERT_TRUE(list.readFromMap(map, error)) << error.toStdString();
+        ASSERT_EQ(list.rowCount(), 1);
+        EXPECT_NEAR(list.rowWidget(0)->density(), c.density, 1e-12) << c.mode;
+        EXPECT_EQ(list.rowWidget(0)->percentageEdit->text(), "25") << c.mode;
+        EXPECT_EQ(list.getMaterial(0), glass) << c.mode;
     }
 }
 
