@@ -68,7 +68,8 @@ public:
         for (int a = 0; a < 3; ++a) {
             edge = std::max(edge, tree.blockCube.extent(a));
         }
-        blockLevel = static_cast<Index>(std::countr_zero(static_cast<std::uint16_t>(edge)));
+        // An empty root box has no bit to find: level 0.
+        blockLevel = edge == 0 ? Index(0) : static_cast<Index>(std::countr_zero(static_cast<std::uint16_t>(edge)));
         itemSweepOffset.assign(size(), 0);
         itemFlags.assign(size(), true);
     }

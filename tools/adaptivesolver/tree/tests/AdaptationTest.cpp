@@ -763,6 +763,53 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
     }
 }
 
+// Grading at target level 3 over a 16^3 tree whose corner cell of level 1
+// is refined to level 3 at its own corner: a level-1 cell meets the
+// level-3 cells (four times finer) only through the periodic image of the
+// corner, and is split along every axis there; across the unwrapped side it
+// meets level-2 cells (twice finer), and beside unrefined leaves of level 1
+// (coarser than the target, no pair) or the outside nothing.
+TEST(AdaptationTest, GradingReachesTheFinerCellsOfAPeriodicImage)
+{
+    struct Case {
+        const char* faces;
+        std::map<std::string, std::uint32_t> split;
+    };
+    const Case cases[] = {
+        {"", {{"(8,0,0)(16,8,8)", 7}, {"(0,8,0)(8,16,8)", 7}, {"(0,0,8)(8,8,16)", 7}}},
+        {"<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>", {{"(0,8,0)(8,16,8)", 7}, {"(0,0,8)(8,8,16)", 7}}},
+    };
+    for (const Case& c : cases) {
+        auto tree = makeTree<NarrowTree>(std::string("<domain>(0,0,0)(16,16,16)</domain>") + c.faces);
+        refineLeaves(*tree);
+        for (const std::int16_t level : {1, 2}) {
+            for (const LiveCell& cell : liveCells(*tree)) {
+                if (cell.level == level && cell.box.lower[0] == 0 && cell.box.lower[1] == 0 && cell.box.lower[2] == 0) {
+                    tree->addBlockRoot(0, level, static_cast<std::uint32_t>(cell.index), 0x0700, 0);
+                }
+            }
+            tree->applySplits();
+        }
+        ASSERT_GE(tree->maxLevel, 3);
+        SweepItemContext walk;
+        walk.levelLimit = 1;
+        std::map<std::string, std::uint32_t> split;
+        EdgeStencil<std::uint32_t, 7> root;
+        ParallelSweep<NarrowTree>::descendToBlocks(
+            *tree, walk, EdgeStencil<std::uint32_t, 7>::makeRoot(root, *tree), tree->blockCube,
+            [&](const EdgeStencil<std::uint32_t, 7>& record, const Box&) {
+                SweepItemContext state;
+                state.nodeLevel = 1;
+                state.levelLimit = 3;
+                std::uint32_t result = 0;
+                if (balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, record) != 0) {
+                    split[toString(record.box)] = result;
+                }
+            });
+        EXPECT_EQ(split, c.split) << c.faces;
+    }
+}
+
 // With "octree" a cell shorter than the boundary box on every axis that
 // is asked to split along one of them splits along all three; without it
 // only along the one asked for.

@@ -559,6 +559,24 @@ TEST(ParallelSweepTest, TargetLevelStopsBeforeTheFirstEmptyLevelAndAtTheBlockLev
     }
 }
 
+// The block level is the lowest set bit of the root cube's longest block
+// edge, compared as signed numbers; an empty cube has level 0.
+TEST(ParallelSweepTest, BlockLevelIsTheLowestBitOfTheLongestRootEdge)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain><threads>4</threads>");
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"(0,0,0)(4,4,4)", 2},
+        {"(0,0,0)(2,8,4)", 3},
+        {"(0,0,0)(12,4,4)", 2},
+        {"(0,0,0)(0,0,0)", 0},
+    };
+    for (const auto& [cube, level] : cases) {
+        tree->blockCube = fromString<Box>(cube);
+        ParallelSweep<NarrowTree> plan(*tree, 1);
+        EXPECT_EQ(plan.blockLevel, level) << cube;
+    }
+}
+
 // A tree of one level: the binding walk stops at the root, whose record
 // (itself across periodic faces, the outside beyond the others) is the
 // only leaf. It lands in every pass's item of the grid's first block; each
