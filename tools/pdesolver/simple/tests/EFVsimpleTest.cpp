@@ -1044,5 +1044,51 @@ TEST(MomentumEquations, UniformFlowCoefficientsOfBothConvectionSchemes)
     }
 }
 
+// u at the first face after one forward point sweep of a periodic box at
+// rest with the diagonal 2 and the body force 1.15: the residual is the
+// force alone.
+double firstFaceAfterPointSweep(bool navierStokes, double alpha)
+{
+    auto s = open(3, 3, 3);
+    EFVsimple e(setupFor(*s, {0.0, 0.0, 0.0}));
+    e.variant = 1;
+    e.navierStokes = navierStokes ? 1 : 0;
+    e.relaxVelocity = alpha;
+    e.bodyForceX = 1.15;
+    e.nxy = e.nx * e.ny;
+    e.iterations = 2; // forward: face 0 comes first
+    for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW})
+        f->resize(e.n);
+    for (std::array<Vector, 3>* set : {&e.simplecDenominator, &e.baseSimplecDenominator})
+        for (Vector& f : *set) {
+            f.resize(e.n);
+            f.fill(1.0);
+        }
+    for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+        c->resize(e.n);
+        std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+    }
+    e.apBaseU.fill(2.0);
+    e.apBaseV.fill(2.0);
+    e.apBaseW.fill(2.0);
+    e.solveMomentum();
+    return *e.u.at(0);
+}
+
+TEST(MomentumEquations, ConvectivePointUpdateShiftsTheDiagonalBy085)
+{
+    // alpha r / (a_P - 0.85) = alpha 1.15 / 1.15; the Stokes point update
+    // divides by a_P itself.
+    const struct
+    {
+        bool navierStokes;
+        double alpha;
+        double u;
+    } cases[] = {{true, 1.0, 1.0}, {true, 0.4, 0.4}, {false, 0.4, 0.575}};
+    for (const auto& c : cases)
+        EXPECT_NEAR(firstFaceAfterPointSweep(c.navierStokes, c.alpha), c.u, 1e-12)
+            << c.navierStokes << " alpha " << c.alpha;
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
