@@ -529,7 +529,7 @@ void StipavoPackingOptionsDLG::startFromFileChanged()
         browseButton->setVisible(!fresh);
     }
     packingGroup->setVisible(packingMode != 1);
-    m_distributionTab->setEnabled(packingMode != 1);
+    tabs->setTabEnabled(tabs->indexOf(m_distributionTab), packingMode != 1);
     tpcBox->setVisible(packingMode != 1);
     tptBox->setVisible(packingMode != 1);
     nySpin->setEnabled(fresh);

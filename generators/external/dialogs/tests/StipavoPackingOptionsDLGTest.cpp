@@ -299,8 +299,11 @@ TEST_F(StipavoPackingOptionsDLGTest, CrossChecksRefuseWithTheirMessages)
 
     // Re-discretising needs no distribution.
     packing.packingModeBox->setCurrentIndex(1);
+    EXPECT_FALSE(packing.tabs->isTabEnabled(1));
     EXPECT_FALSE(packing.tabs->widget(1)->isEnabled());
     EXPECT_FALSE(packing.packingGroup->isVisibleTo(&packing));
+    packing.packingModeBox->setCurrentIndex(2);
+    EXPECT_TRUE(packing.tabs->isTabEnabled(1));
 }
 
 // Both commands start from their built-in blocks: the dialog shows them, and
