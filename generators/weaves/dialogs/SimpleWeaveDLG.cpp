@@ -18,6 +18,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -44,6 +45,16 @@ QGridLayout* addPage(QTabWidget* tabs, const QString& title)
     auto* grid = new QGridLayout(page);
     tabs->addTab(page, title);
     return grid;
+}
+
+// The derived counts have a column of their own that the layout would make
+// too narrow, leaving only the tail of a number such as 188.148 in view.
+void fitMeshCount(DoubleInput* input)
+{
+    const int text = input->fontMetrics().horizontalAdvance(QStringLiteral("8888.888"));
+    const QMargins margins = input->textMargins();
+    input->setMinimumWidth(text + margins.left() + margins.right()
+                           + 2 * input->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
 }
 
 void setBlocked(DoubleInput* input, double value)
@@ -111,6 +122,8 @@ QLayout* SimpleWeaveDLG::buildWidgets()
     warpPitch = new DoubleInput(mainGroup, QStringLiteral("Warp Pitch"), QStringLiteral("WarpPitch"), m, pitchTip,
                                 QStringLiteral("positive"));
     warpMeshes = new DoubleInput(QStringLiteral("   Warp Meshes / Inch"), QString(), QString(), QString(), QString());
+    fitMeshCount(weftMeshes);
+    fitMeshCount(warpMeshes);
     wireOverlap = new DoubleInput(mainGroup, QStringLiteral("Vertical Thread Overlap"), QStringLiteral("WireOverlap"),
                                   m, QString(), QString());
     crimpFactor = new DoubleInput(mainGroup, QStringLiteral("Crimp Factor"), QStringLiteral("CrimpFactor"), QString(),

@@ -11,8 +11,10 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,24 @@ TEST_F(SimpleWeaveDLGTest, PitchesAndMeshesPerInchFollowEachOther)
     dialog.unitBox->setCurrentIndex(1);
     EXPECT_EQ(dialog.warpPitch->text(), "0.127");
     EXPECT_NEAR(dialog.warpMeshes->getValue(), 200.0, 1e-9);
+}
+
+// The derived counts sit in a column of their own: a field sized by the
+// layout alone showed only the tail of 188.148 ("148").
+TEST_F(SimpleWeaveDLGTest, MeshesPerInchShowTheirWholeNumber)
+{
+    SimpleWeaveDLG dialog(1);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.weftMeshes->text(), "188.148");
+    for (DoubleInput* meshes : {dialog.weftMeshes, dialog.warpMeshes}) {
+        const int text = meshes->fontMetrics().horizontalAdvance(meshes->text());
+        const QMargins margins = meshes->textMargins();
+        EXPECT_GE(meshes->width() - 2 * meshes->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) - margins.left()
+                      - margins.right() - 4,
+                  text)
+            << meshes->width();
+    }
 }
 
 TEST_F(SimpleWeaveDLGTest, DutchTypesFixTheStraightThreadsAndRegularFreesThem)
