@@ -45,7 +45,10 @@ void forEachEyreMiltonPoint(ElasticityHyperelasticityImage& increment, const Sch
         if (p.law != nullptr && p.law->law == nullptr)
             p.law = nullptr;
         p.F = kernels::DeformationGradientImage::read9(state, i, j, k, l);
-        p.previous = previous != nullptr ? kernels::DeformationGradientImage::read9(before, i, j, k, l) : p.F;
+        // Without a previous field the laws step from the identity, as in
+        // the other steps.
+        p.previous = previous != nullptr ? kernels::DeformationGradientImage::read9(before, i, j, k, l)
+                                         : kernels::identity9();
         p.d = f.point(i, j, k, l);
         body(p, i, j, k, l);
     });

@@ -398,7 +398,7 @@ struct DeterminantOps
     bool hasZeroStiffness(const SmallStrainLaw* law) const { return law == nullptr || law->law->isSoft(); }
 };
 
-// The smallest and largest eigenvalue of dP/dF at every point, per present
+// The smallest and largest eigenvalue of dP/dF(I, F) at every point, per present
 // colour whose law is neither rigid nor soft (one partial per x plane).
 using Extremes = std::vector<std::array<double, 2>>;
 
@@ -427,7 +427,8 @@ Extremes tangentExtremes(ElasticityHyperelasticityImage& field, const SchemeCont
                     for (std::uint64_t l = 0; l < view.pointCount; ++l) {
                         const Tensor3x3 F(Eigen::Map<const Vector9>(view.point(i, j, k, l)));
                         Matrix9x9 t;
-                        entry->law->dPdF(l, i, j, k, start, end, F, F, t);
+                        // From the identity, as the steps evaluate the laws.
+                        entry->law->dPdF(l, i, j, k, start, end, Tensor3x3::identity(), F, t);
                         solver.compute(Eigen::Matrix<double, 9, 9>(t), Eigen::EigenvaluesOnly);
                         if (solver.info() != Eigen::Success)
                             continue;

@@ -17,6 +17,7 @@
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 #include "tools/fftsolver/tensors/tests/VoigtFrameSupport.h"
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
@@ -895,6 +896,35 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
         EXPECT_EQ(g.grid.context.reference.lambda0, 0.0);
         EXPECT_NE(g.log.str().find(c.text), std::string::npos) << g.log.str();
     }
+}
+
+// A later step chooses its medium from the field it starts at, with the
+// laws stepping from the identity as the steps evaluate them: for a law
+// that reads the previous gradient the spread is that of dP/dF(I, F), not
+// of dP/dF(F, F) (here the bare stiffness, 3K = 2.5 and 0).
+TEST_F(FiniteStrainFieldTest, LaterStepMediumTakesTheTangentTheStepsSolveWith)
+{
+    const auto keywords = keywordsOf(kStretch);
+    FiniteStrainGrid g(2, 2, 2, 2, {{1.0, 0.3}}, *keywords);
+    SteppingNeoHooke law;
+    const double lambda = 0.3 / (1.3 * 0.4), mu = 1 / 2.6;
+    law.setLameParameters(lambda, mu);
+    g.grid.context.lawStorage[0].law = &law;
+    const std::vector<double> load{1.3, 0.1, 0, 0, 1, 0, 0, 0, 1};
+    g.field->linearSchemeStep(g.grid.context, load.data());
+    ASSERT_NEAR(g.field->valueAt(0, 0, 1, 1, 1), 1.3, 1e-12);
+    g.field->setupReferenceMaterial(g.grid.context, *keywords, g.log);
+
+    NeoHookeMaterial plain;
+    plain.setLameParameters(lambda, mu);
+    Matrix9x9 t;
+    plain.dPdF(0, 0, 0, 0, Tensor3x3::identity(), Tensor3x3(Eigen::Map<const Eigen::Matrix<double, 9, 1>>(load.data())),
+               t);
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 9, 9>> eig(Eigen::Matrix<double, 9, 9>(t),
+                                                                    Eigen::EigenvaluesOnly);
+    const double expected = (eig.eigenvalues()[0] + eig.eigenvalues()[8]) / 2;
+    ASSERT_GT(std::abs(expected - (3 * lambda + 2 * mu) / 2), 0.05);
+    EXPECT_NEAR(g.grid.context.reference.mu0, expected, 1e-12);
 }
 
 // The accelerated step d -> (A - C0)^-1 (z - P), z the reflection of

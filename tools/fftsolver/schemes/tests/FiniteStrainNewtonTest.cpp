@@ -10,6 +10,7 @@
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/materials/tests/MooneyRivlinLaminateReference.h"
+#include "tools/fftsolver/materials/tests/SteppingNeoHooke.h"
 #include "tools/fftsolver/schemes/FiniteStrainNewton.h"
 #include "tools/fftsolver/schemes/NeumannSeries.h"
 #include "tools/fftsolver/schemes/SlowCG.h"
@@ -504,6 +505,35 @@ TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsReachTheFixedPointsField)
             EXPECT_NEAR(mean, 0.0, 1e-9) << m;
         }
     }
+}
+
+// Without a previous field the accelerated corrections take the laws from
+// the identity, as the fixed point does: with a law that reads the previous
+// gradient both reach the same laminate.
+TEST_F(FiniteStrainNewtonTest, AcceleratedCorrectionsTakeTheLawsFromTheIdentity)
+{
+    const std::vector<double> load{1.1, 0.05, 0, 0, 1, 0, 0, 0, 1};
+    const auto fixedKeys = keywordsOf(loadKeys(load) + "input:IterativeMethod NeumannSeries\n");
+    const auto fastKeys = keywordsOf("input:Solution:accelerateWithEyreMilton 1\n"
+                                     "input:IterativeMethod NeumannSeries\ninput:Solution:linearizeWithNR 1\n"
+                                     "input:Solution:maxIterNR 50\ninput:Solution:ConvergenceCriterionNR 1e-11\n"
+                                     "input:MaxIterationNumber 1000\n" +
+                                     loadKeys(load));
+    NewtonGrid fixed(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fixedKeys);
+    NewtonGrid fast(8, 2, 2, 4, {{1.0, 0.3}, {10.0, 0.2}}, *fastKeys);
+    SteppingNeoHooke laws[2][2];
+    const std::pair<double, double> moduli[2] = {{1.0, 0.3}, {10.0, 0.2}};
+    NewtonGrid* grids[2] = {&fixed, &fast};
+    for (int g = 0; g < 2; ++g)
+        for (std::size_t k = 0; k < 2; ++k) {
+            const auto [e, nu] = moduli[k];
+            laws[g][k].setLameParameters(e * nu / ((1 + nu) * (1 - 2 * nu)), e / (2 * (1 + nu)));
+            grids[g]->grid.context.lawStorage[k].law = &laws[g][k];
+        }
+    ASSERT_GT(fixed.solveByFixedPoint(load), 0);
+    ASSERT_TRUE(fast.solveByNeumannSeries(*fastKeys)) << fast.out.str() << fast.err.str();
+    EXPECT_GT(std::abs(fixed.field->valueAt(0, 0, 0, 0, 0) - fixed.field->valueAt(0, 0, 7, 0, 0)), 1e-2);
+    EXPECT_LT(fast.largestDifference(fixed), 1e-8);
 }
 
 // Tikhonov regularisation of a soft layer beside a neo-Hooke layer under a
