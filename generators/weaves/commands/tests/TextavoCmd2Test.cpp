@@ -116,5 +116,49 @@ TEST_F(TextavoCmd2Test, RefusesEditsThatBreakTheCurve)
     }
 }
 
+TEST_F(TextavoCmd2Test, OlderMapsNameTheResultAndChooseSavingByTheirOwnKeys)
+{
+    const struct
+    {
+        int release;
+        bool tst, tad;
+        const char* name;
+        bool save;
+    } cases[] = {
+        // Before 2013 the file name is the base of "FileName" and only the
+        // object flag counts.
+        {1, true, false, "weave.tsr", false},
+        {1, false, true, "weave.tsr", true},
+        {2, true, false, "Result.tsr", true},
+        {4, false, false, "Result.tsr", false},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map = freeWeave();
+        map.put(QStringLiteral("FileName"), QStringLiteral("dir/weave.a.txt"));
+        map.put(QStringLiteral("ResultFileName"), QStringLiteral("Result.tsr"));
+        map.put(QStringLiteral("SaveAsTST"), c.tst);
+        map.put(QStringLiteral("SaveAsTAD"), c.tad);
+        map.put(QStringLiteral("SaveStructure"), !c.save);
+        // Shorter than the 12 wefts of two layers: the rest take type 0 and
+        // no broadening.
+        map.put(QStringLiteral("WeftThreadType"), QStringLiteral("1,2"));
+        map.put(QStringLiteral("WeftBroadening"), QStringLiteral("0.5"));
+        TextavoCmd2 cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        written.setPrefix(QStringLiteral("Textavo:FreeWeave"));
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getString(QStringLiteral("ResultFileName")), QLatin1String(c.name)) << c.release;
+        EXPECT_EQ(written.getBool(QStringLiteral("SaveStructure")), c.save) << c.release;
+        EXPECT_EQ(written.getUIntVector(QStringLiteral("WeftThreadType")),
+                  (std::vector<std::uint32_t>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+        const std::vector<double> broadening = written.getDoubleVector(QStringLiteral("WeftBroadening"));
+        ASSERT_EQ(broadening.size(), 12u);
+        EXPECT_EQ(broadening[0], 0.5);
+        EXPECT_EQ(broadening[11], 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
