@@ -589,7 +589,9 @@ bool AnalyzeObjectsCmd::postProcess(SettingsMap& resultMap, SettingsMap& postPro
                 QStringLiteral("<br>");
         html += QStringLiteral("<b>Number Of Objects (TAD + Overlap): </b>") + QString::number(u("NumberOfObjects")) +
                 QStringLiteral("<br>");
-        html += QStringLiteral("<b>Overlap Solid Volume Percentage: </b>") + g6(d("OverlapSolidVolumePercentage")) +
+        // The percentage as stored, in the map's number format, not rounded again.
+        html += QStringLiteral("<b>Overlap Solid Volume Percentage: </b>") +
+                resultMap.getString(QStringLiteral("OverlapSolidVolumePercentage"), QString()) +
                 QStringLiteral(" [%]<br><br>");
         html += contactBlock;
         if (resultMap.contains(QStringLiteral("OverlapFileName")))

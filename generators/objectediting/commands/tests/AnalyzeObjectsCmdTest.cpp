@@ -312,4 +312,28 @@ TEST_F(AnalyzeObjectsCmdTest, EmptyLabelGridFileIsAnalysedAndInstalledAsTheStruc
     TS::instance().deleteVG();
 }
 
+TEST_F(AnalyzeObjectsCmdTest, ObjectReportShowsTheOverlapPercentageAsStored)
+{
+    SettingsMap r;
+    r.put(QStringLiteral("NumberOfTadObjects"), 4u);
+    r.put(QStringLiteral("NumberOfAnalyzedTadObjects"), 3u);
+    r.put(QStringLiteral("NumberOfObjects"), 5u);
+    r.put(QStringLiteral("OverlapSolidVolumePercentage"), 100.0 / 3.0, QStringLiteral("%"));
+    r.put(QStringLiteral("NumberOfOverlaps"), 1u, QStringLiteral("1"));
+    r.put(QStringLiteral("OverlapFileName"), QStringLiteral("Analysis.ooi"));
+    ASSERT_EQ(r.getString(QStringLiteral("OverlapSolidVolumePercentage")), QStringLiteral("33.33333333"));
+    AnalyzeObjectsCmd cmd;
+    SettingsMap plots;
+    QString html;
+    ASSERT_TRUE(cmd.postProcess(r, plots, html));
+    EXPECT_EQ(html, QStringLiteral("<b>Total Number Of Tad Objects: </b>4<br>"
+                                   "<b>Analyzed Number Of Tad Objects: </b>3<br>"
+                                   "<b>Number Of Overlap Objects: </b>1<br>"
+                                   "<b>Number Of Objects (TAD + Overlap): </b>5<br>"
+                                   "<b>Overlap Solid Volume Percentage: </b>33.33333333 [%]<br><br>"
+                                   "<b>Overlap: </b><br>File information: the *.ooi file contains the object overlap "
+                                   "information<br><br>"))
+        << html.toStdString();
+}
+
 }  // namespace tessaro
