@@ -269,26 +269,34 @@ int editTextWidth(QLineEdit* edit)
 }
 
 // At the list's own size the title cell of a material-mode list and the
-// editor of an infinite fibre show their captions and the diameter whole.
+// editors of the oriented objects and straight fibres show their captions
+// whole, and the single diameter box of a circular fibre its number.
 TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSize)
 {
+    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber"}) {
+        SCOPED_TRACE(type);
+        TadSingleObjectWidget list(false, 2);
+        ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
+        list.show();
+        QApplication::processEvents();
+
+        QList<QLabel*> labels = list.rowWidget(0)->findChildren<QLabel*>();
+        labels += list.settingsWidget(0)->findChildren<QLabel*>();
+        bool sawModeLabel = false;
+        for (QLabel* label : labels) {
+            if (!label->isVisible())
+                continue;
+            sawModeLabel = sawModeLabel || label->text() == "Material Mode";
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        EXPECT_TRUE(sawModeLabel);
+    }
+
     TadSingleObjectWidget list(false, 2);
-    ASSERT_TRUE(list.addObjectOfType(21, false));  // InfiniteCircularFiber
+    ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf("InfiniteCircularFiber"), false));
     list.show();
     QApplication::processEvents();
-
-    QList<QLabel*> labels = list.rowWidget(0)->findChildren<QLabel*>();
-    labels += list.settingsWidget(0)->findChildren<QLabel*>();
-    bool sawModeLabel = false;
-    for (QLabel* label : labels) {
-        if (!label->isVisible())
-            continue;
-        sawModeLabel = sawModeLabel || label->text() == "Material Mode";
-        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-            << label->text().toStdString();
-    }
-    EXPECT_TRUE(sawModeLabel);
-
     auto* fibre = qobject_cast<InfiniteFiberTadWidget*>(list.settingsWidget(0));
     ASSERT_NE(fibre, nullptr);
     QLineEdit* diameter = fibre->sizes[0];
