@@ -19,10 +19,15 @@ using namespace fiberfields;
 InfiniteFiberTadWidget::InfiniteFiberTadWidget(int id, const QString& profileName_)
     : TadSettingsWidget(id), profileName(profileName_), m_plain(plainProfileName(profileName_))
 {
+    // The editor column is about as wide as the title column: the style's
+    // margins, twice over with the content widget, would take the width the
+    // captions and number boxes need, and the grid would cut them.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     content = new QWidget(this);
     grid->addWidget(content, 0, 0);
     auto* g = new QGridLayout(content);
+    g->setContentsMargins(2, 2, 2, 2);
     centerLabel = new QLabel(QStringLiteral("Center [m]"), content);
     auto* directionLabel = new QLabel(QStringLiteral("Direction"), content);
     sizeLabel = new QLabel(sizeCaption(m_plain) + QStringLiteral(" [m]"), content);

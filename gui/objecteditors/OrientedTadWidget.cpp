@@ -25,7 +25,11 @@ double dot3(const Vec3<double>& a, const Vec3<double>& b)
 OrientedTadWidget::OrientedTadWidget(int id, const QString& sizeName_)
     : TadSettingsWidget(id), sizeName(sizeName_)
 {
+    // In the object list the editor column is about as wide as the title
+    // column: the style's margins would leave less than the rotation caption
+    // needs, and the grid would cut the captions.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
     centerLabel = new QLabel(QStringLiteral("Center [m]"), this);
     auto* directionLabel = new QLabel(QStringLiteral("Direction"), this);
     sizesLabel = new QLabel(sizeName + QStringLiteral(" [m]"), this);

@@ -21,7 +21,10 @@ ShortFiberTadWidget::ShortFiberTadWidget(int id, const QString& profileName_)
     : TadSettingsWidget(id), profileName(profileName_), m_plain(plainProfileName(profileName_)),
       m_general(isGeneralProfileName(profileName_))
 {
+    // The pages keep their own margins; a second pair around the tab widget
+    // would take the width the captions need in the object list's column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     pages = new QTabWidget(this);
     grid->addWidget(pages, 1, 0);
 

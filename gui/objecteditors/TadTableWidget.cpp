@@ -26,7 +26,11 @@ TadTableWidget::TadTableWidget(const QString& title, int row, int materialMode)
     m_defaultPalette = titleButton->palette();
     removeButton = new QPushButton(QStringLiteral("Remove"), this);
 
+    // The table cell is as narrow as the title column: the style's wide margins
+    // would leave less than the widest caption and the material button need, and
+    // the grid would then cut the caption.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
     grid->addWidget(titleButton, 0, 0, 1, 3);
     materialModeInput->addToLayout(grid, 1, 0);
     materialChooser->addToLayout(grid, 2, 0);

@@ -4,6 +4,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/MaterialIDInput.h"
 #include "gui/objecteditors/BoxTadWidget.h"
+#include "gui/objecteditors/InfiniteFiberTadWidget.h"
 #include "gui/objecteditors/ObjectEditorFactory.h"
 #include "gui/objecteditors/SphereTadWidget.h"
 #include "gui/objecteditors/TadImageWidget.h"
@@ -21,6 +22,9 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
@@ -252,6 +256,52 @@ TEST(TadSingleObjectWidgetTest, CollapsedRowExpandsOnItsTitle)
     EXPECT_FALSE(cell->removeButton->isHidden());
     EXPECT_EQ(list.table->rowHeight(0), list.expandedRowHeight);
     EXPECT_EQ(list.imageWidget(0)->height(), list.imageWidget(0)->width());
+}
+
+// Width a line edit leaves for its text (the line edit keeps 2 pixels on
+// either side inside its contents rectangle).
+int editTextWidth(QLineEdit* edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit).width() - 4;
+}
+
+// At the list's own size the title cell of a material-mode list and the
+// editors of the oriented objects and straight fibres show their captions
+// whole, and the single diameter box of a circular fibre its number.
+TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSize)
+{
+    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber"}) {
+        SCOPED_TRACE(type);
+        TadSingleObjectWidget list(false, 2);
+        ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
+        list.show();
+        QApplication::processEvents();
+
+        QList<QLabel*> labels = list.rowWidget(0)->findChildren<QLabel*>();
+        labels += list.settingsWidget(0)->findChildren<QLabel*>();
+        bool sawModeLabel = false;
+        for (QLabel* label : labels) {
+            if (!label->isVisible())
+                continue;
+            sawModeLabel = sawModeLabel || label->text() == "Material Mode";
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << label->text().toStdString();
+        }
+        EXPECT_TRUE(sawModeLabel);
+    }
+
+    TadSingleObjectWidget list(false, 2);
+    ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf("InfiniteCircularFiber"), false));
+    list.show();
+    QApplication::processEvents();
+    auto* fibre = qobject_cast<InfiniteFiberTadWidget*>(list.settingsWidget(0));
+    ASSERT_NE(fibre, nullptr);
+    QLineEdit* diameter = fibre->sizes[0];
+    ASSERT_EQ(diameter->text(), "2e-05");
+    EXPECT_GE(editTextWidth(diameter), diameter->fontMetrics().horizontalAdvance(diameter->text()));
 }
 
 // A minimised row of a material-ID list wears the colour the views show for
