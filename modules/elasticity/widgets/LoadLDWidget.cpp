@@ -270,17 +270,26 @@ void LoadLDWidget::rememberTimes()
     m_rememberedSteps = m_timeSteps->value();
 }
 
+// Only a widget coming back from the one-step mode gets its times back; one
+// that shows them keeps what the user typed.
 void LoadLDWidget::restoreTimes()
 {
-    m_endTime->setValue(m_rememberedEndTime);
-    m_timeSteps->setValue(m_rememberedSteps);
+    if (m_timesHidden) {
+        m_endTime->setValue(m_rememberedEndTime);
+        m_timeSteps->setValue(m_rememberedSteps);
+    }
+    m_timesHidden = false;
     m_endTime->setGUIMode(Active);
     m_timeSteps->setGUIMode(Active);
 }
 
+// A second pass while hidden would remember the one-step values 1 instead of
+// the times (the ones read or typed) the series mode gives back.
 void LoadLDWidget::hideTimes()
 {
-    rememberTimes();
+    if (!m_timesHidden)
+        rememberTimes();
+    m_timesHidden = true;
     m_endTime->setValue(1.0);
     m_timeSteps->setValue(1);
     m_endTime->setGUIMode(Hidden);

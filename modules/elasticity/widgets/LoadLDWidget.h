@@ -85,6 +85,7 @@ private:
     int m_loadType = 0;
     double m_rememberedEndTime = 1.0;
     int m_rememberedSteps = 1;
+    bool m_timesHidden = false;
 };
 
 }  // namespace tessaro

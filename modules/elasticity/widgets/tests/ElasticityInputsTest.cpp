@@ -263,6 +263,41 @@ TEST(LoadCasesInputTest, ComplexLoadSequences)
     EXPECT_EQ(again.sequenceLength()->value(), 5);
 }
 
+// End times and step counts come back from the one-step mode as they were
+// before it; a pass through the uniaxial page or a second one-step pass must
+// not replace them.
+TEST(LoadCasesInputTest, OneStepRemembersTheTimesOnce)
+{
+    Page page;
+    LoadCasesInput input(&page.group, &page.widget, false, true, false);
+    input.addToLayout(page.grid, 0, 0);
+    input.experiment()->setCurrentIndex(1);
+    input.timeStepMode()->setCurrentIndex(1);
+    input.sequenceLength()->setValue(2);
+    input.loadWidgets()[0]->endTime()->setValue(2.0);
+    input.loadWidgets()[1]->endTime()->setValue(3.0);
+    input.loadWidgets()[1]->timeSteps()->setValue(4);
+    input.experiment()->setCurrentIndex(0);
+    input.experiment()->setCurrentIndex(1);
+    EXPECT_EQ(input.loadWidgets()[0]->endTime()->getValue(), 2.0);
+    EXPECT_EQ(input.loadWidgets()[1]->endTime()->getValue(), 3.0);
+    EXPECT_EQ(input.loadWidgets()[1]->timeSteps()->value(), 4);
+
+    SettingsMap map;
+    input.write(map);
+    map.put(QStringLiteral("TimeStepMode"), QStringLiteral("OneStep"));
+    map.put(QStringLiteral("LengthLoadSequence"), 1);
+    map.put(QStringLiteral("LoadCase1:Time"), 5.0);
+    map.put(QStringLiteral("LoadCase1:NumberOfTimeSteps"), 7);
+    LoadCasesInput again(nullptr, &page.widget, false, true, false);
+    again.addToLayout(page.grid, 20, 0);
+    again.read(map);
+    EXPECT_EQ(again.loadWidgets()[0]->endTime()->getValue(), 1.0);
+    again.timeStepMode()->setCurrentIndex(1);
+    EXPECT_EQ(again.loadWidgets()[0]->endTime()->getValue(), 5.0);
+    EXPECT_EQ(again.loadWidgets()[0]->timeSteps()->value(), 7);
+}
+
 TEST(LoadLDWidgetTest, ListsOfTheScenarios)
 {
     LoadLDWidget load;
