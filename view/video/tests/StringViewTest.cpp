@@ -120,6 +120,22 @@ TEST_F(StringViewTest, UnmarkedDotHasAFieldButIsSteppedOverAsTheNextDot)
     EXPECT_EQ(shown[1]->geometry(), QRect(230, 0, 140, 20));
 }
 
+// A resize leaves the fields where they were; a view change or a dot's move
+// lays them out again.
+TEST_F(StringViewTest, FieldsFollowViewChangesAndDotMovesButNotResizes)
+{
+    keyframe(0, QStringLiteral("A"));
+    View1D_Dot* second = keyframe(50, QStringLiteral("B"));
+    view.resize(1000, 25);
+    ASSERT_EQ(shownFields().size(), 1u);
+    EXPECT_EQ(shownFields()[0]->geometry(), QRect(30, 0, 190, 20));
+    view.setView(Vector2d{0, 100});
+    EXPECT_EQ(shownFields()[0]->geometry(), QRect(30, 0, 440, 20));
+    second->position = 80;
+    emit second->moved();
+    EXPECT_EQ(shownFields()[0]->geometry(), QRect(30, 0, 740, 20));
+}
+
 TEST_F(StringViewTest, NarrowFieldLeavesItsSlotToTheNextPlacedField)
 {
     keyframe(0, QStringLiteral("A"));

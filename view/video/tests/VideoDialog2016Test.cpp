@@ -175,6 +175,75 @@ TEST_F(VideoDialog2016Test, FilePropertiesStandInTheFileBlockAndReadBack)
     EXPECT_EQ(other.nominalTimeline->keyframeValue(QStringLiteral("File:TstFile"), 1), QStringLiteral("fibres.tst"));
 }
 
+// A nominal value holding commas (a colour's three components in the row of
+// its first component, a list of material IDs) comes back whole from a
+// saved file, in the row that wrote it.
+TEST_F(VideoDialog2016Test, SavedFileRestoresNominalValuesThatHoldCommas)
+{
+    struct Case
+    {
+        const char* property;
+        const char* rowKey;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"BoundingBox:Color", "BoundingBox:Color::0", "255,0,128"},
+        {"ArrowRenderer:MaterialIDs", "ArrowRenderer:MaterialIDs", "1,2,7"},
+    };
+    testing::ScriptedFileDialogs files;
+    testing::RecordedBoxes boxes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.property);
+        VideoDialog2016 dialog(nullptr);
+        dialog.addPropertyByName(QString::fromLatin1(c.property));
+        dialog.createKeyframe(0);
+        dialog.createKeyframe(30);
+        dialog.nominalTimeline->setKeyframeValue(QString::fromLatin1(c.rowKey), 0, QStringLiteral("9"));
+        dialog.nominalTimeline->setKeyframeValue(QString::fromLatin1(c.rowKey), 1, QString::fromLatin1(c.value));
+        const QString file = project + QStringLiteral("/nominal.tps");
+        ASSERT_TRUE(dialog.saveSettingsFile(file));
+
+        VideoDialog2016 other(nullptr);
+        files.answers << file;
+        other.clickedLoad();
+        EXPECT_TRUE(boxes.titles.isEmpty()) << boxes.titles.join(',').toStdString();
+        ASSERT_EQ(times(other), (QList<int>{0, 30}));
+        ASSERT_EQ(other.nominalTimeline->rowCount(), 1);
+        EXPECT_EQ(other.nominalTimeline->keyframeValue(QString::fromLatin1(c.rowKey), 0), QStringLiteral("9"));
+        EXPECT_EQ(other.nominalTimeline->keyframeValue(QString::fromLatin1(c.rowKey), 1), QString::fromLatin1(c.value));
+        // Saved again, the key frames read as they were written.
+        const auto written = dialog.keyframeMaps();
+        const auto reread = other.keyframeMaps();
+        ASSERT_EQ(reread.size(), written.size());
+        for (std::size_t i = 0; i < written.size(); ++i) {
+            QString before, after;
+            written[i]->toText(before, false, true);
+            reread[i]->toText(after, false, true);
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// The row of a colour takes over the value in force at an interpolated key
+// frame, as a row of one component does.
+TEST_F(VideoDialog2016Test, InterpolatedKeyFrameKeepsTheColourInForce)
+{
+    VideoDialog2016 dialog(nullptr);
+    dialog.addPropertyByName(QStringLiteral("BoundingBox:Color"));
+    dialog.addPropertyByName(QStringLiteral("StructureRenderer"));
+    dialog.createKeyframe(0);
+    dialog.createKeyframe(30);
+    const QString colour = QStringLiteral("BoundingBox:Color::0");
+    dialog.nominalTimeline->setKeyframeValue(colour, 0, QStringLiteral("255,0,128"));
+    dialog.nominalTimeline->setKeyframeValue(colour, 1, QStringLiteral("1,2,3"));
+    dialog.nominalTimeline->setKeyframeValue(QStringLiteral("StructureRenderer"), 0, QStringLiteral("Surface"));
+    dialog.metricTimeline->contextPosition = 10;
+    dialog.interpolateKeyframe();
+    ASSERT_EQ(times(dialog), (QList<int>{0, 30, 10}));
+    EXPECT_EQ(dialog.nominalTimeline->keyframeValue(colour, 1), QStringLiteral("255,0,128"));
+    EXPECT_EQ(dialog.nominalTimeline->keyframeValue(QStringLiteral("StructureRenderer"), 1), QStringLiteral("Surface"));
+}
+
 TEST_F(VideoDialog2016Test, SavedSettingsFileRestoresTheDialogAndOlderFilesAskFirst)
 {
     testing::ScriptedFileDialogs files;

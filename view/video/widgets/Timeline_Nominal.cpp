@@ -19,6 +19,11 @@
 
 namespace tessaro {
 
+QString detail::storedKeyPath(const QString& key)
+{
+    return key.split(QLatin1Char(':'), Qt::SkipEmptyParts).join(QLatin1Char(':'));
+}
+
 void Keyframe_Nominal::mainDotMoved()
 {
     dot->position = double(keyframe->getTime());
@@ -72,7 +77,7 @@ void TL_Nominal_ListItem::addKeyframe(Keyframe* k)
     dot->setProperty("IsMainDot", false);
     if (k->content) {
         k->content->push(QStringLiteral("RendererData"));
-        const QString text = k->content->getString(key());
+        const QString text = k->content->getString(detail::storedKeyPath(key()));
         k->content->pop(1);
         dot->setProperty("Content", text);
     } else {

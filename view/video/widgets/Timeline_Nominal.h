@@ -20,6 +20,14 @@ class SettingsMap;
 class StringView;
 class View1D_Dot;
 
+namespace detail {
+
+// Where a settings map keeps a row's key: the map makes no block of the empty
+// part between "::", so "Color::0" is stored, and listed back, as "Color:0".
+QString storedKeyPath(const QString& key);
+
+}  // namespace detail
+
 // Ties one key-frame dot of a nominal row to its key frame.
 class Keyframe_Nominal : public QObject
 {

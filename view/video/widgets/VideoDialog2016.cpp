@@ -597,7 +597,13 @@ bool VideoDialog2016::readFromMap(SettingsMap& map)
                 if (key == QLatin1String("FrameMode"))
                     continue;
                 bool found = false;
-                setPropertyValue(key, int(j), map.valueText(key, found));
+                const QString text = map.valueText(key, found);
+                // A row's value is one text, commas and all, under the key
+                // the row wrote.
+                if (const QString rowKey = nominalRowKey(key); !rowKey.isEmpty())
+                    nominalTimeline->setKeyframeValue(rowKey, int(j), text);
+                else
+                    setPropertyValue(key, int(j), text);
             }
             map.pop(2);
         }
@@ -621,6 +627,14 @@ bool VideoDialog2016::readFromMap(SettingsMap& map)
     }
     repaint();
     return true;
+}
+
+QString VideoDialog2016::nominalRowKey(const QString& storedKey) const
+{
+    for (int i = nominalTimeline->rowCount() - 1; i >= 0; --i)
+        if (TL_Nominal_ListItem* row = nominalTimeline->row(i); row && detail::storedKeyPath(row->key()) == storedKey)
+            return row->key();
+    return QString();
 }
 
 void VideoDialog2016::clickedLoad()

@@ -133,6 +133,9 @@ private:
     void removeKeyframe(Keyframe* keyframe);
     void sortKeyframes();
     void relayMarker(int position);
+    // The key of the nominal row whose values a map holds under storedKey;
+    // empty when no row wrote it.
+    QString nominalRowKey(const QString& storedKey) const;
 };
 
 }  // namespace tessaro
