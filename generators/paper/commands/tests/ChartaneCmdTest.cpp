@@ -117,6 +117,47 @@ TEST_F(ChartaneCmdTest, OlderMapsAreConverted)
     EXPECT_EQ(unknown.getErrorMessage(), "Could not create fiber generator no 1");
 }
 
+// A second reading replaces the fibre types of the first; a map without any
+// still reads and still normalises the stopping criterion. The domain comes
+// from "World" before 2014 and from "Domain" after, one voxel high either way.
+TEST_F(ChartaneCmdTest, ReadingAgainKeepsOnlyTheNewMapsFibreTypes)
+{
+    ChartaneCmd cmd;
+    current().setPrefix(kBlock);
+    ASSERT_TRUE(cmd.readParameters(current())) << cmd.getErrorMessage().toStdString();
+    current().resetPrefix();
+
+    const struct
+    {
+        int release;
+        const char* block;
+        const char* modeKey;
+        const char* criterion;
+        const char* normalised;
+    } cases[] = {{Release2013, "World", "WorldMode", "SVP", "SolidVolumePercentage"},
+                 {Release2014, "Domain", "DomainMode", "Number", "NumberOfObjects"}};
+    for (const auto& c : cases) {
+        SettingsMap map;
+        map.put("NumberOfFiberTypes", 0);
+        map.put("StoppingCriterion", c.criterion);
+        const QString block = QString::fromLatin1(c.block);
+        map.put(block + ":" + c.modeKey, "VoxelNumber");
+        map.put(block + ":VoxelLength", 1e-6);
+        map.put(block + ":NX", 7);
+        map.put(block + ":NY", 8);
+        map.put(block + ":NZ", 5);
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map)) << c.block;
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_FALSE(written.contains("FiberType1:Probability")) << c.block;
+        EXPECT_EQ(written.getString("StoppingCriterion"), c.normalised) << c.block;
+        EXPECT_EQ(cmd.domain().getNX(), 7) << c.block;
+        EXPECT_EQ(cmd.domain().getNY(), 8) << c.block;
+        EXPECT_EQ(cmd.domain().getNZ(), 1) << c.block;
+    }
+}
+
 TEST_F(ChartaneCmdTest, ChecksRefuseUnusableParameters)
 {
     const struct {
