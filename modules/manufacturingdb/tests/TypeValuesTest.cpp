@@ -170,6 +170,29 @@ TEST_F(ObjectValuesTest, ReadsAWebWithItsSections)
                                                "Material:MachineType:Parameter01:Name T"));
     ObjectValues other(0);
     EXPECT_FALSE(other.readMaterial(partial));
+
+    // A complete web with its embedded web type: the type's structural
+    // definitions and own texts end up in the item.
+    SettingsMap whole = mapOf(QStringLiteral("Material:Name W\nMaterial:MaterialTypeName Felt\n"
+                                             "Material:FunctionalParameters:ParamCount 1\n"
+                                             "Material:FunctionalParameters:Parameter01:Name F\n"
+                                             "Material:FunctionalParameters:Parameter01:Value 2\n"
+                                             "Material:StructuralParameters:ParamCount 1\n"
+                                             "Material:StructuralParameters:Parameter01:Name T\n"
+                                             "Material:StructuralParameters:Parameter01:Value 1\n"
+                                             "Material:MaterialType:Name Felt\n"
+                                             "Material:MaterialType:MachineTypeName Carding\n"
+                                             "Material:MaterialType:StructuralParameters:ParamCount 1\n"
+                                             "Material:MaterialType:StructuralParameters:Parameter01:Name T\n"
+                                             "Material:MaterialType:StructuralParameters:Parameter01:Range 0,4\n"
+                                             "Material:MaterialType:StructuralParameters:Parameter01:ValType ORDINAL"));
+    ObjectValues complete(0);
+    ASSERT_TRUE(complete.readMaterial(whole));
+    EXPECT_EQ(complete.itemName(), QStringLiteral("Felt"));
+    EXPECT_EQ(complete.getMachineTypeName(), QStringLiteral("Carding"));
+    EXPECT_EQ(complete.parameter(0).value, QStringLiteral("1"));
+    EXPECT_EQ(complete.parameter(0).rangeMax, QStringLiteral("4"));
+    EXPECT_EQ(complete.parameter(0).valueKind, Ordinal);
 }
 
 TEST_F(ObjectValuesTest, TakeValuesNeedsEqualCounts)
