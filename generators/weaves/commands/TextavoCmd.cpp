@@ -1,5 +1,7 @@
 #include "generators/weaves/commands/TextavoCmd.h"
 
+#include "generators/weaves/BundleRows.h"
+
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
@@ -73,7 +75,8 @@ double TextavoCmd::regularHeight(int n, double d, double w)
 {
     if (!(d > 0.0))
         return 0.0;
-    const int g = static_cast<int>(std::min(w / d + 1.0, 1e9));
+    // A width of whole diameters must count them all (7e-05 / 1e-05 divides to 6.999999999999999).
+    const int g = weavedetail::bundleWidthCount(w, d) + 1;
     int rows = 0;
     int total = 0;
     while (total < n) {
@@ -557,7 +560,7 @@ void TextavoCmd::randomPlace(double w, double h, double& rho, double& theta) con
 
 void TextavoCmd::regularPlace(int k, int n, double w, double h, double d, double& rho, double& theta) const
 {
-    const int g = d > 0.0 ? static_cast<int>(std::min(w / d + 1.0, 1e9)) : 0;
+    const int g = d > 0.0 ? weavedetail::bundleWidthCount(w, d) + 1 : 0;
     std::vector<int> rows;
     int total = 0;
     while (total < n) {

@@ -50,6 +50,15 @@ TEST_F(TextavoCmdTest, NamesByWeaveAndThreadKind)
     EXPECT_NEAR(TextavoCmd::regularHeight(7, 1e-5, 3e-5), std::sqrt(0.75) * 1e-5, 1e-18);
 }
 
+// 7e-05 / 1e-05 and 0.3 / 0.1 divide to just under 7 and 3: the widest row
+// still holds 8 and 4 filaments, so 8 and 4 filaments lie in one row.
+TEST_F(TextavoCmdTest, RegularRowsCountWholeDiametersDespiteRounding)
+{
+    EXPECT_EQ(TextavoCmd::regularHeight(8, 1e-5, 7e-5), 0.0);
+    EXPECT_EQ(TextavoCmd::regularHeight(4, 0.1, 0.3), 0.0);
+    EXPECT_NEAR(TextavoCmd::regularHeight(9, 1e-5, 7e-5), std::sqrt(0.75) * 1e-5, 1e-18);
+}
+
 // A cosine centre line of amplitude d/2: its crimp by scipy's quad is
 // 1.13984, so the solid fraction is pi d 1.13984 / (4 p).
 TEST_F(TextavoCmdTest, PlainMonofilIsACosineWeave)
