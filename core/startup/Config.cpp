@@ -225,8 +225,8 @@ Config::Config()
     createFolder(m_settingsFolder);
     createFolder(m_udfFolder);
     createFolder(m_userMacrosFolder);
-    QString includeFolder = m_userMacrosFolder + QStringLiteral("/include");
-    createFolder(includeFolder);
+    // Include macros only: a failure here names no folder the run works in.
+    makeFolder(m_userMacrosFolder + QStringLiteral("/include"));
     createFolder(m_defaultProjectFolder);
     createFolder(m_logFolder);
     createFolder(m_sessionMacroFolder);

@@ -15,7 +15,8 @@ QString getInstallationFolder();
 //
 // Construction creates the folders. A folder that cannot be created keeps its
 // path and is named in folderErrorText(); the start-up ends on that text
-// instead of working in some other folder. Main thread only.
+// instead of working in some other folder; the user macros' "include"
+// folder alone may fail without that. Main thread only.
 class Config : public QObject
 {
     Q_OBJECT

@@ -105,6 +105,15 @@ TEST_F(ConfigTest, FolderThatCannotBeCreatedIsNamedInsteadOfFallingBack)
     const Config blocked;
     EXPECT_TRUE(blocked.folderErrorText().contains("Could not create the folder '" + testPath("plainfile/settings") + "'."));
     EXPECT_EQ(blocked.getLogFolder(), testPath("plainfile/settings/log"));
+
+    // The macros' "include" folder is only where include files go: a file in
+    // its place does not stop the start.
+    const QString settings = testPath("includeblocked");
+    putFile(settings + "/UserMacros/include", "not a folder");
+    qputenv("TESSARO_SETTINGS_DIR", settings.toLocal8Bit());
+    const Config withoutInclude;
+    EXPECT_TRUE(withoutInclude.folderErrorText().isEmpty()) << withoutInclude.folderErrorText().toStdString();
+    EXPECT_TRUE(QFileInfo(settings + "/log").isDir());
 }
 
 TEST_F(ConfigTest, StartupSettingsOfTheNewestOlderRevisionAreTakenOnTheDefaultYes)
