@@ -109,6 +109,13 @@ void ParticleTab::makeMaterialGrid(QGridLayout* grid)
         passThroughBoxes[m] = new QComboBox;
         collisionBoxes[m] = new QComboBox;
         collisionBoxes[m]->addItems(collisionEntries);
+        // Entries arrive with the material types and libraries, often after the
+        // panel is shown. Each box keeps the width of its longest entry and the
+        // page scrolls sideways instead of cutting the entries.
+        for (QComboBox* box : {passThroughBoxes[m], collisionBoxes[m]}) {
+            box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+            box->setSizePolicy(QSizePolicy::Minimum, box->sizePolicy().verticalPolicy());
+        }
         grid->addWidget(iconLabels[m], id, 0);
         grid->addWidget(typeLabels[m], id, 1);
         grid->addWidget(passThroughBoxes[m], id, 2);

@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 #include <QTableWidgetItem>
 
 #include <gtest/gtest.h>
@@ -506,6 +507,28 @@ TEST_F(ParticleTabTest, MaterialTypesDecideTheOfferedModels)
     tracking.toDistribution(back);
     EXPECT_EQ(back.passThroughModel[1], PassThroughModel::Impassable);
     EXPECT_EQ(back.materialIDs, (std::vector<std::int32_t>{1, 2, 14}));
+}
+
+// The boxes are built empty and filled as the material types arrive, often
+// after the panel is on screen: each must then still show its whole entry.
+TEST_F(ParticleTabTest, PassThroughBoxesShowTheirLongestEntryAfterATypeChange)
+{
+    makeStructure({0, 2});
+    ParticleTab life(1);
+    life.resize(life.sizeHint());
+    life.show();
+    life.updateMaterialType(2, true);
+    QComboBox* box = life.passThroughBoxes[2];
+    box->setCurrentText(QStringLiteral("Velocity-dependent efficiency"));
+    ASSERT_EQ(box->currentText(), QStringLiteral("Velocity-dependent efficiency"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(box->isVisible());
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    const int field =
+        box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    EXPECT_GE(field, box->fontMetrics().horizontalAdvance(box->currentText()));
+    life.hide();
 }
 
 TEST_F(ParticleTabTest, ModelChoicesWriteTheirDefaultParameters)
