@@ -72,8 +72,10 @@ QStringList matchingRegularFiles(const QString& folder, const QStringList& suffi
     QStringList files;
     if (suffixes.isEmpty())
         return files;
-    const QFileInfoList entries =
-        QDir(folder).entryInfoList(nameFilters(suffixes), QDir::Files | QDir::System, QDir::Unsorted);
+    // Case-sensitive as the file system: "VAP" is a type of its own in the
+    // table, and ticking "vap" must not reach it.
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        nameFilters(suffixes), QDir::Files | QDir::System | QDir::CaseSensitive, QDir::Unsorted);
     for (const QFileInfo& entry : entries)
         if (!entry.isSymLink() && entry.isFile())
             files << entry.fileName();

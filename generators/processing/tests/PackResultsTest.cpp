@@ -111,7 +111,8 @@ protected:
 
 TEST_F(PackResultsTest, CleanUpDeletesOnlyMatchingRegularFilesOfTheFolderAndItsSubFolders)
 {
-    const QString tsr = result("r", "Hydrelo:X", {"a.vap", "b.log", "s.b/c.vap", "s.b/deep/d.vap"});
+    // "VAP" is a file type of its own: the table lists it apart from "vap".
+    const QString tsr = result("r", "Hydrelo:X", {"a.vap", "b.log", "A.VAP", "s.b/c.vap", "s.b/deep/d.vap"});
     const QString folder = project + "/r";
     put(project + "/outside/e.vap", "keep");
     put(project + "/outside.vap", "keep");
@@ -128,6 +129,7 @@ TEST_F(PackResultsTest, CleanUpDeletesOnlyMatchingRegularFilesOfTheFolderAndItsS
     EXPECT_FALSE(exists(folder + "/a.vap"));
     EXPECT_FALSE(exists(folder + "/s.b/c.vap"));
     EXPECT_TRUE(exists(folder + "/b.log"));
+    EXPECT_TRUE(exists(folder + "/A.VAP"));
     EXPECT_TRUE(exists(folder + "/s.b/deep/d.vap"));
     EXPECT_TRUE(exists(project + "/outside/e.vap"));
     EXPECT_TRUE(exists(project + "/outside.vap"));
@@ -162,7 +164,8 @@ TEST_F(PackResultsTest, OldParametersAndAnExistingArchive)
 
 TEST_F(PackResultsTest, PackedFolderUnpacksIntoPlace)
 {
-    const QString tsr = result("r", "Hydrelo:X", {"a.vap", "b.log", "s.b/c.vap", "s.b/deep/d.vap"});
+    // "VAP" is a file type of its own: the table lists it apart from "vap".
+    const QString tsr = result("r", "Hydrelo:X", {"a.vap", "b.log", "A.VAP", "s.b/c.vap", "s.b/deep/d.vap"});
     PackResultsCmd pack;
     pack.resultFile = tsr;
     pack.packMode = "Pack";
@@ -175,6 +178,7 @@ TEST_F(PackResultsTest, PackedFolderUnpacksIntoPlace)
     EXPECT_FALSE(exists(project + "/r/a.vap"));
     EXPECT_FALSE(exists(project + "/r/s.b/c.vap"));
     EXPECT_EQ(bytes(project + "/r/b.log"), "b.log");
+    EXPECT_EQ(bytes(project + "/r/A.VAP"), "A.VAP");
     EXPECT_EQ(bytes(project + "/r/s.b/deep/d.vap"), "s.b/deep/d.vap");
     EXPECT_FALSE(exists(project + "/00TessaroBackUp"));
     // Unpacking needs the place of the folder free.
@@ -186,6 +190,7 @@ TEST_F(PackResultsTest, PackedFolderUnpacksIntoPlace)
     EXPECT_TRUE(entries.contains("r/s/c.vap"));
     EXPECT_TRUE(entries.contains("r.tsr"));
     EXPECT_FALSE(entries.contains("r/b.log"));
+    EXPECT_FALSE(entries.contains("r/A.VAP"));
 
     UnPackResultsCmd unpack;
     unpack.resultFile = tsr;
