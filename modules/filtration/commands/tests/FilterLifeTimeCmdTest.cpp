@@ -636,6 +636,64 @@ TEST_F(FilterLifeTimeCmdTest, PreconditionsJudgeMaterialsInflowAndSolvers)
     }
 }
 
+// Set-ups the tracker or the flow solver cannot run, each refused with its
+// own reason before anything is written.
+TEST_F(FilterLifeTimeCmdTest, PreconditionsRefuseSetUpsTheSolversCannotRun)
+{
+    const QString brinkman = "<ResistivityModel>\nType Linear\nRhoMin 0.1\nRhoMax 0.5\nSigmaMax 1e9\n"
+                             "</ResistivityModel>\n<FlowSolver>\nIterativeFlowPDE STOKES_BRINKMAN\n</FlowSolver>\n"
+                             "ParticleMultiplicity true\n";
+    struct Case
+    {
+        const char* name;
+        int nx;
+        bool withPore;
+        QString extra;
+        QString message;  // null: passes
+    };
+    const Case cases[] = {
+        {"no pore at all", 8, false, "", "Material ID 0 must be 'Pore' in Colamer."},
+        // dmax 2 um against a domain one voxel (1 um) wide.
+        {"particles wider than the domain", 1, true, "",
+         "Maximum particle diameter is too large:\nParticle diameters must be smaller than the smallest side of the "
+         "domain."},
+        {"particles as wide as the domain", 2, true, "", QString()},
+        {"media-scale model at filter scale", 8, true, "UsePassThroughModel true\n",
+         "The ResistivityModel is not fit for Filter Scale filtration!\n"},
+        {"multiplicity below 1000 trajectories", 8, true, brinkman + "MaxNumberOfTrajectoriesPerType 999\n",
+         "MaxNumberOfTrajectoriesPerType must be greater or equal 1000."},
+        {"multiplicity with 1000 trajectories", 8, true, brinkman + "MaxNumberOfTrajectoriesPerType 1000\n",
+         QString()},
+        {"Navier-Stokes VinPout constant pressure", 8, true,
+         "<ProcessData>\nType SinglePassConstPressure\nBoundaryConditionType 1\n</ProcessData>\n"
+         "<FlowSolver>\nInitialFlowPDE NAVIER_STOKES\n</FlowSolver>\n",
+         "VinPout boundary conditions cannot be used for Navier-Stokes with constant pressure.\n"
+         "Please change either FlowPDE to Stokes or BoundaryConditionType to Periodic.\n"},
+        {"Navier-Stokes periodic constant pressure", 8, true,
+         "<ProcessData>\nType SinglePassConstPressure\n</ProcessData>\n"
+         "<FlowSolver>\nInitialFlowPDE NAVIER_STOKES\n</FlowSolver>\n",
+         QString()},
+    };
+    for (const Case& c : cases) {
+        setLtStructure(c.nx, 8, 20, [](int, int, int z) { return z >= 12 && z < 14 ? 1 : 0; });
+        setLtMaterials(0);
+        if (!c.withPore) {
+            std::vector<ConstituentMaterial> solids(16);
+            for (ConstituentMaterial& m : solids)
+                m.makeSolid("Glass");
+            TS::instance().setConstituentMaterials(solids);
+        }
+        auto cmd = ltRead(ltBlock(c.extra));
+        const bool passed = cmd->checkPreconditions();
+        if (c.message.isNull()) {
+            EXPECT_TRUE(passed) << c.name << ": " << cmd->getErrorMessage().toStdString();
+        } else {
+            EXPECT_FALSE(passed) << c.name;
+            EXPECT_EQ(cmd->getErrorMessage().toStdString(), c.message.toStdString()) << c.name;
+        }
+    }
+}
+
 TEST_F(FilterLifeTimeCmdTest, PorousMaterialsNeedFilterScaleAndAPermeability)
 {
     setLtStructure(8, 8, 20, [](int, int, int z) { return z == 12 ? 5 : 0; });
