@@ -458,11 +458,16 @@ void KestraneCmd::readVOXParameters(SettingsMap& map)
         if (release >= Release2017)
             l.useDownSampling = map.getBool(key("UseDownSampling"));
     } else {
+        // Looked up but unused: no restart of the old solver is offered.
+        map.getString(key("Restart"));
+        map.getString(key("RestartFileName"));
         l.discardTemporaryFiles = map.getBool(key("DiscardTemporaryFiles"));
         l.iterativeMethod = map.getInt(key("IterativeMethod")) == 1 ? QStringLiteral("NeumannSeries") : QStringLiteral("CG");
         l.loadType = map.getInt(key("ProblemFormation")) == 1 ? QStringLiteral("Stress") : QStringLiteral("Strain");
         l.scheme = map.getInt(key("Scheme")) == 1 ? QStringLiteral("Variational") : QStringLiteral("Basic");
         if (release == Release2012R2) {
+            map.getString(key("BoundaryConditionType"));
+            map.getString(key("PrintVtkFileName"));
             l.printVtkFile = map.getBool(key("PrintVtkFile"));
             const double homogenization = map.getDouble(key("Homogenization"));
             l.strainIncrement = homogenization;
@@ -485,6 +490,7 @@ void KestraneCmd::readVOXParameters(SettingsMap& map)
         l.printVtkFile = map.getBool(key("PrintVtkFile"));
         readGroupFlags(map, l);
     } else {
+        map.getString(key("AllDispStressStrainEnabled"));
         readOutputFlags(map, l);
     }
     map.pop(1);

@@ -329,6 +329,46 @@ TEST_F(KestraneCmdTest, OlderReleasesAreConverted)
     }
 }
 
+TEST_F(KestraneCmdTest, OldVoxLayoutsReadTheirUnusedKeysToo)
+{
+    // The keys the 2012 layouts carry without use are still looked up, so a
+    // block that lacks one is reported like any other missing key.
+    struct Case
+    {
+        int release;
+        std::vector<const char*> keys;
+    };
+    const std::vector<Case> cases = {
+        {Release2012R1, {"SolverData:Restart", "SolverData:RestartFileName", "OutputData:AllDispStressStrainEnabled"}},
+        {Release2012R2,
+         {"SolverData:Restart", "SolverData:RestartFileName", "SolverData:BoundaryConditionType",
+          "SolverData:PrintVtkFileName", "OutputData:AllDispStressStrainEnabled"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QStringLiteral("SolverData:IterativeMethod 1\n")));
+        KestraneCmd bare(KestraneCmd::VOX);
+        bare.setRelease(c.release);
+        bare.readParameters(map);
+        for (const char* name : c.keys)
+            EXPECT_TRUE(map.errorText().contains(QStringLiteral("Key '%1' not found.").arg(QLatin1String(name))))
+                << name;
+
+        SettingsMap full;
+        std::string text = "SolverData:IterativeMethod 1\n";
+        for (const char* name : c.keys)
+            text += std::string(name) + " 0\n";
+        ASSERT_TRUE(full.readString(QString::fromStdString(text)));
+        KestraneCmd filled(KestraneCmd::VOX);
+        filled.setRelease(c.release);
+        filled.readParameters(full);
+        for (const char* name : c.keys)
+            EXPECT_FALSE(full.errorText().contains(QLatin1String(name))) << name;
+        EXPECT_EQ(filled.load().iterativeMethod, QStringLiteral("NeumannSeries"));
+    }
+}
+
 TEST_F(KestraneCmdTest, MemoryEstimateGetsItsOwnResultNameAndWritesNoneBack)
 {
     auto cmd = readBlock(1, Release2017, "EstimateMemory true\nSolverData:ResultFileName Run/Test.VOX.tsr\n");
