@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -553,6 +555,48 @@ TEST_F(PatternMaskCmd2FiberTest, RefusalsThatNeedNoMaskComeBeforeTheMaskFile)
     EXPECT_EQ(high.getErrorMessage(),
               QStringLiteral("The height of region 2 must be smaller than the total height of the tuft."));
     EXPECT_FALSE(QFileInfo::exists(high.getResultFolder() + "/mask.tst"));
+}
+
+// The fibre mode's checks against the paper in memory (40 x 40 voxels of
+// 2 um): the first failing one names what differs.
+TEST_F(PatternMaskCmd2FiberTest, ChecksCompareTheMaskWithThePaperInMemory)
+{
+    layPaper();
+    const struct {
+        std::vector<std::pair<const char*, const char*>> settings;
+        const char* message;
+    } cases[] = {
+        {{{"BWRedistribution", "true"}, {"HeightRegion1", "0"}}, "The height of region 1 must be positive."},
+        // Equal heights count as region 2 too low.
+        {{{"BWRedistribution", "true"}, {"HeightRegion1", "2e-5"}},
+         "The height of region 2 lust be larger than the height of region 1."},
+        {{{"VoxelLength", "2.5e-6"}},
+         "The given voxel length and the voxel length of the current geometry must be equal."},
+        // Two cells of 40 voxels need a paper of 80.
+        {{{"NumberSymCellsX", "2"}},
+         "Size of the mask (80) and the current geometry (40) must be equal in x-direction."},
+        // 40.5 voxels round away from zero.
+        {{{"Width", "8.099999999999999e-05"}},
+         "Size of the mask (41) and the current geometry (40) must be equal in y-direction."},
+        {{{"RelativeRedistribution", "0.95"}},
+         "The parameters 'RelativeRedistribution' must be in the range [0.0,0.9]."},
+        {{{"RelativeRedistribution", "-0.01"}},
+         "The parameters 'RelativeRedistribution' must be in the range [0.0,0.9]."},
+    };
+    const SettingsMap base = SettingsStore::instance().current;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SettingsStore::instance().current = base;
+        for (const auto& [key, value] : c.settings)
+            set(key, value);
+        PatternMaskCmd2 cmd;
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
+    }
+    SettingsStore::instance().current = base;
+    set("RelativeRedistribution", "0.9");
+    PatternMaskCmd2 edge;
+    EXPECT_TRUE(edge.prepare(true)) << edge.getErrorMessage().toStdString();
 }
 
 // The fibres move into a domain of the mask's height that repeats only in
