@@ -51,15 +51,17 @@ void readStackRange(SettingsMap& map, int release, std::int32_t& first, std::int
 
 bool positiveVoxelLength(double voxelLength, QString& error)
 {
-    // NaN and infinity compare as they like; the structure would keep them.
-    if (!std::isfinite(voxelLength)) {
+    // NaN and minus infinity are not above zero either.
+    if (!(voxelLength > 0.0)) {
+        error = QStringLiteral("The voxel length must be larger than zero.");
+        return false;
+    }
+    // Plus infinity passes the test above, but the structure would keep it.
+    if (std::isinf(voxelLength)) {
         error = QStringLiteral("The voxel length (VoxelLength) must be a finite number, not %1.").arg(voxelLength);
         return false;
     }
-    if (voxelLength > 0.0)
-        return true;
-    error = QStringLiteral("The voxel length must be larger than zero.");
-    return false;
+    return true;
 }
 
 }  // namespace

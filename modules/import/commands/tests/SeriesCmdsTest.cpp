@@ -260,9 +260,11 @@ TEST_F(SeriesCmdsTest, VoxelLengthOutsideThePhysicalRangeIsRefusedByKey)
         std::string error;
     } cases[] = {
         {"inf", "The voxel length (VoxelLength) must be a finite number, not inf."},
-        {"-inf", "The voxel length (VoxelLength) must be a finite number, not -inf."},
-        {"nan", "The voxel length (VoxelLength) must be a finite number, not nan."},
+        // Not above zero: the plain text.
+        {"-inf", "The voxel length must be larger than zero."},
+        {"nan", "The voxel length must be larger than zero."},
         {"0", "The voxel length must be larger than zero."},
+        {"-1e-6", "The voxel length must be larger than zero."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
