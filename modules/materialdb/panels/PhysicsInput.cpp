@@ -852,10 +852,14 @@ void PhysicsInput::read(SettingsMap& map)
             const QSignalBlocker blocker(contactAngleMode);
             m_contactModeGroup->read(map);
         }
+        // The mode first: it decides where the angles lie and whether a
+        // curvature is stored with them.
+        updateConstantContantAngle();
         const bool constant = contactAngleMode->currentIndex() == 0;
-        for (ContactAngleInput* input : contactAngles) {
-            input->setKeyless(constant);
-            input->read(map);
+        for (int id = 0; id < materialCount; ++id) {
+            // An undefined ID has no angle of its own and keeps what it shows.
+            if (constant || m_materials[std::size_t(id)].materialType != 3)
+                contactAngles[std::size_t(id)]->read(map);
         }
     }
     setChooseFluidTypes();

@@ -1613,6 +1613,43 @@ TEST_F(PhysicsInputTwoPhaseTest, MultipleContactAnglesAreWrittenPerIdAndPhaseRow
         EXPECT_FALSE(out.contains(QString::fromLatin1(key))) << key;
 }
 
+// Reading takes the stored mode before the angles, so a curved solid keeps
+// its radius; an undefined ID has no stored angle and keeps what it shows.
+TEST_F(PhysicsInputTwoPhaseTest, ReadingPerIdAnglesKeepsTheCurvatureRadiusAndUndefinedIdsKeepTheirs)
+{
+    PhysicsInput* panel = makeTwoPhasePanel();
+    panel->setTwoPhaseMode(true, false);
+    assignStructure(panel);
+    panel->invadingFluid->setMaterial(fluidOf("Water"));
+    panel->contactAngleMode->setCurrentIndex(2);
+    ContactAngleProperty curved = panel->contactAngles[2]->contactAngle();
+    curved.setContactAngle(40.0);
+    curved.setSolidCurvatureType(0);
+    curved.setSolidCurvatureRadius(5e-6);
+    panel->contactAngles[2]->setContactAngle(curved);
+    SettingsMap out;
+    panel->write(out);
+    ASSERT_DOUBLE_EQ(out.getDouble(QStringLiteral("ConstituentMaterials:Material02:ContactAngle:SolidCurvatureRadius")),
+                     5e-6);
+
+    auto firstGroup = std::move(group);
+    auto firstPage = std::move(page);
+    PhysicsInput* copy = makeTwoPhasePanel();
+    copy->setTwoPhaseMode(true, false);
+    ContactAngleProperty shown = copy->contactAngles[6]->contactAngle();
+    shown.setContactAngle(55.0);
+    copy->contactAngles[6]->setContactAngle(shown);
+    copy->read(out);
+    EXPECT_EQ(copy->contactAngleMode->currentIndex(), 2);
+    const ContactAngleProperty read = copy->contactAngles[2]->contactAngle();
+    EXPECT_TRUE(read.solidCurvature());
+    EXPECT_DOUBLE_EQ(read.contactAngle(), 40.0);
+    EXPECT_EQ(read.solidCurvatureType(), 0);
+    EXPECT_DOUBLE_EQ(read.solidCurvatureRadius(), 5e-6);
+    ASSERT_EQ(copy->materialChoosers[6]->getMaterial().materialType, 3);
+    EXPECT_DOUBLE_EQ(copy->contactAngles[6]->contactAngle().contactAngle(), 55.0);
+}
+
 TEST_F(PhysicsInputTwoPhaseTest, TakingOverAResultAssignsThePhasesPerId)
 {
     PhysicsInput* panel = makeTwoPhasePanel();
