@@ -269,11 +269,14 @@ int editTextWidth(QLineEdit* edit)
 }
 
 // At the list's own size the title cell of a material-mode list and the
-// editors of the oriented objects and straight fibres show their captions
-// whole, and the single diameter box of a circular fibre its number.
+// editors of the oriented objects, polyhedra, straight and curved fibres and
+// composites show their captions whole, and the single diameter box of a
+// circular fibre its number.
 TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSize)
 {
-    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber"}) {
+    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber",
+                             "PlanarPolyhedron", "CurvedRosettaFiber", "CurvedCelluloseFiber", "IntersectedObject",
+                             "CombinedObject"}) {
         SCOPED_TRACE(type);
         TadSingleObjectWidget list(false, 2);
         ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
