@@ -3,6 +3,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 namespace tessaro {
@@ -15,6 +17,24 @@ QToolButton* makeEditButton(const QString& toolTip)
     return button;
 }
 
+namespace {
+
+// Smallest width at which the line shows its whole text, reckoned as the
+// line edit reckons its own size hint.
+int widthForText(const QLineEdit* line)
+{
+    const QMargins text = line->textMargins();
+    const QMargins contents = line->contentsMargins();
+    const int w = line->fontMetrics().horizontalAdvance(line->text()) + 4 + text.left() + text.right() +
+                  contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, line->sizeHint().height()), line).width();
+}
+
+}  // namespace
+
 void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summaryLine, QToolButton* editButton)
 {
     auto* grid = new QGridLayout(owner);
@@ -23,6 +43,10 @@ void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summar
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(summaryLine, 0, 1);
     grid->addWidget(editButton, 0, 2);
+    // The summaries name modes such as "<Uniformly in Bounded Box>", longer
+    // than a line edit's default width: the line grows to its text.
+    QObject::connect(summaryLine, &QLineEdit::textChanged, summaryLine,
+                     [summaryLine] { summaryLine->setMinimumWidth(widthForText(summaryLine)); });
 }
 
 }  // namespace tessaro
