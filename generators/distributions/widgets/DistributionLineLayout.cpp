@@ -1,5 +1,7 @@
 #include "generators/distributions/widgets/DistributionLineLayout.h"
 
+#include <algorithm>
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,9 +46,11 @@ void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summar
     grid->addWidget(summaryLine, 0, 1);
     grid->addWidget(editButton, 0, 2);
     // The summaries name modes such as "<Uniformly in Bounded Box>", longer
-    // than a line edit's default width: the line grows to its text.
-    QObject::connect(summaryLine, &QLineEdit::textChanged, summaryLine,
-                     [summaryLine] { summaryLine->setMinimumWidth(widthForText(summaryLine)); });
+    // than a line edit's default width: the line grows to its text, and keeps
+    // any wider room a host gave it for its longest summary.
+    QObject::connect(summaryLine, &QLineEdit::textChanged, summaryLine, [summaryLine] {
+        summaryLine->setMinimumWidth(std::max(summaryLine->minimumWidth(), widthForText(summaryLine)));
+    });
 }
 
 }  // namespace tessaro
