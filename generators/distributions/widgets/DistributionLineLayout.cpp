@@ -37,6 +37,13 @@ int widthForText(const QLineEdit* line)
 
 }  // namespace
 
+void growToSummary(QLineEdit* summaryLine)
+{
+    QObject::connect(summaryLine, &QLineEdit::textChanged, summaryLine, [summaryLine] {
+        summaryLine->setMinimumWidth(std::max(summaryLine->minimumWidth(), widthForText(summaryLine)));
+    });
+}
+
 void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summaryLine, QToolButton* editButton)
 {
     auto* grid = new QGridLayout(owner);
@@ -45,12 +52,7 @@ void layOutDistributionLine(QWidget* owner, QLabel* nameLabel, QLineEdit* summar
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(summaryLine, 0, 1);
     grid->addWidget(editButton, 0, 2);
-    // The summaries name modes such as "<Uniformly in Bounded Box>", longer
-    // than a line edit's default width: the line grows to its text, and keeps
-    // any wider room a host gave it for its longest summary.
-    QObject::connect(summaryLine, &QLineEdit::textChanged, summaryLine, [summaryLine] {
-        summaryLine->setMinimumWidth(std::max(summaryLine->minimumWidth(), widthForText(summaryLine)));
-    });
+    growToSummary(summaryLine);
 }
 
 }  // namespace tessaro
