@@ -59,6 +59,9 @@ ShortFiberTadWidget::ShortFiberTadWidget(int id, const QString& profileName_)
 
     auto* rotationPage = new QWidget(pages);
     auto* r = new QGridLayout(rotationPage);
+    // The style's page margins would cut the rotation caption in the object
+    // list's editor column.
+    r->setContentsMargins(2, 2, 2, 2);
     r->addWidget(new QLabel(QStringLiteral("Rotation about Direction [%1]").arg(degreeSign()), rotationPage), 0, 0,
                  1, 2);
     auto* perpendicularLabel = new QLabel(QStringLiteral("Perpendicular"), rotationPage);

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -276,7 +277,7 @@ TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSi
 {
     for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber",
                              "PlanarPolyhedron", "CurvedRosettaFiber", "CurvedCelluloseFiber", "IntersectedObject",
-                             "CombinedObject"}) {
+                             "CombinedObject", "ConvexPolyhedron", "Triangle", "GeneralCurvedAngularFiber"}) {
         SCOPED_TRACE(type);
         TadSingleObjectWidget list(false, 2);
         ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
@@ -286,12 +287,19 @@ TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSi
         QList<QLabel*> labels = list.rowWidget(0)->findChildren<QLabel*>();
         labels += list.settingsWidget(0)->findChildren<QLabel*>();
         bool sawModeLabel = false;
-        for (QLabel* label : labels) {
-            if (!label->isVisible())
-                continue;
-            sawModeLabel = sawModeLabel || label->text() == "Material Mode";
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << label->text().toStdString();
+        // Every page of an editor's tabs in turn.
+        QTabWidget* tabs = list.settingsWidget(0)->findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (QLabel* label : labels) {
+                if (!label->isVisible())
+                    continue;
+                sawModeLabel = sawModeLabel || label->text() == "Material Mode";
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString() << " page " << page;
+            }
         }
         EXPECT_TRUE(sawModeLabel);
     }
