@@ -30,6 +30,8 @@ ShortFiberTadWidget::ShortFiberTadWidget(int id, const QString& profileName_)
 
     auto* general = new QWidget(pages);
     auto* g = new QGridLayout(general);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setHorizontalSpacing(2);
     point1Label = new QLabel(QStringLiteral("Point1 [m]"), general);
     point2Label = new QLabel(QStringLiteral("Point2 [m]"), general);
     sizeLabel = new QLabel(sizeCaption(m_plain) + QStringLiteral(" [m]"), general);

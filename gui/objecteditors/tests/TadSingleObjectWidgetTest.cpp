@@ -304,6 +304,21 @@ TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSi
         EXPECT_TRUE(sawModeLabel);
     }
 
+    // The point boxes of a triangle and the size boxes of short fibres hold
+    // their default numbers.
+    for (const char* type : {"Triangle", "ShortCircularFiber", "ShortCelluloseFiber", "GeneralShortCelluloseFiber"}) {
+        TadSingleObjectWidget numbers(false, 2);
+        ASSERT_TRUE(numbers.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
+        numbers.show();
+        QApplication::processEvents();
+        for (QLineEdit* edit : numbers.settingsWidget(0)->findChildren<QLineEdit*>()) {
+            if (edit->isVisible()) {
+                EXPECT_GE(editTextWidth(edit), edit->fontMetrics().horizontalAdvance(edit->text()))
+                    << type << " " << edit->text().toStdString();
+            }
+        }
+    }
+
     TadSingleObjectWidget list(false, 2);
     ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf("InfiniteCircularFiber"), false));
     list.show();
