@@ -32,7 +32,8 @@ int widthForText(const QLineEdit* line)
     QStyleOptionFrame option;
     option.initFrom(line);
     option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
-    return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(w, line->sizeHint().height()), line).width();
+    const QSize contentsSize(w, line->sizeHint().height());
+    return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contentsSize, line).width();
 }
 
 }  // namespace

@@ -275,9 +275,10 @@ int editTextWidth(QLineEdit* edit)
 // circular fibre its number.
 TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSize)
 {
-    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber",
-                             "PlanarPolyhedron", "CurvedRosettaFiber", "CurvedCelluloseFiber", "IntersectedObject",
-                             "CombinedObject", "ConvexPolyhedron", "Triangle", "GeneralCurvedAngularFiber"}) {
+    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber",
+                             "InfiniteEllipticalFiber", "PlanarPolyhedron", "CurvedRosettaFiber",
+                             "CurvedCelluloseFiber", "IntersectedObject", "CombinedObject", "ConvexPolyhedron",
+                             "Triangle", "GeneralCurvedAngularFiber"}) {
         SCOPED_TRACE(type);
         TadSingleObjectWidget list(false, 2);
         ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
