@@ -50,12 +50,16 @@ const QStringList& CompositeTadWidget::partTypeNames()
 CompositeTadWidget::CompositeTadWidget(int id, const QString& typeName, bool withOperations)
     : TadSettingsWidget(id), m_typeName(typeName), m_withOperations(withOperations)
 {
+    // Margins around the tab widget and the style's page margins would take
+    // the width the captions need in the object list's editor column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     partTabs = new QTabWidget(this);
     grid->addWidget(partTabs, 1, 0);
 
     auto* general1 = new QWidget;
     auto* grid1 = new QGridLayout(general1);
+    grid1->setContentsMargins(0, 2, 0, 2);
     partTypeBox = new QComboBox(general1);
     partTypeBox->addItems(partTypeNames());
     createButton = new QPushButton(QStringLiteral("Create"), general1);
@@ -80,6 +84,7 @@ CompositeTadWidget::CompositeTadWidget(int id, const QString& typeName, bool wit
 
     auto* general2 = new QWidget;
     auto* grid2 = new QGridLayout(general2);
+    grid2->setContentsMargins(2, 2, 2, 2);
     centerLabel = new QLabel(QStringLiteral("Center [m]"), general2);
     auto* directionLabel = new QLabel(QStringLiteral("Direction"), general2);
     auto* perpendicularLabel = new QLabel(QStringLiteral("Perpendicular"), general2);

@@ -21,12 +21,16 @@ using namespace fiberfields;
 CurvedFiberTadWidget::CurvedFiberTadWidget(int id, const QString& profileName_)
     : TadSettingsWidget(id), profileName(profileName_), m_plain(plainProfileName(profileName_))
 {
+    // Margins around the tab widget and the style's page margins would take
+    // the width the captions need in the object list's editor column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     pages = new QTabWidget(this);
     grid->addWidget(pages, 0, 0);
 
     auto* shape = new QWidget(pages);
     auto* g = new QGridLayout(shape);
+    g->setContentsMargins(2, 2, 2, 2);
     sizeLabel = new QLabel(sizeCaption(m_plain) + QStringLiteral(" [m]"), shape);
     innerLabel = new QLabel(QStringLiteral("Inner Diameter [m]"), shape);
     auto* rotationLabel = new QLabel(QStringLiteral("Rotation about Direction [%1]").arg(degreeSign()), shape);

@@ -39,7 +39,10 @@ QStringList segmentHeaders(const QString& plain)
 GeneralCurvedFiberTadWidget::GeneralCurvedFiberTadWidget(int id, const QString& profileName_)
     : TadSettingsWidget(id), profileName(profileName_), m_plain(plainProfileName(profileName_))
 {
+    // The pages keep their own margins; a second pair around the tab widget
+    // would take the width the tables need in the object list's column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
     pages = new QTabWidget(this);
     grid->addWidget(pages, 0, 0);
 

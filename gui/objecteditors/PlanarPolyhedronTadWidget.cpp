@@ -42,7 +42,10 @@ QString listText(const std::vector<double>& values, bool exact)
 
 PlanarPolyhedronTadWidget::PlanarPolyhedronTadWidget(int id) : TadSettingsWidget(id)
 {
+    // The style's margins would take the width the rotation caption needs in
+    // the object list's editor column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
     centerLabel = new QLabel(QStringLiteral("Center [m]"), this);
     auto* directionLabel = new QLabel(QStringLiteral("Direction"), this);
     thicknessLabel = new QLabel(QStringLiteral("Thickness [m]"), this);

@@ -30,6 +30,8 @@ ShortFiberTadWidget::ShortFiberTadWidget(int id, const QString& profileName_)
 
     auto* general = new QWidget(pages);
     auto* g = new QGridLayout(general);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setHorizontalSpacing(2);
     point1Label = new QLabel(QStringLiteral("Point1 [m]"), general);
     point2Label = new QLabel(QStringLiteral("Point2 [m]"), general);
     sizeLabel = new QLabel(sizeCaption(m_plain) + QStringLiteral(" [m]"), general);
@@ -59,6 +61,9 @@ ShortFiberTadWidget::ShortFiberTadWidget(int id, const QString& profileName_)
 
     auto* rotationPage = new QWidget(pages);
     auto* r = new QGridLayout(rotationPage);
+    // The style's page margins would cut the rotation caption in the object
+    // list's editor column.
+    r->setContentsMargins(2, 2, 2, 2);
     r->addWidget(new QLabel(QStringLiteral("Rotation about Direction [%1]").arg(degreeSign()), rotationPage), 0, 0,
                  1, 2);
     auto* perpendicularLabel = new QLabel(QStringLiteral("Perpendicular"), rotationPage);

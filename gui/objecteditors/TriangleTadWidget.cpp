@@ -18,7 +18,10 @@ const char* const triangleLengthNames[5] = {"Center", "Point 1", "Point 2", "Poi
 
 TriangleTadWidget::TriangleTadWidget(int id) : TadSettingsWidget(id)
 {
+    // The style's margins would take the width the numbers need in the object
+    // list's editor column.
     auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(2, 2, 2, 2);
     const char* defaults[5][3] = {{"2e-5", "2e-5", "2e-5"}, {"-2e-5", "0", "0"}, {"2e-5", "-2e-5", "0"},
                                   {"2e-5", "2e-5", "0"}, {"0", "0", "1"}};
     for (int row = 0; row < 5; ++row) {

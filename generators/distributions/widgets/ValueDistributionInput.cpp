@@ -1,5 +1,7 @@
 #include "generators/distributions/widgets/ValueDistributionInput.h"
 
+#include "generators/distributions/widgets/DistributionLineLayout.h"
+
 #include "core/settings/SettingsMap.h"
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
@@ -23,6 +25,7 @@ ValueDistributionInput::ValueDistributionInput(const QString& nameText, const QS
 {
     connect(editButton, &QToolButton::clicked, this, &ValueDistributionInput::startDialog);
     connect(summaryLine, &QLineEdit::textChanged, this, &ValueDistributionInput::textChanged);
+    growToSummary(summaryLine);
     setUnit(unit, factor);
 }
 

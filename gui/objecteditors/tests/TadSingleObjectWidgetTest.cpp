@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSvgRenderer>
+#include <QTabWidget>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -269,11 +270,15 @@ int editTextWidth(QLineEdit* edit)
 }
 
 // At the list's own size the title cell of a material-mode list and the
-// editors of the oriented objects and straight fibres show their captions
-// whole, and the single diameter box of a circular fibre its number.
+// editors of the oriented objects, polyhedra, straight and curved fibres and
+// composites show their captions whole, and the single diameter box of a
+// circular fibre its number.
 TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSize)
 {
-    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber", "InfiniteEllipticalFiber"}) {
+    for (const char* type : {"Ellipsoid", "Box", "ShortRosettaFiber", "InfiniteCircularFiber",
+                             "InfiniteEllipticalFiber", "PlanarPolyhedron", "CurvedRosettaFiber",
+                             "CurvedCelluloseFiber", "IntersectedObject", "CombinedObject", "ConvexPolyhedron",
+                             "Triangle", "GeneralCurvedAngularFiber"}) {
         SCOPED_TRACE(type);
         TadSingleObjectWidget list(false, 2);
         ASSERT_TRUE(list.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
@@ -283,14 +288,36 @@ TEST(TadSingleObjectWidgetTest, CaptionsAndDiameterFitTheirColumnsAtTheInitialSi
         QList<QLabel*> labels = list.rowWidget(0)->findChildren<QLabel*>();
         labels += list.settingsWidget(0)->findChildren<QLabel*>();
         bool sawModeLabel = false;
-        for (QLabel* label : labels) {
-            if (!label->isVisible())
-                continue;
-            sawModeLabel = sawModeLabel || label->text() == "Material Mode";
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << label->text().toStdString();
+        // Every page of an editor's tabs in turn.
+        QTabWidget* tabs = list.settingsWidget(0)->findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            QApplication::processEvents();
+            for (QLabel* label : labels) {
+                if (!label->isVisible())
+                    continue;
+                sawModeLabel = sawModeLabel || label->text() == "Material Mode";
+                EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                    << label->text().toStdString() << " page " << page;
+            }
         }
         EXPECT_TRUE(sawModeLabel);
+    }
+
+    // The point boxes of a triangle and the size boxes of short fibres hold
+    // their default numbers.
+    for (const char* type : {"Triangle", "ShortCircularFiber", "ShortCelluloseFiber", "GeneralShortCelluloseFiber"}) {
+        TadSingleObjectWidget numbers(false, 2);
+        ASSERT_TRUE(numbers.addObjectOfType(TadSingleObjectWidget::typeNames().indexOf(type), false));
+        numbers.show();
+        QApplication::processEvents();
+        for (QLineEdit* edit : numbers.settingsWidget(0)->findChildren<QLineEdit*>()) {
+            if (edit->isVisible()) {
+                EXPECT_GE(editTextWidth(edit), edit->fontMetrics().horizontalAdvance(edit->text()))
+                    << type << " " << edit->text().toStdString();
+            }
+        }
     }
 
     TadSingleObjectWidget list(false, 2);

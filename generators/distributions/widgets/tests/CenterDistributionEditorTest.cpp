@@ -6,12 +6,15 @@
 #include "generators/distributions/widgets/tests/ModalRun.h"
 #include "gui/dialogs/tests/BoxLog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -49,6 +52,15 @@ TEST(CenterDistributionWidgetTest, SummaryForEveryMode)
         widget.setDistribution(d);
         EXPECT_EQ(widget.summaryLine->text(), summary);
         EXPECT_TRUE(widget.summaryLine->isReadOnly());
+        // The shown line holds its whole summary.
+        widget.show();
+        QApplication::processEvents();
+        QStyleOptionFrame option;
+        option.initFrom(widget.summaryLine);
+        option.lineWidth = widget.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, widget.summaryLine);
+        const int room =
+            widget.style()->subElementRect(QStyle::SE_LineEditContents, &option, widget.summaryLine).width() - 4;
+        EXPECT_GE(room, widget.summaryLine->fontMetrics().horizontalAdvance(summary)) << summary.toStdString();
     }
     CenterDistributionWidget noUnit("Center in Sheet", 1, "", 9, true);
     EXPECT_EQ(noUnit.nameLabel->text(), "Center in Sheet");

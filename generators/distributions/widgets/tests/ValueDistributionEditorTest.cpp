@@ -17,6 +17,9 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include <QApplication>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -387,6 +390,31 @@ TEST(ValueDistributionInputTest, WritesAndReadsItsBlockInStoredUnits)
     other.summaryLine->setText("ignored");  // read-only kinds take no typing
     EXPECT_DOUBLE_EQ(other.getDistribution().lowerBound, 0.00001);
     delete input;
+}
+
+// Placed in a dialog's grid, the summary line holds its whole summary.
+TEST(ValueDistributionInputTest, SummaryLineHoldsItsWholeText)
+{
+    for (int type : {int(ValueDistribution::Table), int(ValueDistribution::Uniform)}) {
+        QWidget page;
+        auto* grid = new QGridLayout(&page);
+        auto* input = new ValueDistributionInput("Filling Diameter", "FillingDiameter", 1, "m", 31);
+        input->setParent(&page);
+        input->QWidget::hide();
+        input->addToLayout(grid, 0, 0);
+        ValueDistribution stored;
+        stored.setUniform(0.000012345, 0.000023456);
+        stored.type = ValueDistribution::Type(type);
+        input->setDistribution(stored);
+        page.show();
+        QApplication::processEvents();
+        QLineEdit* line = input->summaryLine;
+        QStyleOptionFrame option;
+        option.initFrom(line);
+        option.lineWidth = line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line);
+        const int room = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line).width() - 4;
+        EXPECT_GE(room, line->fontMetrics().horizontalAdvance(line->text())) << line->text().toStdString();
+    }
 }
 
 TEST(ValueDistributionInputTest, InactiveLookGreysWithoutDisabling)

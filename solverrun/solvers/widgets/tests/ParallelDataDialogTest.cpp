@@ -11,6 +11,8 @@
 #include <QGridLayout>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QToolButton>
 
@@ -179,6 +181,28 @@ TEST_F(ParallelDialog, InputShowsSummaryChecksAndEdits)
     EXPECT_FALSE(strict.check(message));
     EXPECT_EQ(message, QStringLiteral("Parallelization Mode LOCAL_THREADS is not supported."));
     grid.removeWidget(&input);
+}
+
+// Shown in a dialog's grid, the line holds its whole summary.
+TEST_F(ParallelDialog, InputShowsItsWholeSummary)
+{
+    for (const char* mode : {"REMOTE_THREADS", "DISTRIBUTED", "SEQUENTIAL"}) {
+        QWidget host;
+        auto* grid = new QGridLayout(&host);
+        auto* input = new ParallelDataInput(QStringLiteral("Parallelization"));
+        input->addToLayout(grid, 0, 0);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QStringLiteral("<Parallelization>\nMode %1\nNumberOfThreads 1\n</Parallelization>\n")
+                                       .arg(QLatin1String(mode))));
+        input->read(map);
+        host.show();
+        QApplication::processEvents();
+        QStyleOptionFrame option;
+        option.initFrom(input);
+        option.lineWidth = input->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, input);
+        const int room = input->style()->subElementRect(QStyle::SE_LineEditContents, &option, input).width() - 4;
+        EXPECT_GE(room, input->fontMetrics().horizontalAdvance(input->text())) << input->text().toStdString();
+    }
 }
 
 }  // namespace
