@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <cstdlib>
 
@@ -70,6 +72,19 @@ QColor contrastTextColor(const QColor& background)
 int getLabelFontPixelSize()
 {
     return labelFont().pixelSize();
+}
+
+int lineEditWidthForText(const QLineEdit* line)
+{
+    const QMargins text = line->textMargins();
+    const QMargins contents = line->contentsMargins();
+    const int w = line->fontMetrics().horizontalAdvance(line->text()) + 4 + text.left() + text.right() +
+                  contents.left() + contents.right();
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    const QSize contentsSize(w, line->sizeHint().height());
+    return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contentsSize, line).width();
 }
 
 }  // namespace tessaro

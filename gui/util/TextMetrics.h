@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class QLineEdit;
+
 namespace tessaro {
 
 // Metrics of the font a label takes and of a line edit (GUI thread only).
@@ -13,6 +15,10 @@ int getLineEditHeight();
 QSize getIdLabelSize();
 QSize getNumberLabelSize();
 int getLabelFontPixelSize();
+
+// Smallest width at which a line edit shows its whole current text, reckoned
+// as the line edit reckons its own size hint.
+int lineEditWidthForText(const QLineEdit* line);
 
 // Black or white text, whichever reads better on the background.
 QColor contrastTextColor(const QColor& background);

@@ -2,34 +2,14 @@
 
 #include "gui/inputs/InputGroup.h"
 #include "gui/inputs/Palettes.h"
+#include "gui/util/TextMetrics.h"
 #include "solverrun/solvers/widgets/ParallelDataDialog.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QStyle>
-#include <QStyleOptionFrame>
 #include <QToolButton>
 
 namespace tessaro {
-
-namespace {
-
-// Smallest width at which a line edit shows its whole text, reckoned as the
-// line edit reckons its own size hint.
-int widthForText(const QLineEdit* line)
-{
-    const QMargins text = line->textMargins();
-    const QMargins contents = line->contentsMargins();
-    const int w = line->fontMetrics().horizontalAdvance(line->text()) + 4 + text.left() + text.right() +
-                  contents.left() + contents.right();
-    QStyleOptionFrame option;
-    option.initFrom(line);
-    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
-    const QSize contentsSize(w, line->sizeHint().height());
-    return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contentsSize, line).width();
-}
-
-}  // namespace
 
 ParallelDataInput::ParallelDataInput(InputGroup* group, const QString& caption)
     : ParallelDataInput(caption)
@@ -45,7 +25,7 @@ ParallelDataInput::ParallelDataInput(const QString& caption)
     connect(m_button, &QToolButton::clicked, this, &ParallelDataInput::startDialog);
     // Summaries such as "<remote threads - 1x>" are longer than a line
     // edit's default width: the line grows to its text.
-    connect(this, &QLineEdit::textChanged, this, [this] { setMinimumWidth(widthForText(this)); });
+    connect(this, &QLineEdit::textChanged, this, [this] { setMinimumWidth(lineEditWidthForText(this)); });
     setText(m_data.getDescription(localParallel()));
 }
 
