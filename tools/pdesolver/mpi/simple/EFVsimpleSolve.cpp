@@ -5,6 +5,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/mpi/core/CollectiveChecks.h"
 #include "tools/pdesolver/mpi/simple/ForcedFlowPath.h"
 
@@ -27,6 +28,15 @@ int EFVsimple::solve(OverlapVolumeB& grid, const pdesolver::DurozoZUVParams& par
         if (estimateMemoryOnly) {
             logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", memoryEstimate / 1024.0);
             logDebug("###EstimatedDiskSpace### %1.1f KB\n", diskEstimate / 1024.0);
+            // The launcher asked only for the figures: an estimate above the
+            // limit is told and the run ends normally. The estimate is the
+            // same on every process, so all end here alike.
+            if (params.memoryLimitMB > 0 &&
+                memoryEstimate / 1024.0 / 1024.0 > static_cast<double>(params.memoryLimitMB)) {
+                logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n",
+                         static_cast<long>(params.memoryLimitMB));
+                throw RunEnded(0);
+            }
             return 0;
         }
         // Both estimates and the limits are the same on every process.

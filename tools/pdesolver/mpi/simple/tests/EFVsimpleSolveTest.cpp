@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/mpi/core/CollectiveError.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/tests/LogCapture.h"
@@ -66,6 +67,38 @@ TEST(EFVsimpleSolveTest, EstimateOnlyPrintsTheTwoLinesAndAllocatesNothing)
     EXPECT_GT(run.solver->memoryEstimate, 0.0);
     EXPECT_EQ(run.solver->u, nullptr);
     EXPECT_EQ(run.solver->cellFlags, nullptr);
+}
+
+// Asked only for the figures, an estimate above a positive limit is told
+// after them and ends the run with exit code 0; within the limit the call
+// returns.
+TEST(EFVsimpleSolveTest, EstimateOnlyAboveTheLimitEndsTheRunWithExitCode0)
+{
+    for (const std::int64_t limit : {std::int64_t{1}, std::int64_t{1} << 20}) {
+        SCOPED_TRACE(limit);
+        SolveRun run(100, 100, 20, true);
+        run.params.estimateOnly = true;
+        run.params.memoryLimitMB = limit;
+        testing::LogCapture log;
+        int exitCode = -1;
+        try {
+            EXPECT_EQ(run.solver->solve(*run.grid, run.params, false), 0);
+        } catch (const RunEnded& ended) {
+            exitCode = ended.exitCode();
+        }
+        EXPECT_EQ(exitCode, limit == 1 ? 0 : -1);
+        EXPECT_EQ(run.solver->u, nullptr);
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        const std::size_t disk = text.find("###EstimatedDiskSpace### ");
+        const std::size_t notice = text.find("    which is smaller than value set for EstimateMemory: 1 MB\n");
+        ASSERT_NE(disk, std::string::npos) << text;
+        EXPECT_EQ(notice != std::string::npos, limit == 1) << text;
+        if (limit == 1) {
+            EXPECT_GT(notice, disk) << text;
+        }
+    }
 }
 
 // An estimate above a positive limit is an error on every process (exit 1
