@@ -2,6 +2,7 @@
 
 #include "core/TSUtilityLib/Logger.h"
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/simple/EFVsimple.h"
@@ -54,6 +55,12 @@ void estimateDurozoZUV(EFVsimple& s, std::int64_t memoryLimitMB, bool estimateOn
     if (estimateOnly) {
         logDebug("###EstimatedMemoryRequirement### %1.1f KB\n", s.memoryEstimate / 1024.0);
         logDebug("###EstimatedDiskSpace### %1.1f KB\n", s.diskEstimate / 1024.0);
+        // Asked only for the figures: an estimate above the limit is told and
+        // the run ends normally.
+        if (memoryLimitMB > 0 && s.memoryEstimate / 1024.0 / 1024.0 > static_cast<double>(memoryLimitMB)) {
+            logDebug("    which is smaller than value set for EstimateMemory: %ld MB\n", static_cast<long>(memoryLimitMB));
+            throw RunEnded(0);
+        }
         return;
     }
     const double freeBytes = static_cast<double>(freeDiskBytes);

@@ -2,8 +2,10 @@
 
 #include "tools/pdesolver/simple/SimpleServices.h"
 #include "tools/pdesolver/simple/RestartInput.h"
+#include "tools/pdesolver/simple/runDurozoZUV.h"
 
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/RunEnded.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/tests/LogCapture.h"
@@ -72,6 +74,34 @@ TEST(EFVsimple, FlatAxisIsNeverSymmetricAndDoublesItsWallFactor)
     EXPECT_FALSE(solver.symmetricX);
     EXPECT_DOUBLE_EQ(solver.slipFactorX, 1.0);
     EXPECT_DOUBLE_EQ(solver.slipFactorZ, 1.0);
+}
+
+// Asked only for the figures, an estimate above a positive limit is told
+// after them and ends the run with exit code 0; within the limit it returns.
+TEST(EFVsimple, EstimateOnlyAboveTheLimitEndsTheRunWithExitCode0)
+{
+    auto s = open(100, 100, 20);
+    EFVsimple solver(setupFor(*s));
+    for (const std::int64_t limit : {std::int64_t{1}, std::int64_t{1} << 20}) {
+        SCOPED_TRACE(limit);
+        pdesolver::testing::LogCapture log;
+        int exitCode = -1;
+        try {
+            estimateDurozoZUV(solver, limit, true, 0);
+        } catch (const RunEnded& ended) {
+            exitCode = ended.exitCode();
+        }
+        EXPECT_GT(solver.memoryEstimate, 1024.0 * 1024.0);
+        EXPECT_EQ(exitCode, limit == 1 ? 0 : -1);
+        const std::string text = log.take();
+        const std::size_t disk = text.find("###EstimatedDiskSpace### ");
+        const std::size_t notice = text.find("    which is smaller than value set for EstimateMemory: 1 MB\n");
+        ASSERT_NE(disk, std::string::npos) << text;
+        EXPECT_EQ(notice != std::string::npos, limit == 1) << text;
+        if (limit == 1) {
+            EXPECT_GT(notice, disk) << text;
+        }
+    }
 }
 
 TEST(EFVsimple, SlipLengthAndNoSlipAxisSetTheirFactors)
