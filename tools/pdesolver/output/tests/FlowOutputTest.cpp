@@ -219,6 +219,60 @@ TEST(FlowOutputTest, MeanVelocityExperimentHitsTheTarget)
     EXPECT_EQ(out.fileStatus(), 1); // no name: nothing written
 }
 
+TEST(FlowOutputTest, FieldNamesTakeTheVapExtensionAndOnlyALowerCaseOneIsQuiet)
+{
+    const struct
+    {
+        std::string given;
+        std::string written;
+        bool line;
+    } cases[] = {
+        {"a.dat", "a.vap", true},
+        {"a.VAP", "a.vap", true},
+        {"a", "a.vap", true},
+        {"a.b.vap", "a.b.vap", false},
+    };
+    const auto s = structure(1, 1, 2, "0 0\n");
+    for (const auto& c : cases) {
+        Fields f(s->size());
+        f.w.fill(1.0);
+        FlowOutput out(inputs(f, *s));
+        const fs::path folder = testDir() / "names";
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        testing::LogCapture log;
+        out.writeFlowField((folder / c.given).string(), false, 0, false, 0.0, false, false, 0);
+        EXPECT_EQ(log.take().find(" Flow output file is written in VAP format!\n") != std::string::npos, c.line)
+            << c.given;
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(folder))
+            files.push_back(entry.path().filename().string());
+        EXPECT_EQ(files, std::vector<std::string>{c.written}) << c.given;
+    }
+}
+
+TEST(FlowOutputTest, ForceDrivenRunsReportNoDropDirectionOrResistivity)
+{
+    const auto s = structure(1, 1, 4, "0 1 0 0\n");
+    Fields f(s->size());
+    f.w.fill(0.5);
+    FlowOutput::Inputs in = inputs(f, *s);
+    in.forceFile = "force.tuf";
+    FlowOutput out(in);
+    testing::LogCapture log;
+    out.writeFlowField("", false, 0, false, 0.0, false, false, 0);
+    const fs::path results = testDir() / "forced.txt";
+    out.writeResults(results.string(), false, nullptr, nullptr);
+    const std::string lines = log.take();
+    EXPECT_EQ(lines.find("Physical flow resistivity:"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Physical mean velocity:"), std::string::npos) << lines;
+    const std::string file = readFile(results);
+    for (const char* key : {"Direction", "PhysicalPressureDifference", "PhysicalFlowResistivity"})
+        EXPECT_EQ(value(file, key), "<missing>") << key;
+    EXPECT_NE(value(file, "PhysicalMeanVelocityZ"), "<missing>");
+    EXPECT_NE(value(file, "PhysicalFlowPermeabilitiesZ"), "<missing>");
+}
+
 TEST(FlowOutputTest, EmptyAndPorelessStructures)
 {
     const auto empty = structure(1, 1, 2, "0 0\n");
