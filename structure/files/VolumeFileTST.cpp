@@ -65,7 +65,9 @@ bool readHeader(std::FILE* file, const QString& fileName, F::Header& header, std
     const std::int64_t size = F::fileSize(file);
     if (size < 0)
         return false;
-    if (F::mapOffsetBeyondFile(header, size)) {
+    // The file may end one byte before its map offset; a shorter file is
+    // corrupt. (That one missing byte then fails the data or map read.)
+    if (header.mapOffset != 0 && size < std::int64_t(header.mapOffset) - 1) {
         logMessage(".tst file corrupt. geomOffset > file size.\n");
         return false;
     }

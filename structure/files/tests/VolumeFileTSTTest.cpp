@@ -357,7 +357,11 @@ INSTANTIATE_TEST_SUITE_P(
         CorruptCase{"WrongMagic", header(0, 2, 1, 3, "tst2") + kRuns2x1x3, ""},
         CorruptCase{"ShortOffset", std::string("tst1\x1a\x00", 6), "Could not read offset.\n"},
         CorruptCase{"ShortExtents", "tst1" + u32(0) + u32(2), "Could not jump to end of header.\n"},
-        CorruptCase{"OffsetBeyondFile", header(27, 2, 1, 3) + kRuns2x1x3, ".tst file corrupt. geomOffset > file size.\n"},
+        CorruptCase{"OffsetBeyondFile", header(28, 2, 1, 3) + kRuns2x1x3, ".tst file corrupt. geomOffset > file size.\n"},
+        // A file one byte short of its map offset passes the size check and
+        // fails on its missing map text instead.
+        CorruptCase{"OffsetOneBeyondFile", header(27, 2, 1, 3) + kRuns2x1x3,
+                    "OffsetOneBeyondFile.tst': the key/value text at byte 27 is cut short: the text is empty.\n"},
         CorruptCase{"OffsetInsideHeader", header(8, 2, 1, 3) + kRuns2x1x3, ".tst file corrupt. geomOffset inside the header.\n"},
         CorruptCase{"ZeroExtent", header(0, 2, 0, 3) + kRuns2x1x3, ".tst file corrupt. Geometry size (2, 0, 3)"},
         CorruptCase{"ExtentBeyondInt", header(0, 0x80000000u, 1, 1) + kRuns2x1x3, ".tst file corrupt. Geometry size"},
