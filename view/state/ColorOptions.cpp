@@ -56,6 +56,7 @@ const std::array<const char*, 6>& TSColors::schemeWords()
 
 void TSColors::setScheme(const QString& word)
 {
+    m_schemeWord = word;
     m_scheme = -1;
     for (int i = 0; i < static_cast<int>(schemeWords().size()); ++i)
         if (word == QLatin1String(schemeWords()[static_cast<std::size_t>(i)]))
@@ -64,7 +65,7 @@ void TSColors::setScheme(const QString& word)
 
 QString TSColors::schemeWord() const
 {
-    return m_scheme >= 0 ? QString::fromLatin1(schemeWords()[static_cast<std::size_t>(m_scheme)]) : QString();
+    return m_schemeWord;
 }
 
 void TSColors::read(SettingsMap& map)

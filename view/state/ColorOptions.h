@@ -45,7 +45,8 @@ public:
     // materials outside the views show it. 0 for a key that is not there.
     static std::uint8_t getBuiltinMaterialColor(int material, int channel);
 
-    // The word is looked up; -1 when it is not a scheme word.
+    // The word is looked up; -1 when it is not a scheme word. The word is
+    // kept either way, so a stored state is written back as it was read.
     void setScheme(const QString& word);
     int schemeIndex() const { return m_scheme; }
     QString schemeWord() const;
@@ -61,6 +62,7 @@ private:
     std::uint8_t background(int channel) const;
 
     int m_scheme = UserDefined;
+    QString m_schemeWord = QStringLiteral("USER_DEFINED");
 };
 
 // Which material IDs the views draw.

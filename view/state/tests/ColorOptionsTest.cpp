@@ -57,6 +57,22 @@ TEST(ColorOptionsTest, SchemesDecideMaterialAndBackgroundColours)
     }
 }
 
+TEST(ColorOptionsTest, UnknownSchemeWordIsWrittenBackAsItWasRead)
+{
+    ColorOptions& options = ColorOptions::instance();
+    SettingsMap map = defaults("PURPLE");
+    options.readFrom(map);
+    EXPECT_EQ(options.colors.schemeIndex(), -1);
+
+    SettingsMap written;
+    written.setPrefix("Tessaro:ColorOptions");
+    options.colors.write(written);
+    written.resetPrefix();
+    EXPECT_EQ(written.getString("Tessaro:ColorOptions:MaterialColors:Scheme"), "PURPLE");
+    EXPECT_FALSE(written.contains("Tessaro:ColorOptions:MaterialColors:Material01RGB"));
+    EXPECT_FALSE(written.contains("Tessaro:ColorOptions:MaterialColors:BackgroundRGB"));
+}
+
 TEST(ColorOptionsTest, VisibilityIsReadPerMaterialAndSettable)
 {
     ColorOptions& options = ColorOptions::instance();
