@@ -63,8 +63,6 @@ void writeFlowPlots(SettingsMap& results, const QString& resultFolder, SettingsM
         layeredTitles << QStringLiteral("Layered Pressure ") + letter + QStringLiteral("-Direction");
         convergenceTitles << QStringLiteral("Convergence ") + letter + QStringLiteral("-Direction");
     }
-    if (files.isEmpty())
-        return;
     PlotGroup profiles(layered == LayeredSource::SolverFiles ? files : QStringList(), layeredTitles,
                        keys::LayeredPressureValues, QStringLiteral("Pressure"), QStringLiteral("Pa"));
     if (layered == LayeredSource::ResultMap)

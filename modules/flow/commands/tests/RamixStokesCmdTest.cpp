@@ -521,5 +521,28 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
     EXPECT_NEAR(stored.getDouble("FlowResistivityZ"), results.getDouble("FlowResistivityZ") / 2, 1e-9);
 }
 
+TEST_F(AdaptiveTreeCommand, AResultWithoutSolverFilesStillGetsItsPlotsBlock)
+{
+    // A run that discarded its folder names no solver result files: the plot
+    // writers still enter an empty "Plots" block, as for any other result.
+    RamixStokesCmd post("Hydrelo", false, false);
+    post.setPostProcessingMode();
+    settings(post.name(), "FileName Run.tsr\nDirectionEnabledX 1\n");
+    read(post);
+    for (int d = 0; d < 3; ++d)
+        post.setMediaThickness(d, 2e-6);
+    SettingsMap stored;
+    stored.put("Permeability11", 1e-12);
+    stored.put("MediaThicknessForPostX", 1e-6);
+    SettingsMap plotMap;
+    QString report;
+    ASSERT_TRUE(post.postProcess(stored, plotMap, report));
+    ASSERT_TRUE(plotMap.contains("Plots:NumberOfPlots"));
+    EXPECT_EQ(plotMap.getInt("Plots:NumberOfPlots"), 0);
+    EXPECT_FALSE(plotMap.contains("Plots:Plot1:PlotTitle"));
+    EXPECT_NEAR(plotMap.getDouble("Parameters:MediaThicknessForPostX"), 2e-6, 1e-18);
+    EXPECT_NEAR(stored.getDouble("Permeability11"), 2e-12, 1e-24);
+}
+
 }  // namespace
 }  // namespace tessaro
