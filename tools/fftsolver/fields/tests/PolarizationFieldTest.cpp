@@ -301,11 +301,26 @@ TEST(PolarizationFieldTest, ConversionsGiveTheStrainAndTheStressOfEveryFormulati
                 for (std::uint64_t y = 0; y < 2; ++y)
                     for (std::uint64_t m = 0; m < 6; ++m)
                         field->valueAt(0, m, x, y, 0) = value[m];
+            // A twin writes its unsaved solution before converting it, so the
+            // pending update brings back exactly the unknown.
+            const bool twin = f == "Polarization" || f == "Eigenstrain";
+            const std::vector<double> solution(field->data(), field->data() + field->size());
+            const std::string stepFile = "conversion" + f + ".zuz";
+            if (twin)
+                field->setStepFile(stepFile, false);
             if (toStress)
                 field->convertToStress(setup.grid.context);
             else
                 field->convertToStrain(setup.grid.context);
             EXPECT_LT(distance(*field, toStress ? sigma : eps), 1e-14);
+            if (!twin)
+                continue;
+            EXPECT_FALSE(field->stepSavePending());
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+            EXPECT_TRUE(field->applyPendingUpdate());
+            EXPECT_EQ(std::vector<double>(field->data(), field->data() + field->size()), solution);
+            EXPECT_EQ(field->getStateCode(), SolutionBufferState::Solution);
+            std::filesystem::remove(stepFile);
         }
         // The same one point at a time: the solution quantity and its dual.
         const std::shared_ptr<ElasticityHyperelasticityImage> field = createSolutionField(f, 2, 2, 1, rule, rule, "E");
