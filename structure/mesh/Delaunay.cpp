@@ -424,12 +424,12 @@ void Delaunay::splitAt(DelaunayFace* face, std::int32_t k)
         f->legalize(stamp);
 }
 
-void Delaunay::removeFace(DelaunayFace* f)
+void Delaunay::removeFace(std::vector<std::unique_ptr<DelaunayFace>>& list, DelaunayFace* f)
 {
     f->unlink();
-    const auto it = std::find_if(faces.begin(), faces.end(), [f](const auto& g) { return g.get() == f; });
-    if (it != faces.end())
-        faces.erase(it);
+    const auto it = std::find_if(list.begin(), list.end(), [f](const auto& g) { return g.get() == f; });
+    if (it != list.end())
+        list.erase(it);
 }
 
 void Delaunay::orientFaces()

@@ -108,8 +108,10 @@ public:
     std::size_t flipAll();
     DelaunayFace* findFace(const Point2& p) const;
     Point2 vertex(std::int32_t i) const { return vertices[static_cast<std::size_t>(i)]; }
-    // Unlinks f and removes (deletes) it from the face list.
-    void removeFace(DelaunayFace* f);
+    // Unlinks f and removes (deletes) its first occurrence from the list; the
+    // rest keep their order. The one-argument form works on the face list.
+    void removeFace(std::vector<std::unique_ptr<DelaunayFace>>& list, DelaunayFace* f);
+    void removeFace(DelaunayFace* f) { removeFace(faces, f); }
     // Appends the face (a, b, c) linked to the faces sharing its edges and
     // legalizes it under a new stamp.
     void addFace(std::int32_t a, std::int32_t b, std::int32_t c);

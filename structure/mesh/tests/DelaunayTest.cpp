@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -100,6 +101,68 @@ TEST(DelaunayTest, StartRectangleHasFourCornersAndTwoFaces)
     std::int32_t first = -1, second = -1;
     EXPECT_THROW(a.GetCommon(b, first, second), Error);
     EXPECT_EQ(log.count("GetCommon ERROR\n"), 1);
+}
+
+TEST(DelaunayTest, TopologyErrorsLogTheirLineAndThrowTheFixedText)
+{
+    struct Case
+    {
+        const char* line;
+        std::function<void(Delaunay&)> run;
+    };
+    // Face 0 is (2, 0, 3): {0, 1} is no edge of it.
+    const std::vector<Case> cases{
+        {"GetN Error\n", [](Delaunay& d) { d.faces[0]->GetN(0, 1); }},
+        {"SetN Error\n", [](Delaunay& d) { d.faces[0]->SetN(0, 1, nullptr); }},
+        {"GetUncommon Error\n", [](Delaunay& d) { d.faces[0]->GetUncommon(0, 1); }},
+        {"Delaunay Error: Not Inserted!\n",
+         [](Delaunay& d) {
+             d.vertices.push_back({5, 5});
+             d.insertPoint(4);
+         }},
+    };
+    for (const Case& c : cases) {
+        Delaunay d;
+        d.setBox({0, 0}, {2, 2});
+        testing::LogCapture log;
+        try {
+            c.run(d);
+            ADD_FAILURE() << c.line;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Error in Delaunay. See Debug Command Line for more information.");
+        }
+        EXPECT_EQ(log.count(c.line), 1) << c.line;
+    }
+}
+
+// Removal from a list unlinks the face from its neighbours and keeps the
+// order of the others.
+TEST(DelaunayTest, RemovingAFaceClearsTheLinksToItAndKeepsTheOrder)
+{
+    Delaunay d;
+    d.setBox({0, 0}, {2, 2});
+    d.vertices.push_back({1.5, 0.5});
+    d.insertPoint(4);
+    ASSERT_EQ(d.faces.size(), 4u);
+    std::vector<DelaunayFace*> before;
+    for (const auto& f : d.faces)
+        before.push_back(f.get());
+    DelaunayFace* gone = before[1];
+    const std::array<DelaunayFace*, 3> around{gone->nb0, gone->nb1, gone->nb2};
+    d.removeFace(d.faces, gone);
+    ASSERT_EQ(d.faces.size(), 3u);
+    EXPECT_EQ(d.faces[0].get(), before[0]);
+    EXPECT_EQ(d.faces[1].get(), before[2]);
+    EXPECT_EQ(d.faces[2].get(), before[3]);
+    int neighbours = 0;
+    for (DelaunayFace* g : around)
+        if (g) {
+            ++neighbours;
+            EXPECT_NE(g->nb0, gone);
+            EXPECT_NE(g->nb1, gone);
+            EXPECT_NE(g->nb2, gone);
+        }
+    EXPECT_GE(neighbours, 1);
 }
 
 // The two faces at the start rectangle's diagonal split at a vertex on it:
