@@ -74,17 +74,23 @@ int getLabelFontPixelSize()
     return labelFont().pixelSize();
 }
 
-int lineEditWidthForText(const QLineEdit* line)
+int lineEditWidthFor(const QLineEdit* line, const QString& text)
 {
-    const QMargins text = line->textMargins();
+    // 2 pixels each side inside the frame, and one more for the cursor.
+    const QMargins textMargins = line->textMargins();
     const QMargins contents = line->contentsMargins();
-    const int w = line->fontMetrics().horizontalAdvance(line->text()) + 4 + text.left() + text.right() +
+    const int w = line->fontMetrics().horizontalAdvance(text) + 2 * 2 + 1 + textMargins.left() + textMargins.right() +
                   contents.left() + contents.right();
     QStyleOptionFrame option;
     option.initFrom(line);
     option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
     const QSize contentsSize(w, line->sizeHint().height());
     return line->style()->sizeFromContents(QStyle::CT_LineEdit, &option, contentsSize, line).width();
+}
+
+int lineEditWidthForText(const QLineEdit* line)
+{
+    return lineEditWidthFor(line, line->text());
 }
 
 }  // namespace tessaro

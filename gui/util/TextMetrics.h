@@ -16,8 +16,9 @@ QSize getIdLabelSize();
 QSize getNumberLabelSize();
 int getLabelFontPixelSize();
 
-// Smallest width at which a line edit shows its whole current text, reckoned
-// as the line edit reckons its own size hint.
+// Smallest width at which a line edit shows the whole of a text, reckoned as
+// the line edit reckons its own size hint; the second form takes its current text.
+int lineEditWidthFor(const QLineEdit* line, const QString& text);
 int lineEditWidthForText(const QLineEdit* line);
 
 // Black or white text, whichever reads better on the background.

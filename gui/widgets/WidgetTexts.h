@@ -1,8 +1,9 @@
 #pragma once
 
+#include "gui/util/TextMetrics.h"
+
 #include <QChar>
 #include <QLineEdit>
-#include <QStyle>
 #include <QString>
 
 // Texts that several widgets of this folder show alike.
@@ -21,14 +22,10 @@ inline QString exponentText(double value)
 
 // The least width of an edit that shows such values: a grid squeezed to its
 // minimum would otherwise cut the first digits. The widest text is a negative
-// number with a three-digit exponent; the line edit keeps 2 pixels each side
-// inside its frame, and one more for the cursor.
+// number with a three-digit exponent.
 inline int exponentEditWidth(const QLineEdit* edit)
 {
-    const int text = edit->fontMetrics().horizontalAdvance(QStringLiteral("-0.00000e+000"));
-    const QMargins margins = edit->textMargins();
-    const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-    return text + margins.left() + margins.right() + 2 * frame + 2 * 2 + 1;
+    return lineEditWidthFor(edit, QStringLiteral("-0.00000e+000"));
 }
 
 }  // namespace tessaro::detail

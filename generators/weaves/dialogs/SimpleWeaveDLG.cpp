@@ -14,11 +14,11 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/TextInput.h"
 #include "gui/inputs/UintInput.h"
+#include "gui/util/TextMetrics.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QStyle>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -51,10 +51,7 @@ QGridLayout* addPage(QTabWidget* tabs, const QString& title)
 // too narrow, leaving only the tail of a number such as 188.148 in view.
 void fitMeshCount(DoubleInput* input)
 {
-    const int text = input->fontMetrics().horizontalAdvance(QStringLiteral("8888.888"));
-    const QMargins margins = input->textMargins();
-    input->setMinimumWidth(text + margins.left() + margins.right()
-                           + 2 * input->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 8);
+    input->setMinimumWidth(lineEditWidthFor(input, QStringLiteral("8888.888")));
 }
 
 void setBlocked(DoubleInput* input, double value)
