@@ -158,7 +158,9 @@ bool ChartaneCmd::readParameters(SettingsMap& map)
         m_probabilities.push_back(map.getDouble("Probability"));
         const double weight = map.getDouble("SpecificWeight");
         m_specificWeights.push_back(release < Release2015 ? weight / 1000.0 : weight);
-        std::unique_ptr<TADGenerator> generator = TADGenerator::create(map, release, 0);
+        // The lay-down places the fibres itself: variant 3 keeps the compact
+        // generators' centre distributions out of the block and the checks.
+        std::unique_ptr<TADGenerator> generator = TADGenerator::create(map, release, 3);
         map.pop(block);
         if (!generator) {
             m_errorMessage = QStringLiteral("Could not create fiber generator no %1").arg(n);

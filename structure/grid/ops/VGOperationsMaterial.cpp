@@ -18,9 +18,11 @@ using gridops::Packed;
 
 namespace {
 
-// Visits every voxel slice by slice with a progress level of nz - 1 steps.
-template <class F>
-void recolour(VG& grid, const QString& title, F&& newValue)
+// Visits every voxel slice by slice with a progress level of nz - 1 steps;
+// then() runs before the level closes, so the statistics pass is a step of
+// the operation's level (and never a new task that would clear a cancel).
+template <class F, class Then>
+void recolour(VG& grid, const QString& title, F&& newValue, Then&& then)
 {
     ProgressScope progress(title, grid.nz() - 1);
     ProgressData& data = ProgressData::instance();
@@ -30,6 +32,7 @@ void recolour(VG& grid, const QString& title, F&& newValue)
             for (int x = 0; x < grid.nx(); ++x)
                 grid.set(x, y, z, static_cast<unsigned char>(newValue(grid.get(x, y, z))));
     }
+    then();
 }
 
 bool containsMaterial(const VG& grid, int material)
@@ -49,11 +52,11 @@ bool sameExtents(const VG& grid, const NewDistanceMap<unsigned char>& map)
 
 // Parallel over z-planes: each thread writes only its own planes. change(d, v)
 // gives the new value of a voxel with squared distance d and value v, or -1.
+// The caller holds the progress level of nz steps.
 template <class F>
-void applyByDistance(VG& grid, const NewDistanceMap<unsigned char>& map, const QString& title, F&& change)
+void applyByDistance(VG& grid, const NewDistanceMap<unsigned char>& map, F&& change)
 {
     const int nx = grid.nx(), ny = grid.ny(), nz = grid.nz();
-    ProgressScope progress(title, nz);
     const Packed dst(grid);
     const unsigned int* d = map.data();
     gridops::SliceCounter counter;
@@ -81,8 +84,8 @@ bool VGOperations::changeColor(VG* grid, int from, int to)
 {
     if (!grid)
         return false;
-    recolour(*grid, QStringLiteral("Changing colors"), [&](int v) { return v == from ? to : v; });
-    finishStatistics(grid);
+    recolour(*grid, QStringLiteral("Changing colors"), [&](int v) { return v == from ? to : v; },
+             [&] { finishStatistics(grid); });
     return true;
 }
 
@@ -90,8 +93,8 @@ bool VGOperations::swapColors(VG* grid, int a, int b)
 {
     if (!grid)
         return false;
-    recolour(*grid, QStringLiteral("Swapping colors"), [&](int v) { return v == a ? b : (v == b ? a : v); });
-    finishStatistics(grid);
+    recolour(*grid, QStringLiteral("Swapping colors"), [&](int v) { return v == a ? b : (v == b ? a : v); },
+             [&] { finishStatistics(grid); });
     return true;
 }
 
@@ -99,8 +102,8 @@ bool VGOperations::setSolidMaterial(VG* grid, int material)
 {
     if (!grid)
         return false;
-    recolour(*grid, QStringLiteral("Changing colors"), [&](int v) { return v != 0 ? material : v; });
-    finishStatistics(grid);
+    recolour(*grid, QStringLiteral("Changing colors"), [&](int v) { return v != 0 ? material : v; },
+             [&] { finishStatistics(grid); });
     return true;
 }
 
@@ -143,8 +146,8 @@ bool VGOperations::dilateByRadius(VG* grid, double radius, int material,
     const unsigned int threshold =
         r2 < kLargest ? static_cast<unsigned int>(std::floor(std::max(r2, 0.0))) : 4294967294u;
     const unsigned char id = static_cast<unsigned char>(material & 0x0F);
-    applyByDistance(*grid, *distanceMap, QStringLiteral("Dilating..."),
-                    [&](unsigned int d, int) { return d <= threshold ? int(id) : -1; });
+    ProgressScope progress(QStringLiteral("Dilating..."), grid->nz());
+    applyByDistance(*grid, *distanceMap, [&](unsigned int d, int) { return d <= threshold ? int(id) : -1; });
     own.reset();
     finishStatistics(grid);
     return true;
@@ -159,7 +162,8 @@ void VGOperations::dilate(const std::array<bool, 3>& periodic, VG* grid, int mat
     NewDistanceMap<unsigned char> map(getNumberOfThreads());
     if (!map.compute(grid, periodic, Equals<unsigned char>(material)))
         return;
-    applyByDistance(*grid, map, QStringLiteral("Dilating .."), [&](unsigned int d, int v) {
+    ProgressScope progress(QStringLiteral("Dilating .."), grid->nz());
+    applyByDistance(*grid, map, [&](unsigned int d, int v) {
         if (double(d) > squaredRadius || v == material)
             return -1;
         if (restrict && v != restrictId)

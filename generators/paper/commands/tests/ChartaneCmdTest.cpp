@@ -117,6 +117,24 @@ TEST_F(ChartaneCmdTest, OlderMapsAreConverted)
     EXPECT_EQ(unknown.getErrorMessage(), "Could not create fiber generator no 1");
 }
 
+// The fibre types' generators are made for the paper command's variant, in
+// which a compact generator keeps its centre distribution out of the block.
+TEST_F(ChartaneCmdTest, FibreTypeGeneratorsKeepNoCentreDistribution)
+{
+    SettingsMap map;
+    map.put("MaterialMode", "MaterialID");
+    map.put("NumberOfFiberTypes", 1);
+    map.put("FiberType1:MaterialID", 1);
+    map.put("FiberType1:Probability", 1.0);
+    map.put("FiberType1:Type", "SphereGenerator");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getString("FiberType1:Type"), "SphereGenerator");
+    EXPECT_FALSE(written.toText(true, false).contains("CenterDistribution")) << written.toText(true, false).toStdString();
+}
+
 // A second reading replaces the fibre types of the first; a map without any
 // still reads and still normalises the stopping criterion. The domain comes
 // from "World" before 2014 and from "Domain" after, one voxel high either way.

@@ -1,12 +1,15 @@
 #include "structure/grid/ops/VGOperations.h"
 
 #include "core/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/grid/ops/tests/GridTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <omp.h>
+
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -54,6 +57,42 @@ TEST(VGOperationsMaterialTest, RecolouringChangesSwapsAndSetsIds)
     ASSERT_TRUE(ops.setSolidMaterial(&s, 7));
     EXPECT_EQ(countOf(s, 7), countOf(original, 1) + countOf(original, 2) + countOf(original, 3));
     EXPECT_EQ(countOf(s, 0), countOf(original, 0));
+}
+
+// The statistics pass is the last step of the operation's own progress
+// level: the level is still open below it, and the grid's counts are current.
+TEST(VGOperationsMaterialTest, StatisticsPassRunsInsideTheOperationsProgressLevel)
+{
+    struct Case {
+        const char* title;
+        std::function<bool(VGOperations&, VG&)> run;
+    };
+    const Case cases[] = {
+        {"Changing colors", [](VGOperations& ops, VG& g) { return ops.changeColor(&g, 1, 3); }},
+        {"Swapping colors", [](VGOperations& ops, VG& g) { return ops.swapColors(&g, 1, 2); }},
+        {"Changing colors", [](VGOperations& ops, VG& g) { return ops.setSolidMaterial(&g, 5); }},
+        {"Dilating...", [](VGOperations& ops, VG& g) { return ops.dilateByRadius(&g, 1.0, 2); }},
+    };
+    ProgressData& progress = ProgressData::instance();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ASSERT_EQ(progress.levelCount(), 0);
+        VG g = randomVG(6, 5, 4, 2, 3);
+        QStringList below;
+        const auto connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+            const int n = progress.levelCount();
+            if (n > 0 && progress.level(n - 1).title == QStringLiteral("Gathering statistics"))
+                below << (n > 1 ? progress.level(n - 2).title : QStringLiteral("<none>"));
+        });
+        VGOperations ops(true);
+        const bool done = c.run(ops, g);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(done);
+        ASSERT_FALSE(below.isEmpty());
+        for (const QString& title : below)
+            EXPECT_EQ(title.toStdString(), c.title);
+        EXPECT_EQ(progress.levelCount(), 0);
+    }
 }
 
 TEST(VGOperationsMaterialTest, InvertExchangesPoreAndSolidInEveryByte)
