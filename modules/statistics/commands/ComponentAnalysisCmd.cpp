@@ -393,12 +393,14 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     m_results.put(QStringLiteral("MinimalComponentVolume"), smallest, cubic);
     m_results.put(QStringLiteral("MaximalComponentVolume"), largest, cubic);
     m_results.put(QStringLiteral("MeanComponentVolume"), mean, cubic);
+    // The three lists, then the three means.
     const char* axes[3] = {"X", "Y", "Z"};
-    for (int d = 0; d < 3; ++d) {
-        const QString axis = QString::fromLatin1(axes[d]);
-        m_results.put(QStringLiteral("NumberOf2DComponents%1Direction").arg(axis), sliceCounts[d], one);
-        m_results.put(QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(axis), sliceMeans[d], one);
-    }
+    for (int d = 0; d < 3; ++d)
+        m_results.put(QStringLiteral("NumberOf2DComponents%1Direction").arg(QString::fromLatin1(axes[d])),
+                      sliceCounts[d], one);
+    for (int d = 0; d < 3; ++d)
+        m_results.put(QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(QString::fromLatin1(axes[d])),
+                      sliceMeans[d], one);
     return true;
 }
 

@@ -138,6 +138,20 @@ TEST_F(ComponentAnalysisRunTest, CountsMeasuresAndWritesTheComponents)
         EXPECT_TRUE(QFile::exists(folder() + "/components.tst"));
         EXPECT_FALSE(QFile::exists(folder() + "/ConnectedComponents.t32"));
         EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("Number of Counted Components: %1<br>").arg(c.counted)));
+        // The result keys in the order the file lists them.
+        const std::string file = testing::readFile((project + "/ConnectedComponents.tsr").toStdString());
+        std::size_t last = 0;
+        for (const char* key :
+             {" NumberOfCountedComponents ", " NumberOfMaterialComponents ", " NumberOfPoreComponents ", " PoreMaterialIDs ",
+              " ComponentVolume ", c.materialIds ? " ComponentMaterialID " : " ComponentVolume ",
+              " MinimalComponentVolume ", " MaximalComponentVolume ", " MeanComponentVolume ",
+              " NumberOf2DComponentsXDirection ", " NumberOf2DComponentsYDirection ", " NumberOf2DComponentsZDirection ",
+              " MeanNumberOf2DComponentsXDirection ", " MeanNumberOf2DComponentsYDirection ",
+              " MeanNumberOf2DComponentsZDirection "}) {
+            const std::size_t at = file.find(key, last);
+            EXPECT_NE(at, std::string::npos) << key << " after the key before it";
+            last = at == std::string::npos ? last : at;
+        }
     }
 }
 
