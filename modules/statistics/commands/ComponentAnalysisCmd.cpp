@@ -177,9 +177,21 @@ bool ComponentAnalysisCmd::checkPreconditions()
     return true;
 }
 
+void ComponentAnalysisCmd::takePoreIDs()
+{
+    m_poreIDs = structurePoreIDs();
+    // With pore / solid every pore ID has colour 0 and every other ID colour
+    // 1, so colour 0 alone marks the pore components; compared with the pore
+    // IDs themselves, a pore ID 1 would count the solid as pore.
+    m_poreColours = m_componentMode == 0 ? std::vector<int>{0} : m_poreIDs;
+}
+
 double ComponentAnalysisCmd::countSliceComponents(int direction, int slices, VG& structure,
                                                   std::vector<std::int32_t>& counts)
 {
+    // Called on its own too: the pore IDs of the structure in memory, not
+    // those of an earlier analysis (or none).
+    takePoreIDs();
     std::vector<std::int32_t>* axes[3] = {nullptr, nullptr, nullptr};
     int extents[3] = {0, 0, 0};
     axes[direction] = &counts;
@@ -275,11 +287,7 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     VG& vg = *TS::instance().getVG();
     const double h = TS::instance().getVoxelLength();
     const int extents[3] = {vg.nx(), vg.ny(), vg.nz()};
-    m_poreIDs = structurePoreIDs();
-    // With pore / solid every pore ID has colour 0 and every other ID colour
-    // 1, so colour 0 alone marks the pore components; compared with the pore
-    // IDs themselves, a pore ID 1 would count the solid as pore.
-    m_poreColours = m_componentMode == 0 ? std::vector<int>{0} : m_poreIDs;
+    takePoreIDs();
 
     std::vector<std::int32_t> sliceCounts[3];
     std::vector<std::int32_t>* sliceAxes[3] = {&sliceCounts[0], &sliceCounts[1], &sliceCounts[2]};
@@ -385,12 +393,14 @@ bool ComponentAnalysisCmd::analyze(const QString& folder)
     m_results.put(QStringLiteral("MinimalComponentVolume"), smallest, cubic);
     m_results.put(QStringLiteral("MaximalComponentVolume"), largest, cubic);
     m_results.put(QStringLiteral("MeanComponentVolume"), mean, cubic);
+    // The three lists, then the three means.
     const char* axes[3] = {"X", "Y", "Z"};
-    for (int d = 0; d < 3; ++d) {
-        const QString axis = QString::fromLatin1(axes[d]);
-        m_results.put(QStringLiteral("NumberOf2DComponents%1Direction").arg(axis), sliceCounts[d], one);
-        m_results.put(QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(axis), sliceMeans[d], one);
-    }
+    for (int d = 0; d < 3; ++d)
+        m_results.put(QStringLiteral("NumberOf2DComponents%1Direction").arg(QString::fromLatin1(axes[d])),
+                      sliceCounts[d], one);
+    for (int d = 0; d < 3; ++d)
+        m_results.put(QStringLiteral("MeanNumberOf2DComponents%1Direction").arg(QString::fromLatin1(axes[d])),
+                      sliceMeans[d], one);
     return true;
 }
 

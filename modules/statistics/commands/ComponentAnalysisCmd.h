@@ -42,6 +42,9 @@ public:
     const HistogramSettings& postProcessingHistogram() const { return m_postHistogram; }
 
 private:
+    // The pore IDs of the structure in memory and the colours of their
+    // components in the graph.
+    void takePoreIDs();
     // The slice counts of the axes whose counts entry is given (slices[d]
     // slices each), in one loop over all their slices.
     void countSlices(VG& structure, const int slices[3], std::vector<std::int32_t>* counts[3]);

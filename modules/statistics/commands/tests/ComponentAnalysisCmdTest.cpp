@@ -138,6 +138,20 @@ TEST_F(ComponentAnalysisRunTest, CountsMeasuresAndWritesTheComponents)
         EXPECT_TRUE(QFile::exists(folder() + "/components.tst"));
         EXPECT_FALSE(QFile::exists(folder() + "/ConnectedComponents.t32"));
         EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("Number of Counted Components: %1<br>").arg(c.counted)));
+        // The result keys in the order the file lists them.
+        const std::string file = testing::readFile((project + "/ConnectedComponents.tsr").toStdString());
+        std::size_t last = 0;
+        for (const char* key :
+             {" NumberOfCountedComponents ", " NumberOfMaterialComponents ", " NumberOfPoreComponents ", " PoreMaterialIDs ",
+              " ComponentVolume ", c.materialIds ? " ComponentMaterialID " : " ComponentVolume ",
+              " MinimalComponentVolume ", " MaximalComponentVolume ", " MeanComponentVolume ",
+              " NumberOf2DComponentsXDirection ", " NumberOf2DComponentsYDirection ", " NumberOf2DComponentsZDirection ",
+              " MeanNumberOf2DComponentsXDirection ", " MeanNumberOf2DComponentsYDirection ",
+              " MeanNumberOf2DComponentsZDirection "}) {
+            const std::size_t at = file.find(key, last);
+            EXPECT_NE(at, std::string::npos) << key << " after the key before it";
+            last = at == std::string::npos ? last : at;
+        }
     }
 }
 
@@ -215,6 +229,44 @@ TEST_F(ComponentAnalysisRunTest, SliceCountsEqualOneSliceWindowsOfTheStructure)
                     << "axis " << d;
             }
         }
+}
+
+// One axis's slice counts asked for on their own, with no analysis before:
+// a hand-counted 3 x 3 x 2 structure (faces only), solid voxels marked 1.
+TEST_F(ComponentAnalysisRunTest, SliceCountsOfOneAxisAloneTellThePoreComponents)
+{
+    const int layers[2][3][3] = {{{1, 0, 1}, {0, 0, 0}, {1, 1, 0}}, {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}}};
+    const struct
+    {
+        const char* changes;
+        std::vector<std::int32_t> counts[3];
+    } cases[] = {
+        {"", {{2, 1, 2}, {2, 0, 2}, {3, 2}}},
+        {"CountPore true\n", {{3, 2, 3}, {3, 1, 4}, {4, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changes);
+        structure(3, 3, 2, [&](int x, int y, int z) { return layers[z][y][x]; });
+        SettingsMap map = SettingsStore::instance().current;
+        map.push("Substrel:ComponentAnalysis");
+        SettingsMap extra;
+        ASSERT_TRUE(extra.readString(c.changes));
+        for (const QString& key : extra.keys(false))
+            map.put(key, extra.getString(key));
+        ComponentAnalysisCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(map));
+        VG& vg = *TS::instance().getVG();
+        const int n[3] = {3, 3, 2};
+        for (int d = 0; d < 3; ++d) {
+            std::vector<std::int32_t> counts;
+            const double mean = cmd.countSliceComponents(d, n[d], vg, counts);
+            EXPECT_EQ(counts, c.counts[d]) << "axis " << d;
+            double sum = 0.0;
+            for (const std::int32_t k : c.counts[d])
+                sum += k;
+            EXPECT_DOUBLE_EQ(mean, sum / n[d]) << "axis " << d;
+        }
+    }
 }
 
 TEST_F(ComponentAnalysisRunTest, PoreAndSolidTellPoreComponentsByColour)
