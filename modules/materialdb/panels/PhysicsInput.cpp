@@ -1,6 +1,7 @@
 #include "modules/materialdb/panels/PhysicsInput.h"
 
 #include "core/TSUtilityLib/Logger.h"
+#include "core/startup/MessageBox.h"
 #include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/vocabulary/KeyPath.h"
@@ -13,6 +14,7 @@
 #include "gui/inputs/TemperatureUnitBox.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseQueries.h"
+#include "modules/materialdb/MaterialConsistency.h"
 #include "modules/materialdb/MaterialDataBase.h"
 #include "modules/materialdb/PropertyBlockReaders.h"
 #include "modules/materialdb/panels/SetAllFluidsHost.h"
@@ -1186,6 +1188,8 @@ void PhysicsInput::readMaterialDataBase()
         m_dataBaseRecords.push_back(records);
     }
     m_fluidNameList = fluidNames.join(QLatin1Char(';'));
+    // A changed data base is checked afresh.
+    m_checkedFlow.clear();
 }
 
 void PhysicsInput::editMaterialDataBase()
@@ -1442,6 +1446,31 @@ void PhysicsInput::chosenFluidChanged()
             continue;
         useMarks[id]->setChecked(true);
     }
+    checkChosenFluidInDataBase(k);
+}
+
+void PhysicsInput::checkChosenFluidInDataBase(int entry)
+{
+    const QString& name = m_fluidNames[entry];
+    if (name == QLatin1String("Manual") || name == QLatin1String("Undefined")) {
+        m_checkedFlow.clear();
+        return;
+    }
+    FluidProperties fluid = m_fluidEntries[std::size_t(entry)];
+    const double kelvin = temperatureBox->value + 273.15;
+    const double density = fluid.density();
+    const double viscosity = fluid.viscosity();
+    const QString checked = name + QLatin1Char('\n') + QString::number(kelvin, 'g', 17) + QLatin1Char('\n') +
+                            QString::number(density, 'g', 17) + QLatin1Char('\n') +
+                            QString::number(viscosity, 'g', 17);
+    if (checked == m_checkedFlow)
+        return;
+    m_checkedFlow = checked;
+    SettingsMap dataBase = tessaro::readMaterialDataBase(false);
+    QString error;
+    if (!checkFlowPropertiesInDataBase(name, kelvin, density, viscosity, dataBase, error))
+        messageBoxWarning(m_scroll ? m_scroll->window() : nullptr, QStringLiteral("Data Base"),
+                          error + QStringLiteral("\n") + QStringLiteral("Set fluid to 'Manual'."), MsgOk, MsgOk);
 }
 
 void PhysicsInput::setAllFluids()

@@ -249,6 +249,9 @@ private:
     // data base entries at the given indices or the record's shown values.
     void applyConductivityRule(ConductivityProperty& k, int kind, int so, int po, int fl,
                                const ConstituentMaterial& material);
+    // Warns when the chosen data-base fluid no longer agrees with the data
+    // base at the panel's temperature.
+    void checkChosenFluidInDataBase(int entry);
     enum Kind { SolidDensity, Fluid, Permeability, Mechanics, Thermal, Electrical, Diffusion, KindCount };
 
     struct Row {
@@ -337,6 +340,9 @@ private:
     // Per entry the key the selectors' items stand for, in entry order.
     QStringList m_fluidKeys;
     std::vector<FluidProperties> m_fluidEntries;
+    // The chosen fluid, temperature and values last checked against the data
+    // base: the selector is refreshed many times per change, the box shows once.
+    QString m_checkedFlow;
     std::vector<std::vector<int>> m_fluidIDs;
     std::vector<ConductivityProperty> m_fluidThermal;
     std::vector<ConductivityProperty> m_fluidElectrical;

@@ -1,6 +1,7 @@
 #include "modules/materialdb/panels/PhysicsInput.h"
 
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/settings/SettingsMap.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "modules/materialdb/DataBaseMaterialsHost.h"
@@ -737,6 +738,78 @@ TEST_F(PhysicsInputDataBaseTest, ReadingAMapGivesEveryIdItsDataBaseTableForLater
     }
     EXPECT_EQ(panel->fluidInputs[0]->valueLabel(0)->text(), QStringLiteral("out of range"));
     EXPECT_TRUE(panel->fluidInputs[0]->rangeLabel()->styleSheet().contains(QStringLiteral("red")));
+}
+
+// Answers every box with its default button and keeps "title/text";
+// interactive window mode while it lives.
+class RecordedBoxes : public MessageBoxHost
+{
+public:
+    RecordedBoxes()
+        : m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~RecordedBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    RecordedBoxes(const RecordedBoxes&) = delete;
+    RecordedBoxes& operator=(const RecordedBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int,
+                         unsigned int defaultButton, bool) override
+    {
+        texts << title + QStringLiteral("/") + text;
+        return defaultButton;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList texts;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
+TEST_F(PhysicsInputDataBaseTest, AChosenDataBaseFluidOutOfItsTableWarnsOnce)
+{
+    addMaterial("Water.txt", "Type Fluid\nFlow:Parameter Temperature\nFlow:Temperature 0,100\n"
+                             "Flow:Density 999.8,958.4\nFlow:Viscosity 0.00179,0.000282");
+    InputGroup group(nullptr);
+    // As the flow solver dialogs build it: fluid rows and the fluid choice.
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), false, true, false, false, false,
+                                   false, false, true, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+    RecordedBoxes boxes;
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    panel->materialChoosers[0]->setMaterial(water);
+    panel->materialChoosers[1]->setMaterial(manualFluidPore());
+    ASSERT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Water"));
+    // The box starts in kelvin.
+    panel->temperatureBox->setText(QStringLiteral("323.15"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
+
+    panel->temperatureBox->setText(QStringLiteral("393.15"));
+    // Rebuilding the choice at the same temperature does not ask again.
+    panel->setChooseFluidTypes();
+    EXPECT_EQ(boxes.texts, QStringList{QStringLiteral("Data Base/Temperature 120") + QChar(0x00B0) +
+                                       QStringLiteral("C for fluid 'Water' out of range (0") + QChar(0x00B0) +
+                                       QStringLiteral("C, 100") + QChar(0x00B0) +
+                                       QStringLiteral("C)!\nSet fluid to 'Manual'.")});
+
+    // A manual fluid is not the data base's to check.
+    boxes.texts.clear();
+    panel->chosenFluid->setCurrentIndex(1);
+    ASSERT_TRUE(panel->chosenFluid->currentText().startsWith(QStringLiteral("Manual")));
+    panel->temperatureBox->setText(QStringLiteral("403.15"));
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(QLatin1Char('|')).toStdString();
 }
 
 // Stands for the data-base editor: saves one more fluid, as a user would.
