@@ -44,6 +44,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QStandardItemModel>
 #include <QTabWidget>
 
@@ -781,7 +782,8 @@ bool FilterLifeTimeDlg::checkAfterWrite()
             QStringLiteral("For a maximum particle (collision) diameter of %1 m and a particle offset of %2 m at least "
                            "%3 Voxels are needed as inflow region. \nOnly %4 voxels are currently avalaible as "
                            "inflow.\n\nDo you want to add the inflow region now?")
-                .arg(QString::number(d, 'g'), QString::number(o, 'g'))
+                .arg(QString::number(d, 'g', QLocale::FloatingPointShortest),
+                     QString::number(o, 'g', QLocale::FloatingPointShortest))
                 .arg(needed)
                 .arg(available),
             MsgYes | MsgNo | MsgCancel, MsgYes);

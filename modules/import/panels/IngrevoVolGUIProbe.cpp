@@ -129,7 +129,6 @@ bool IngrevoVolGUI::readVgiFile(VgiInfo& info)
     bool countGiven = false;
     int announced = 0;
     double resolution = 0.0;
-    bool resolutionGiven = false;
     QString unit;
     QString dataName;
 
@@ -225,7 +224,6 @@ bool IngrevoVolGUI::readVgiFile(VgiInfo& info)
                 warn(QStringLiteral("Not able to read resolution from file!"));
                 return false;
             }
-            resolutionGiven = true;
             line = vgiRest(line);
         }
         if (line.startsWith(QLatin1String("unit"))) {
@@ -286,10 +284,10 @@ bool IngrevoVolGUI::readVgiFile(VgiInfo& info)
     }
     m_fileInfo = QFileInfo(found);
 
+    // Without a resolution the length is 0 whatever the unit; a missing or
+    // unknown unit is still reported.
     const QString micro = QString(QChar(0x00B5)) + QLatin1Char('m');
-    if (!resolutionGiven)
-        info.voxelLength = 0.0;
-    else if (unit == micro || unit == QLatin1String("?m") || unit == QLatin1String("um"))
+    if (unit == micro || unit == QLatin1String("?m") || unit == QLatin1String("um"))
         info.voxelLength = resolution * 1e-6;
     else if (unit == QLatin1String("mm"))
         info.voxelLength = resolution * 0.001;

@@ -151,7 +151,7 @@ TEST_F(FilterLifeTimeDlgTest, BuiltinProcessDataHoldsEveryUnitIndexTheDialogWrit
 // of a window-less run is the proposed count, added below the structure.
 TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
 {
-    // The largest default particle (16.84 um) and the offset of 1 um at
+    // The largest default particle (16.84 um) and an offset of about 1 um at
     // 2 um need 11 empty slices; 3 are there.
     setStructure(10, 16, 2e-6, 3);
     current() = SettingsStore::instance().builtinDefaults;
@@ -162,9 +162,13 @@ TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
     ConstituentMaterial solid;
     solid.setManualSolid();
     dialog.materials->materialChoosers[1]->setMaterial(solid);
+    // An offset of eight significant digits is shown in full.
+    static_cast<QLineEdit*>(dialog.offset)->setText(QStringLiteral("1.0000001e-06"));
     dialog.clickedOk();
     ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Inflow region not large enough!")) << log.text().toStdString();
+    EXPECT_TRUE(log.text().contains("and a particle offset of 1.0000001e-06 m at least 11 Voxels"))
+        << log.text().toStdString();
     EXPECT_TRUE(log.text().contains("Only 3 voxels are currently avalaible")) << log.text().toStdString();
     EXPECT_EQ(current().getInt("Morvane:Embed:ZMinus"), 8);
     current().push(QStringLiteral("Morvane:Embed"));

@@ -223,6 +223,14 @@ TEST_F(IngrevoVolGUITest, VgiFaultsWarnAndKeepReading)
     IngrevoVolGUI panel;
     ASSERT_TRUE(panel.chooseFile(testPath("t.vgi")));
     EXPECT_EQ(panel.voxelLengthEdit()->text(), QStringLiteral("2"));
+
+    // Neither resolution nor unit: the length is 0 and the empty unit is reported.
+    writeText(testPath("bare.vgi"), "size = 10 10 10\nName = data.raw\n");
+    boxes.clear();
+    IngrevoVolGUI bare;
+    ASSERT_TRUE(bare.chooseFile(testPath("bare.vgi")));
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Found unit '' in file"))) << boxes.text().toStdString();
+    EXPECT_EQ(bare.voxelLengthEdit()->text(), QStringLiteral("0"));
 }
 
 TEST_F(IngrevoVolGUITest, VgiWithoutSizeOrDataFileFailsWithExtentsEditable)
