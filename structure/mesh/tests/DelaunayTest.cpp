@@ -279,6 +279,25 @@ TEST(DelaunayTest, PolygonWithHoleKeepsEveryConstraintEdge)
     EXPECT_FALSE(std::filesystem::exists("delaunyerror.cf"));
 }
 
+// An open polyline inside the outline adds its edges but not its closing
+// one: (1, 1)-(1, 3) is no Delaunay edge here (every circle through its ends
+// that misses (1.2, 2) holds an outline corner), so only forcing makes it.
+TEST(DelaunayTest, OpenPolylineAddsNoClosingEdge)
+{
+    const Polygon outline{{0, 0}, {4, 0}, {4, 4}, {0, 4}};
+    const Polygon hook{{1, 1}, {3, 1}, {3, 3}, {1, 3}};
+    const Polygon point{{1.2, 2}};
+    for (const unsigned char hookFlag : {0, 1}) {
+        const unsigned char flags[3] = {1, hookFlag, 1};
+        Delaunay d;
+        const auto t = d.triangulate({outline, hook, point}, flags, false);
+        EXPECT_NEAR(totalArea(t), 16.0, 1e-9);
+        for (std::size_t k = 0; k + 1 < hook.size(); ++k)
+            EXPECT_TRUE(hasSide(t, hook[k], hook[k + 1])) << k;
+        EXPECT_EQ(hasSide(t, hook.back(), hook.front()), hookFlag != 0);
+    }
+}
+
 TEST(DelaunayTest, EdgeThroughAVertexIsDumpedAndLeftOut)
 {
     std::filesystem::remove("delaunyerror.cf");
