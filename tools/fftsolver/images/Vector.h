@@ -105,7 +105,7 @@ public:
     Vector& operator/=(T s);
     Vector& operator+=(const Vector& other);
     Vector& operator-=(const Vector& other);
-    void addScaled(const Vector& other, T a);
+    Vector& addScaled(const Vector& other, T a);
 
     void writeRaw(std::ostream& out) const
     {
@@ -287,11 +287,12 @@ Vector<T>& Vector<T>::operator-=(const Vector& other)
 }
 
 template <class T>
-void Vector<T>::addScaled(const Vector& other, T a)
+Vector<T>& Vector<T>::addScaled(const Vector& other, T a)
 {
     if (other.size() != size())
         fatalInputError("Function Vector::addScaled can not be called for two Vectors with different size.");
     addScaledKernel(view(), other.view(), a);
+    return *this;
 }
 
 }  // namespace tessaro::fft

@@ -85,12 +85,15 @@ std::uint16_t* RcScalarKernel::keep(std::unique_ptr<std::uint16_t[]> data)
 
 std::vector<float> RcScalarKernel::colorTableRGBA()
 {
-    // Opaque surfaces; the transparent volume lets half through per opacity
-    // distance.
-    const float alpha = transparency.value() ? 0.5f : 1.0f;
+    // The map's own opacities shape the transparent volume (a surface hit
+    // takes only the colour); a table set without opacities is opaque.
+    const TVFColorSettings& colors = colorSettings();
+    const std::vector<float>& alphas = colors.alphas();
     std::vector<float> table;
-    for (const std::array<float, 3>& c : colorSettings().colors())
-        table.insert(table.end(), {c[0], c[1], c[2], alpha});
+    for (std::size_t i = 0; i < colors.colors().size(); ++i) {
+        const std::array<float, 3>& c = colors.colors()[i];
+        table.insert(table.end(), {c[0], c[1], c[2], i < alphas.size() ? alphas[i] : 1.0f});
+    }
     return table;
 }
 

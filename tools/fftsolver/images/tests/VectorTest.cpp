@@ -149,19 +149,20 @@ TEST(VectorTest, RawFilesOfAnotherLengthOrUnopenableAreFatal)
         EXPECT_FATAL_EXIT(v.writeToFile("/dev/full"), "^Failed to write the file /dev/full\n$");
 }
 
-// The operators hand the vector back for chaining; addScaled hands back nothing.
-TEST(VectorTest, OperatorsReturnTheVectorAndAddScaledNothing)
+// Every element operation hands the vector back for chaining.
+TEST(VectorTest, ElementOperationsReturnTheVector)
 {
     using V = Vector<double>;
     static_assert(std::is_same_v<decltype(std::declval<V&>() *= 2.0), V&>);
     static_assert(std::is_same_v<decltype(std::declval<V&>() /= 2.0), V&>);
     static_assert(std::is_same_v<decltype(std::declval<V&>() += std::declval<const V&>()), V&>);
     static_assert(std::is_same_v<decltype(std::declval<V&>() -= std::declval<const V&>()), V&>);
-    static_assert(std::is_void_v<decltype(std::declval<V&>().addScaled(std::declval<const V&>(), 2.0))>);
     V v(1, 1.0, "v");
     V w(1, 3.0, "w");
-    v.addScaled(w, -2.0);
+    EXPECT_EQ(&v.addScaled(w, -2.0), &v);
     EXPECT_EQ(v[0], -5.0);
+    v.addScaled(w, 1.0) *= 2.0;
+    EXPECT_EQ(v[0], -4.0);
 }
 
 TEST(VectorTest, ArithmeticRunsElementWiseAndChecksSizes)

@@ -451,6 +451,49 @@ TEST_F(RcKernelsTest, IsovalueAndColourRangeWaitWhileTheFieldIsGone)
     EXPECT_FALSE(kernel.isReady());
 }
 
+// The transparent volume is as opaque as the colour map says: the grid's
+// table is the map's, opacities included, and follows a new map in place.
+TEST_F(RcKernelsTest, ScalarGridTakesTheColourMapWithItsOpacities)
+{
+    loadField(QStringLiteral("Pressure"), 0);
+    RcScalarKernel kernel(&TS::instance());
+    kernel.colorField.set(QStringLiteral("Pressure"));
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    kernel.transparency.set(true);
+    const auto readMap = [&kernel](const char* lastOpacity) {
+        SettingsMap block;
+        ASSERT_TRUE(block.readString(QStringLiteral("NumberOfColors 2\nColor0RGB 0,0,255\nColor0Pos 0\n"
+                                                    "Color1RGB 255,0,0\nColor1Pos 1\nNumberOfOpacities 2\n"
+                                                    "Opacity0Pos 0\nOpacity0Value 0\nOpacity1Pos 1\n"
+                                                    "Opacity1Value %1\nInterpolationMode RGB\n")
+                                         .arg(QLatin1String(lastOpacity))));
+        kernel.colorSettings().readColorMap(block, 5);
+    };
+    readMap("1");
+    kernel.prepare();
+    SRRectilinearGrid* grid = kernel.grid();
+    ASSERT_NE(grid, nullptr);
+    const auto expectTheMap = [&] {
+        const TVFColorSettings& colors = kernel.colorSettings();
+        const std::vector<float>& table = grid->colorTable();
+        ASSERT_EQ(table.size(), 4 * colors.colors().size());
+        ASSERT_EQ(colors.alphas().size(), colors.colors().size());
+        for (std::size_t i = 0; i < colors.colors().size(); ++i) {
+            for (std::size_t c = 0; c < 3; ++c)
+                EXPECT_EQ(table[4 * i + c], colors.colors()[i][c]) << i;
+            EXPECT_EQ(table[4 * i + 3], colors.alphas()[i]) << i;
+        }
+    };
+    expectTheMap();
+    // Entry j of 32 samples t = j / 32 on the opacity line from 0 to 1.
+    EXPECT_FLOAT_EQ(grid->colorTable()[3], 0.0f);
+    EXPECT_FLOAT_EQ(grid->colorTable()[4 * 16 + 3], 0.5f);
+    readMap("0.5");
+    EXPECT_EQ(kernel.grid(), grid);
+    expectTheMap();
+    EXPECT_FLOAT_EQ(grid->colorTable()[4 * 16 + 3], 0.25f);
+}
+
 // The kernel starts from the stored map and its view state carries the
 // whole map under "ColorMaps:Isosurface_ColorMap".
 TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
