@@ -2,10 +2,10 @@
 
 #include "core/settings/SettingsMap.h"
 #include "gui/plots/GraphWidget.h"
+#include "gui/util/TextMetrics.h"
 #include "modules/imageprocessing/commands/HysteresisFilterCmd.h"
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 
-#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -85,7 +85,7 @@ void HysteresisDlg::addThresholdingControls(QGridLayout* grid, const std::vector
     m_pageUpperSlider = new QSlider(Qt::Horizontal);
     m_uncertainLabel = new QLabel(QStringLiteral("Uncertain Area:"));
     m_swatch = new QLabel;
-    m_swatch->setFixedSize(QFontMetrics(m_swatch->font()).size(Qt::TextSingleLine, QStringLiteral("ID 00")));
+    m_swatch->setFixedSize(getIdLabelSize());
     // Entry 1 of the exchanged table: the colour of material ID 2.
     const auto& rgb = m_owner->hysteresisColors()[1];
     m_swatch->setStyleSheet(QStringLiteral("QLabel { background-color : rgb(%1, %2, %3) }")

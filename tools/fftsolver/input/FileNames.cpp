@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace tessaro::fft {
 namespace {
 
@@ -134,8 +136,9 @@ bool copyFile(const std::string& source, const std::string& target)
     if (std::filesystem::equivalent(source, target, ec) && !ec)
         return true;
     // Through a temporary beside the target: a copy that fails half-way
-    // never leaves a cut target behind.
-    const std::string temporary = target + ".copying";
+    // never leaves a cut target behind. The temporary is the process's own,
+    // since every process of a run may stage the same file at once.
+    const std::string temporary = target + ".copying." + std::to_string(getpid());
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out)
         fatalInputError("Could not copy " + source + " to " + target);

@@ -4,12 +4,14 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/util/TextMetrics.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/imageprocessing/dialogs/ImageProcessingDlg.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "structure/grid/VG8.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -100,6 +102,19 @@ TEST_F(HysteresisDlgTest, PageSlidersKeepTheirOrderToo)
     h->pageUpperSlider()->setValue(90);
     EXPECT_EQ(h->pageLower(), 90);
     EXPECT_EQ(h->pageLowerBox()->value(), 90);
+}
+
+TEST_F(HysteresisDlgTest, UncertainSwatchIsAnIdSizedPatchOfTheBandColour)
+{
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const QLabel* swatch = dlg.hysteresis()->uncertainSwatch();
+    EXPECT_TRUE(swatch->text().isEmpty());
+    EXPECT_EQ(swatch->minimumSize(), getIdLabelSize());
+    EXPECT_EQ(swatch->maximumSize(), getIdLabelSize());
+    // The band is drawn in the colour of material ID 2.
+    const auto& rgb = dlg.materialColors()[2];
+    EXPECT_EQ(swatch->styleSheet(),
+              QStringLiteral("QLabel { background-color : rgb(%1, %2, %3) }").arg(rgb[0]).arg(rgb[1]).arg(rgb[2]));
 }
 
 // The filter against a 26-connected scipy labelling: a voxel survives when it

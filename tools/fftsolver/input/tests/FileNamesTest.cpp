@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -18,6 +21,15 @@ std::string contents(const std::string& path)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Whether a copy's temporary of the target name is left in the folder.
+bool hasTemporaryOf(const std::string& dir, const std::string& target)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with(target + ".copying"))
+            return true;
+    return false;
 }
 
 TEST(FileNames, FoldersNamesAndExtensions)
@@ -121,12 +133,46 @@ TEST(FileNames, CopiesReplaceTheTargetWholeAndLeaveNoTemporary)
     std::ofstream(dir + "new.tst") << "new";
     EXPECT_TRUE(copyFile(dir + "new.tst", dir + "long.tst"));
     EXPECT_EQ(contents(dir + "long.tst"), "new");
-    EXPECT_FALSE(std::filesystem::exists(dir + "long.tst.copying"));
+    EXPECT_FALSE(hasTemporaryOf(dir, "long.tst"));
     // A target that cannot be replaced keeps what it was, and no temporary stays.
     std::filesystem::create_directories(dir + "folder.tst/inside");
     EXPECT_THROW(copyFile(dir + "new.tst", dir + "folder.tst"), FatalInputError);
     EXPECT_TRUE(std::filesystem::is_directory(dir + "folder.tst/inside"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "folder.tst.copying"));
+    EXPECT_FALSE(hasTemporaryOf(dir, "folder.tst"));
+}
+
+// Every process of a run stages the same file under one name (a ready user
+// library, an image): copies running at the same time must all succeed and
+// leave the whole file.
+TEST(FileNames, ConcurrentCopiesToOneTargetAllSucceed)
+{
+    const std::string dir = (tessaro::testing::testDir() / "").string();
+    const std::string payload(1 << 20, 'v');
+    std::ofstream(dir + "lib.so", std::ios::binary) << payload;
+    constexpr int kProcesses = 4;
+    for (int round = 0; round < 20; ++round) {
+        pid_t children[kProcesses];
+        for (pid_t& child : children) {
+            child = fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                int code = 0;
+                try {
+                    copyFile(dir + "lib.so", dir + "lib_3.so");
+                } catch (const FatalInputError&) {
+                    code = 1;
+                }
+                _exit(code);
+            }
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
+        }
+        ASSERT_EQ(contents(dir + "lib_3.so"), payload);
+    }
 }
 
 }  // namespace

@@ -160,6 +160,29 @@ TEST(UmatLibraryTest, FortranAndCppSourcesCompileIntoTheirLaw)
     EXPECT_EQ(readFile("deck/ABA_PARAM.INC"), "      implicit real*4(a-h,o-z)\n      implicit integer(i-n)\n");
 }
 
+TEST(UmatLibraryTest, ReadyLibraryFoundInTheDeckFolderIsCopiedPerColour)
+{
+    fs::create_directories("build");
+    fs::create_directories("deck");
+    writeFile("ready.cpp", kCppLaw);
+    ::testing::internal::CaptureStdout();
+    {
+        const UmatLibrary built(readUmatSettings(parameters("ready.cpp"), "M"), 1, "", "", "build/");
+    }
+    ::testing::internal::GetCapturedStdout();
+    // Only the deck folder holds the library the deck names.
+    fs::copy_file("build/ready_1.so", "deck/ready.so", fs::copy_options::overwrite_existing);
+    ASSERT_FALSE(fs::exists("ready.so"));
+    ::testing::internal::CaptureStdout();
+    const UmatLibrary lib(readUmatSettings(parameters("ready.so"), "M"), 4, "", "", "deck/");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << "a ready library is not compiled";
+    EXPECT_EQ(lib.sourceCopyPath(), "deck/ready_4.so");
+    EXPECT_EQ(lib.libraryPath(), "deck/ready_4.so");
+    ASSERT_NE(lib.umatDouble(), nullptr);
+    EXPECT_NEAR(uniaxialStress<double>(lib.umatDouble(), readUmatSettings(parameters("ready.so"), "M"))[0], 0.012,
+                1e-15);
+}
+
 TEST(UmatLibraryTest, CharacterComparisonIgnoresCaseOnly)
 {
     EXPECT_TRUE(UMAT::charEqualsIgnoringCase('s', 'S'));
