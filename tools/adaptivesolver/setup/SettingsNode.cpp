@@ -143,13 +143,15 @@ void SettingsNode::setContent(const std::string& content)
 
 void SettingsNode::parseTagged(std::string text)
 {
+    // A carriage return counts as a line end, so that a file saved with
+    // CR LF line ends gives the same tree.
     while (text.find('<') != std::string::npos) {
         const std::size_t g = text.find('>');
-        const std::size_t a = text.find_first_not_of("< \n\t");
+        const std::size_t a = text.find_first_not_of("< \r\n\t");
         if (g == std::string::npos || a == std::string::npos) {
             return;
         }
-        std::size_t b = text.find_first_of("/\n\t >", a);
+        std::size_t b = text.find_first_of("/\r\n\t >", a);
         if (b == std::string::npos) {
             b = text.size();
         }
@@ -184,14 +186,14 @@ void SettingsNode::parseTagged(std::string text)
             return;
         }
         std::string content = text.substr(g + 1, d - 2 - (g + 1));
-        const std::size_t first = content.find_first_not_of("\n\t ");
+        const std::size_t first = content.find_first_not_of("\r\n\t ");
         if (first == std::string::npos) {
             content.clear();
         } else {
-            content = content.substr(first, content.find_last_not_of(" \n\t") - first + 1);
+            content = content.substr(first, content.find_last_not_of(" \r\n\t") - first + 1);
         }
         addChild(name, content);
-        const std::size_t next = text.find_first_not_of("\n\t >", d + name.size());
+        const std::size_t next = text.find_first_not_of("\r\n\t >", d + name.size());
         if (next == std::string::npos) {
             return;
         }

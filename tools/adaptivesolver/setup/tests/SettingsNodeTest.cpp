@@ -87,6 +87,17 @@ TEST(RamixSettingsNodeTest, ParsesTaggedText)
     EXPECT_TRUE(broken.children().empty());
 }
 
+TEST(RamixSettingsNodeTest, TaggedTextWithCarriageReturnsReadsLikeLineFeeds)
+{
+    const auto node = readText("<?xml version=\"1.0\"?>\r\n<root>\r\n  <a>  5 \r\n</a>\r\n  <e/>\r\n"
+                               "  <cells>\r\n    <threads>4</threads>\r\n  </cells>\r\n</root>\r\n");
+    ASSERT_EQ(names(*node).substr(0, 6), "[root=");
+    const SettingsNode& root = node->child("root");
+    EXPECT_EQ(root.value("a", "x"), "5");
+    EXPECT_TRUE(root.hasChild("e"));
+    EXPECT_EQ(root.child("cells").value("threads", ""), "4");
+}
+
 TEST(RamixSettingsNodeTest, WritesTaggedTextThatReadsBack)
 {
     SettingsNode root;
