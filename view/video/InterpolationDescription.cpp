@@ -69,8 +69,8 @@ QStringList InterpolationDescription::componentNames() const
 
 QString InterpolationDescription::componentLabel(int i) const
 {
-    if (!keyDescriptions.isEmpty())
-        return keyDescriptions.value(i);
+    if (i >= 0 && i < keyDescriptions.size())
+        return keyDescriptions[i];
     return QString::number(i);
 }
 

@@ -18,7 +18,8 @@ public:
 
     // The names of the components: the name alone for one, else name::i.
     QStringList componentNames() const;
-    // The label of component i: its key description, else i in decimal.
+    // The label of component i: its key description when the list has an
+    // i-th entry, else i in decimal.
     QString componentLabel(int i) const;
 
     QString name;

@@ -133,11 +133,15 @@ void PropertyView_ListItem::setComponentState(bool checked, int index, bool setB
             paint(componentSwatches[index], Qt::white);
             emit Deselected(index);
         }
+    }
+    // Marked before the box is set: the box's own slot then finds the colour
+    // already taken or returned.
+    componentSelected[index] = checked;
+    if (m_count > 1) {
         componentBoxes[index]->update();
         if (setBox)
             componentBoxes[index]->setChecked(checked);
     }
-    componentSelected[index] = checked;
 }
 
 void PropertyView_ListItem::stateChanged(int state)

@@ -51,6 +51,10 @@ TEST(InterpolationDescriptionTest, OptionsCarryTheirListsAndNumbers)
     EXPECT_EQ(labels.componentNames(), (QStringList{"Raycast:ClippingX::0", "Raycast:ClippingX::1"}));
     EXPECT_EQ(labels.componentLabel(1), QStringLiteral("End"));
     EXPECT_EQ(InterpolationDescription(QStringLiteral("INT;3"), "x").componentLabel(2), QStringLiteral("2"));
+    // A component past a short description list is labelled by its number.
+    const InterpolationDescription shortList(QStringLiteral("DOUBLE;3;KeyDescription(X,Y)"), "x");
+    EXPECT_EQ(shortList.componentLabel(1), QStringLiteral("Y"));
+    EXPECT_EQ(shortList.componentLabel(2), QStringLiteral("2"));
 
     // The later part wins: rotation after "not interpolated".
     const InterpolationDescription rotation(

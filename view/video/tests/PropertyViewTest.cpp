@@ -97,6 +97,29 @@ TEST_F(PropertyViewTest, MainBoxMirrorsItsComponents)
     EXPECT_EQ(deselected.count(), 6);
 }
 
+TEST_F(PropertyViewTest, StatesSetFromOutsideTakeOneColourEach)
+{
+    PropertyView_ListItem* spacing = add("INT;3;KeyDescription(X,Y,Z)", "Raycast:Spacing");
+    spacing->setComponentState(true, 1, true);
+    EXPECT_EQ(selectedNames(), (QStringList{"Raycast:Spacing::1"}));
+    EXPECT_TRUE(spacing->componentBoxes[1]->isChecked());
+    EXPECT_EQ(spacing->mainBox->checkState(), Qt::PartiallyChecked);
+    spacing->setComponentState(false, 1, true);
+    EXPECT_EQ(deselected.count(), 1);
+    EXPECT_EQ(spacing->mainBox->checkState(), Qt::Unchecked);
+
+    PropertyView_ListItem* hdg = add("DOUBLE", "Camera:HDG");
+    hdg->setMainState(true, true);
+    EXPECT_TRUE(hdg->mainBox->isChecked());
+    EXPECT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.last().at(1).value<QColor>(), QColor(255, 0, 0));
+    hdg->setMainState(false, true);
+    EXPECT_EQ(deselected.count(), 2);
+    // Red came back once, then the pool's own order goes on.
+    EXPECT_EQ(takePoolColour(pool), QColor(255, 0, 0));
+    EXPECT_EQ(takePoolColour(pool), QColor(0, 255, 0));
+}
+
 TEST_F(PropertyViewTest, RowHeightsFollowExpansion)
 {
     const int h = getLabelHeight();
