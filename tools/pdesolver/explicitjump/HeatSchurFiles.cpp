@@ -273,8 +273,18 @@ int readHeatRestartBinary(const std::string& fileName, const HeatRestartTarget& 
                  dims[3] == 0 ? 'x' : dims[3] == 1 ? 'y' : 'z');
         logDebug("The Obtained Precision is %7.5e \n", precision);
         logDebug("The stoppingTolerence was for %s", heatToleranceName(storedType));
-        if (count != static_cast<std::int64_t>(target.jumpCount))
-            fail();
+        if (count != static_cast<std::int64_t>(target.jumpCount)) {
+            if (target.lastFault == nullptr)
+                fail();
+            // The distributed build reports the whole header before every
+            // process ends with the fault.
+            std::fclose(file);
+            restartFault(target, withName("The size of restartfile %s is not compatible with the geometry or the "
+                                          "Solver!!\n",
+                                          fileName));
+            logDebug("############## The End of Restart File Information ##############\n");
+            return 0;
+        }
         if (!heatReadExactly(file, values, target.jumpCount * sizeof(double)))
             fail();
         std::fclose(file);

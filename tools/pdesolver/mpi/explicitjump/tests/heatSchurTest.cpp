@@ -344,15 +344,10 @@ TEST(heatSchurTest, RestartThatMeetsTheToleranceSkipsTheIteration)
 // The older binary restart file is read on rank 0 with this build's report
 // lines ("Direction: %c\n", no blank before the line end); its jumps meet
 // the tolerance, so the solve keeps them.
-TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
+// An older binary restart file of a 5 x 4 x 3 x-run on rank 0: its header
+// announces count jumps, and values jumps of 0.75 follow.
+void writeBinaryRestart(const std::string& name, std::uint64_t count, std::uint64_t values)
 {
-    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
-    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
-    setup.memoryLimitMB = 1 << 20;
-    setup.tolerance = 1e-3;
-    const std::uint64_t J = heatSchur(setup).jumpCount();
-    ASSERT_GT(J, 0u);
-    const std::string name = (tessaro::testing::testDir() / "old.ejr").string();
     if (worldRank() == 0) {
         std::FILE* f = std::fopen(name.c_str(), "wb");
         ASSERT_NE(f, nullptr);
@@ -367,13 +362,25 @@ TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
         std::fwrite(&precision, sizeof precision, 1, f);
         const std::int16_t type = 0;
         std::fwrite(&type, sizeof type, 1, f);
-        const auto count = static_cast<std::int64_t>(J);
-        std::fwrite(&count, sizeof count, 1, f);
-        const std::vector<double> values(J, 0.75);
-        std::fwrite(values.data(), sizeof(double), J, f);
+        const auto stored = static_cast<std::int64_t>(count);
+        std::fwrite(&stored, sizeof stored, 1, f);
+        const std::vector<double> jumps(values, 0.75);
+        std::fwrite(jumps.data(), sizeof(double), jumps.size(), f);
         std::fclose(f);
     }
     MPI_Barrier(MPI_COMM_WORLD);
+}
+
+TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    setup.tolerance = 1e-3;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    const std::string name = (tessaro::testing::testDir() / "old.ejr").string();
+    writeBinaryRestart(name, J, J);
     setup.loadRestartFile = name;
     heatSchur solver(setup);
     std::string log;
@@ -396,6 +403,42 @@ TEST(heatSchurTest, BinaryRestartIsReportedAndItsJumpsKept)
                              "The Obtained Precision is 1.00000e-04 \n"})
         EXPECT_NE(log.find(line), std::string::npos) << line << log;
     EXPECT_EQ(log.find("Direction: x \n"), std::string::npos) << log;
+}
+
+// Another jump count in an older binary restart ends every process with the
+// size fault, after the header and the closing line have been reported.
+TEST(heatSchurTest, BinaryRestartOfAnotherCountIsReportedWholeBeforeTheFault)
+{
+    const std::vector<std::uint8_t> voxels = structure(5, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 5, 4, 3, 0, 0);
+    setup.memoryLimitMB = 1 << 20;
+    const std::uint64_t J = heatSchur(setup).jumpCount();
+    ASSERT_GT(J, 0u);
+    const std::string name = (tessaro::testing::testDir() / "count.ejr").string();
+    writeBinaryRestart(name, J + 1, J + 1);
+    setup.loadRestartFile = name;
+    heatSchur solver(setup);
+    std::string log;
+    std::string report;
+    {
+        testing::LogCapture capture;
+        try {
+            solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
+            ADD_FAILURE() << "no error";
+        } catch (const CollectiveError& e) {
+            report = e.what();
+        }
+        log = capture.take();
+    }
+    if (worldRank() != 0)
+        return;
+    const std::string fault =
+        "Proc 0 error: The size of restartfile " + name + " is not compatible with the geometry or the Solver!!";
+    EXPECT_NE(report.find(fault), std::string::npos) << report;
+    const std::size_t type = log.find("The stoppingTolerence was for ExplicitJump");
+    ASSERT_NE(type, std::string::npos) << log;
+    EXPECT_NE(log.find("############## The End of Restart File Information ##############\n", type), std::string::npos)
+        << log;
 }
 
 // A restart file is examined whole on rank 0 before every process ends with
