@@ -11,7 +11,9 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -242,7 +244,9 @@ TEST(SolverProgram, NewtonStepsAreTurnedOffForAffineLinearLaws)
 }
 
 // Field files of a run whose laws are all heat conductors are heat results
-// (".hht"); any other law keeps ".zur".
+// (".hht") whose displacement is written as single temperature fields in
+// kelvin (the unscaled value plus 273.15); any other law keeps ".zur" and
+// the displacement vector.
 TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
 {
     const struct
@@ -251,9 +255,12 @@ TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
         const char* code;
         const char* parameters;
         const char* extension;
+        const char* fields;
+        float unloadedComponent;
     } cases[] = {
-        {"heat", "LHTI", "<kappa1>1</kappa1><kappa2>1</kappa2>", ".hht"},
-        {"neoHooke", "NH", "<E>1</E><nu>0.3</nu>", ".zur"},
+        {"heat", "LHTI", "<kappa1>1</kappa1><kappa2>1</kappa2>", ".hht",
+         "TemperatureX,TemperatureY,TemperatureZ,TemperatureMagnitude", 273.15f},
+        {"neoHooke", "NH", "<E>1</E><nu>0.3</nu>", ".zur", "Displacement,DisplacementMagnitude", 0.0f},
     };
     for (const auto& c : cases) {
         const fs::path folder = fs::absolute(c.name);
@@ -263,13 +270,48 @@ TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
             "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
             "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.01,0,0,0,1,0,0,0,1\n"
             "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MethodList VOX\n"
-            "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n" +
+            "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n"
+            "output:DisplacementComponents X Y Z L\n" +
                 std::string(kDeckKeys) + "input:NumberOfThreads 1\n",
             materialBlock(0, c.code, c.parameters) + materialBlock(1, c.code, c.parameters));
         ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << c.name << readFile(folder / "console.err");
-        EXPECT_TRUE(fs::exists(folder / (std::string("result") + c.extension))) << c.name;
+        const fs::path file = folder / (std::string("result") + c.extension);
+        EXPECT_TRUE(fs::exists(file)) << c.name;
         const char* other = std::string(c.extension) == ".hht" ? "result.zur" : "result.hht";
         EXPECT_FALSE(fs::exists(folder / other)) << c.name;
+
+        // The header's lines up to the blank ones: a key in 16 columns.
+        const std::string raw = readFile(file);
+        std::map<std::string, std::string> header;
+        std::istringstream lines(raw.substr(0, raw.find("\n\n\n")));
+        for (std::string line; std::getline(lines, line);) {
+            std::string key = line.substr(0, std::min<std::size_t>(16, line.size()));
+            key.erase(key.find_last_not_of(' ') + 1);
+            header[key] = line.size() > 16 ? line.substr(16) : "";
+        }
+        const std::string names = header["NamesOfImages"];
+        const std::size_t first = names.find(c.fields);
+        ASSERT_NE(first, std::string::npos) << c.name << ": " << names;
+        EXPECT_EQ(names.substr(first), c.fields) << c.name;
+        // The load stretches along x only, so the y component is the same in
+        // every voxel: the value after the x field (or x component).
+        std::size_t before = std::count(names.begin(), names.begin() + first, ',');
+        std::size_t offset = 0;
+        std::istringstream entries(header["EntriesOfImages"]);
+        std::vector<std::size_t> counts;
+        for (std::string e; std::getline(entries, e, ',');)
+            counts.push_back(std::stoul(e));
+        std::size_t total = 0;
+        for (std::size_t e : counts)
+            total += e;
+        const std::size_t start = std::stoul(header["HeaderLength"]);
+        const std::size_t voxels = (raw.size() - start) / 4 / total;
+        for (std::size_t i = 0; i < before; ++i)
+            offset += counts[i] * voxels;
+        offset += counts[before] == 1 ? voxels : 1;
+        float y = -1.0f;
+        std::memcpy(&y, raw.data() + start + 4 * offset, 4);
+        EXPECT_NEAR(y, c.unloadedComponent, 1e-4f) << c.name;
     }
 }
 
