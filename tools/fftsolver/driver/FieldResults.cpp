@@ -212,12 +212,21 @@ std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
 }
 
 void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelasticityImage& field,
-                               const SchemeContext& context, const Geometry& geometry, bool reconstruct,
-                               ExternalDataImage* externalForce)
+                               const SchemeContext& context, const KeywordsElasticity& keywords,
+                               const Geometry& geometry, bool reconstruct, ExternalDataImage* externalForce,
+                               bool heatAnalogy)
 {
     out.selection = field.outputFlags();
     out.geometry = &geometry;
     out.reconstruct = reconstruct;
+    out.heatAnalogy = heatAnalogy;
+    if (heatAnalogy) {
+        const ColorImage<unsigned char>& computational = geometry.realVoxelImage();
+        out.temperatureScale = temperatureScale(
+            keywords,
+            {computational.getResolutionX(), computational.getResolutionY(), computational.getResolutionZ()},
+            {field.getSize1(), field.getSize2(), field.getSize3()});
+    }
     out.addInternalVariables = internalVariablesOf(context, geometry, reconstruct);
     if (geometry.eulerAnglesImage().size() != 0) {
         const Geometry* g = &geometry;
@@ -231,7 +240,8 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                         ExternalDataImage* externalForce, ElasticityHyperelasticityImage* previous)
+                                         ExternalDataImage* externalForce, ElasticityHyperelasticityImage* previous,
+                                         bool heatAnalogy)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
@@ -244,7 +254,8 @@ StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, 
                                                 keywords.getDisplacementCalibrationVoxel(),
                                                 reconstruct ? &original : nullptr, previous);
     field.readOutputFlags(keywords);
-    completeResultFileContext(*contextOf, field, context, geometry, reconstruct, externalForce);
+    completeResultFileContext(*contextOf, field, context, keywords, geometry, reconstruct, externalForce,
+                              heatAnalogy);
     const ResultGrid grid = stepResultGrid(keywords, structure, voxelLength);
     const KeyWordsTessaro* kw = &keywords;
     ElasticityHyperelasticityImage* f = &field;

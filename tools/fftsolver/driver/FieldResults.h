@@ -100,11 +100,14 @@ void writeInternalVariableMinMax(std::ostream& out, const SchemeContext& context
 std::array<std::uint64_t, 3> stepStructureExtents(const Geometry& geometry,
                                                   const std::array<std::uint64_t, 3>& solver);
 // What every step's result-file context takes besides its source: the
-// field's output flags, the geometry, the laws' state variables and the
-// external force when there is one.
+// field's output flags, the geometry, the laws' state variables, the
+// external force when there is one, and the heat analogy (every law a heat
+// conductor: the displacement is written as temperatures, scaled by the
+// deck's temperature keys).
 void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelasticityImage& field,
-                               const SchemeContext& context, const Geometry& geometry, bool reconstruct,
-                               ExternalDataImage* externalForce);
+                               const SchemeContext& context, const KeywordsElasticity& keywords,
+                               const Geometry& geometry, bool reconstruct, ExternalDataImage* externalForce,
+                               bool heatAnalogy);
 
 // The step writers of a small-strain field under the deck's keys: result
 // files on the solver grid (or the input structure's, for a resampled run),
@@ -115,7 +118,8 @@ void completeResultFileContext(ResultFileContext& out, const ElasticityHyperelas
 StepOutputWriters smallStrainStepWriters(ElasticityHyperelasticityImage& field, const SchemeContext& context,
                                          const KeyWordsTessaro& keywords, const Geometry& geometry,
                                          ExternalDataImage* externalForce = nullptr,
-                                         ElasticityHyperelasticityImage* previous = nullptr);
+                                         ElasticityHyperelasticityImage* previous = nullptr,
+                                         bool heatAnalogy = false);
 
 // The start of a run of several steps: the step a previous run's result
 // files let it resume at, with the strain of the step before read into the

@@ -114,7 +114,7 @@ double finiteStrainRelativeResiduum(DeformationGradientImage& field, const Schem
 
 StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,
                                           const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                          ExternalDataImage* externalForce)
+                                          ExternalDataImage* externalForce, bool heatAnalogy)
 {
     const std::array<std::uint64_t, 3> solver{field.getSize1(), field.getSize2(), field.getSize3()};
     const auto& original = geometry.originalVoxelImage();
@@ -131,7 +131,7 @@ StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const
         out->source = finiteStrainResultSource(field, context, keywords.getDisplacementCalibration(),
                                                keywords.getDisplacementCalibrationVoxel(), meanGradient, deformed,
                                                reconstruct ? &original : nullptr);
-        completeResultFileContext(*out, field, context, geometry, reconstruct, externalForce);
+        completeResultFileContext(*out, field, context, keywords, geometry, reconstruct, externalForce, heatAnalogy);
         return out;
     };
     const std::shared_ptr<ResultFileContext> undeformed = contextFor(false), deformed = contextFor(true);

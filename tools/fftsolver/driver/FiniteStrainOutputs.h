@@ -47,6 +47,6 @@ double finiteStrainRelativeResiduum(DeformationGradientImage& field, const Schem
 // it. Everything given is borrowed while the writers live.
 StepOutputWriters finiteStrainStepWriters(DeformationGradientImage& field, const SchemeContext& context,
                                           const KeyWordsTessaro& keywords, const Geometry& geometry,
-                                          ExternalDataImage* externalForce = nullptr);
+                                          ExternalDataImage* externalForce = nullptr, bool heatAnalogy = false);
 
 }  // namespace tessaro::fft

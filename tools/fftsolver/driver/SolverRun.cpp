@@ -1544,10 +1544,10 @@ int runDeck(const std::string& deckPath)
     if (needsSolve) {
         if (finiteStrain)
             writers = finiteStrainStepWriters(static_cast<DeformationGradientImage&>(*solution), context, *keywords,
-                                              *geometry, externalForce.get());
+                                              *geometry, externalForce.get(), nonlinearLawsQualify);
         else
             writers = smallStrainStepWriters(*solution, context, *keywords, *geometry, externalForce.get(),
-                                             previousStep);
+                                             previousStep, nonlinearLawsQualify);
         // Each writer under the stopwatch of its kind.
         const auto timed = [&](RunPhase phase, auto write) {
             return [&watches, phase, write](auto&&... arguments) {

@@ -772,7 +772,7 @@ TEST(FieldResultsTest, OrientationsGoIntoTheVtkResultFile)
         }
         ResultFileContext context;
         context.source = smallStrainResultSource(*field, grid.context, "Average", {});
-        completeResultFileContext(context, *field, grid.context, geometry, false, nullptr);
+        completeResultFileContext(context, *field, grid.context, *keywords, geometry, false, nullptr, false);
         context.selection = ResultFieldSelection{};
 
         VtiWriter vti("angles.vti", false, false, 2, 1, 1);

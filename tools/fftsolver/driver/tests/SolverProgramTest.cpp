@@ -11,10 +11,13 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numeric>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -242,34 +245,84 @@ TEST(SolverProgram, NewtonStepsAreTurnedOffForAffineLinearLaws)
 }
 
 // Field files of a run whose laws are all heat conductors are heat results
-// (".hht"); any other law keeps ".zur".
+// (".hht") whose displacement is written as single temperature fields in
+// kelvin (value times the deck's scale plus 273.15); any other law keeps
+// ".zur" and the displacement vector.
 TEST(SolverProgram, HeatConductorsNameTheirFieldFilesHht)
 {
+    const char* const heat = "<kappa1>1</kappa1><kappa2>1</kappa2>";
     const struct
     {
         const char* name;
         const char* code;
         const char* parameters;
+        const char* keys;
         const char* extension;
+        const char* fields;
+        // x and y components at voxel (0, 0, 0).
+        float x, y;
     } cases[] = {
-        {"heat", "LHTI", "<kappa1>1</kappa1><kappa2>1</kappa2>", ".hht"},
-        {"neoHooke", "NH", "<E>1</E><nu>0.3</nu>", ".zur"},
+        // u_x = 0.01 h (0 - n/2) is a few nanometres.
+        {"heat", "LHTI", heat, "", ".hht", "TemperatureX,TemperatureY,TemperatureZ,TemperatureMagnitude", 273.15f,
+         273.15f},
+        // Scaled by TemperatureDiff / (h n): 0.01 (0 - n/2) h 2 / (h n) = -0.01.
+        {"heatScaled", "LHTI", heat, "output:ScaleTemperature 1\noutput:TemperatureDiff 2,4,6\n", ".hht",
+         "TemperatureX,TemperatureY,TemperatureZ,TemperatureMagnitude", 273.14f, 273.15f},
+        {"neoHooke", "NH", "<E>1</E><nu>0.3</nu>", "", ".zur", "Displacement,DisplacementMagnitude", 0.0f, 0.0f},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const fs::path folder = fs::absolute(c.name);
         fs::create_directories(folder);
         writeTwoPhaseStructure(folder / "structure.tst");
         std::ofstream(folder / "deck.xml") << xmlDeckOf(
-            "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
-            "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.01,0,0,0,1,0,0,0,1\n"
-            "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MethodList VOX\n"
-            "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n" +
+            std::string(c.keys) +
+                "input:TypeOfDeformation Large\ninput:ProblemFormulation DeformationGradient\n"
+                "input:MacroscopicLoadType Constant\ninput:MacroscopicLoad 1.01,0,0,0,1,0,0,0,1\n"
+                "input:IterativeMethod NeumannSeries\ninput:Scheme Basic\ninput:MethodList VOX\n"
+                "output:WriteZurFile 1\noutput:SolutionOutputFile result.zur\n"
+                "output:DisplacementComponents X Y Z L\n" +
                 std::string(kDeckKeys) + "input:NumberOfThreads 1\n",
             materialBlock(0, c.code, c.parameters) + materialBlock(1, c.code, c.parameters));
-        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << c.name << readFile(folder / "console.err");
-        EXPECT_TRUE(fs::exists(folder / (std::string("result") + c.extension))) << c.name;
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.xml").string()}), 0) << readFile(folder / "console.err");
+        const fs::path file = folder / (std::string("result") + c.extension);
+        EXPECT_TRUE(fs::exists(file));
         const char* other = std::string(c.extension) == ".hht" ? "result.zur" : "result.hht";
-        EXPECT_FALSE(fs::exists(folder / other)) << c.name;
+        EXPECT_FALSE(fs::exists(folder / other));
+
+        // The header's lines up to the blank ones: a key in 16 columns.
+        const std::string raw = readFile(file);
+        std::map<std::string, std::string> header;
+        std::istringstream lines(raw.substr(0, raw.find("\n\n\n")));
+        for (std::string line; std::getline(lines, line);) {
+            std::string key = line.substr(0, std::min<std::size_t>(16, line.size()));
+            key.erase(key.find_last_not_of(' ') + 1);
+            header[key] = line.size() > 16 ? line.substr(16) : "";
+        }
+        const std::string names = header["NamesOfImages"];
+        const std::size_t first = names.find(c.fields);
+        ASSERT_NE(first, std::string::npos) << names;
+        EXPECT_EQ(names.substr(first), c.fields);
+
+        // Each field is stored whole, its components voxel by voxel.
+        std::vector<std::size_t> counts;
+        std::istringstream entries(header["EntriesOfImages"]);
+        for (std::string e; std::getline(entries, e, ',');)
+            counts.push_back(std::stoul(e));
+        const std::size_t total = std::accumulate(counts.begin(), counts.end(), std::size_t(0));
+        const std::size_t start = std::stoul(header["HeaderLength"]);
+        const std::size_t voxels = (raw.size() - start) / 4 / total;
+        const std::size_t before = std::count(names.begin(), names.begin() + first, ',');
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < before; ++i)
+            offset += counts[i] * voxels;
+        const auto valueAt = [&](std::size_t index) {
+            float v = -1.0f;
+            std::memcpy(&v, raw.data() + start + 4 * index, 4);
+            return v;
+        };
+        EXPECT_NEAR(valueAt(offset), c.x, 1e-4f);
+        EXPECT_NEAR(valueAt(offset + (counts[before] == 1 ? voxels : 1)), c.y, 1e-4f);
     }
 }
 
