@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QSignalSpy>
+#include <QTextCursor>
+#include <QTextEdit>
 #include "gui/inputs/TextInput.h"
 
 #include <gtest/gtest.h>
@@ -435,6 +437,43 @@ TEST(MaterialPagesTest, NewPagesStartFromDefaultsAndShownEditsStay)
     tabs.typeInput()->setCurrentItemText(QStringLiteral("Fluid"));
     EXPECT_EQ(tabs.fluidDensityInput()->text(), QStringLiteral("0"));
     EXPECT_EQ(cell(tabs.fluidTable(), 0, 3), QStringLiteral("0.0"));
+}
+
+// The description buttons change the weight of the selection only; without
+// a selection they change nothing.
+TEST(MaterialPagesTest, BoldButtonsChangeTheSelectionOnly)
+{
+    MaterialTabs tabs(entry(QStringLiteral("Solid")), QString(), QStringLiteral("Material1"));
+    QTextEdit* description = tabs.descriptionEdit();
+    description->setPlainText(QStringLiteral("one two"));
+    const auto weightAt = [&](int position) {
+        QTextCursor at(description->document());
+        at.setPosition(position + 1);
+        return at.charFormat().fontWeight();
+    };
+    const auto select = [&](int from, int to) {
+        QTextCursor cursor(description->document());
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        description->setTextCursor(cursor);
+    };
+    select(4, 7);
+    tabs.makeBold();
+    EXPECT_EQ(weightAt(4), QFont::Bold);
+    EXPECT_EQ(weightAt(0), QFont::Normal);
+
+    // A cursor without a selection, inside the bold word and before it.
+    select(5, 5);
+    tabs.makeUnBold();
+    EXPECT_EQ(weightAt(5), QFont::Bold);
+    select(1, 1);
+    tabs.makeBold();
+    EXPECT_EQ(weightAt(0), QFont::Normal);
+
+    select(0, 7);
+    tabs.makeUnBold();
+    EXPECT_EQ(weightAt(0), QFont::Normal);
+    EXPECT_EQ(weightAt(5), QFont::Normal);
 }
 
 // An entry without a conductivity block starts that page empty, whatever

@@ -860,5 +860,41 @@ TEST_F(RelativeProperty, DiffusivityOfEachPhaseInStraightDuctsIsItsVolumeShare)
     EXPECT_EQ(info.getPostProcessingMap().getInt("Plots:NumberOfPlots"), 1);
 }
 
+// A slit of six voxels between two walls normal to x: balls of every radius
+// that fits reach both walls, so the targets 0.6 and 0.3 end on the whole
+// slit, the state of the target 1. Those repeats are not computed and the
+// report says so. The slit connects no two x faces: no solve, zero columns.
+TEST_F(RelativeProperty, RepeatedStatesAreSkippedAndNotedAndClosedDirectionsStayZero)
+{
+    setStructure(8, 4, 4, [](int x, int, int) { return x == 0 || x == 7 ? 1 : 0; });
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix("Imbuvar:RelativeDiffusivity");
+    ASSERT_TRUE(current.readString(QString::fromStdString(
+        materials("NonWetting") +
+        "<WettingParameters>\nSaturationMode MANUAL\nSaturation 0.3,0.6\nWettingPhaseEnabled 0\n"
+        "NonWettingPhaseEnabled 1\n</WettingParameters>\n"
+        "<SolverParameters>\nMaxNumberOfIterations 10\nMaximalSolverRunTime 1\nFileName Closed.tsr\n"
+        "DirectionEnabledX 1\nDirectionEnabledY 0\nDirectionEnabledZ 0\n"
+        "<Parallelization>\nMode SEQUENTIAL\n</Parallelization>\n</SolverParameters>\n")))
+        << current.errorText().toStdString();
+    current.resetPrefix();
+    RelativeDiffCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+
+    EXPECT_EQ(cmd.achieved[1], (std::vector<double>{1.0, 1.0, 1.0, 0.0}));
+    EXPECT_EQ(cmd.targets[1], (std::vector<double>{1.0, 0.0}));
+    EXPECT_EQ(cmd.achievedUnique[1], (std::vector<double>{1.0, 0.0}));
+    ASSERT_EQ(cmd.tensors[1].size(), 2u);
+    for (const auto& tensor : cmd.tensors[1])
+        EXPECT_EQ(tensor, (std::array<double, 9>{}));
+    const ResultInfo info(QString::fromStdString((project / "Closed.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    EXPECT_EQ(info.getResultMap().getDoubleVector("SaturationNWP"), (std::vector<double>{1.0, 0.0}));
+    EXPECT_TRUE(info.getInfoPage().endsWith("<br><br><b>At least one saturation could not be approximated!</b>"));
+    EXPECT_FALSE(info.getInfoPage().contains("Unfinished"));
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 namespace tessaro::fft {
 namespace {
@@ -143,6 +146,84 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
                   conductor.Q(0, 0, 0, 0, TVector(), q);
               }),
               "It is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
+}
+
+// An isotropic conductivity that varies with the point and the voxel,
+// averaged by the interface's own means; optionally a perfect conductor or
+// an isolator by its flags alone. It counts the voxel matrices asked for.
+class VaryingConductor : public IsotropicLinearHeatMaterial
+{
+public:
+    VaryingConductor(Geometry* geometry, RulePtr rule, bool perfect = false, bool isolating = false)
+        : IsotropicLinearHeatMaterial("v", node("<kappa>1</kappa>"), 1, geometry, nullptr, rule, rule)
+        , m_perfect(perfect)
+        , m_isolating(isolating)
+    {
+    }
+    bool isIsolating() const override { return m_isolating; }
+    bool isPerfectConducting() const override { return m_perfect; }
+    Matrix3x3 getMatrixOfVoxel(Index q, Index x, Index y, Index) const override
+    {
+        ++visits;
+        return double(1 + x + 4 * y + 10 * q) * Matrix3x3(Matrix3x3::Identity());
+    }
+    Matrix3x3 getMatrixInverseOfVoxel(Index q, Index x, Index y, Index z) const override
+    {
+        return getMatrixOfVoxel(q, x, y, z).inverse();
+    }
+    mutable std::atomic<int> visits{0};
+
+private:
+    bool m_perfect;
+    bool m_isolating;
+};
+
+// The means of the interface weigh every point of the rule without
+// renormalising the weights, over the law's colour in the process's slab,
+// and divide by the colour's voxel count; a perfect conductor's means of K
+// and an isolator's means of K^-1 are zero without a voxel visited.
+TEST(HeatLawsTest, InterfaceMeansWeighTheLawsOwnVoxelsOfTheSlab)
+{
+    // Planes x = 1 and 2 of 3 are this process's; (2, 0) has another colour.
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    g->realVoxelImage().setSizeAndSlab(3, 1, 3, 2, 1);
+    g->setColor(1, 0, 0, 1);
+    g->setColor(1, 1, 0, 1);
+    g->setColor(2, 0, 0, 2);
+    g->setColor(2, 1, 0, 1);
+    g->realVoxelImage().updateColorStatistics();
+    auto rule = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                                 std::vector<double>{0.5, 0.5}, std::vector<double>{0.25, 0.5});
+    // k = 1 + x + 4 y + 10 q at (1, 0), (1, 1), (2, 1), weights 0.25 and 0.5.
+    const VaryingConductor law(g.get(), rule);
+    const double mean = 8.75;
+    const double meanOfInverse = 0.10156979458450045;
+    const Matrix3x3 identity = Matrix3x3::Identity();
+    const struct
+    {
+        const char* name;
+        std::function<Matrix3x3()> average;
+        double expected;
+    } cases[] = {
+        {"mean of K", [&] { return law.DiscretizedHeatMaterial::getMatrixAverageGradient(); }, mean},
+        {"mean of the inverse of K",
+         [&] { return law.DiscretizedHeatMaterial::getMatrixInverseAverageGradient(); }, meanOfInverse},
+        {"mean of K^-1", [&] { return law.DiscretizedHeatMaterial::getMatrixInverseAverageFlux(); }, meanOfInverse},
+        {"mean of the inverse of K^-1", [&] { return law.DiscretizedHeatMaterial::getMatrixAverageFlux(); }, mean},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Matrix3x3 average = c.average();
+        EXPECT_LT((average - c.expected * identity).cwiseAbs().maxCoeff(), 1e-14);
+    }
+
+    const VaryingConductor perfect(g.get(), rule, true, false);
+    const VaryingConductor isolator(g.get(), rule, false, true);
+    EXPECT_EQ(perfect.DiscretizedHeatMaterial::getMatrixAverageGradient(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(perfect.DiscretizedHeatMaterial::getMatrixAverageFlux(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(isolator.DiscretizedHeatMaterial::getMatrixInverseAverageGradient(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(isolator.DiscretizedHeatMaterial::getMatrixInverseAverageFlux(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(perfect.visits + isolator.visits, 0);
 }
 
 }  // namespace
