@@ -571,6 +571,40 @@ TEST(heatSchurTest, FacesFollowTheBoundaryAndEqualCoefficients)
     EXPECT_EQ(dirichlet.facesX, 2u);
 }
 
+// The mirrored box spans twice the imposed difference; the solution file's
+// labels name the mirrored gradient axis and the doubled other axes.
+TEST(heatSchurTest, MirrorAndSymmetricFlagsSetTheDifferenceAndTheLabels)
+{
+    const Voxels voxels(2 * 2 * 2, 0);
+    struct Case
+    {
+        int gradient, mirror;
+        std::array<bool, 3> symmetric;
+        double U1;
+        const char* labels[3];
+    };
+    const Case cases[] = {
+        {0, 0, {false, false, false}, 3.0, {"Periodic", "Periodic", "Periodic"}},
+        {1, 2, {false, false, false}, 5.0, {"Periodic", "Symmetric", "Periodic"}},
+        // A symmetric flag on the gradient axis does not label it.
+        {2, 0, {true, false, true}, 3.0, {"Symmetric", "Periodic", "Periodic"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gradient);
+        HeatSchurSetup setup = setupFor(voxels, {2, 2, 2}, {1.0}, c.gradient);
+        setup.U0 = 1.0;
+        setup.U1 = 3.0;
+        setup.mirrorAxis = c.mirror;
+        setup.symmetric = c.symmetric;
+        heatSchur solver(setup);
+        EXPECT_EQ(solver.U0, 1.0);
+        EXPECT_EQ(solver.U1, c.U1);
+        EXPECT_EQ(solver.boundaryLabelX, c.labels[0]);
+        EXPECT_EQ(solver.boundaryLabelY, c.labels[1]);
+        EXPECT_EQ(solver.boundaryLabelZ, c.labels[2]);
+    }
+}
+
 TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
 {
     const std::uint64_t nx = 3, ny = 2, nz = 4;
