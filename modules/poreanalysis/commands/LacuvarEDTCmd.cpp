@@ -177,10 +177,23 @@ std::array<bool, 16> LacuvarEDTCmd::featureMask() const
     return mask;
 }
 
+std::array<int, 3> LacuvarEDTCmd::ringSizes(const VG& coarse) const
+{
+    const int n[3] = {coarse.nx(), coarse.ny(), coarse.nz()};
+    std::array<int, 3> sizes{};
+    for (int a = 0; a < 3; ++a)
+        sizes[std::size_t(a)] = m_periodic[a] ? 2 * n[a] : 2 * n[a] + 1;
+    return sizes;
+}
+
 void LacuvarEDTCmd::buildFineGrid(const VG& coarse, const std::array<bool, 16>& mask, VG& fine) const
 {
     const int n[3] = {coarse.nx(), coarse.ny(), coarse.nz()};
-    fine.resize(2 * n[0] + 1, 2 * n[1] + 1, 2 * n[2] + 1);
+    // A periodic axis of n voxels has period 2n on the half-voxel grid: its
+    // face node 2n is node 0 again, so the grid stops before it and the
+    // distance map and the sign step wrap with the domain's own period.
+    const std::array<int, 3> m = ringSizes(coarse);
+    fine.resize(m[0], m[1], m[2]);
     // Per axis and fine index, the (up to two) coarse voxels whose closure
     // holds the fine node: an odd index lies inside voxel (f - 1) / 2, an
     // even one on the face between f / 2 - 1 and f / 2.
@@ -199,8 +212,8 @@ void LacuvarEDTCmd::buildFineGrid(const VG& coarse, const std::array<bool, 16>& 
     }
     const ProgressScope level(QStringLiteral("Creating high resolution structure ..."), 2 * n[2] + 1);
     for (int fz = 0; fz <= 2 * n[2]; ++fz) {
-        for (int fy = 0; fy <= 2 * n[1]; ++fy)
-            for (int fx = 0; fx <= 2 * n[0]; ++fx) {
+        for (int fy = 0; fy < m[1] && fz < m[2]; ++fy)
+            for (int fx = 0; fx < m[0]; ++fx) {
                 bool feature = false;
                 for (int l = 0; l < 8 && !feature; ++l) {
                     const int x = touching[0][std::size_t(fx)][std::size_t(l & 1)];
@@ -220,7 +233,9 @@ std::vector<unsigned char> LacuvarEDTCmd::clearInterior(VG& fine) const
     const int n[3] = {fine.nx(), fine.ny(), fine.nz()};
     std::vector<unsigned char> interior(std::size_t(std::int64_t(n[0]) * n[1] * n[2]), 0);
     const auto at = [&](int x, int y, int z) { return std::size_t(x + std::int64_t(n[0]) * (y + std::int64_t(n[1]) * z)); };
-    const ProgressScope level(QStringLiteral("Creating signs ..."), n[2]);
+    // One step per slice of the full half-voxel grid, 2 nz + 1.
+    const int steps = m_periodic[2] ? n[2] + 1 : n[2];
+    const ProgressScope level(QStringLiteral("Creating signs ..."), steps);
     for (int z = 0; z < n[2]; ++z) {
         for (int y = 0; y < n[1]; ++y)
             for (int x = 0; x < n[0]; ++x) {
@@ -250,6 +265,7 @@ std::vector<unsigned char> LacuvarEDTCmd::clearInterior(VG& fine) const
             for (int x = 0; x < n[0]; ++x)
                 if (interior[at(x, y, z)])
                     fine.set(x, y, z, 0);
+    ProgressData::instance().setValue(steps);
     ProgressData::instance().finish();
     return interior;
 }
@@ -324,19 +340,30 @@ bool LacuvarEDTCmd::run()
                        : 1.0;
         };
         if (m_saveIntermediate) {
-            writeIntermediateStructure(fine);
-            VG hashed(fine);
+            // The files show the whole half-voxel grid, 2n + 1 nodes on every
+            // axis; a periodic axis repeats node 0 as its last node.
+            const int full[3] = {2 * nx + 1, 2 * ny + 1, 2 * nz + 1};
+            const auto wrap = [](int f, int size) { return f < size ? f : f - size; };
+            VG hashed;
+            hashed.resize(full[0], full[1], full[2]);
+            for (int z = 0; z < full[2]; ++z)
+                for (int y = 0; y < full[1]; ++y)
+                    for (int x = 0; x < full[0]; ++x)
+                        hashed.set(x, y, z, fine.get(wrap(x, fx), wrap(y, fy), wrap(z, fz)));
+            writeIntermediateStructure(hashed);
             hashed.gatherStatistics();
             const QString path = folder + QStringLiteral("/intermediate.dst");
             TufFile intermediate(path);
-            putDistanceHeader(intermediate, std::int32_t(hashed.structureHash(1.0)), fx, fy, fz, 1.0, m_highRes,
-                              m_signed);
+            putDistanceHeader(intermediate, std::int32_t(hashed.structureHash(1.0)), full[0], full[1], full[2], 1.0,
+                              m_highRes, m_signed);
             std::FILE* out = openDistanceFile(intermediate);
-            std::vector<double> fineRow(static_cast<std::size_t>(fx), 0.0);
-            for (int z = 0; z < fz; ++z)
-                for (int y = 0; y < fy; ++y) {
-                    for (int x = 0; x < fx; ++x)
-                        fineRow[std::size_t(x)] = std::sqrt(double(distances.get(x, y, z))) * sign(x, y, z);
+            std::vector<double> fineRow(static_cast<std::size_t>(full[0]), 0.0);
+            for (int z = 0; z < full[2]; ++z)
+                for (int y = 0; y < full[1]; ++y) {
+                    for (int x = 0; x < full[0]; ++x) {
+                        const int wx = wrap(x, fx), wy = wrap(y, fy), wz = wrap(z, fz);
+                        fineRow[std::size_t(x)] = std::sqrt(double(distances.get(wx, wy, wz))) * sign(wx, wy, wz);
+                    }
                     writeRow(out, fineRow, path);
                 }
             closeDistanceFile(intermediate);

@@ -32,6 +32,9 @@ public:
 
 private:
     std::array<bool, 16> featureMask() const;
+    // Node counts of the half-voxel grid as solved: 2n + 1, or 2n on a
+    // periodic axis.
+    std::array<int, 3> ringSizes(const VG& coarse) const;
     // The half-voxel feature grid; with signs, the interior feature voxels
     // are cleared and their flags returned.
     void buildFineGrid(const VG& coarse, const std::array<bool, 16>& mask, VG& fine) const;

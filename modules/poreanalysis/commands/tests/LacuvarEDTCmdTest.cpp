@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -183,6 +184,58 @@ TEST_F(LacuvarEDTCmdTest, AllFeatureSignedStructureMeasuresToTheOpenDomainFaces)
     ASSERT_EQ(d.size(), 6u);
     for (int x = 0; x < 6; ++x)
         EXPECT_DOUBLE_EQ(d[std::size_t(x)], want[x]) << x;
+}
+
+// A periodic axis of n voxels has period 2n on the half-voxel grid: its
+// last face node is the first one again, not a node of its own.
+TEST_F(LacuvarEDTCmdTest, HalfVoxelDistancesWrapWithThePeriodOfTheDomain)
+{
+    structure(8, 1, 1, [](int x, int, int) { return x == 5 ? 1 : 0; });
+    // Centre x + 0.5 to the feature's closure [5, 6] on a ring of length 8.
+    double want[8];
+    for (int x = 0; x < 8; ++x) {
+        want[x] = 1e9;
+        for (int k = -1; k <= 1; ++k) {
+            const double c = x + 0.5 + 8.0 * k;
+            want[x] = std::min(want[x], c < 5.0 ? 5.0 - c : (c > 6.0 ? c - 6.0 : 0.0));
+        }
+    }
+    for (const char* isSigned : {"0", "1"}) {
+        SCOPED_TRACE(isSigned);
+        const std::vector<double> d = distances({{"HighRes", "1"}, {"Signed", isSigned}, {"PeriodicX", "1"}});
+        ASSERT_EQ(d.size(), 8u);
+        for (int x = 0; x < 8; ++x)
+            EXPECT_DOUBLE_EQ(d[std::size_t(x)], x == 5 && isSigned[0] == '1' ? -0.5 : want[x]) << x;
+    }
+    // The surface of a feature run across x = 0 lies on the face at x = 0:
+    // periodic on every axis, nothing else bounds it.
+    structure(8, 1, 1, [](int x, int, int) { return x < 3 ? 1 : 0; });
+    const std::vector<double> d =
+        distances({{"Signed", "1"}, {"PeriodicX", "1"}, {"PeriodicY", "1"}, {"PeriodicZ", "1"},
+                   {"SaveIntermediateData", "1"}});
+    const double ring[8] = {-0.5, -1.5, -0.5, 0.5, 1.5, 2.5, 1.5, 0.5};
+    ASSERT_EQ(d.size(), 8u);
+    for (int x = 0; x < 8; ++x)
+        EXPECT_DOUBLE_EQ(d[std::size_t(x)], ring[x]) << x;
+    // The intermediate field keeps every node of the half-voxel grid; the
+    // last node of a periodic axis repeats the first.
+    TufFile fine(project + QStringLiteral("/edt/intermediate.dst"));
+    std::FILE* stream = fine.open(TufFile::readMode);
+    ASSERT_TRUE(stream) << fine.getErrorMessage();
+    ASSERT_EQ(fine.getLong("Nx"), 17);
+    ASSERT_EQ(fine.getLong("Ny"), 3);
+    ASSERT_EQ(fine.getLong("Nz"), 3);
+    std::vector<double> f(17 * 9);
+    std::fseek(stream, fine.getHeaderLength(), SEEK_SET);
+    ASSERT_EQ(std::fread(f.data(), sizeof(double), f.size(), stream), f.size());
+    fine.close();
+    const auto at = [&](int x, int y, int z) { return f[std::size_t(x + 17 * (y + 3 * z))]; };
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 17; ++x)
+                EXPECT_EQ(at(x, y, z), at(x % 16, y % 2, z % 2)) << x << y << z;
+    EXPECT_DOUBLE_EQ(at(3, 1, 1), -3.0);  // centre of voxel 1, three half steps from either face
+    EXPECT_TRUE(QFile::exists(project + QStringLiteral("/edt/edt.tst")));
 }
 
 TEST_F(LacuvarEDTCmdTest, ChecksRefuseWithTheirTexts)
