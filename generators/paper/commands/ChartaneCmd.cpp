@@ -288,6 +288,12 @@ bool ChartaneCmd::checkPreconditions()
             }
         }
     }
+    // The limit is checked on the materials the run will use; before this
+    // they are not set up and every ID passed. adjustParameters sets them up
+    // again and finds nothing left to replace in the data base.
+    if (!m_inExisting)
+        m_keepStructure = false;
+    setUpLayDownMaterials();
     QString message;
     if (!m_constituentMaterials.checkMaterialIDLimit(message)) {
         m_errorMessage = message;

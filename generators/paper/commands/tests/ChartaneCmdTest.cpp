@@ -206,6 +206,19 @@ TEST_F(ChartaneCmdTest, ChecksRefuseUnusableParameters)
     set("NumberOfFiberTypes", "4");
     ChartaneCmd four;
     EXPECT_FALSE(four.prepare(true));
+
+    // A bare fibre ID beyond 15 would lay a fibre the grid cannot hold (the
+    // run had ended with an empty structure and reported success).
+    current() = defaults;
+    set("MaterialMode", "MaterialID");
+    set("FiberType1:MaterialID", "16");
+    ChartaneCmd sixteen;
+    EXPECT_FALSE(sixteen.prepare(true));
+    EXPECT_EQ(sixteen.getErrorMessage().toStdString(),
+              "The materil ID for a constituent material must be in the range from 0 to 15.");
+    set("FiberType1:MaterialID", "15");
+    ChartaneCmd fifteen;
+    EXPECT_TRUE(fifteen.prepare(true)) << fifteen.getErrorMessage().toStdString();
 }
 
 TEST_F(ChartaneCmdTest, AdjustingMakesTheDomainPeriodicInThePlaneOnly)
