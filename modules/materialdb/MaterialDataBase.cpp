@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <vector>
 
@@ -38,54 +39,68 @@ Cache& cache()
     return instance;
 }
 
-// The top-level tagged blocks of a material file, the tags nested properly
-// (the settings-map text inside the "Material" block has tags of its own).
+// The top-level tagged blocks of a material file, split as tagged files are:
+// line by line, a line holding "</" closes a block, any other holding "<"
+// opens one. Only top-level names must match; the settings-map text inside
+// the "Material" block keeps its own tags for the map's parser.
 struct Block {
     QString name;
     QString content;
 };
 
+// The name after the first opener up to the next ">" (the rest of the line
+// when there is none).
+QString tagName(const QString& line, QLatin1String opener)
+{
+    const qsizetype start = line.indexOf(opener) + opener.size();
+    const qsizetype end = line.indexOf(QLatin1Char('>'), start);
+    return line.mid(start, end < 0 ? -1 : end - start);
+}
+
 bool splitBlocks(const QString& text, std::vector<Block>& blocks, QString& error)
 {
-    struct Open {
-        QString name;
-        qsizetype contentStart;
-    };
-    std::vector<Open> open;
-    qsizetype pos = 0;
-    while (true) {
-        const qsizetype lt = text.indexOf(QLatin1Char('<'), pos);
-        if (lt < 0)
-            break;
-        const qsizetype gt = text.indexOf(QLatin1Char('>'), lt + 1);
-        if (gt < 0)
-            break;
-        const bool closing = lt + 1 < text.size() && text[lt + 1] == QLatin1Char('/');
-        const QString name = text.mid(lt + (closing ? 2 : 1), gt - lt - (closing ? 2 : 1));
-        pos = gt + 1;
-        if (name.isEmpty()) {
-            error = closing ? QStringLiteral("Empty tag '</>' found.") : QStringLiteral("Empty tag '<>' found.");
-            return false;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int depth = 0;
+    QString openName;
+    qsizetype openedAt = 0;
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        if (line.contains(QLatin1String("</"))) {
+            const QString name = tagName(line, QLatin1String("</"));
+            if (depth == 0) {
+                error = QStringLiteral("More tags closed than opened at </") + name + QStringLiteral(">.");
+                return false;
+            }
+            if (depth == 1) {
+                if (name.isEmpty()) {
+                    error = QStringLiteral("Empty tag '</>' found.");
+                    return false;
+                }
+                if (name != openName) {
+                    error = QStringLiteral("<") + openName + QStringLiteral("> is closed by </") + name +
+                            QStringLiteral(">.");
+                    return false;
+                }
+                QString content;
+                for (qsizetype k = openedAt + 1; k < n; ++k)
+                    content += lines[k] + QLatin1Char('\n');
+                blocks.push_back({name, content});
+            }
+            --depth;
+        } else if (line.contains(QLatin1Char('<'))) {
+            if (depth == 0) {
+                openName = tagName(line, QLatin1String("<"));
+                if (openName.isEmpty()) {
+                    error = QStringLiteral("Empty tag '<>' found.");
+                    return false;
+                }
+                openedAt = n;
+            }
+            ++depth;
         }
-        if (!closing) {
-            open.push_back({name, pos});
-            continue;
-        }
-        if (open.empty()) {
-            error = QStringLiteral("More tags closed than opened at </") + name + QStringLiteral(">.");
-            return false;
-        }
-        if (open.back().name != name) {
-            error = QStringLiteral("<") + open.back().name + QStringLiteral("> is closed by </") + name +
-                    QStringLiteral(">.");
-            return false;
-        }
-        if (open.size() == 1)
-            blocks.push_back({name, text.mid(open.back().contentStart, lt - open.back().contentStart)});
-        open.pop_back();
     }
-    if (!open.empty()) {
-        error = QStringLiteral("<") + open.back().name + QStringLiteral("> tag is not closed.");
+    if (depth > 0) {
+        error = QStringLiteral("<") + openName + QStringLiteral("> tag is not closed.");
         return false;
     }
     return true;
@@ -136,8 +151,12 @@ bool readMaterialFile(const QString& folder, const QString& fileName, SettingsMa
         const qsizetype from = start + open.size();
         const qsizetype end = text.indexOf(QStringLiteral("</Description>"), from);
         const qsizetype length = end < 0 ? text.size() - from : end - from;
-        description = text.mid(from, length).trimmed();
-        text.remove(from, length);
+        const QString block = text.mid(from, length);
+        description = block.trimmed();
+        // Only the description goes: the line ends around it keep the tags
+        // on lines of their own.
+        if (!description.isEmpty())
+            text.remove(from + block.indexOf(description), description.size());
     }
 
     std::vector<Block> blocks;

@@ -6,9 +6,9 @@
 
 namespace tessaro {
 
-// "Morvane:ConnectivityCheck": every component of material (-1: every solid
-// material) that touches none of the selected faces gets newMaterial; faces
-// of periodic axes do not count. Takes no undo back-up.
+// "Morvane:ConnectivityCheck": every component of material (-1: every
+// material, pore included) that touches none of the selected faces gets
+// newMaterial; faces of periodic axes do not count. Takes no undo back-up.
 class ConnectivityCheckCmd : public Cmd
 {
 public:

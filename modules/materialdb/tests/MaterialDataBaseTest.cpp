@@ -176,6 +176,36 @@ TEST_F(MaterialDataBaseTest, ReportsSkippedFilesOnlyWhenAsked)
         << log.text();
 }
 
+// Blocks are told apart line by line at the top level only: a nested tag
+// that does not match is the map text's fault and gets the map's message, and
+// a "<" in a value counts as a tag of its line.
+TEST_F(MaterialDataBaseTest, MalformedFilesAreReportedWithTheMessageOfTheirFault)
+{
+    SettingsMap nested;
+    ASSERT_FALSE(nested.readString(QStringLiteral("Type Fluid\n<Flow>\nParameter None\n</Flw>\n")));
+    const struct {
+        const char* text;
+        QString message;
+    } cases[] = {
+        {"<Material>\nType Fluid\n<Flow>\nParameter None\n</Flw>\n</Material>\n", nested.errorText()},
+        {"<Material>\nType Solid\nTopics T<100\n</Material>\n", QStringLiteral("<Material> tag is not closed.")},
+        {"<Material>\nType Solid\n</Material>\n</Header>\n",
+         QStringLiteral("More tags closed than opened at </Header>.")},
+        {"<Material>\nType Solid\n</>\n", QStringLiteral("Empty tag '</>' found.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing::writeFile(folder / "Broken.txt", c.text);
+        testing::LogCapture log;
+        setMaterialDataBaseLoaded(false);
+        EXPECT_FALSE(SettingsMap(readMaterialDataBase(true)).contains(QStringLiteral("Material1")));
+        EXPECT_NE(log.qtext().indexOf(QStringLiteral("** Critical **\n Read Material Data-Base\n ") + c.message +
+                                      QLatin1Char('\n')),
+                  -1)
+            << log.text();
+    }
+}
+
 TEST_F(MaterialDataBaseTest, WrittenMaterialReadsBackWithItsDescriptionLines)
 {
     SettingsMap entry = testing::mapOf(QStringLiteral("Type Solid\nTopics Fibre,Glass\nSolid:Parameter None\n"
