@@ -84,11 +84,11 @@ std::vector<double> ColorBar3D::tickValues(double lower, double upper, int count
     return ticks;
 }
 
-int ColorBar3D::gradientLength(int viewSize, double stretch)
+int ColorBar3D::gradientLength(int viewSize, float stretch)
 {
     if (viewSize > 4096)
         return 2;
-    const double wanted = viewSize * stretch;
+    const float wanted = float(viewSize) * stretch;
     int n = 1;
     while (n < wanted)
         n *= 2;

@@ -35,8 +35,9 @@ public:
     // The candidates within lower..upper of the scale with about count ticks.
     static std::vector<double> tickValues(double lower, double upper, int count);
     // Smallest power of two not below size * stretch, 2 for views above
-    // 4096 pixels.
-    static int gradientLength(int viewSize, double stretch);
+    // 4096 pixels. The product is taken in the stretch's own float: in
+    // double, 640 * 0.4f lies just above 256 and would double the length.
+    static int gradientLength(int viewSize, float stretch);
     // Opaque pixel i takes entry floor(i * entries / length) of the table.
     static std::vector<QRgb> gradient(const std::vector<std::array<float, 3>>& table, int length);
 

@@ -295,10 +295,16 @@ TEST_F(OverlayDrawablesTest, ColourBarScaleUsesNiceNumbers)
     EXPECT_NEAR(shifted.back(), 0.5, 1e-12);
     EXPECT_TRUE(ColorBar3D::tickValues(1.0, 1.0, 5).empty());
 
-    EXPECT_EQ(ColorBar3D::gradientLength(600, 0.4), 256);
-    EXPECT_EQ(ColorBar3D::gradientLength(640, 0.4), 256);
-    EXPECT_EQ(ColorBar3D::gradientLength(641, 0.4), 512);
-    EXPECT_EQ(ColorBar3D::gradientLength(5000, 0.4), 2);
+    // The stretch as the bar stores it (a float): 640 and 1280 pixels at 0.4
+    // need exactly 256 and 512.
+    ColorBarState stored(3);
+    const float S = stored.stretch.value();
+    EXPECT_EQ(ColorBar3D::gradientLength(600, S), 256);
+    EXPECT_EQ(ColorBar3D::gradientLength(640, S), 256);
+    EXPECT_EQ(ColorBar3D::gradientLength(641, S), 512);
+    EXPECT_EQ(ColorBar3D::gradientLength(800, S), 512);
+    EXPECT_EQ(ColorBar3D::gradientLength(1280, S), 512);
+    EXPECT_EQ(ColorBar3D::gradientLength(5000, S), 2);
     // Eight pixels of a four-entry table: two pixels per entry.
     const std::vector<QRgb> pixels = ColorBar3D::gradient(
         {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {1.0f, 1.0f, 1.0f}}, 8);
@@ -342,6 +348,14 @@ TEST_F(OverlayDrawablesTest, MaterialLegendListsPresentMaterialsAwayFromTheBar)
     EXPECT_TRUE(rows[1].text.startsWith(QStringLiteral("ID 00: ")));
     EXPECT_TRUE(rows[2].text.startsWith(QStringLiteral("ID 01: ")));
     ASSERT_TRUE(rows[2].color.has_value());
+    EXPECT_FALSE(rows[2].text.endsWith(QStringLiteral(" [invis.]")));
+    TSVisibility& visibility = ColorOptions::instance().visibility;
+    visibility.setVisible(1, false);
+    const std::vector<MaterialLegend3D::Row> hidden = MaterialLegend3D::rows();
+    visibility.setVisible(1, true);
+    ASSERT_EQ(hidden.size(), 3u) << "a hidden material is still listed";
+    EXPECT_TRUE(hidden[2].text.endsWith(QStringLiteral(" [invis.]")));
+    EXPECT_FALSE(hidden[1].text.endsWith(QStringLiteral(" [invis.]")));
 
     // Texts 0.01 wide per character; rows with a colour add one row height.
     const auto width = [](const QString& text) { return 0.01f * float(text.size()); };

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -149,6 +150,61 @@ TEST(EFVsimplePressureTest, SweepAddsTheImbalanceAndKeepsTheExactCorrection)
             EXPECT_EQ((*a.pCorrection)[a.pCorrection->index(a.lowerOverlapWidth, 0, 0)], 0.0);
         }
     }
+}
+
+// On a closed x axis the faces at x = 0 keep their velocity and those at the
+// other end are corrected; a cell whose only fluid neighbour is +x (mask 1)
+// takes the pressure update and no velocity correction.
+TEST(EFVsimplePressureTest, ClosedAxisFirstFacesAndMaskOneCellsKeepTheirVelocity)
+{
+    Fixture f = makeFixture(false);
+    EFVsimple& a = *f.solver;
+    a.symmetricX = true;
+    const Coordinates lone{3, 2, 1};
+    OverlapVolumeB& flags = *a.cellFlags;
+    for (std::uint64_t l = 0; l < flags.localPlanes(); ++l)
+        if ((flags.firstPlane() + flags.nx() + l - flags.lowerOverlap()) % flags.nx() == lone[0])
+            *flags.at(l, lone[1], lone[2]) = 1;
+    const auto copy = [](const OverlapVolumeD& field) {
+        std::vector<double> values(field.localCount());
+        for (std::uint64_t e = 0; e < values.size(); ++e)
+            values[e] = field[e];
+        return values;
+    };
+    const std::vector<double> u0 = copy(*a.u), v0 = copy(*a.v), w0 = copy(*a.w);
+    EFVsimple::SweepState step;
+    step.relaxation = 1.0;
+    step.relaxPressure = 0.7;
+    step.fftPhase = true;
+    a.iterationCount = 1;
+    a.pressureCorrection(step, *f.fft);
+
+    const OverlapVolumeD& u = *a.u;
+    int keptAtStart = 0, changedAtEnd = 0, startCells = 0;
+    for (std::uint64_t i = 0; i < u.ownPlanes(); ++i) {
+        const std::uint64_t l = u.lowerOverlap() + i;
+        const std::uint64_t x = u.firstPlane() + i;
+        for (std::uint64_t j = 0; j < a.ny; ++j)
+            for (std::uint64_t k = 0; k < a.nz; ++k) {
+                const std::uint64_t e = u.index(l, j, k);
+                if (x == 0) {
+                    ++startCells;
+                    keptAtStart += u[e] == u0[e] ? 1 : 0;
+                }
+                if (x + 1 == a.nx)
+                    changedAtEnd += u[e] != u0[e] ? 1 : 0;
+                if (x == lone[0] && j == lone[1] && k == lone[2]) {
+                    EXPECT_EQ(u[e], u0[e]);
+                    EXPECT_EQ((*a.v)[e], v0[e]);
+                    EXPECT_EQ((*a.w)[e], w0[e]);
+                    EXPECT_NE((*a.pCorrection)[e], 0.0);
+                    EXPECT_DOUBLE_EQ((*a.p)[e], 0.7 * (*a.pCorrection)[e]);
+                }
+            }
+    }
+    EXPECT_EQ(keptAtStart, startCells);
+    EXPECT_EQ(globalSum(startCells), double(a.ny * a.nz));
+    EXPECT_EQ(globalSum(changedAtEnd), double(a.ny * a.nz));
 }
 
 } // namespace
