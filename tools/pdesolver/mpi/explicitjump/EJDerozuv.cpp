@@ -150,7 +150,9 @@ void EJDerozuv::scanPairs(bool store)
 void EJDerozuv::readForceFile()
 {
     const std::string& name = m_setup.forceFile;
-    logDebug("################ Reading Derozuv Force File: %s ################\n", name.c_str());
+    // Rank 0 alone reads the file, so only its log announces the reading.
+    if (m_rank == 0)
+        logDebug("################ Reading Derozuv Force File: %s ################\n", name.c_str());
     std::unique_ptr<TufFile> file;
     std::FILE* stream = nullptr;
     unsigned long long dims[3] = {0, 0, 0};

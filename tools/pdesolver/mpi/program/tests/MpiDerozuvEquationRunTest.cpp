@@ -153,7 +153,8 @@ TEST(MpiDerozuvEquationRunTest, FieldFileEqualsTheSerialOne)
 
 // A force file (single-precision layers, one below and one above the
 // structure) replaces the charges: the serial field within 1e-9 of its
-// largest value. A force file of nz layers is refused on every process.
+// largest value; only rank 0, which reads it, logs the reading. A force
+// file of nz layers is refused on every process.
 TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRefused)
 {
     const int nx = 5, ny = 3, nz = 4;
@@ -173,7 +174,7 @@ TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRe
     };
     const std::string folder = sharedFolder("derozuv-force");
     const std::string serialFolder = folder + "-serial";
-    const pdesolver::testing::Deck deck = derozuvDeck.with("ForceFile", "force.tuf");
+    const pdesolver::testing::Deck deck = derozuvDeck.with("ForceFile", "force.tuf").with("LogFileName", "run.log");
     if (worldRank() == 0) {
         fs::remove_all(serialFolder);
         fs::create_directories(serialFolder);
@@ -204,6 +205,13 @@ TEST(MpiDerozuvEquationRunTest, ForceFileGivesTheSerialFieldAndOfAnotherSizeIsRe
         }
         EXPECT_GT(largest, 0.0);
         EXPECT_LE(difference, 1e-9 * largest);
+        const std::string reading = "Reading Derozuv Force File: force.tuf";
+        EXPECT_NE(tessaro::testing::readFile(fs::path(folder) / "run.log").find(reading), std::string::npos);
+        if (worldSize() > 1) {
+            const std::string other = tessaro::testing::readFile(fs::path(folder) / "run_p1.log");
+            EXPECT_NE(other.find("End of reading Derozuv Force File"), std::string::npos);
+            EXPECT_EQ(other.find(reading), std::string::npos);
+        }
         forceFile(fs::path(folder) / "force.tuf", nz);
         fs::remove(fs::path(folder) / "error.txt");
     }
