@@ -57,6 +57,15 @@ QString effDlgUnknown()
     return QStringLiteral("??");
 }
 
+// Stored values keep ten digits; the labels show six like the other numbers.
+QString effDlgMapNumber(SettingsMap& map, const QString& key)
+{
+    const QString text = map.getString(key, QString());
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok ? effDlgG6(value) : text;
+}
+
 const QString& effDlgDensityUnit()
 {
     static const QString unit = unitMarkupToText(QStringLiteral(" kg/m%pow3"));
@@ -498,20 +507,20 @@ void FilterEffDlg::loadFlowFieldFile(const QString& path)
 
     if (oldEfficiency) {
         fluidLabel->setText(parameters.getString(QStringLiteral("Fluid"), QStringLiteral("Manual")));
-        viscosityLabel->setText(parameters.getString(QStringLiteral("Viscosity"), QString()) + QStringLiteral(" kg/(ms)"));
-        densityLabel->setText(parameters.getString(QStringLiteral("Density"), QString()) + effDlgDensityUnit());
-        temperatureLabel->setText(input.getString(QStringLiteral("Temperature"), QString()) + QStringLiteral(" K"));
+        viscosityLabel->setText(effDlgMapNumber(parameters, QStringLiteral("Viscosity")) + QStringLiteral(" kg/(ms)"));
+        densityLabel->setText(effDlgMapNumber(parameters, QStringLiteral("Density")) + effDlgDensityUnit());
+        temperatureLabel->setText(effDlgMapNumber(input, QStringLiteral("Temperature")) + QStringLiteral(" K"));
         return;
     }
     // The materials panel takes over the materials of the flow computation.
     m_materialsGroup.read(input);
     materials->readMaterialDataBase();
     input.push(QStringLiteral("ConstituentMaterials"));
-    temperatureLabel->setText(input.getString(QStringLiteral("Temperature"), QString()) + QStringLiteral(" K"));
+    temperatureLabel->setText(effDlgMapNumber(input, QStringLiteral("Temperature")) + QStringLiteral(" K"));
     input.push(QStringLiteral("ChosenFluid"));
     fluidLabel->setText(input.getString(QStringLiteral("Fluid"), QString()));
-    viscosityLabel->setText(input.getString(QStringLiteral("Viscosity"), QString()) + QStringLiteral(" kg/(ms)"));
-    densityLabel->setText(input.getString(QStringLiteral("Density"), QString()) + effDlgDensityUnit());
+    viscosityLabel->setText(effDlgMapNumber(input, QStringLiteral("Viscosity")) + QStringLiteral(" kg/(ms)"));
+    densityLabel->setText(effDlgMapNumber(input, QStringLiteral("Density")) + effDlgDensityUnit());
     input.pop(2);
 }
 

@@ -407,11 +407,16 @@ TEST_F(FilterEffDlgTest, ChecksFlowFieldFiles)
 // present result, from the parameter map of a 2015 efficiency result.
 TEST_F(FilterEffDlgTest, LoadsAndRescalesAFlowField)
 {
-    const QString eff = writeResult("eff", "Colamer:Efficiency", Release2017);
+    // Stored with ten digits, shown with six.
+    const QString eff = writeResult("eff", "Colamer:Efficiency", Release2017, [](ResultPage& p) {
+        p.inputMap.put("ConstituentMaterials:Temperature", 293.1523);
+        p.inputMap.put("ConstituentMaterials:ChosenFluid:Viscosity", 1.834567891e-05);
+        p.inputMap.put("ConstituentMaterials:ChosenFluid:Density", 998.2071);
+    });
     const QString eff2015 = writeResult("eff2015", "Colamer:Efficiency", Release2015, [](ResultPage& p) {
         p.parameterMap.put("Velocity", 0.5);
         p.parameterMap.put("PressureDrop", 7.0);
-        p.parameterMap.put("Viscosity", 2e-5);
+        p.parameterMap.put("Viscosity", 2.000000123e-5);
         p.parameterMap.put("Density", 1.1);
         p.inputMap.put("Temperature", 280.0);
     });
@@ -423,7 +428,9 @@ TEST_F(FilterEffDlgTest, LoadsAndRescalesAFlowField)
     EXPECT_EQ(dialog.velocityEdit->text(), "0.2");
     EXPECT_EQ(dialog.pressureDropLabel->text(), "40 Pa");
     EXPECT_EQ(dialog.fluidLabel->text(), "Air");
-    EXPECT_EQ(dialog.temperatureLabel->text(), "300 K");
+    EXPECT_EQ(dialog.temperatureLabel->text(), "293.152 K");
+    EXPECT_EQ(dialog.viscosityLabel->text(), "1.83457e-05 kg/(ms)");
+    EXPECT_TRUE(dialog.densityLabel->text().startsWith("998.207 kg/m"));
     EXPECT_TRUE(dialog.rescale->isEnabledTo(dialog.rescale->parentWidget()));
     dialog.rescale->setChecked(true);
     dialog.velocityEdit->setText("0.4");
