@@ -45,9 +45,9 @@ void extremes(const Matrix3x3& m, double& minimum, double& maximum)
 
 }  // namespace
 
-void DiscretizedHeatMaterial::refuse(const std::string& what)
+void DiscretizedHeatMaterial::refuse(const std::string& what, bool afterEmptyLine)
 {
-    fatalInputError("It is not allowed to call the function " + what);
+    fatalInputError(std::string(afterEmptyLine ? "\n" : "") + "It is not allowed to call the function " + what);
 }
 
 template <class VoxelMatrix>
@@ -245,7 +245,7 @@ PerfectConductingMaterial::PerfectConductingMaterial(std::string name, const Xml
 
 void PerfectConductingMaterial::Q(Index, Index, Index, Index, const TVector&, QVector&) const
 {
-    refuse("PerfectConductingMaterial::Q(TVector,QVector)");
+    refuse("PerfectConductingMaterial::Q(TVector,QVector)", true);
 }
 
 void PerfectConductingMaterial::fluxFromEigengradient(const Reference& reference, Index, Index, Index, Index,
@@ -256,37 +256,37 @@ void PerfectConductingMaterial::fluxFromEigengradient(const Reference& reference
 
 Matrix3x3 PerfectConductingMaterial::getMatrixOfVoxel(Index, Index, Index, Index) const
 {
-    refuse("PerfectConductingMaterial::getMatrixOfVoxel()");
+    refuse("PerfectConductingMaterial::getMatrixOfVoxel()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixAverageGradient() const
 {
-    refuse("PerfectConductingMaterial::getMatrixOfVoxel()");
+    refuse("PerfectConductingMaterial::getMatrixOfVoxel()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixAverageFlux() const
 {
-    refuse("PerfectConductingMaterial::getMatrixOfVoxel()");
+    refuse("PerfectConductingMaterial::getMatrixOfVoxel()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixAveragePolarization() const
 {
-    refuse("PerfectConductingMaterial::getMatrixAveragePolarization()");
+    refuse("PerfectConductingMaterial::getMatrixAveragePolarization()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixAverageEigengradient() const
 {
-    refuse("PerfectConductingMaterial::getMatrixAverageEigengradient()");
+    refuse("PerfectConductingMaterial::getMatrixAverageEigengradient()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixMax() const
 {
-    refuse("PerfectConductingMaterial::getMatrixMax()");
+    refuse("PerfectConductingMaterial::getMatrixMax()", true);
 }
 
 Matrix3x3 PerfectConductingMaterial::getMatrixMin() const
 {
-    refuse("PerfectConductingMaterial::getMatrixMin()");
+    refuse("PerfectConductingMaterial::getMatrixMin()", true);
 }
 
 // ---- isolator ----------------------------------------------------------------

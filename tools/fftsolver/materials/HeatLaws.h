@@ -122,8 +122,9 @@ protected:
     // inverted.
     Matrix3x3 meanOfVoxelMatrices(bool resistivity) const;
     // Ends the run with "It is not allowed to call the function <what>" on
-    // standard error.
-    [[noreturn]] static void refuse(const std::string& what);
+    // standard error; the perfect conductor's refusals, like those of the
+    // other solver laws, come after an empty line, the isolator's without.
+    [[noreturn]] static void refuse(const std::string& what, bool afterEmptyLine = false);
 };
 
 // A fixed conductivity K and its resistivity K^-1 (kept, never inverted),

@@ -115,6 +115,46 @@ TEST(FilterCmdBaseTest, TrackerAndElectrostaticRunsShowNoModulePage)
     EXPECT_TRUE(pages.isEmpty()) << pages.join(",").toStdString();
 }
 
+// Stand-in solver programs first on PATH record the decks they were given;
+// the tracker also leaves a log.
+TEST(FilterCmdBaseTest, RunsRecordTheirTimesAndTheForceFieldOnlyWhenAsked)
+{
+    const QString folder = QString::fromStdString((testing::testDir() / "runs").string());
+    QDir().mkpath(folder + "/bin");
+    const QString saved = QDir::currentPath();
+    QDir::setCurrent(folder);
+    testing::writeFile("bin/TS2017PdeSolver64", "#!/bin/sh\necho \"$1\" >> runs.txt\n");
+    testing::writeFile("bin/TS2017Tracker64", "#!/bin/sh\necho \"$1\" >> runs.txt\n"
+                                              "printf '<LogMap>\\nParticles 7\\n</LogMap>\\n' > Tracker.log\n");
+    for (const char* program : {"bin/TS2017PdeSolver64", "bin/TS2017Tracker64"})
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", (folder + "/bin:").toUtf8() + path);
+
+    for (const bool force : {false, true}) {
+        QFile::remove("runs.txt");
+        TestFilterCmd cmd;
+        cmd.derozuvForce = force;
+        cmd.runDerozuv();
+        EXPECT_EQ(testing::readFile("runs.txt"), force ? "DerozuvForce.pde\nDerozuv.pde\n" : "Derozuv.pde\n");
+        SettingsMap& results = cmd.getResultMap();
+        EXPECT_TRUE(results.contains("DErozuv:Runtime")) << force;
+        EXPECT_EQ(results.getUnit("DErozuv:Runtime"), "s");
+        EXPECT_EQ(results.contains("DErozuvForce:Runtime"), force);
+    }
+
+    QFile::remove("runs.txt");
+    TestFilterCmd cmd;
+    cmd.runTracker();
+    qputenv("PATH", path);
+    QDir::setCurrent(saved);
+    EXPECT_EQ(testing::readFile((folder + "/runs.txt").toStdString()), "tracker.pde\n");
+    SettingsMap& results = cmd.getResultMap();
+    EXPECT_EQ(results.currentPrefix(), QString());
+    EXPECT_EQ(results.getUnit("Tracker:Runtime:Total"), "s");
+    EXPECT_EQ(results.getInt("Tracker:Particles"), 7) << "the log goes below the tracker's prefix";
+}
+
 TEST(FilterCmdBaseTest, UdfLibraryPathsBecomeAbsolute)
 {
     QString name = "udf.so";

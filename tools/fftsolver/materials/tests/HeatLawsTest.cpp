@@ -90,6 +90,24 @@ TEST(HeatLawsTest, TransversalConductorTurnsItsAxisAndAverages)
     const TransversalIsotropicLinearHeatMaterial unturned("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1,
                                                           plain.get(), nullptr, nullptr, nullptr);
     EXPECT_EQ(unturned.getMatrixOfVoxel(0, 0, 0, 0).diagonal(), v(1, 4, 4));
+
+    // Both angles at once: K = kappa2 I + (kappa1 - kappa2) n n^T with the
+    // axis n = (cos b, sin b cos a, sin b sin a).
+    auto turnedGrid = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& both = turnedGrid->eulerAnglesImage();
+    both.resize(2, 1, 1, 1);
+    both.setSlab(0, 1);
+    const double a = 0.3, b = 0.7;
+    both.at(0, 0, 0, 0) = a;
+    both.at(1, 0, 0, 0) = b;
+    const TransversalIsotropicLinearHeatMaterial oblique("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1,
+                                                         turnedGrid.get(), nullptr, nullptr, nullptr);
+    const Point3 n = v(std::cos(b), std::sin(b) * std::cos(a), std::sin(b) * std::sin(a));
+    const Matrix3x3 expected = 4.0 * Matrix3x3(Matrix3x3::Identity()) + (1.0 - 4.0) * Matrix3x3(n * n.transpose());
+    const Matrix3x3 expectedInverse =
+        0.25 * Matrix3x3(Matrix3x3::Identity()) + (1.0 - 0.25) * Matrix3x3(n * n.transpose());
+    EXPECT_LT((oblique.getMatrixOfVoxel(0, 0, 0, 0) - expected).cwiseAbs().maxCoeff(), 1e-14);
+    EXPECT_LT((oblique.getMatrixInverseOfVoxel(0, 0, 0, 0) - expectedInverse).cwiseAbs().maxCoeff(), 1e-14);
 }
 
 TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
@@ -140,12 +158,17 @@ TEST(HeatLawsTest, IsolatorAndPerfectConductorRefuseWhatTheyCannotGive)
     };
     for (const auto& r : refusals)
         EXPECT_FATAL_EXIT(r.call(), r.text);
-    // The message alone, with no empty line before it.
+    // The perfect conductor's refusal follows an empty line, as the other
+    // solver laws' do; the isolator's stands alone.
     EXPECT_EQ(testing::stopMessage([&] {
                   QVector q;
                   conductor.Q(0, 0, 0, 0, TVector(), q);
               }),
-              "It is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
+              "\nIt is not allowed to call the function PerfectConductingMaterial::Q(TVector,QVector)");
+    EXPECT_EQ(testing::stopMessage([&] { conductor.getMatrixMin(); }),
+              "\nIt is not allowed to call the function PerfectConductingMaterial::getMatrixMin()");
+    EXPECT_EQ(testing::stopMessage([&] { isolator.getMatrixInverseMax(); }),
+              "It is not allowed to call the function IsolatingMaterial::getMatrixInverseMax()");
 }
 
 // An isotropic conductivity that varies with the point and the voxel,
