@@ -44,8 +44,8 @@ private:
     TemperatureTable<double> m_values;
 };
 
-// One record per material ID 0..15, each starting reset (20.0 degrees, no
-// rows); copied by value.
+// One record per material ID 0..15, each starting reset (20.0 degrees, one
+// row of 0); copied by value.
 using DiffusivityTable = std::array<DiffusivityProperty, 16>;
 
 }  // namespace tessaro

@@ -13,6 +13,7 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterial.h"
 #include "app/commands/tests/NameRecorder.h"
 
 #include <QCheckBox>
@@ -24,6 +25,9 @@
 #include <QSpinBox>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -197,6 +201,79 @@ TEST_F(MorvaneGUITest, RecordOnlyWritesTheKeysAndRunsNothing)
     EXPECT_EQ(s.getInt(QStringLiteral("Morvane:ReScale:Scale")), 2);
     EXPECT_TRUE(TS::instance().getTitle().endsWith(QStringLiteral(" (modified)")) ||
                 TS::instance().getTitle() == QStringLiteral("Empty Structure"));
+}
+
+// Which command each run box hands to the runner, and what it does to the
+// window title, recorded only so that nothing runs.
+TEST_F(MorvaneGUITest, EachChoiceRunsItsCommandAndMarksTheTitleAsItShould)
+{
+    putStructure();
+    const std::uint32_t before = TS::instance().getStructureHash();
+    MorvaneGUI panel;
+    testing::BoxLog boxes;
+    // Marking appends to the structure's file name at the time of the run.
+    const QString marked = QStringLiteral("<marked>");
+    const QString unchanged = QStringLiteral("before");
+    auto uncheckAll = [&] {
+        for (QRadioButton* b : panel.permutations) {
+            b->setAutoExclusive(false);
+            b->setChecked(false);
+            b->setAutoExclusive(true);
+        }
+    };
+    const char* const rows[7] = {"RotateLeft", "RotateRight", "FlipXY", "FlipXZ", "FlipYZ", "FlipX", "FlipY"};
+    struct Case
+    {
+        QString label;
+        std::function<void()> choose;
+        int page;
+        QString command;
+        QString title;
+    };
+    // The two material modes check their new material against the data base;
+    // a pore passes without one.
+    ConstituentMaterial pore;
+    pore.materialType = 0;
+    for (const char* prefix : {"Morvane:ReassignMaterial", "Morvane:ReassignMaterialOfID"}) {
+        current().push(QString::fromLatin1(prefix));
+        pore.write(current(), QStringLiteral("NewMaterial"));
+        current().pop(QString::fromLatin1(prefix));
+    }
+    std::vector<Case> cases = {
+        {"repeat", [&] { panel.repeat->click(); }, 0, "Morvane:Repeat", marked},
+        {"mirror", [&] { panel.mirror->click(); }, 0, "Morvane:Mirror", marked},
+        {"crop", [&] { panel.crop->click(); }, 0, "Morvane:Crop", marked},
+        {"reassign material", [&] { panel.reassignMaterial->click(); }, 1, "Morvane:ReassignMaterial", unchanged},
+        {"reassign material of ID", [&] { panel.reassignMaterialOfId->click(); }, 1, "Morvane:ReassignMaterialOfID",
+         unchanged},
+        {"reassign ID", [&] { panel.reassignId->click(); }, 1, "Morvane:Reassign", marked},
+        {"dilate", [] {}, 2, "Morvane:Dilate", marked},
+        {"compress", [] {}, 5, "Morvane:Compress", marked},
+        {"no permutation", uncheckAll, 6, "Morvane:FlipZ", marked},
+        {"binder", [] {}, 7, "Morvane:AddBinder", marked},
+        {"invert", [] {}, 8, "Tessaro:Invert", QStringLiteral("Inverted Structure")},
+        {"empty domain", [&] { panel.chooser->selectKey(9); }, 9, "Tessaro:MakeEmptyGeometry", unchanged},
+        {"mark components", [&] { panel.chooser->selectKey(10); }, 10, "Morvane:MarkComponents", unchanged},
+    };
+    for (int row = 0; row < 7; ++row)
+        cases.push_back({QString::number(row), [&, row] { panel.permutations[row]->setChecked(true); }, 6,
+                         QStringLiteral("Morvane:") + QString::fromLatin1(rows[row]), marked});
+    for (const Case& c : cases) {
+        c.choose();
+        TS::instance().setTitle(unchanged);
+        recorder.recorded.clear();
+        const QString title =
+            c.title == marked ? TS::instance().getStructureFileName() + QStringLiteral(" (modified)") : c.title;
+        emit panel.runBoxes[static_cast<std::size_t>(c.page)]->clicked(false);
+        EXPECT_EQ(recorder.recorded, QStringList{c.command}) << c.label.toStdString();
+        EXPECT_EQ(TS::instance().getTitle(), title) << c.label.toStdString();
+        // Only the ID mode of the reassignment writes keys; it comes last.
+        if (c.page == 1) {
+            EXPECT_EQ(current().contains(QStringLiteral("Morvane:Reassign:NewMaterialID")), c.title == marked)
+                << c.label.toStdString();
+        }
+    }
+    EXPECT_EQ(TS::instance().getStructureHash(), before);
 }
 
 TEST_F(MorvaneGUITest, RunningAPageChangesTheStructure)
