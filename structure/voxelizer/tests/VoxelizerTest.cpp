@@ -767,9 +767,13 @@ TEST(Voxelizer, OverlapModesDecideTheSharedVoxels)
         ASSERT_TRUE(v.addToVG(&a, 1, 1));
     EXPECT_EQ(grids.vg.get(4, 5, 5), 15);
     EXPECT_EQ(v.materialCount(15), onlyA + shared);
-    // Removal lowers each voxel by one.
+    // Removal lowers each voxel by one, an empty one stays empty.
     v.removeFromVG(&a, 1, 1);
     EXPECT_EQ(grids.vg.get(4, 5, 5), 14);
+    v.removeFromVG(&b, 1, 1);
+    EXPECT_EQ(grids.vg.get(5, 5, 5), 13);
+    EXPECT_EQ(grids.vg.get(7, 5, 5), 0);
+    EXPECT_EQ(v.materialCount(0), 1000 - onlyA - shared);
 
     // Mode 3 with material 0 writes nothing; IDs above 15 are refused.
     Voxelizer given(&grids.vg, nullptr, &grids.domain, 2);

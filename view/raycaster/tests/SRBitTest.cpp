@@ -2,6 +2,7 @@
 
 #include "view/raycaster/SRBitField.h"
 #include "view/raycaster/SRFloat.h"
+#include "view/raycaster/SRRndr.h"
 
 #include <gtest/gtest.h>
 
@@ -944,7 +945,8 @@ TEST(SRBitTest, PacketsThroughTheKernelBaseAndCopiesAnswerAsSingleRays)
 
 // Blocks of rays from one eye, all lanes in one octant or (mixed) of any
 // signs (-0.0 and 0.0 components included): one shared descent answers as
-// the rays do alone.
+// the rays do alone. The shaded kind also runs lit by a renderer, where the
+// face codes and positions of the entry and exit layers count.
 template <int Lanes>
 void checkPacketsFromOneEye(bool mixedSigns)
 {
@@ -963,8 +965,10 @@ void checkPacketsFromOneEye(bool mixedSigns)
     std::uniform_real_distribution<float> u(0.05f, 1.0f);
     const float fwd[3] = {0, 0, -1};
     int hits = 0;
-    for (int kind = 0; kind < 3; ++kind) {
-        k.shadingEnabled = kind == 1;
+    const SRRndr renderer;
+    for (int kind = 0; kind < 4; ++kind) {
+        k.shadingEnabled = kind == 1 || kind == 3;
+        const SRRndr* ctx = kind == 3 ? &renderer : nullptr;
         for (int r = 0; r < 400; ++r) {
             const int octant = r % 8;
             float o[3][Lanes];
@@ -991,16 +995,16 @@ void checkPacketsFromOneEye(bool mixedSigns)
             float normal[3][Lanes] = {};
             std::uint32_t result[Lanes];
             if constexpr (Lanes == 4)
-                k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+                k.castRay4(ctx, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
             else
-                k.castRay8(nullptr, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
+                k.castRay8(ctx, fwd, o, d, tNear, tFar, colour, kind == 0 ? normal : nullptr, result);
             for (int l = 0; l < Lanes; ++l) {
                 const float ol[3] = {o[0][l], o[1][l], o[2][l]};
                 const float dl[3] = {d[0][l], d[1][l], d[2][l]};
                 float far = 30.0f;
                 float c[4] = {};
                 float n[4] = {};
-                const std::uint32_t single = k.castRay(nullptr, fwd, ol, dl, tNear[l], far, c, kind == 0 ? n : nullptr);
+                const std::uint32_t single = k.castRay(ctx, fwd, ol, dl, tNear[l], far, c, kind == 0 ? n : nullptr);
                 if (kind == 0) {
                     ASSERT_EQ(result[l], single) << r << " lane " << l;
                     hits += single != 0;

@@ -182,6 +182,48 @@ TEST_F(EmitrexQandOCmdTest, EllipticalChainsWriteTheEccentricityOfTheirKind)
     }
 }
 
+// Tapered segments of general curved fibres: an inner point takes the mean of
+// the sizes meeting there (the end of the segment before, the start of the
+// one after) and turns to the second semi-axis when that mean is larger.
+TEST_F(EmitrexQandOCmdTest, GeneralChainsAverageTheSectionsMeetingAtAPoint)
+{
+    const V x(1, 0, 0);
+    auto round = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1.0));
+    round->addSegment(V(0, 0, 0), V(0, 0, 1), std::make_unique<CircularFiberProfile>(1.0, 2.0));
+    round->addSegment(V(0, 0, 1), V(0, 0, 2), std::make_unique<CircularFiberProfile>(3.0, 4.0));
+    auto oval = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<EllipticalFiberProfile>(2.0, 1.0, x));
+    oval->addSegment(V(0, 0, 0), V(0, 0, 1), std::make_unique<EllipticalFiberProfile>(2.0, 1.0, 1.0, 3.0, x, x));
+    oval->addSegment(V(0, 0, 1), V(0, 0, 2), std::make_unique<EllipticalFiberProfile>(1.0, 2.0, 3.0, 1.0, x, x));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::move(round));
+    objects.push_back(std::move(oval));
+    load(std::move(objects), {1, 2});
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/tapered.bin");
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto fibres = parse(bytes(cmd.fileName));
+    ASSERT_EQ(fibres.size(), 2u);
+    struct Expect
+    {
+        double dx, dy, radius;
+    };
+    // Circular: any perpendicular of the z axis, (0, 1, 0) from z x x.
+    // Elliptical inner point: A = (1 + 1) / 2, B = (2 + 3) / 2, so d x t.
+    const Expect expected[2][3] = {{{0, 1, 1.0}, {0, 1, 2.5}, {0, 1, 4.0}}, {{1, 0, 2.0}, {0, -1, 2.5}, {1, 0, 3.0}}};
+    for (std::size_t f = 0; f < 2; ++f) {
+        ASSERT_EQ(fibres[f].size(), 3u);
+        for (std::size_t j = 0; j < 3; ++j) {
+            SCOPED_TRACE(::testing::Message() << f << " " << j);
+            const Point& p = fibres[f][j];
+            EXPECT_NEAR(p.v[3], expected[f][j].dx, 1e-12);
+            EXPECT_NEAR(p.v[4], expected[f][j].dy, 1e-12);
+            EXPECT_NEAR(p.v[5], 0.0, 1e-12);
+            EXPECT_DOUBLE_EQ(p.v[6], expected[f][j].radius);
+            EXPECT_EQ(p.v[7], 0.0);
+        }
+    }
+}
+
 TEST_F(EmitrexQandOCmdTest, RefusesWhatTheFileCannotHold)
 {
     EmitrexQandOCmd cmd;

@@ -656,6 +656,40 @@ TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
     EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
 }
 
+// The written field is pinned to the ramp on the plane the gradient enters
+// through: the first layer when U1 > U0, the last one when U1 < U0. A
+// laminate across the gradient keeps each layer uniform, so that layer's
+// mean is the ramp's value exactly while the far end's is not.
+TEST(heatSchurTest, FieldIsPinnedToTheRampOnTheInletPlane)
+{
+    const std::uint64_t nx = 2, ny = 2, nz = 4;
+    const Voxels voxels = makeVoxels(nx, ny, nz, [](auto, auto, auto k) { return std::uint8_t(k < 1 ? 0 : 1); });
+    struct Case
+    {
+        double U0;
+        double U1;
+        std::size_t pinned;
+        std::size_t free;
+    };
+    for (const Case& c : {Case{2.0, 6.0, 0, nz - 1}, Case{6.0, 2.0, nz - 1, 0}}) {
+        SCOPED_TRACE(::testing::Message() << "U0 " << c.U0 << " U1 " << c.U1);
+        HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {1.0, 4.0}, 2);
+        setup.U0 = c.U0;
+        setup.U1 = c.U1;
+        setup.resultsFile = "pinned.txt";
+        heatSchur solver(setup);
+        solveColumn(solver);
+        solver.writeResults();
+        SettingsMap results;
+        ASSERT_TRUE(results.readFile(QStringLiteral("pinned.txt")));
+        const QStringList layers = results.getString(QStringLiteral("LayeredTemperatureValues")).split(',');
+        ASSERT_EQ(layers.size(), qsizetype(nz));
+        const auto ramp = [&](std::size_t k) { return c.U0 + (double(k) + 0.5) * (c.U1 - c.U0) / double(nz); };
+        EXPECT_NEAR(layers[qsizetype(c.pinned)].toDouble(), ramp(c.pinned), 1e-5);
+        EXPECT_GT(std::abs(layers[qsizetype(c.free)].toDouble() - ramp(c.free)), 0.1);
+    }
+}
+
 // With a logger that only reports, solution and restart files that cannot be
 // opened are reported and the results say the field was not saved.
 TEST(heatSchurTest, UnopenableOutputFilesAreReportedAndNotWritten)
