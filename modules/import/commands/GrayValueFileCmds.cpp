@@ -131,9 +131,11 @@ bool GetGrayValueImageCmd::run()
     auto* floatReader = dynamic_cast<VolumeFileVOL*>(reader.get());
     if (!reader->hasMaterialIDs()) {
         importparams::setHeaderSize(*reader, headerSize);
-        // 0 and 0 let the reader take the file's own range.
+        // 0 and 0 let the reader take the file's own range; "Auto" hands
+        // those whatever the members hold.
+        const bool manual = floatConversionMode == QLatin1String("Manual");
         if (floatReader)
-            floatReader->setValueRange(floatMinValue, floatMaxValue);
+            floatReader->setValueRange(manual ? floatMinValue : 0.0, manual ? floatMaxValue : 0.0);
     }
     if (!isRawFile && suffix == QLatin1String("les"))
         if (auto* text = dynamic_cast<VolumeFileASCII*>(reader.get()))

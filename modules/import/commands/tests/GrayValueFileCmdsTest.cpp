@@ -145,6 +145,20 @@ TEST_F(GrayValueFileCmdsTest, AutoFloatRangeMapsTheFileRangeOntoSixteenBits)
     EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMin(), (*answers)["fmin"].toDouble());
     EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMax(), (*answers)["fmax"].toDouble());
     EXPECT_EQ(image(), answer("f"));
+
+    // "Auto" takes the file's range even when the members hold a narrower one.
+    GetGrayValueImageCmd direct;
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(block(testPath("f.vol"), 5, 4, 3, start, length, 0,
+                                     QStringLiteral("VoxelLength 1e-05\nIsRawFile 0\nFloatConversionMode Auto\n"))));
+    direct.setRelease(Release2017);
+    ASSERT_TRUE(direct.readParameters(map));
+    direct.floatMinValue = (*answers)["fmin"].toDouble() + 1.0;
+    direct.floatMaxValue = (*answers)["fmax"].toDouble() - 1.0;
+    ASSERT_TRUE(direct.run()) << direct.getErrorMessage().toStdString();
+    EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMin(), (*answers)["fmin"].toDouble());
+    EXPECT_DOUBLE_EQ(GrayValueImage::floatSourceMax(), (*answers)["fmax"].toDouble());
+    EXPECT_EQ(image(), answer("f"));
 }
 
 // A .les file is read as grey values: numbers above 15 are not folded into
