@@ -258,6 +258,37 @@ TEST_F(LacuvarPSDCmdTest, BinsEqualABruteForceOpeningWithVoxelBalls)
     EXPECT_DOUBLE_EQ(saturation.back(), 1.0);
 }
 
+// Pore layers z = 0..4 and z = 9, solid z = 5..8, periodic in x and y, so
+// only z matters. Across the z faces the layers join into one six thick:
+// squared distances 1, 4, 9, 9, 4, 1 over z = 9, 0, 1, 2, 3, 4. At r = 2 the
+// centres z = 1, 2 cover all six, the layer z = 9 included; without the wrap
+// that layer (a sixth of the pore space) waits for the last step.
+TEST_F(LacuvarPSDCmdTest, PeriodicZLetsSpheresNearTheBottomCoverTheTopLayer)
+{
+    structure(10, [](int, int, int z) { return z <= 4 || z == 9 ? 0 : 1; });
+    const std::vector<std::pair<QString, QString>> periodicXY{{"PeriodicX", "true"}, {"PeriodicY", "true"}};
+    auto withZ = periodicXY;
+    withZ.push_back({"PeriodicZ", "true"});
+
+    SettingsMap wrapped;
+    ASSERT_EQ(run(withZ, &wrapped), QString());
+    // Later steps add bins of volume fraction 0.
+    const std::vector<double> wrappedMinD = wrapped.getDoubleVector("MinDiameter");
+    const std::vector<double> wrappedSaturation = wrapped.getDoubleVector("Saturation");
+    ASSERT_FALSE(wrappedMinD.empty());
+    ASSERT_EQ(wrappedSaturation.size(), wrappedMinD.size());
+    EXPECT_DOUBLE_EQ(wrappedMinD.front(), 4 * kH);
+    EXPECT_DOUBLE_EQ(wrappedSaturation.front(), 1.0);
+
+    SettingsMap open;
+    ASSERT_EQ(run(periodicXY, &open), QString());
+    const std::vector<double> minD = open.getDoubleVector("MinDiameter");
+    const std::vector<double> fraction = open.getDoubleVector("VolumeFraction");
+    ASSERT_GE(minD.size(), 2u);
+    EXPECT_EQ(minD.back(), 0.0);
+    EXPECT_GE(fraction.back(), 1.0 / 6.0 - 1e-9);
+}
+
 TEST_F(LacuvarPSDCmdTest, TwoPoreIDsNeedNoFreeIDAndTheStepFilesMarkTheCoveredPores)
 {
     // A z channel of 6 x 6 voxels, ID 0 for x < 4 and ID 3 (also a pore)

@@ -508,6 +508,32 @@ TEST(RegionComposerTest, TrianglesCutRules)
     EXPECT_TRUE(trianglesCut(a, ComposerTriangle(V3(0.2, 0.2, 0), V3(0.2, 0.2, 1), V3(0.3, 0.3, 1))));
 }
 
+// The hit search skips a region whose box a triangle only touches, but not
+// one whose box intervals equal the triangle's on some axes.
+TEST(RegionComposerTest, BoxesThatOnlyTouchDoNotOverlap)
+{
+    const BoundingBox region = BoundingBox::fromCorners(V3(0, 0, 0), V3(1, 1, 1));
+    struct Case
+    {
+        const char* name;
+        V3 lo, hi;
+        bool overlaps;
+    };
+    const Case cases[] = {
+        {"flat triangle in the top plane", V3(0.2, 0.2, 1), V3(0.8, 0.8, 1), false},
+        {"flat triangle in the bottom plane", V3(0.2, 0.2, 0), V3(0.8, 0.8, 0), false},
+        {"box sharing one corner", V3(1, 1, 1), V3(2, 2, 2), false},
+        {"equal intervals on y and z, overlap on x", V3(0.5, 0, 0), V3(1.5, 1, 1), true},
+        {"flat triangle inside", V3(0.2, 0.2, 0.5), V3(0.8, 0.8, 0.5), true},
+        {"the same box", V3(0, 0, 0), V3(1, 1, 1), true},
+    };
+    for (const Case& k : cases) {
+        const BoundingBox other = BoundingBox::fromCorners(k.lo, k.hi);
+        EXPECT_EQ(region.overlaps(other), k.overlaps) << k.name;
+        EXPECT_EQ(other.overlaps(region), k.overlaps) << k.name;
+    }
+}
+
 // A strip standing in the triangle's interior: the walk from the start face
 // reaches the strip's open border and stops there with the points found so
 // far; the cut's normal is the start face's stored normal, negated.
