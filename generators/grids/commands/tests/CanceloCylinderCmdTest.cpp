@@ -192,6 +192,21 @@ TEST_F(CanceloCylinderCmdTest, MaterialIdModeAndOldBlocks)
     oldCmd.setRelease(Release2013);
     ASSERT_TRUE(readCheckRun(oldCmd, old, error)) << error.toStdString();
     EXPECT_GT(TS::instance().getVG()->voxelCount(3), 0u);
+
+    // Release 2014 kept the ID under the key that later holds the material block.
+    SettingsMap mid = defaults();
+    mid.put(QStringLiteral("CylinderMaterial"), 4);
+    mid.put(QStringLiteral("CylinderColor"), 3);
+    mid.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    mid.put(QStringLiteral("LengthX"), 0.00004);
+    CanceloCylinderCmd midCmd;
+    midCmd.setRelease(Release2014);
+    ASSERT_TRUE(readCheckRun(midCmd, mid, error)) << error.toStdString();
+    SettingsMap midWritten;
+    ASSERT_TRUE(midCmd.writeParameters(midWritten));
+    EXPECT_EQ(midWritten.getString(QStringLiteral("MaterialMode")), QStringLiteral("MaterialID"));
+    EXPECT_GT(TS::instance().getVG()->voxelCount(4), 0u);
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(3), 0u);
 }
 
 }  // namespace
