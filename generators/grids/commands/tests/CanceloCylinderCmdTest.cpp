@@ -130,6 +130,8 @@ TEST_F(CanceloCylinderCmdTest, RefusalsBeforeTheRun)
         {"VoxelLength", "0", "The voxel-length must be positive."},
         {"LengthY", "9e-07", "The length in y-direction must be at least the voxel-length."},
         {"LengthZ", "0.04", "The 'LengthZ' gives more than 32767 voxels."},
+        // Past the range of an int as well.
+        {"LengthX", "1e9", "The 'LengthX' gives more than 32767 voxels."},
     };
     for (const auto& c : cases) {
         SettingsMap map = defaults();
