@@ -114,7 +114,8 @@ bool CanceloCylinderCmd::checkPreconditions()
         }
     }
     for (int a = 0; a < 3; ++a) {
-        if (roundedCount(m_lengths[a] / m_voxelLength) > kLargestCount) {
+        // Compared before the conversion: a ratio past the range of an int has no count.
+        if (std::round(m_lengths[a] / m_voxelLength) > kLargestCount) {
             m_errorMessage = QStringLiteral("The '%1' gives more than 32767 voxels.").arg(QLatin1String(kLengthKeys[a]));
             return false;
         }

@@ -130,6 +130,8 @@ TEST_F(CanceloCylinderCmdTest, RefusalsBeforeTheRun)
         {"VoxelLength", "0", "The voxel-length must be positive."},
         {"LengthY", "9e-07", "The length in y-direction must be at least the voxel-length."},
         {"LengthZ", "0.04", "The 'LengthZ' gives more than 32767 voxels."},
+        // Past the range of an int as well.
+        {"LengthX", "1e9", "The 'LengthX' gives more than 32767 voxels."},
     };
     for (const auto& c : cases) {
         SettingsMap map = defaults();
@@ -192,6 +194,21 @@ TEST_F(CanceloCylinderCmdTest, MaterialIdModeAndOldBlocks)
     oldCmd.setRelease(Release2013);
     ASSERT_TRUE(readCheckRun(oldCmd, old, error)) << error.toStdString();
     EXPECT_GT(TS::instance().getVG()->voxelCount(3), 0u);
+
+    // Release 2014 kept the ID under the key that later holds the material block.
+    SettingsMap mid = defaults();
+    mid.put(QStringLiteral("CylinderMaterial"), 4);
+    mid.put(QStringLiteral("CylinderColor"), 3);
+    mid.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    mid.put(QStringLiteral("LengthX"), 0.00004);
+    CanceloCylinderCmd midCmd;
+    midCmd.setRelease(Release2014);
+    ASSERT_TRUE(readCheckRun(midCmd, mid, error)) << error.toStdString();
+    SettingsMap midWritten;
+    ASSERT_TRUE(midCmd.writeParameters(midWritten));
+    EXPECT_EQ(midWritten.getString(QStringLiteral("MaterialMode")), QStringLiteral("MaterialID"));
+    EXPECT_GT(TS::instance().getVG()->voxelCount(4), 0u);
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(3), 0u);
 }
 
 }  // namespace

@@ -828,6 +828,80 @@ TEST(PressureCorrection, PointSweepRunsBackwardsOnOddIterationsAndPinsTheReferen
     EXPECT_NEAR(r.massResidualSum, sumOfSquaredDivergences(r), 1e-12);
 }
 
+// The imbalance of every cell after the boundary corrections, worked out from
+// the face velocities: across a closed axis the end cells see no wrapped
+// neighbour. A symmetric plane takes the low face's flux twice and drops the
+// high face's; the inlet keeps its flux, the outlet carries its line's profile.
+TEST(PressureCorrection, BoundaryCorrectionsShapeTheImbalanceOfTheEndCells)
+{
+    const struct {
+        const char* name;
+        int axis;
+        bool vinPout;
+        bool lines;
+    } cases[] = {{"symmetric x, points", 0, false, false}, {"outlet x, points", 0, true, false},
+                 {"symmetric y, lines", 1, false, true},   {"outlet z, lines", 2, true, true},
+                 {"outlet y, points", 1, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenGrid g;
+        EFVsimple& e = *g.solver;
+        bool* symmetric[3] = {&e.symmetricX, &e.symmetricY, &e.symmetricZ};
+        bool* vinPout[3] = {&e.vinPoutX, &e.vinPoutY, &e.vinPoutZ};
+        *(c.vinPout ? vinPout : symmetric)[c.axis] = true;
+        e.dx = 2.0;
+        e.dy = 1.0;
+        e.dz = 0.5;
+        e.dx2 = 4.0;
+        e.dy2 = 1.0;
+        e.dz2 = 0.25;
+        e.useTDMA = c.lines;
+        e.lineD.assign(e.nx, 0.0);
+        e.lineC.assign(e.nx, 0.0);
+        e.lineG.assign(e.nx, 0.0);
+        e.keepResidualFields = true;
+        e.massResidual.resize(e.n);
+        e.massResidual.fill(-7.0);
+        const std::uint64_t size[3] = {e.nx, e.ny, e.nz};
+        e.outletProfile.resize(e.n);
+        for (std::uint64_t l = 0; l < e.n; ++l)
+            *e.outletProfile.at(l) = 0.3 + 0.2 * static_cast<double>(l);
+        e.solvePressureCorrection();
+
+        const Vector* vel[3] = {&e.u, &e.v, &e.w};
+        const double h[3] = {e.dx, e.dy, e.dz};
+        double squares = 0.0;
+        for (std::uint64_t k = 0; k < e.nz; ++k)
+            for (std::uint64_t j = 0; j < e.ny; ++j)
+                for (std::uint64_t i = 0; i < e.nx; ++i) {
+                    const std::uint64_t x[3] = {i, j, k};
+                    const std::uint64_t P = i + e.nx * (j + e.ny * k);
+                    double div = 0.0;
+                    for (int a = 0; a < 3; ++a) {
+                        std::uint64_t up[3] = {i, j, k};
+                        up[a] = (up[a] + 1) % size[a];
+                        const double own = *vel[a]->at(P);
+                        const double next = *vel[a]->at(up[0] + e.nx * (up[1] + e.ny * up[2]));
+                        double flux = next - own;
+                        if (a == c.axis && !c.vinPout && x[a] == 0)
+                            flux = next - 2.0 * own;
+                        if (a == c.axis && x[a] + 1 == size[a]) {
+                            const std::uint64_t line =
+                                a == 0 ? j + e.ny * k : a == 1 ? i + e.nx * k : i + e.nx * j;
+                            flux = c.vinPout ? *e.outletProfile.at(line) - own : -own;
+                        }
+                        div += flux / h[a];
+                    }
+                    // The line sweep does not count the last cell of its x line.
+                    const bool counted = !(c.lines && i + 1 == e.nx);
+                    EXPECT_NEAR(*e.massResidual.at(P), counted ? div : -7.0, 1e-12) << i << " " << j << " " << k;
+                    if (counted)
+                        squares += div * div;
+                }
+        EXPECT_NEAR(e.massResidualSum, squares, 1e-10);
+    }
+}
+
 TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
 {
     OpenGrid g;
