@@ -373,6 +373,29 @@ print("%d|%s" % (len(np.unique(q, axis=0)), "".join(r + ";" for r in sorted(rows
     }
 }
 
+// Labels appear with the first labelled face: earlier faces get 0, and so do
+// later unlabelled ones. Flipping reverses corners and normals, not labels.
+TEST(IDX_meshTest, LabelsFillWithZerosAndSurviveAFlip)
+{
+    IDX_mesh<double> idx;
+    idx.addFace(0, 1, 2, V(0, 0, 1), -1);
+    idx.addFace(1, 2, 3, V(0, 1, 0), -1);
+    EXPECT_FALSE(idx.labelsInUse());
+    EXPECT_TRUE(idx.labels.empty());
+    idx.addFace(2, 3, 4, V(1, 0, 0), 7);
+    idx.addFace(3, 4, 5, V(0, 0, -2), -1);
+    EXPECT_EQ(idx.labels, (std::vector<std::uint16_t>{0, 0, 7, 0}));
+    idx.addFace(4, 5, 6, V(0, 0, 1), 0x10009);  // only the low 16 bits are kept
+    EXPECT_TRUE(idx.labelsInUse());
+    EXPECT_EQ(idx.labels, (std::vector<std::uint16_t>{0, 0, 7, 0, 9}));
+
+    idx.flipOrientation();
+    EXPECT_EQ(idx.faces, (std::vector<std::int64_t>{2, 1, 0, 3, 2, 1, 4, 3, 2, 5, 4, 3, 6, 5, 4}));
+    EXPECT_EQ(idx.normal(1), V(0, -1, 0));
+    EXPECT_EQ(idx.normal(3), V(0, 0, 2));
+    EXPECT_EQ(idx.labels, (std::vector<std::uint16_t>{0, 0, 7, 0, 9}));
+}
+
 TEST(IDX_meshTest, NanMergeToleranceIsRefused)
 {
     IDX_mesh<double> idx;

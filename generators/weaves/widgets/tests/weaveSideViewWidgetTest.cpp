@@ -246,6 +246,34 @@ TEST(weaveSideViewWidgetTest, MiddleClickDeletesOrAddsPoints)
     EXPECT_EQ(changed.count(), 2);
 }
 
+// Two control points 3 pixels apart, both under the mouse: a middle click
+// takes both, a drag holds the later one.
+TEST(weaveSideViewWidgetTest, EveryPointUnderTheMouseIsDeletedAndTheLastIsHeld)
+{
+    const auto twoClosePoints = [](SideView& s) {
+        s.w.setWarpData({std::vector<double>(100, 0.2)}, {std::vector<double>(100, 0.0)},
+                        {{point(0.0, 0.5, 0.5, true), point(0.0, 0.5025, 0.5, true)}}, {0.05}, {0.05}, {false},
+                        {{}}, {}, {}, {0.125});
+    };
+    SideView clicked;
+    twoClosePoints(clicked);
+    QSignalSpy deleted(&clicked.w, &weaveSideViewWidget::pointDeleted);
+    send(clicked.w, QEvent::MouseButtonPress, Qt::MiddleButton, 601, 600);
+    EXPECT_EQ(clicked.w.warpEdits[0].deletedPoints, (std::vector<std::uint32_t>{0, 1}));
+    EXPECT_EQ(deleted.count(), 2);
+    EXPECT_TRUE(clicked.w.warpEdits[0].addedPointsX.empty());
+
+    SideView dragged;
+    twoClosePoints(dragged);
+    send(dragged.w, QEvent::MouseButtonPress, Qt::RightButton, 10, 10);
+    send(dragged.w, QEvent::MouseMove, Qt::RightButton, 601, 600);
+    send(dragged.w, QEvent::MouseMove, Qt::RightButton, 720, 600);
+    const ThreadPointEdits& e = dragged.w.warpEdits[0];
+    ASSERT_EQ(e.pointShiftY.size(), 2u);
+    EXPECT_DOUBLE_EQ(e.pointShiftY[0], 0.0);
+    EXPECT_NEAR(e.pointShiftY[1], 0.6 - 0.5025, 1e-12);
+}
+
 TEST(weaveSideViewWidgetTest, MiddleClickAcrossWeftsAddsToTheOnlyActiveOrTheChosenOne)
 {
     SideView s;

@@ -115,6 +115,52 @@ TEST(VapFileHeaderTest, KeysFollowTheLayoutThenTheRun)
     }
 }
 
+// Rewriting the header of an existing file: keys it holds keep their place
+// and take the new value, others are appended, keys of no table stay. An
+// image of two fields gets no Meaning, one of none gets empty lists, and a
+// disabled image is described like the others.
+TEST(VapFileHeaderTest, HeaderKeysUpdateAnExistingNodeInPlace)
+{
+    const SettingsNode node("vap", "<direction>0</direction><images>2</images>"
+                                   "<image1><name>Flow</name><fields>2</fields><field1>VelocityX</field1>"
+                                   "<field2>VelocityY</field2><enabled>false</enabled></image1>"
+                                   "<image2><name>Empty</name><fields>0</fields><enabled>true</enabled></image2>");
+    const FlowFieldLayout layout(node, 2048, fromString<Box>("(10,0,0)(50,80,60)"));
+    SettingsNode header;
+    header.valueRef("Origin") = "old";
+    header.valueRef("HeaderLength") = "1024";
+    header.valueRef("Image3:Meaning") = "vector";
+    layout.writeHeader(header);
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& child : header.children()) {
+        lines.emplace_back(child->name(), child->nodeValue());
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Origin", "old"},
+        {"HeaderLength", "2048"},
+        {"Image3:Meaning", "vector"},
+        {"TufVersion", "VAP1"},
+        {"TessaroEdition", "2017"},
+        {"NameOfCreator", "Ramix"},
+        {"Nx", "40"},
+        {"Ny", "80"},
+        {"Nz", "60"},
+        {"ComputationDirection", "LeftToRightX"},
+        {"NumberOfImages", "2"},
+        {"NamesOfImages", "Flow,Empty"},
+        {"EntriesOfImages", "2,0"},
+        {"Image1:Names", "VelocityX,VelocityY"},
+        {"Image1:Types", "float,float"},
+        {"Image1:Grids", "left,front"},
+        {"Image1:Units", "m/s,m/s"},
+        {"Image2:Names", ""},
+        {"Image2:Types", ""},
+        {"Image2:Grids", ""},
+        {"Image2:Units", ""},
+    };
+    EXPECT_EQ(lines, expected);
+}
+
 // The disk check's folder, and a file that exists giving its box and
 // header length to a node that names neither.
 TEST(VapFileHeaderTest, FolderOfTheDiskCheckAndDefaultsFromAnExistingHeader)
