@@ -12,11 +12,13 @@
 #include "tools/pdesolver/simple/RestartInput.h"
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <vector>
 #include <memory>
@@ -162,15 +164,18 @@ void EFVsimple::readRestartRegion(const std::string& fileName, bool inflow, std:
 
 std::optional<std::vector<std::int32_t>> readIntList(const StringMap& map, const char* key)
 {
+    // Items are not trimmed by the split: blanks before the digits and
+    // anything after them are passed over, as a decimal integer reads.
     std::vector<std::int32_t> values;
     for (const std::string& text : map.getStringVector(key)) {
-        std::int32_t value = 0;
-        const char* first = text.data();
-        const char* last = first + text.size();
-        const auto [end, ec] = std::from_chars(first, last, value);
-        if (ec != std::errc() || end != last)
+        const char* first = text.c_str();
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(first, &end, 10);
+        if (end == first || errno == ERANGE || value < std::numeric_limits<std::int32_t>::min() ||
+            value > std::numeric_limits<std::int32_t>::max())
             return std::nullopt;
-        values.push_back(value);
+        values.push_back(static_cast<std::int32_t>(value));
     }
     return values;
 }

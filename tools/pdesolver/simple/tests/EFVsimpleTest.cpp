@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,40 @@ TEST(EFVsimple, RestartWithLayersFillsARunWithoutLayersFromItsRegionFiles)
 {
     expectLayeredRestartFillsARunWithoutLayers((testDir() / "layered").string(),
                                                {{"Info:InletOutOffset", "1,0,0,2,0,0"}});
+}
+
+// Each item is read like a decimal integer with blanks around it and
+// anything after its digits left over; only an item without digits or
+// beyond 32 bits refuses the list.
+TEST(EFVsimple, IntListItemsNeedDigitsWithinThirtyTwoBits)
+{
+    using List = std::optional<std::vector<std::int32_t>>;
+    const struct {
+        const char* text;
+        List expected;
+    } cases[] = {
+        {"1,0,0,2,0,0", std::vector<std::int32_t>{1, 0, 0, 2, 0, 0}},
+        {"1, 0, 0, 2 ,0,0", std::vector<std::int32_t>{1, 0, 0, 2, 0, 0}},
+        {"+4,-2147483648,2147483647", std::vector<std::int32_t>{4, -2147483647 - 1, 2147483647}},
+        {"3 layers,5x", std::vector<std::int32_t>{3, 5}},
+        {"1,,2", std::nullopt},
+        {"1,x", std::nullopt},
+        {"1, ", std::nullopt},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        StringMap map;
+        map.put("List", c.text);
+        EXPECT_EQ(readIntList(map, "List"), c.expected) << c.text;
+    }
+}
+
+// A list written with blanks after its commas places the layers as well.
+TEST(EFVsimple, RestartOffsetListMayHoldBlanks)
+{
+    expectLayeredRestartFillsARunWithoutLayers((testDir() / "blanks").string(),
+                                               {{"Info:InletOutOffset", "1, 0, 0, 2, 0, 0"}});
 }
 
 // Without the list the layer keys give the lengths; beside the list they
