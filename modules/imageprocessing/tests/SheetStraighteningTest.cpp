@@ -71,6 +71,24 @@ TEST(SheetStraighteningTest, DebugWritesOnlyLabels)
         EXPECT_TRUE(v == 0 || v == 10 || v == 20 || v == 30) << v;
 }
 
+TEST(SheetStraighteningTest, CancelRestoresTheImageAndLeavesNoPrevious)
+{
+    // A cancel in the centre-layer search still lets the fit run; the
+    // resampling then sees it at once and the run ends restored.
+    for (bool debug : {false, true}) {
+        loadImage(8, 7, 12, false, [](int x, int y, int z) { return z == 4 + x / 4 ? 200 : 10 + y; });
+        const std::vector<int> before = imagetest::currentValues();
+        QString error;
+        {
+            imagetest::PressedCancel cancel;
+            EXPECT_FALSE(straightenImage(StraightenParams(2, 1, debug, false, false, 100), error));
+        }
+        EXPECT_EQ(error, QStringLiteral("straighten was cancelled"));
+        EXPECT_EQ(imagetest::currentValues(), before) << debug;
+        EXPECT_FALSE(GrayValueImage::hasPrevious()) << debug;
+    }
+}
+
 TEST(SheetStraighteningTest, AutomaticPlaneFindsTheSheetNormal)
 {
     const struct
