@@ -357,6 +357,27 @@ TEST(FlowOutputTest, InletAndOutletRegionsGoToCompanionFiles)
     EXPECT_NEAR(std::stod(value(readFile(testDir() / "reg.txt"), "PhysicalFlowPermeabilitiesX")), k, 1e-9 * k);
 }
 
+TEST(FlowOutputTest, LayersOfLengthZeroGiveNoKeysAndNoCompanions)
+{
+    const auto s = structure(4, 1, 1, "0\n0\n1\n0\n");
+    Fields f(s->size());
+    f.u.fill(1.0);
+    auto in = inputs(f, *s);
+    in.force = {0.01, 0.0, 0.0};
+    in.inletOutlet = true;
+    FlowOutput out(in);
+    out.writeFlowField((testDir() / "bare.vap").string(), false, 0, false, 0.0, false, false, 0);
+    TufFile tuf((testDir() / "bare.vap").string());
+    ASSERT_NE(tuf.openTyped(TufFile::readMode, "VAP1"), nullptr);
+    EXPECT_STREQ(tuf.get("Nx"), "4");
+    for (const char* key : {"InletLengthX", "InletLengthY", "InletLengthZ", "OutletLengthX", "OutletLengthY",
+                            "OutletLengthZ"})
+        EXPECT_FALSE(tuf.contains(key)) << key;
+    tuf.close();
+    EXPECT_FALSE(fs::exists(testDir() / "bare.ivap"));
+    EXPECT_FALSE(fs::exists(testDir() / "bare.ovap"));
+}
+
 TEST(FlowOutputTest, DiskCheckAllowsExactlyTheNeededSpace)
 {
     const auto s = structure(2, 1, 1, "0\n0\n");
