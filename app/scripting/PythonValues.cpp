@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -141,6 +142,15 @@ QString pythonLiteralText(const py::handle& value)
         // with the u prefix, which the scripts of older releases expect.
         if (!isAscii(text))
             return escapedTextLiteral(text);
+    }
+    if (py::isinstance<py::float_>(value)) {
+        // repr() gives nan and inf, names the interpreter does not know, so
+        // a dictionary holding them could not be evaluated back.
+        const double number = value.cast<double>();
+        if (std::isnan(number))
+            return QStringLiteral("float('nan')");
+        if (std::isinf(number))
+            return number > 0 ? QStringLiteral("float('inf')") : QStringLiteral("-float('inf')");
     }
     return QString::fromStdString(py::repr(value).cast<std::string>());
 }

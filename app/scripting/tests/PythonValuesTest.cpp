@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace py = pybind11;
 
 namespace tessaro {
@@ -107,6 +110,29 @@ TEST_F(PythonValuesTest, NestedMapsSurviveTheRoundTripThroughADictionary)
     SettingsMapToPythonDictVisitor again;
     back.accept(again);
     EXPECT_TRUE(again.toDict().equal(dictionary));
+}
+
+TEST_F(PythonValuesTest, NonFiniteNumbersEvaluateBackToFloats)
+{
+    // A result map holds NaN and infinities in the texts QString::number gives.
+    SettingsMap map;
+    map.put("Ratio", std::nan(""));
+    map.put("High", QStringLiteral("inf"));
+    map.put("Low", QStringLiteral("-inf"));
+    map.put("Pair", QStringLiteral("1,nan"));
+    SettingsMapToPythonDictVisitor visitor;
+    map.accept(visitor);
+    const py::dict dictionary = visitor.toDict();
+    const py::module_ math = py::module_::import("math");
+    EXPECT_TRUE(math.attr("isnan")(dictionary["Ratio"]).cast<bool>());
+    EXPECT_EQ(dictionary["High"].cast<double>(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(dictionary["Low"].cast<double>(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(math.attr("isnan")(dictionary["Pair"].cast<py::list>()[1]).cast<bool>());
+
+    SettingsMap back;
+    dictToSettingsMap(back, dictionary);
+    EXPECT_EQ(back.getString("Ratio"), "nan");
+    EXPECT_EQ(back.getString("Low"), "-inf");
 }
 
 TEST_F(PythonValuesTest, DictionaryIsWrittenAtTheMapsPrefix)

@@ -240,6 +240,26 @@ TEST_F(ScriptingModuleTest, ViewStatusHoldsEveryRendererKey)
     EXPECT_FALSE(writeAllViewKeys) << "the write mode is set back";
 }
 
+TEST_F(ScriptingModuleTest, SettingsFunctionsHandOutBlocksAndLeaveThePrefixesAtTheRoot)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Probe:Block:Count", 7);
+    current.put("Probe:Name", QStringLiteral("box"));
+    current.put("ConstituentMaterials:Temperature", 301.5, QStringLiteral("K"));
+    const QString out = runScriptText(
+        "s = ts.getCurrentSettings('Probe')\n"
+        "m = ts.getConstituentMaterials()\n"
+        "d = ts.getBuiltinDefaults('Tessaro:MakeEmptyGeometry')\n"
+        "try:\n    ts.getBuiltinDefaults('Tessaro:Nope')\n    e = 'accepted'\n"
+        "except RuntimeError as error:\n    e = str(error)\n"
+        "open('out.txt', 'w').write(repr((s, m['Temperature'], d['Domain']['NX'],"
+        " d['Domain']['PeriodicX'], e)))\n");
+    EXPECT_EQ(out, "({'Block': {'Count': 7}, 'Name': 'box'}, 301.5, 100, False,"
+                   " 'Unkown command: Tessaro:Nope')");
+    EXPECT_TRUE(current.currentPrefix().isEmpty());
+    EXPECT_TRUE(SettingsStore::instance().builtinDefaults.currentPrefix().isEmpty());
+}
+
 TEST_F(ScriptingModuleTest, EditScriptVariablesMergesTheDialogsAnswer)
 {
     const QString macro = script("box.py", "pass\n");
