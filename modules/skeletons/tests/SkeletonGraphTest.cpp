@@ -109,6 +109,28 @@ TEST(SkeletonGraphTest, BuildsNodesAndEdgesOfKnownSkeletons)
     }
 }
 
+// A collapsed edge leaves one node at index length / 2 of its chain counted
+// from end A: B itself for two voxels, the later of the two middles for four.
+TEST(SkeletonGraphTest, CollapsedEdgeLeavesItsNodeInTheMiddleOfTheChain)
+{
+    for (int n = 2; n <= 5; ++n) {
+        SCOPED_TRACE(n);
+        VG vg = grid(n + 2, 5, 3, [n](int x, int y, int z) { return z == 1 && y == 2 && x >= 1 && x <= n ? 1 : 0; });
+        SkeletonGraph graph(vg);
+        graph.build();
+        ASSERT_EQ(graph.edges().size(), 1u);
+        SkeletonGraph::Edge* e = graph.edges().begin()->second.get();
+        const int a = e->a->position[0], step = e->b->position[0] > a ? 1 : -1;
+        graph.collapseEdge(e);
+        EXPECT_TRUE(graph.edges().empty());
+        ASSERT_EQ(graph.nodes().size(), 1u);
+        const SkeletonGraph::Node& node = *graph.nodes().begin()->second;
+        EXPECT_EQ(node.position, (SkeletonGraph::Position{a + step * (n / 2), 2, 1}));
+        EXPECT_EQ(node.degree(), 0u);
+        expectConsistent(graph);
+    }
+}
+
 TEST(SkeletonGraphTest, CrossAndYHaveOneJunction)
 {
     const struct

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -772,9 +773,10 @@ TEST(stokesSchurTest, ReaderFitsTheFileIntoTheRunsGrid)
     }
 }
 
-// A copy of a velocity/pressure file with further header keys.
+// A copy of a TUF container (a velocity/pressure file unless told) with
+// further or replaced header keys.
 void copyVapWithKeys(const std::string& from, const std::string& to,
-                     const std::vector<std::pair<std::string, std::string>>& keys)
+                     const std::vector<std::pair<std::string, std::string>>& keys, const char* version = "VAP1")
 {
     TufFile source(from);
     ASSERT_NE(source.open(TufFile::readMode), nullptr) << source.getErrorMessage();
@@ -787,7 +789,7 @@ void copyVapWithKeys(const std::string& from, const std::string& to,
     TufFile target(to);
     target.setHeader(source);
     source.close();
-    target.setVersion("VAP1");
+    target.setVersion(version);
     for (const auto& [key, value] : keys)
         target.put(key, value);
     std::FILE* out = target.open(TufFile::writeMode);
@@ -822,6 +824,40 @@ TEST(stokesSchurTest, OffsetListOutranksTheLayerLengthKeys)
     ASSERT_GT(plain->U.norm(), 0.0);
     EXPECT_EQ(maxRelativeDifference(plain->U, listed->U), 0.0);
     EXPECT_EQ(maxRelativeDifference(plain->P, listed->P), 0.0);
+}
+
+// The stored flow direction is compared exactly: every spelling of the
+// run's axis is taken, an upper-case letter is not.
+TEST(stokesSchurTest, StoredUnknownsTakeOnlyTheExactSpellingsOfTheFlowAxis)
+{
+    const auto s = obstacle("spelling");
+    const auto first = solvedObstacle(*s, "spelling.vap");
+    ASSERT_EQ(first->stopFlag, 0);
+    first->flowAxis = 1;
+    const struct
+    {
+        const char* direction;
+        bool taken;
+    } cases[] = {{"1", true}, {"y", true}, {"y+", true}, {"FrontToBackY", true},
+                 {"Y", false}, {"y-", false}, {"LeftToRightX", false}, {"", false}};
+    setExitOnError(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.direction);
+        copyVapWithKeys("spelling.ejr", "along.ejr", {{"FlowDirection", c.direction}}, "EJR1");
+        Vector unknowns;
+        double precision = 0.0;
+        testing::LogCapture log;
+        if (c.taken) {
+            EXPECT_NO_THROW(first->readRestartEJR("along.ejr", 1e-12, first->toleranceType, unknowns, precision));
+            EXPECT_EQ(unknowns.count(), first->unknownCount());
+        } else {
+            EXPECT_THROW(first->readRestartEJR("along.ejr", 1e-12, first->toleranceType, unknowns, precision),
+                         std::runtime_error);
+            EXPECT_NE(log.take().find("the flow direction of structure in along.ejr is not compatible."),
+                      std::string::npos);
+        }
+    }
+    setExitOnError(true);
 }
 
 TEST(stokesSchurTest, RestartInputOfAnotherKindIsRefused)
