@@ -107,9 +107,12 @@ void readMomentRecords(std::FILE* f, std::int64_t n, float a, float b, VolumeFie
             const T u = buffer[4 * r + 1];
             const T v = buffer[4 * r + 2];
             const T w = buffer[4 * r + 3];
-            const float out[5] = {a * static_cast<float>(u), a * static_cast<float>(v), a * static_cast<float>(w),
-                                  a * static_cast<float>(std::sqrt(u * u + v * v + w * w)),
-                                  b * static_cast<float>(p)};
+            // Scaled in the records' precision, rounded to float once.
+            const T sa = a;
+            const T sb = b;
+            const float out[5] = {static_cast<float>(sa * u), static_cast<float>(sa * v), static_cast<float>(sa * w),
+                                  static_cast<float>(sa * std::sqrt(u * u + v * v + w * w)),
+                                  static_cast<float>(sb * p)};
             const std::int64_t i = start + r;
             for (int j = 0; j < 5; ++j) {
                 VolumeField& field = *fields[j];

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 
 namespace tessaro {
 namespace {
@@ -119,6 +121,32 @@ TEST_F(LegacyFieldLoader, MomentFilesOfDoublesAndFloats)
     EXPECT_TRUE(log.contains("Moments file with float values detected.\n"));
     EXPECT_FALSE(loadMomentFile(cmd, host, testing::fieldPath("missing.mom"), fields));
     EXPECT_TRUE(fields.empty());
+}
+
+TEST_F(LegacyFieldLoader, DoubleMomentsAreScaledBeforeRoundingToFloat)
+{
+    // One record (p, u, v, w) of doubles; rounding u to float before scaling
+    // by 0.3 gives 0.28459486 instead of 0.28459483.
+    cmd.velocityScale = 0.3f;
+    cmd.pressureScale = 0.7f;
+    const std::uint16_t counts[3] = {1, 1, 1};
+    const double record[4] = {0.123456789012345, 0.9486494471372439, -0.3141592653589793, 0.2718281828459045};
+    const QString path = testing::fieldPath("scaled.mom");
+    std::FILE* out = std::fopen(path.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(counts, sizeof counts, 1, out);
+    std::fwrite(record, sizeof record, 1, out);
+    std::fclose(out);
+    VolumeFieldList fields;
+    ASSERT_TRUE(loadMomentFile(cmd, host, path, fields));
+    ASSERT_EQ(fields.size(), 5u);
+    const double a = cmd.velocityScale;
+    const double u = record[1], v = record[2], w = record[3];
+    EXPECT_EQ(fields[0]->values[0], static_cast<float>(a * u));
+    EXPECT_EQ(fields[1]->values[0], static_cast<float>(a * v));
+    EXPECT_EQ(fields[2]->values[0], static_cast<float>(a * w));
+    EXPECT_EQ(fields[3]->values[0], static_cast<float>(a * std::sqrt(u * u + v * v + w * w)));
+    EXPECT_EQ(fields[4]->values[0], static_cast<float>(double(cmd.pressureScale) * record[0]));
 }
 
 TEST_F(LegacyFieldLoader, VolumeFractionsFoldNegatives)
