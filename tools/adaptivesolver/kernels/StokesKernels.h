@@ -453,8 +453,8 @@ std::array<double, 4> cellResidual(const Tree& tree, const Solver& solver, const
 }
 
 // Adds a cell's squared residuals, weighted by its volume in voxels, into
-// a block's sums. The monitor adds the two members of each block's pair, so
-// the component's sum over both faces goes into the first member alone.
+// a block's sums. Both members of a block's pair hold the component's sum
+// over both faces: the monitor adds the two and halves them.
 template <typename Tree>
 [[gnu::always_inline]] inline void addResidualSquares(const Tree& tree, std::uint32_t kind, const CellResidual& R,
                                                       std::array<CellPair, 3>& sums)
@@ -462,7 +462,9 @@ template <typename Tree>
     const auto& e = shapeTables().shapes[tree.kindShape[kind]];
     const double volume = static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
     for (std::size_t c = 0; c < 3; ++c) {
-        sums[c][0] += volume * (R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1]);
+        const double square = volume * (R[2 * c] * R[2 * c] + R[2 * c + 1] * R[2 * c + 1]);
+        sums[c][0] += square;
+        sums[c][1] += square;
     }
 }
 

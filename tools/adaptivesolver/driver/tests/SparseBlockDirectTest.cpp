@@ -342,5 +342,47 @@ TYPED_TEST(SparseBlockDirectTest, RestrictTaskStoresTheBlocksResidualSumsOfTheCh
     EXPECT_TRUE(restricted);
 }
 
+// Hands every cell the same momentum residual pairs.
+struct UniformResidualSolver {
+    CellResidual record{};
+
+    template <typename Tree>
+    void residual(const Tree&, const SweepItemContext&, const typename Tree::Index*, const Neighbourhood&,
+                  CellResidual& R) const
+    {
+        R = record;
+    }
+};
+
+// The residual norm of a component is the volume-weighted sum of its
+// squared pairs over the level's cells divided by the domain's voxels:
+// with the pairs (3, 4), (-1, 2) and (0.5, 0) in every cell of a graded
+// tree that fills its domain, 25, 5 and 0.25, each sum counted once.
+TYPED_TEST(SparseBlockDirectTest, ResidualNormIsTheVolumeWeightedMeanOfTheSquares)
+{
+    using Tree = TypeParam;
+    const DirectCase c = directCases().front();
+    GradedTree<Tree> g(directCells(c), [](int x) { return x < 4 ? 1 : (x < 8 ? 2 : 4); });
+    Tree& tree = *g.tree;
+    const TermsHolder gather{g.interpolation.get(), nullptr};
+    UniformResidualSolver solver;
+    solver.record = {3.0, 4.0, -1.0, 2.0, 0.5, 0.0, 0.0};
+    double fluid = 0.0;
+    for (const LiveCell& cell : liveCells(tree)) {
+        if (cell.level == tree.maxLevel && tree.cellKind[cell.index] != 0) {
+            fluid += static_cast<double>(cell.box.extent(0)) * cell.box.extent(1) * cell.box.extent(2);
+        }
+    }
+    ResidualReduction<ParallelSweep<Tree>> reduction(
+        tree, [&](auto& sums) { return makeResidualSweep(tree, solver, g.store, gather, &sums); });
+    ASSERT_EQ(reduction.cellCount, 16.0 * 16.0 * 16.0);
+    ASSERT_EQ(fluid, reduction.cellCount);
+    const std::array<double, 4> norm = ResidualReduction<ParallelSweep<Tree>>::run(reduction, tree.maxLevel);
+    EXPECT_DOUBLE_EQ(norm[0], 25.0);
+    EXPECT_DOUBLE_EQ(norm[1], 5.0);
+    EXPECT_DOUBLE_EQ(norm[2], 0.25);
+    EXPECT_EQ(norm[3], 0.0);
+}
+
 }  // namespace sparsedirect
 }  // namespace tessaro::Ramix
