@@ -145,7 +145,10 @@ bool TadSedimentationGrowthCmd::run()
         unsigned threshold = 0;
         if (m_growthMode == 1) {
             const double t = m_coatingThickness / m_domain.voxelLength();
-            threshold = unsigned(std::ceil(t * t));
+            const double squared = std::ceil(t * t);
+            // Saturates: a converted value past the unsigned range would wrap to a thin coat.
+            const double largest = double(std::numeric_limits<unsigned>::max());
+            threshold = squared >= largest ? std::numeric_limits<unsigned>::max() : unsigned(squared);
         } else if (m_growthMode == 0 && m_exceedSVF >= 100.0) {
             threshold = std::numeric_limits<unsigned>::max();
         } else {

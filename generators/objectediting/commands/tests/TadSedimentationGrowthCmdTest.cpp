@@ -186,6 +186,16 @@ TEST_F(TadSedimentationGrowthCmdTest, RefusalsLeaveTheStructure)
     EXPECT_EQ(TS::instance().getVG()->voxelCount(0), 0u);
 }
 
+TEST_F(TadSedimentationGrowthCmdTest, CoatingBeyondTheUnsignedRangeFillsEverything)
+{
+    // (65536.00001)^2 is just above 2^32: the threshold must saturate, not
+    // wrap round to a ball of squared radius 2.
+    install(12, false, {{V(6, 6, 6), 2.0}}, {1});
+    QString error;
+    ASSERT_TRUE(grow(growth(1, 0, 65536.00001), error)) << error.toStdString();
+    EXPECT_EQ(TS::instance().getVG()->voxelCount(0), 0u);
+}
+
 }  // namespace
 }  // namespace tessaro
 
