@@ -272,7 +272,7 @@ bool DynSatCmd::run()
     Invasion invasion;
     if (complete)
         invasion = invade(*structure, distance);
-    if (!complete || invasion.cancelled) {
+    if (!complete) {
         m_errorMessage = QStringLiteral("Cancelled.");
         return false;
     }
@@ -310,7 +310,9 @@ bool DynSatCmd::run()
 
     const double h = TS::instance().getVoxelLength();
     const QString resultName = getResultName();
-    if (b >= 0) {
+    const QString curvePath = resultName + QStringLiteral("_pcsw.txt");
+    // A cancelled run still logs its timings but writes no file.
+    if (!invasion.cancelled && b >= 0) {
         VG bubble(*structure);
         for (int z = 0; z < bubble.nz(); ++z)
             for (int y = 0; y < bubble.ny(); ++y)
@@ -331,7 +333,7 @@ bool DynSatCmd::run()
             throw FileWriteError(QStringLiteral("Could not write the structure file 'BubblePoint.tst'."));
     }
 
-    {
+    if (!invasion.cancelled) {
         const QString path = resultName + QStringLiteral(".pas");
         SettingsMap header;
         header.put(QStringLiteral("Nx"), m_extents[0]);
@@ -375,8 +377,7 @@ bool DynSatCmd::run()
             throw FileWriteError(QString::fromStdString(tuf.getErrorMessage()));
     }
 
-    const QString curvePath = resultName + QStringLiteral("_pcsw.txt");
-    {
+    if (!invasion.cancelled) {
         QFile file(curvePath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
             throw FileWriteError(QStringLiteral("Could not write '") + curvePath + QStringLiteral("'."));
@@ -390,6 +391,10 @@ bool DynSatCmd::run()
             throw FileWriteError(QStringLiteral("Could not write '") + curvePath + QStringLiteral("'."));
     }
     logDebug("time after output: %d\n", int(timer.elapsed()));
+    if (invasion.cancelled) {
+        m_errorMessage = QStringLiteral("Cancelled.");
+        return false;
+    }
 
     SettingsMap results;
     results.put(QStringLiteral("Saturation"), saturations);

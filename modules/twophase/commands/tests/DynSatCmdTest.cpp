@@ -6,6 +6,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/tests/LogCapture.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VGT.h"
@@ -149,6 +150,33 @@ TEST_F(DynamicSaturation, WithoutBreakthroughTheCurveStaysAndNoBubblePointIsRepo
     EXPECT_FALSE(fs::exists(project / "DS" / "BubblePoint.tst"));
     EXPECT_TRUE(fs::exists(project / "DS" / "DS_pcsw.txt"));
     EXPECT_TRUE(info.getInfoPage().contains("no bubble point"));
+}
+
+// Presses cancel once the run has logged its set-up, before the first track.
+class CancelAfterInit : public tessaro::testing::LogCapture
+{
+public:
+    void call(const char* text) override
+    {
+        LogCapture::call(text);
+        if (std::string(text).find("time after init: ") != std::string::npos)
+            ProgressData::instance().requestCancel();
+    }
+};
+
+TEST_F(DynamicSaturation, ACancelledRunLogsItsTimingsAndWritesNoFile)
+{
+    setDynSatGrid(6, 6, 6, [](int x, int y, int) { return x == 0 || y == 0 ? 1 : 0; });
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nSurfaceTension 0.07\nDirection 5\n"));
+    CancelAfterInit log;
+    EXPECT_FALSE(cmd.run());
+    EXPECT_EQ(cmd.getErrorMessage(), "Cancelled.");
+    for (const char* line : {"time after calculation part I (track and fill): ", "time spent in fill loop: ",
+                             "time after calculation part II (stats): ", "time after output: "})
+        EXPECT_NE(log.text().find(line), std::string::npos) << line;
+    for (const char* name : {"DS.pas", "DS_pcsw.txt", "BubblePoint.tst"})
+        EXPECT_FALSE(fs::exists(project / "DS" / name)) << name;
 }
 
 TEST_F(DynamicSaturation, ChecksAngleStructureAndPoreMaterial)
