@@ -188,7 +188,8 @@ double ElasticityLaplaceStokesBrinkmanImage::weightedSquareSum(std::uint64_t c, 
     double s = 0.0;
     for (std::uint64_t q = 0; q < pointCount(); ++q) {
         const double v = valueAt(q, c, x, y, z);
-        s += m_primaryRule->weights[q] * v * v;
+        // The square first, then the weight: w (v^2), as the field norms form it.
+        s += m_primaryRule->weights[q] * (v * v);
     }
     return s;
 }
@@ -219,7 +220,7 @@ double ElasticityLaplaceStokesBrinkmanImage::weightedSquaredDeviation(std::uint6
     double s = 0.0;
     for (std::uint64_t q = 0; q < pointCount(); ++q) {
         const double d = valueAt(q, c, x, y, z) - mean;
-        s += m_primaryRule->weights[q] * d * d;
+        s += m_primaryRule->weights[q] * (d * d);
     }
     return s;
 }

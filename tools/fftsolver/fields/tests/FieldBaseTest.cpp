@@ -80,6 +80,17 @@ TEST(FieldBaseTest, WeightedReductionsFollowTheRule)
     EXPECT_DOUBLE_EQ(two.weightedProductAt(1, 1, 0, 1, other, 0, 0, 1, 0), 0.25 * a * c + 0.75 * b * d);
     EXPECT_DOUBLE_EQ(two.weightedSquaredDeviation(1, 1, 0, 1, 5.0), 0.25 * (a - 5) * (a - 5) + 0.75 * (b - 5) * (b - 5));
 
+    // The weight multiplies the square, w (v^2): with a weight that is not a
+    // power of two, (w v) v rounds differently for these values.
+    auto tenth = std::make_shared<QuadratureRule>(std::vector<double>{0.5}, std::vector<double>{0.5},
+                                                  std::vector<double>{0.5}, std::vector<double>{0.1});
+    ElasticityLaplaceStokesBrinkmanImage weighted(1, 1, 1, 1, tenth, nullptr, "weighted");
+    weighted.valueAt(0, 0, 0, 0, 0) = 1.3;
+    EXPECT_EQ(weighted.weightedSquareSum(0, 0, 0, 0), 0.1 * (1.3 * 1.3));
+    weighted.valueAt(0, 0, 0, 0, 0) = 5.1;
+    const double deviation = 5.1 - 5.0;
+    EXPECT_EQ(weighted.weightedSquaredDeviation(0, 0, 0, 0, 5.0), 0.1 * (deviation * deviation));
+
     // A rule without points makes every reduction 0.
     auto empty = std::make_shared<QuadratureRule>(std::vector<double>{}, std::vector<double>{}, std::vector<double>{},
                                                   std::vector<double>{});
