@@ -3,6 +3,7 @@
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
 #include "tools/tracker/LocalWorld.h"
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,6 +240,58 @@ TEST(FlowFieldLoaderTest, RefusesBadFilesBeforeAnyBroadcast)
     EXPECT_NE(message([&] { FlowFieldLoader::loadMom(velocity, "flow.mom", world, *comm); })
                   .find("Error while reading file 'flow.mom'"),
               std::string::npos);
+}
+
+// The debug channel names each operation and its file, the float files and
+// the interpolation type; a moments file sets its type without a line.
+TEST(FlowFieldLoaderTest, DebugChannelNamesTheOperationTheValueTypeAndTheGrid)
+{
+    auto comm = makeTestCommunicator();
+    if (comm->size() != 1)
+        GTEST_SKIP() << "each process writes its own debug lines";
+    const LocalWorld world(flowNx, flowNy, flowNz, 1e-6, 2, 0.0, 0, 1);
+    struct Recorder : ILogCall
+    {
+        void call(const char* text) override { lines.emplace_back(text); }
+        std::vector<std::string> lines;
+    } recorder;
+    setNoDebugPrefix(true);
+    setLogCallbacksEnabled(true);
+    const int id = addLogCallback(&recorder);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        std::vector<std::string> lines;
+    };
+    writeVap<float>("float.vap", "center");
+    writeVap<double>("double.vap", "left");
+    writeMoments<float>("float.mom");
+    writeMoments<double>("double");
+    VelocityGrid velocity;
+    PressureGrid pressure;
+    const std::vector<Case> cases{
+        {"both, float, centred", [&] { FlowFieldLoader::load(velocity, pressure, "float.vap", world, *comm); },
+         {"FlowFieldLoader::load(float.vap) Velocity and Pressure\n", "Vap file with float values detected.\n",
+          "Velocity interpolation type set to 1\n"}},
+        {"velocity by suffix, double, staggered", [&] { FlowFieldLoader::load(velocity, "double.vap", world, *comm); },
+         {"FlowFieldLoader::load(double.vap)\n", "FlowFieldLoader::loadVap(double.vap)\n",
+          "Interpolation type set to 2\n"}},
+        {"float moments", [&] { FlowFieldLoader::load(velocity, "float.mom", world, *comm); },
+         {"FlowFieldLoader::load(float.mom)\n", "FlowFieldLoader::loadMom(float.mom)\n",
+          "Moments file with float values detected.\n"}},
+        {"double moments without a suffix", [&] { FlowFieldLoader::load(velocity, "double", world, *comm); },
+         {"FlowFieldLoader::load(double)\n", "FlowFieldLoader::loadMom(double)\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        recorder.lines.clear();
+        c.run();
+        EXPECT_EQ(recorder.lines, c.lines);
+    }
+    removeLogCallback(id);
+    setLogCallbacksEnabled(false);
+    setNoDebugPrefix(false);
 }
 
 }  // namespace

@@ -749,6 +749,59 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
         QStringLiteral("The image must have two or three spatial dimensions for image processing.")));
 }
 
+// The histogram export asks for a result file and hands the cut-out to the
+// histogram command; the raw-file flag follows the format for a "vol" suffix
+// in any case. (The command writes its own parameters back after the run.)
+TEST_F(IngrevoVolGUIRawTest, HistogramExportWritesTheCutOutBlock)
+{
+    SettingsMap& map = SettingsStore::instance().current;
+    const auto block = [&map] {
+        map.resetPrefix();
+        map.push(QStringLiteral("Ingrevo:Histogram"));
+        QStringList entries;
+        for (const QString& key : map.keys(false))
+            entries << key + QStringLiteral("=") + map.getString(key);
+        map.pop(QStringLiteral("Ingrevo:Histogram"));
+        return entries;
+    };
+    const auto exportHistogram = [](IngrevoVolGUI& p) {
+        ASSERT_TRUE(QMetaObject::invokeMethod(&p, "exportHistogram"));
+    };
+
+    exportHistogram(*panel);  // cancelled: nothing written
+    EXPECT_EQ(files.asked(), QStringList{QStringLiteral("Histogramm|Result File (*.tsr)")});
+    EXPECT_TRUE(block().isEmpty());
+
+    files.answers << testPath("hist.tsr");
+    exportHistogram(*panel);
+    const QStringList raw{"DimensionX=6", "CutStartX=2", "CutLengthX=4", "DimensionY=5", "CutStartY=1",
+                          "CutLengthY=5", "DimensionZ=4", "CutStartZ=2", "CutLengthZ=3", "HeaderSize=16",
+                          "FileName=" + testPath("vol.raw")};
+    const QStringList entries = block();
+    ASSERT_GE(entries.size(), raw.size() + 1);
+    EXPECT_EQ(entries.mid(0, raw.size()), raw);
+    EXPECT_TRUE(entries[raw.size()].startsWith(QStringLiteral("ResultFileName=")) &&
+                entries[raw.size()].endsWith(QStringLiteral("hist.tsr")))
+        << entries[raw.size()].toStdString();
+
+    writeBytes(testPath("f.VOL"), QByteArray(4 * 3 * 2 * 4, '\0'));
+    IngrevoVolGUI vol;
+    ASSERT_TRUE(vol.chooseFile(testPath("f.VOL")));
+    vol.extentBox(0)->setValue(4);
+    vol.extentBox(1)->setValue(3);
+    vol.extentBox(2)->setValue(2);
+    for (const QString& format : {QStringLiteral("Int"), QStringLiteral("Float")}) {
+        SCOPED_TRACE(format.toStdString());
+        vol.formatBox()->setCurrentText(format);
+        ASSERT_EQ(vol.formatBox()->currentText(), format);
+        files.answers << testPath(format == QLatin1String("Int") ? "int.tsr" : "float.tsr");
+        exportHistogram(vol);
+        EXPECT_TRUE(block().contains(format == QLatin1String("Int") ? QStringLiteral("IsRawFile=1")
+                                                                   : QStringLiteral("IsRawFile=0")))
+            << block().join(' ').toStdString();
+    }
+}
+
 TEST_F(IngrevoVolGUITest, LoadOfTstRunsTheImportWithoutDialog)
 {
     VG grid;
