@@ -343,6 +343,31 @@ TEST_F(AdaptiveTreeCommand, PorousMaterialOfTheChosenManualFluidIsAPath)
     }
 }
 
+// Flow along y with x periodic and z closed: a channel that jumps across
+// the x faces connects, one that jumps across the z faces does not.
+TEST_F(AdaptiveTreeCommand, FlowAlongYWrapsOnlyAcrossItsPeriodicSides)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<int(int, int, int)> id;
+        bool connected;
+    };
+    const Case cases[] = {
+        {"across x", [](int x, int y, int) { return (y <= 2 && x == 0) || (y >= 2 && x == 5) ? 0 : 1; }, true},
+        {"across z", [](int, int y, int z) { return (y <= 2 && z == 0) || (y >= 2 && z == 3) ? 0 : 1; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStructure(6, 5, 4, c.id);
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), "FileName Y.tsr\nDirectionEnabledY 1\n");
+        read(command);
+        VG copy(*TS::instance().getVG());
+        EXPECT_EQ(command.checkFlowPossible(copy, 1), c.connected);
+    }
+}
+
 // Navier-Stokes-Brinkman along z: the deck holds exactly its keys.
 TEST_F(AdaptiveTreeCommand, DeckHoldsTheKeysOfItsDirection)
 {
