@@ -13,16 +13,21 @@ namespace tessaro::packer {
 void BinLevel::init(int k, int binsX, int binsY, int binsZ)
 {
     level = k;
+    // Counted in floating point: the shifted counts and their product can
+    // pass every integer type before the limit is seen.
+    const double f = std::ldexp(1.0, k);
+    const double count = (binsX * f + 2.0) * (binsY * f + 2.0) * (binsZ * f + 2.0);
+    if (!(count <= 2147483647.0)) {
+        logError("RozoDezovaz error: %.0f bins on level %d are too many!\n", count, k);
+        return;
+    }
     nx = binsX << k;
     ny = binsY << k;
     nz = binsZ << k;
     nx2 = nx + 2;
     ny2 = ny + 2;
     nz2 = nz + 2;
-    const std::int64_t count = static_cast<std::int64_t>(nx2) * ny2 * nz2;
-    if (count > 0x7fffffff)
-        logError("RozoDezovaz error: %lld bins on level %d are too many!\n", static_cast<long long>(count), k);
-    binCount = static_cast<int>(count);
+    binCount = nx2 * ny2 * nz2;
     clear();
     logDebug("Initializing %d 3d bins (%d x %d x %d) \n", binCount, nx2, ny2, nz2);
 }

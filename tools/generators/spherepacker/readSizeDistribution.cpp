@@ -29,6 +29,9 @@ struct FileCloser
 
 constexpr double kPi = 3.14159265358979323846;
 
+// Far above any count a run can hold: the bins then refuse to be built.
+constexpr double kMaxBinsPerAxis = 1048576.0;
+
 // The integer part of edge / width, at least 1: a box narrower than one bin
 // still has one, and a target density of 0 (no packing step runs) would
 // otherwise give an unbounded count.
@@ -37,7 +40,7 @@ int binsAlong(double edge, double width)
     const double n = edge / width;
     if (!(n >= 1.0))
         return 1;
-    return n >= 4096.0 ? 4096 : static_cast<int>(n);
+    return n >= kMaxBinsPerAxis ? static_cast<int>(kMaxBinsPerAxis) : static_cast<int>(n);
 }
 
 } // namespace

@@ -72,10 +72,12 @@ void GravityGrid::init(const PackerSettings& s)
     cx = std::max(s.binsX, 3);
     cy = std::max(s.binsY, 3);
     cz = std::max(s.binsZ, 3);
-    // Spheres far smaller than the box ask for up to 4096 cells per axis;
+    // Spheres far smaller than the box ask for one cell per final diameter;
     // filling that many would take the machine's memory before failing.
     const std::uint64_t count = std::uint64_t(cx) * std::uint64_t(cy) * std::uint64_t(cz);
-    const std::uint64_t neededMiB = count * sizeof(GravityCell) >> 20;
+    // Split so that the byte count of a huge grid cannot wrap.
+    const std::uint64_t neededMiB =
+        (count >> 20) * sizeof(GravityCell) + ((count & 0xfffff) * sizeof(GravityCell) >> 20);
     const std::uint64_t availableMiB = availableMemoryKB() >> 10;
     if (availableMiB > 0 && neededMiB > availableMiB)
         logError("RozoDezovaz error: the sedimentation grid of %llu cells (%d x %d x %d) would need %llu MiB, more "

@@ -594,9 +594,11 @@ TEST_F(PackerRunTest, RefusesValuesThatGiveNoPacking)
          "RozoDezovaz error: value '-1' of key MaxNumberOfSteps" + range + "a step count of at least 0"},
         {"no steps", {{"MaxNumberOfSteps", "0"}}, "", ""},
         {"pile ignores packing keys", {{"PackMode", "1"}, {"VoxelLength", "1e-6"}, {"PackingDensity", "nan"}}, "", ""},
-        // Metre voxels: bins of the spheres' size, 4096 a side, would take terabytes.
+        // Metre voxels: bins of the spheres' size, about a million a side,
+        // would take far more memory than any machine has.
         {"pile of tiny spheres", {{"PackMode", "1"}, {"VoxelLength", "1"}}, "",
-         "RozoDezovaz error: the sedimentation grid of 68719476736 cells (4096 x 4096 x 4096) would need "},
+         "RozoDezovaz error: the sedimentation grid of 866590002354585600 cells (909090 x 909090 x 1048576) would "
+         "need 39669342148800 MiB"},
     };
     const auto base = keys;
     for (const ErrorCase& c : cases) {

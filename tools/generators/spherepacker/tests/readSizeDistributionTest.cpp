@@ -80,6 +80,26 @@ TEST(readSizeDistributionTest, LevelsFollowTheDiameterRatio)
     }
 }
 
+TEST(readSizeDistributionTest, LongBoxKeepsOneBinPerFinalDiameter)
+{
+    // About 5000 final diameters along x: every one of them is a bin, and
+    // the force reaches one bin edge, not a wider one.
+    writeText("long.tsd", "1e-3 14300 1\n");
+    PackerSettings s = packBox(0.5);
+    s.boxX = 5000.0;
+    s.boxY = 1.5;
+    s.boxZ = 1.5;
+    readSizeDistribution(s, "long.tsd");
+    ASSERT_NEAR(s.finalDiameter, 1.0, 1e-3);
+    EXPECT_EQ(s.binsX, static_cast<int>(5000.0 / s.finalDiameter));
+    EXPECT_EQ(s.binsY, 1);
+    EXPECT_EQ(s.levels, 1);
+    EXPECT_DOUBLE_EQ(s.forceRange, 5000.0 / s.binsX);
+    BinLevel level;
+    level.init(0, s.binsX, s.binsY, s.binsZ);
+    EXPECT_EQ(level.binCount, (s.binsX + 2) * 3 * 3);
+}
+
 TEST(readSizeDistributionTest, PileHeightHoldsTenTimesTheSphereVolume)
 {
     writeText("pile.tsd", "1e-4 2000 1\n");
