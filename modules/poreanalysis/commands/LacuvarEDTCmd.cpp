@@ -211,8 +211,8 @@ void LacuvarEDTCmd::buildFineGrid(const VG& coarse, const std::array<bool, 16>& 
             }
     }
     const ProgressScope level(QStringLiteral("Creating high resolution structure ..."), 2 * n[2] + 1);
-    for (int fz = 0; fz <= 2 * n[2]; ++fz) {
-        for (int fy = 0; fy < m[1] && fz < m[2]; ++fy)
+    for (int fz = 0; fz < m[2]; ++fz) {
+        for (int fy = 0; fy < m[1]; ++fy)
             for (int fx = 0; fx < m[0]; ++fx) {
                 bool feature = false;
                 for (int l = 0; l < 8 && !feature; ++l) {
@@ -225,6 +225,8 @@ void LacuvarEDTCmd::buildFineGrid(const VG& coarse, const std::array<bool, 16>& 
             }
         ProgressData::instance().setValue(fz + 1);
     }
+    // A periodic z stops one slice short of the full half-voxel grid.
+    ProgressData::instance().setValue(2 * n[2] + 1);
     ProgressData::instance().finish();
 }
 
