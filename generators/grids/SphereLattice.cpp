@@ -7,14 +7,35 @@
 #include "structure/objects/IntersectedObjectTAD.h"
 #include "structure/objects/SphereTAD.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace tessaro {
 
 int roundedCount(double x)
 {
-    return static_cast<int>(std::round(x));
+    // Saturated, so that a ratio past the range of an int reaches the callers'
+    // range checks as a count too large rather than as a wrapped one.
+    const double r = std::round(x);
+    if (std::isnan(r))
+        return 0;
+    if (r >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (r <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(r);
 }
+
+namespace {
+
+int saturated(std::int64_t n)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(n, INT_MIN, INT_MAX));
+}
+
+}  // namespace
 
 SphereLattice sphereLatticeGeometry(int mode, double d, int q, int cellsX, int cellsY, int cellsZ, double inlet,
                                     double outlet)
@@ -51,9 +72,10 @@ SphereLattice sphereLatticeGeometry(int mode, double d, int q, int cellsX, int c
         cellY = roundedCount(2.0 * std::sqrt(0.75) * l.deltaX / l.voxelLength);
         cellZ = roundedCount(std::sqrt(8.0 / 3.0) * l.deltaX / l.voxelLength);
     }
-    l.nx = q * cellsX;
-    l.ny = cellY * cellsY;
-    l.nz = roundedCount((inlet + outlet) / l.voxelLength) + cellZ * cellsZ;
+    // Products of two ints: a wrapped count could fall back into the accepted range.
+    l.nx = saturated(std::int64_t(q) * cellsX);
+    l.ny = saturated(std::int64_t(cellY) * cellsY);
+    l.nz = saturated(std::int64_t(roundedCount((inlet + outlet) / l.voxelLength)) + std::int64_t(cellZ) * cellsZ);
     return l;
 }
 

@@ -49,7 +49,7 @@ std::vector<LatticeSite> sphereLatticeSites(const SphereLattice& lattice, int ce
 std::unique_ptr<BaseTAD> latticeSphere(const Vec3<double>& centre, double diameter, double gridSpacing,
                                        double voxelLength, int mode);
 
-// Half away from zero.
+// Half away from zero, saturated to the range of an int (NaN gives 0).
 int roundedCount(double x);
 
 }  // namespace tessaro

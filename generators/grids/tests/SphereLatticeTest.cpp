@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -32,6 +33,17 @@ TEST(SphereLattice, DefaultFccCell)
     // Touching spheres stay plain spheres.
     EXPECT_EQ(latticeSphere(sites[0].centre, 8.66025e-05, 8.66025e-05, l.voxelLength, 3)->typeName(),
               QStringLiteral("Sphere"));
+}
+
+TEST(SphereLattice, RoundedCountsSaturateToTheRangeOfAnInt)
+{
+    const struct
+    {
+        double x;
+        int count;
+    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4999, 2}, {1e300, INT_MAX}, {-1e300, INT_MIN}, {std::nan(""), 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(roundedCount(c.x), c.count) << c.x;
 }
 
 TEST(SphereLattice, LogsTheLatticeBeforeTheSpheres)

@@ -219,6 +219,9 @@ TEST_F(CanceloSphereCmdTest, RefusalsBeforeTheRun)
         {"VoxelPerUnitCellsValue", "0", "The 'VoxelPerUnitCellsValue' must be positive."},
         {"NumberSymCellsY", "0", "The 'NumberSymCellsY' must be positive."},
         {"NumberSymCellsX", "700", "The structure would have 34300 x 49 x 49 voxels; each count must lie in 1 to 32767."},
+        // 49 x 87652394 wraps to 10 in an int.
+        {"NumberSymCellsX", "87652394",
+         "The structure would have 2147483647 x 49 x 49 voxels; each count must lie in 1 to 32767."},
     };
     for (const auto& c : cases) {
         SettingsMap map = defaults();
