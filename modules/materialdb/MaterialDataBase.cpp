@@ -277,14 +277,29 @@ void writeMaterialFile(const QString& folder, const QString& name, SettingsMap e
     const QString description = PropertyMapAccess::text(entry, QStringLiteral("Description"));
     entry.remove(QStringLiteral("Description"));
     entry.remove(QStringLiteral("Release"));
+    const QString mapText = entry.toText(true, false);
     const QString text = QStringLiteral("<Header>\n") + FileHeader().toText() + QStringLiteral("</Header>\n\n") +
                          QStringLiteral("<Description>\n") + writtenDescription(description) +
-                         QStringLiteral("\n</Description>\n\n<Material>\n") + entry.toText(true, false) +
+                         QStringLiteral("\n</Description>\n\n<Material>\n") + mapText +
                          QStringLiteral("</Material>\n");
     const QString path = materialFilePath(folder, name);
+    // A value holding '<' reads back as a tag, and the reader then skips the
+    // whole file: such a material is refused here and the old file is kept.
+    std::vector<Block> blocks;
+    QString splitError;
+    const bool readsBack = splitBlocks(QStringLiteral("<Material>\n") + mapText + QStringLiteral("</Material>\n"),
+                                       blocks, splitError) &&
+                           blocks.size() == 1 && blocks.front().content == mapText;
     // Written beside the target and renamed over it, so that a failed write
     // never leaves half a material behind nor loses the old one.
     bool written = false;
+    if (!readsBack) {
+        messageBoxCritical(nullptr, QStringLiteral("Write Material Data-Base"),
+                           QStringLiteral("Could not write material '") + name +
+                               QStringLiteral("'!\nA value holds a '<', which the material file cannot keep."),
+                           MsgOk, MsgOk);
+        return;
+    }
     if (isMaterialFileName(name)) {
         ReplacementFile file(path, "w");
         written = file.write(text.toUtf8()) && file.commit();

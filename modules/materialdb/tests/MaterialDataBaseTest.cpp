@@ -238,6 +238,26 @@ TEST_F(MaterialDataBaseTest, UnwritableMaterialIsReportedAndNothingIsLeft)
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+TEST_F(MaterialDataBaseTest, AValueTheReaderWouldTakeForATagIsRefusedAndTheOldFileKept)
+{
+    const QString dir = QString::fromStdString(folder.string());
+    writeMaterialFile(dir, QStringLiteral("Glass"), testing::mapOf(QStringLiteral("Type Solid\nTopics Fibre")));
+    const std::string before = testing::readFile(folder / "Glass.txt");
+    for (const char* topics : {"a<b", "x</y>"}) {
+        testing::LogCapture log;
+        SettingsMap entry = testing::mapOf(QStringLiteral("Type Solid"));
+        entry.put(QStringLiteral("Topics"), QString::fromLatin1(topics));
+        writeMaterialFile(dir, QStringLiteral("Glass"), entry);
+        EXPECT_NE(log.qtext().indexOf(QStringLiteral("Could not write material 'Glass'!\nA value holds a '<', "
+                                                     "which the material file cannot keep.")),
+                  -1)
+            << topics << log.text();
+        EXPECT_EQ(testing::readFile(folder / "Glass.txt"), before) << topics;
+    }
+    SettingsMap map = dataBase();
+    EXPECT_EQ(map.getString(QStringLiteral("Material1:Topics")), QStringLiteral("Fibre"));
+}
+
 TEST_F(MaterialDataBaseTest, NamesThatAreNoSingleFileNameAreNeitherWrittenNorDeleted)
 {
     const std::filesystem::path parent = folder.parent_path() / (folder.filename().string() + "_parent");
