@@ -144,9 +144,10 @@ StratavoCurves StratavoCmd::evaluateTrajectories(SettingsMap& results)
     curves.relativeBreakThrough = relative(curves.absoluteBreakThrough);
     curves.relativeInletLoss = relative(curves.absoluteInletLoss);
     if (!stratavoWriteCurve("breakThrough.txt", curves.times, curves.absoluteBreakThrough,
-                            curves.relativeBreakThrough)
-        || !stratavoWriteCurve("inletLoss.txt", curves.times, curves.absoluteInletLoss, curves.relativeInletLoss))
+                            curves.relativeBreakThrough))
         throw FileWriteError(fileWriteErrorText("breakThrough.txt"));
+    if (!stratavoWriteCurve("inletLoss.txt", curves.times, curves.absoluteInletLoss, curves.relativeInletLoss))
+        throw FileWriteError(fileWriteErrorText("inletLoss.txt"));
 
     results.put("ParticlesFile", "TrackerFinalParticles.tpp");
     results.put("TrajectoriesFile", "Trajectories.tpt");

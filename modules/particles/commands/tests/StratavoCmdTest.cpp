@@ -592,6 +592,52 @@ TEST_F(StratavoCmdTest, EvaluationCountsOutletInletAndVoxels)
     EXPECT_EQ(curve.readAll(), QByteArray("0.000000e+00 1 0\n1.000000e-03 1 0\n2.000000e-03 1 0\n"));
 }
 
+TEST_F(StratavoCmdTest, CurveFileFaultNamesTheCurveThatFailed)
+{
+    useRunGrid();
+    cmd.timeStep = 1e-3;
+    cmd.maximalTime = 1e-3;
+    cmd.writeParticleConcentration = false;
+    cmd.flowFromFile = true;
+    cmd.trajectoryFile = project + "/t.tpt";
+    writeStratavoTrajectories(cmd.trajectoryFile, 1, {{0, 1.5, 1.5, 1.5, 0.0}}, 1e-6);
+    // A folder in the curve's place cannot be opened for writing.
+    ASSERT_TRUE(QDir().mkdir("inletLoss.txt"));
+    SettingsMap results;
+    try {
+        cmd.evaluateTrajectories(results);
+        ADD_FAILURE() << "a curve file that cannot be written went unreported";
+    } catch (const FileWriteError& e) {
+        EXPECT_EQ(e.getMessage(), fileWriteErrorText("inletLoss.txt"));
+    }
+}
+
+TEST_F(StratavoCmdTest, PageWarnsOfAnUnreachedFlowAccuracy)
+{
+    StratavoCurves curves;
+    curves.times = {0.0, 1.1e-3};
+    curves.absoluteBreakThrough = {0, 7};
+    curves.relativeBreakThrough = {0, 7};
+    SettingsMap results;
+    results.put("FlowAccuracyReached", 0);
+    const QString page = cmd.htmlReport(results, curves);
+    const QString warning = "<br>\n"
+                            "<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n"
+                            "Requested accuracy may not be reached in flow calculation. <br>\n"
+                            "<b>!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!!</b><br>\n"
+                            "<h3> Particle Break Through: </h3><br>\n";
+    EXPECT_TRUE(page.startsWith(warning)) << page.toStdString();
+    EXPECT_TRUE(page.endsWith("<h3> Information </h3><br>\n"
+                              "The particle numbers per voxel at a given time step are written to *.num files."))
+        << page.toStdString();
+    EXPECT_EQ(page.count("<tr"), 3);
+    for (const char* cell : {"time [s]", "absolute particle number", "relative particle number", "0.0011", "7"})
+        EXPECT_TRUE(page.contains(cell)) << cell;
+
+    results.put("FlowAccuracyReached", 1);
+    EXPECT_TRUE(cmd.htmlReport(results, curves).startsWith("<h3> Particle Break Through: </h3><br>\n"));
+}
+
 TEST_F(StratavoCmdTest, TrajectoryReadingTakesTrajectoryAndParticleFilesOnly)
 {
     const std::vector<StratavoPoint> points{{0, 1.0, 2.0, 3.0, 0.0}, {0, 2.0, 2.0, 3.0, 1e-3}};

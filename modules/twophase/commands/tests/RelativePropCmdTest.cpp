@@ -810,6 +810,22 @@ TEST(RelativePropResultsTest, ManualConductivitiesNameAPhaseByTheirValueTable)
     }
 }
 
+TEST(RelativePropResultsTest, AnyNonZeroSolveConductivityJoinsTheTransport)
+{
+    const struct
+    {
+        double value;
+        bool transports;
+    } cases[] = {{0.0, false}, {1e-30, true}, {-2.0, true}, {std::nan(""), true}};
+    for (const auto& c : cases) {
+        RelativeConductCmd cmd(true);
+        cmd.solveConductivities[5].setIsotropic(c.value);
+        // The first table is not the one asked.
+        cmd.conductivities[5].setIsotropic(c.transports ? 0.0 : 1.0);
+        EXPECT_EQ(cmd.isExtraZezizudor(5), c.transports) << c.value;
+    }
+}
+
 // Straight ducts give z-invariant states, so the effective diffusivity of a
 // phase along z is its area share of the cross-section: porosity times its
 // saturation.
