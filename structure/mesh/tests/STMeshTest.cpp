@@ -638,6 +638,38 @@ TEST(STMeshCurvatureTest, FlatInteriorHasNoCurvature)
     EXPECT_EQ(log.count("calculating curvature for 28 points"), 1);
 }
 
+// A point without edges is invalid and counted; an empty mesh still writes the
+// whole summary with zero counts.
+TEST(STMeshCurvatureTest, PointsWithoutEdgesAreCountedAndAnEmptyMeshGivesZeroSummary)
+{
+    {
+        STMesh<double> mesh;
+        LogCapture log;
+        mesh.computePointCurvature();
+        EXPECT_TRUE(mesh.curvatureValid.empty());
+        EXPECT_EQ(log.count("calculating curvature for 0 points"), 1);
+        EXPECT_EQ(log.count("average curvature        : 0.000"), 1);
+        EXPECT_EQ(log.count("points without edges     : 0"), 1);
+        EXPECT_EQ(log.count("edges  without rface     : 0"), 1);
+    }
+    STLmesh<double> soup;
+    const V a(1, 1, 1), b(1, -1, -1), c(-1, 1, -1), d(-1, -1, 1);
+    for (const Triangle<double>& t : {Triangle<double>(a, b, c), Triangle<double>(a, c, d), Triangle<double>(a, d, b),
+                                      Triangle<double>(b, d, c)})
+        soup.addTriangle(t, -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    mesh.points.emplace_back(V(5, 5, 5), &mesh);
+    LogCapture log;
+    mesh.computePointCurvature();
+    ASSERT_EQ(mesh.curvatureValid.size(), 5u);
+    EXPECT_EQ(mesh.curvatureValid[4], 0);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(mesh.curvatureValid[i], 1) << i;
+    EXPECT_EQ(log.count("points without edges     : 1"), 1);
+    EXPECT_EQ(log.count("points without opp e     : 0"), 1);
+}
+
 // Log texts with the thread that wrote them.
 class ThreadLogCapture : public ILogCall
 {
