@@ -124,6 +124,66 @@ TEST_F(CanceloFoilCmdTest, SquareHolesStraightWallsAndFreeFoils)
     EXPECT_FALSE(TS::instance().getDomain()->periodic[0]);
 }
 
+// A free foil turns its hole positions by the angle and each hole by the
+// axes of the turn by minus the angle: with 20-voxel spacing and 8 x 2 voxel
+// holes at 30 degrees, hole (1, 0) is centred at (17.3, 10) with its long
+// side along (cos 30, -sin 30). A periodic foil ignores the angle.
+TEST_F(CanceloFoilCmdTest, RotationAngleTurnsTheHolesOfAFreeFoilOnly)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("IsPeriodic"), 0);
+    map.put(QStringLiteral("LengthX"), 1e-05);
+    map.put(QStringLiteral("LengthY"), 1e-05);
+    map.put(QStringLiteral("DeltaX"), 5e-06);
+    map.put(QStringLiteral("DeltaY"), 5e-06);
+    map.put(QStringLiteral("RotationAngle"), 30.0);
+    map.put(QStringLiteral("HoleIsSquare"), true);
+    for (const char* key : {"TopDiameterX", "BottomDiameterX"})
+        map.put(QLatin1String(key), 2e-06);
+    for (const char* key : {"TopDiameterY", "BottomDiameterY"})
+        map.put(QLatin1String(key), 5e-07);
+    CanceloFoilCmd free;
+    QString error;
+    ASSERT_TRUE(readCheckRun(free, map, error)) << error.toStdString();
+    const VG* vg = TS::instance().getVG();
+    ASSERT_EQ(vg->nx(), 40);
+    const int z = 10;
+    EXPECT_EQ(vg->get(17, 10, z), 0);  // the hole centre
+    EXPECT_EQ(vg->get(19, 8, z), 0);   // along the long side
+    EXPECT_EQ(vg->get(14, 11, z), 0);
+    EXPECT_NE(vg->get(19, 11, z), 0);  // it would be in a hole turned the other way
+    EXPECT_NE(vg->get(10, 10, z), 0);
+
+    SettingsMap periodic = defaults();
+    CanceloFoilCmd plain;
+    ASSERT_TRUE(readCheckRun(plain, periodic, error)) << error.toStdString();
+    const VG unturned = *TS::instance().getVG();
+    periodic.put(QStringLiteral("RotationAngle"), 30.0);
+    CanceloFoilCmd turned;
+    ASSERT_TRUE(readCheckRun(turned, periodic, error)) << error.toStdString();
+    const VG* withAngle = TS::instance().getVG();
+    int differing = 0;
+    for (int k = 0; k < withAngle->nz(); ++k)
+        for (int j = 0; j < withAngle->ny(); ++j)
+            for (int i = 0; i < withAngle->nx(); ++i)
+                differing += withAngle->get(i, j, k) != unturned.get(i, j, k);
+    EXPECT_EQ(differing, 0);
+}
+
+// One foil layer: every hole is one slice of the bottom size.
+TEST_F(CanceloFoilCmdTest, SingleFoilLayerHasTheBottomSize)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("LayerHeight"), 2.5e-07);
+    CanceloFoilCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    ASSERT_EQ(TS::instance().getVG()->nz(), 9);
+    EXPECT_EQ(layerSolid(4), 6400 - 4 * holeCentres(6, 4, false));
+    EXPECT_EQ(layerSolid(3), 0);
+    EXPECT_EQ(layerSolid(5), 0);
+}
+
 TEST_F(CanceloFoilCmdTest, RefusalsBeforeTheRun)
 {
     const struct

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tessaro::airway {
 namespace {
@@ -77,6 +79,31 @@ TEST(BronviaRunTest, WritesTheSameReadableTreeOnEveryRun)
         ASSERT_EQ(file.loadObjectBlock(i), 1);
     }
     file.close();
+}
+
+// Without "LogFileName" the run prints nothing but its progress lines and
+// writes no file but the tree.
+TEST(BronviaRunTest, RunWithoutLogFileIsSilentButForProgress)
+{
+    const fs::path folder = fs::current_path() / "quiet";
+    fs::create_directories(folder);
+    std::ofstream(folder / "deck.txt") << fullDeck;
+    std::string output;
+    ASSERT_EQ(runBronvia(folder, {QStringLiteral("deck.txt")}, &output), 0) << output;
+    std::istringstream lines(output);
+    int progressLines = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty())
+            continue;
+        EXPECT_EQ(line.rfind("###PROGRESS### ", 0), 0u) << line;
+        ++progressLines;
+    }
+    EXPECT_GT(progressLines, 0);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"deck.txt", "lung.tad"}));
 }
 
 TEST(BronviaRunTest, EndsErrorsWithErrorTxtAndExitCode1)
