@@ -11,6 +11,7 @@
 #include "app/macros/tests/MacroTestSupport.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 
@@ -299,6 +300,93 @@ TEST_F(MacroRecorderTest, BackUpNeverMovesTheProjectFolderItself)
         EXPECT_EQ(bytes(project + "/keep.txt"), "keep") << name;
         EXPECT_TRUE(QFileInfo(project + "/00TessaroBackUp").isDir()) << name;
     }
+}
+
+// Answers every question box with one button, as a user at the window
+// would, and keeps the texts it was asked.
+class AnsweringBoxes : public MessageBoxHost
+{
+public:
+    explicit AnsweringBoxes(unsigned int answer)
+        : m_answer(answer)
+        , m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~AnsweringBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    AnsweringBoxes(const AnsweringBoxes&) = delete;
+    AnsweringBoxes& operator=(const AnsweringBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        asked << title + "/" + text + "/" + QString::number(buttons) + "/" + QString::number(defaultButton);
+        return m_answer;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList asked;
+
+private:
+    unsigned int m_answer;
+    MessageBoxHost* m_saved;
+};
+
+TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
+{
+    const QString buttons = "/" + QString::number(MsgYes | MsgNo | MsgCancel) + "/" + QString::number(MsgYes);
+    const QString tail = "('No' will erase and overwrite old macro)\n('Cancel' allows to set a different macro name)";
+    MacroRecorder& recorder = MacroRecorder::instance();
+
+    // Cancel: nothing is recorded and the old macro stays. Without the
+    // own-folder mode the macro folder is no part of the question.
+    put(project + "/mymacro.tmc", "old");
+    put(project + "/mymacro/old.txt", "old");
+    {
+        AnsweringBoxes boxes(MsgCancel);
+        recorder.start("mymacro.tmc", true, false, false, false);
+        EXPECT_EQ(boxes.asked, QStringList{"Tessaro/Macro file 'mymacro.tmc' exists in the project folder.\n\n"
+                                           "Back-up old file in 00TessaroBackUp in your project folder?\n\n"
+                                           + tail + buttons});
+    }
+    EXPECT_FALSE(MacroRecorder::isRecording());
+    EXPECT_EQ(bytes(project + "/mymacro.tmc"), "old");
+    EXPECT_FALSE(QFileInfo::exists(project + "/00TessaroBackUp"));
+
+    // No in own-folder mode: the old file and the old macro folder are erased.
+    {
+        AnsweringBoxes boxes(MsgNo);
+        recorder.start("mymacro.tmc", true, true, false, false);
+        EXPECT_EQ(boxes.asked,
+                  QStringList{"Tessaro/Macro file 'mymacro.tmc' and macro folder 'mymacro' exists in the project "
+                              "folder.\n\nBack-up old files in 00TessaroBackUp in your project folder?\n\n"
+                              + tail + buttons});
+    }
+    ASSERT_TRUE(MacroRecorder::isRecording());
+    EXPECT_FALSE(QFileInfo::exists(project + "/mymacro/old.txt"));
+    EXPECT_TRUE(text(project + "/mymacro.tmc").startsWith("<Header>"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/00TessaroBackUp"));
+    recorder.stop();
+
+    // Only the folder, in own-folder mode: the question names the folder alone.
+    ASSERT_TRUE(QFile::remove(project + "/mymacro.tmc"));
+    {
+        AnsweringBoxes boxes(MsgCancel);
+        recorder.start("mymacro.tmc", true, true, false, false);
+        EXPECT_EQ(boxes.asked,
+                  QStringList{"Tessaro/ and macro folder 'mymacro' exists in the project folder.\n\n"
+                              "Back-up old files in 00TessaroBackUp in your project folder?\n\n"
+                              + tail + buttons});
+    }
+    EXPECT_FALSE(MacroRecorder::isRecording());
+    EXPECT_TRUE(QFileInfo(project + "/mymacro").isDir());
 }
 
 // The macro commands take their values from the settings under the macro's

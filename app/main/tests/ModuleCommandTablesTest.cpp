@@ -5,6 +5,8 @@
 #include "core/startup/SettingsStore.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
+#include "modules/flow/commands/DORizizeCmd.h"
+#include "modules/flow/commands/RamixStokesCmd.h"
 #include "modules/import/commands/ImportStlCmd.h"
 
 #include <gtest/gtest.h>
@@ -374,7 +376,9 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
     } rows[] = {{"Tensivar:SolveKestraneLD", false},
                 {"Tensivar:SolveKestraneVOX", false},
                 {"Tensivar:SolveKestraneAF", false},
+                {"Tensivar:SolveKestraneLD:PostProcessing", true},
                 {"Tensivar:SolveKestraneVOX:PostProcessing", true},
+                {"Tensivar:SolveKestraneAF:PostProcessing", true},
                 {"Caldovar:KestraneThermo", false},
                 {"Tensivar:SolveAbaqus", false}};
     for (const auto& row : rows) {
@@ -383,6 +387,51 @@ TEST(ModuleCommandTablesTest, ElasticityNamesCreateTheirVariants)
         EXPECT_EQ(cmd->getName(), QString::fromLatin1(row.name));
         EXPECT_EQ(cmd->isPostProcessing(), row.postProcessing) << row.name;
         EXPECT_EQ(cmd->modifiesStructure(), 0) << row.name;
+    }
+}
+
+// The post-processing panels of flow results run the twin the factory makes
+// from the result's name: its solver and equation must be the run's own.
+TEST(ModuleCommandTablesTest, FlowTwinsKeepTheSolverAndEquationOfTheirName)
+{
+    addSolverCommands();
+    const struct
+    {
+        const char* name;
+        bool adaptiveTree;
+        bool brinkman;
+        bool navierStokes;
+    } rows[] = {{"Hydrelo:SolveDORizize", false, false, false},
+                {"Hydrelo:SolveDORizizeBrinkman", false, true, false},
+                {"Hydrelo:SolveDurozoZUVStokes", false, false, false},
+                {"Hydrelo:SolveDurozoZUVStokesBrinkman", false, true, false},
+                {"Hydrelo:SolveDurozoZUVNavierStokes", false, false, true},
+                {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman", false, true, true},
+                {"Hydrelo:SolveRamixStokes", true, false, false},
+                {"Hydrelo:SolveRamixStokesBrinkman", true, true, false},
+                {"Hydrelo:SolveRamixNavierStokes", true, false, true},
+                {"Hydrelo:SolveRamixNavierStokesBrinkman", true, true, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name);
+        const std::unique_ptr<Cmd> cmd = createCmd(name);
+        ASSERT_NE(cmd, nullptr);
+        cmd->setPostProcessingMode();
+        EXPECT_EQ(cmd->getName(), name + ":PostProcessing");
+        const std::unique_ptr<Cmd> twin = createCmd(name + ":PostProcessing");
+        ASSERT_NE(twin, nullptr);
+        EXPECT_EQ(twin->getName(), name + ":PostProcessing");
+        for (Cmd* command : {cmd.get(), twin.get()}) {
+            if (row.adaptiveTree) {
+                // The adaptive-tree command's name is made of its two flags.
+                EXPECT_NE(dynamic_cast<RamixStokesCmd*>(command), nullptr);
+                continue;
+            }
+            const auto* flow = dynamic_cast<DORizizeCmd*>(command);
+            ASSERT_NE(flow, nullptr);
+            EXPECT_EQ(flow->isBrinkman(), row.brinkman);
+            EXPECT_EQ(flow->isNavierStokes(), row.navierStokes);
+        }
     }
 }
 
