@@ -402,6 +402,37 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
     EXPECT_EQ(result, 6u);
 }
 
+// A pair fails the match for axis m = y when either cell is more than 2^u
+// times shorter along y than the cell (32), or the two differ off y; with
+// u = 0 (a face on the domain boundary) any shorter cell fails.
+TEST(AdaptationTest, AspectPairTestAllowsOneHalvingAlongTheAxisUnlessOnTheBoundary)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        std::uint64_t u;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,32,32)", 1, false},
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,32,32)", 0, true},
+        {"(0,0,0)(32,32,32)", "(0,0,0)(32,32,32)", 0, false},
+        {"(0,0,0)(32,8,32)", "(0,16,0)(32,32,32)", 1, true},
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,24,32)", 1, true},
+        {"(0,0,0)(16,16,32)", "(0,16,0)(32,32,32)", 1, true},
+        {"(0,0,0)(32,16,16)", "(0,16,0)(32,32,32)", 1, true},
+    };
+    EdgeStencil<std::uint32_t> record;
+    record.box = fromString<Box>("(0,0,0)(32,32,32)");
+    const int m = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchPairTest(MatchContext<EdgeStencil<std::uint32_t>>{record, m, c.u}, fromString<Box>(c.a),
+                                fromString<Box>(c.b)),
+                  c.fails)
+            << c.a << " " << c.b << " u " << c.u;
+    }
+}
+
 // The aspect match across the +x face of the cell (0,0,0)(32,32,32) for
 // the y axis, at analysis level 3: the neighbour (32,0,0)(64,32,32) holds
 // level-3 cells only in its far x half, below (48,0,0)(64,16,16) split
