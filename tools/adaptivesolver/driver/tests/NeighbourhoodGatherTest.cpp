@@ -80,7 +80,10 @@ TEST(NeighbourhoodGatherTest, BoundaryTypesRewriteTheGhostOfALowerXFace)
         CellPair tangential;
     };
     // Centre: p 12, U (3, 4), V (3, 4); neighbour 1: p 11, U (2, 3).
+    // Periodic faces and types past the known ones keep the gathered values.
     const Case cases[] = {
+        {BoundaryType::Periodic, true, 11.0, {2, 3}, {3, 4}},
+        {static_cast<BoundaryType>(9), true, 11.0, {2, 3}, {3, 4}},
         {BoundaryType::PeriodicIn, true, 16.0, {2, 3}, {3, 4}},
         {BoundaryType::PeriodicIn, false, 11.0, {2, 3}, {3, 4}},
         {BoundaryType::PeriodicOut, true, 6.0, {2, 3}, {3, 4}},
@@ -93,7 +96,7 @@ TEST(NeighbourhoodGatherTest, BoundaryTypesRewriteTheGhostOfALowerXFace)
         {BoundaryType::NoSlip, true, 0.0, {0, 0}, {0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(boundaryTypeNames[static_cast<std::size_t>(c.type)]) + (c.finest ? " finest" : ""));
+        SCOPED_TRACE("type " + std::to_string(static_cast<int>(c.type)) + (c.finest ? " finest" : ""));
         GatherTree<false> tree;
         tree.boundary.faceType[0] = static_cast<std::int32_t>(c.type);
         tree.kindFaceRelation.push_back(0);

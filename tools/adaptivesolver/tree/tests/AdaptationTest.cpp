@@ -402,6 +402,109 @@ TEST(AdaptationTest, AspectOwnCellTestReadsTheFinestCellsAlongTheSide)
     EXPECT_EQ(result, 6u);
 }
 
+// A pair fails the match for axis m = y when either cell is more than 2^u
+// times shorter along y than the cell (32), or the two differ off y; with
+// u = 0 (a face on the domain boundary) any shorter cell fails.
+TEST(AdaptationTest, AspectPairTestAllowsOneHalvingAlongTheAxisUnlessOnTheBoundary)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        std::uint64_t u;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,32,32)", 1, false},
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,32,32)", 0, true},
+        {"(0,0,0)(32,32,32)", "(0,0,0)(32,32,32)", 0, false},
+        {"(0,0,0)(32,8,32)", "(0,16,0)(32,32,32)", 1, true},
+        {"(0,0,0)(32,16,32)", "(0,16,0)(32,24,32)", 1, true},
+        {"(0,0,0)(16,16,32)", "(0,16,0)(32,32,32)", 1, true},
+        {"(0,0,0)(32,16,16)", "(0,16,0)(32,32,32)", 1, true},
+    };
+    EdgeStencil<std::uint32_t> record;
+    record.box = fromString<Box>("(0,0,0)(32,32,32)");
+    const int m = 1;
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchPairTest(MatchContext<EdgeStencil<std::uint32_t>>{record, m, c.u}, fromString<Box>(c.a),
+                                fromString<Box>(c.b)),
+                  c.fails)
+            << c.a << " " << c.b << " u " << c.u;
+    }
+}
+
+// The aspect match across the +x face of the cell (0,0,0)(32,32,32) for
+// the y axis, at analysis level 3: the neighbour (32,0,0)(64,32,32) holds
+// level-3 cells only in its far x half, below (48,0,0)(64,16,16) split
+// along x and below (48,16,0)(64,32,16) split along the given axis. Only
+// the whole neighbour (volumetric) reaches them, and only halves that
+// differ in shape set the bit; the layer next to the face has no pair.
+TEST(AdaptationTest, AspectMatchComparesTheHalvesOfTheWholeNeighbourOnlyWhenVolumetric)
+{
+    struct Case {
+        bool volumetric;
+        std::uint16_t upperSplit;
+        bool expected;
+    };
+    const Case cases[] = {{true, 4u << 8, true}, {false, 4u << 8, false}, {true, 1u << 8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.volumetric) + " " + std::to_string(c.upperSplit));
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain>");
+        ASSERT_TRUE(refineLeaves(*tree));
+        const auto split = [&tree](const char* box, std::uint16_t code) {
+            for (const LiveCell& cell : liveCells(*tree)) {
+                if (toString(cell.box) == box) {
+                    tree->addBlockRoot(0, static_cast<std::int16_t>(cell.level),
+                                       static_cast<std::uint32_t>(cell.index), code, 0);
+                }
+            }
+            return tree->applySplits();
+        };
+        ASSERT_TRUE(split("(32,0,0)(64,32,32)", 7u << 8));
+        for (const LiveCell& cell : liveCells(*tree)) {
+            const std::string box = toString(cell.box);
+            if (box == "(48,0,0)(64,16,16)") {
+                tree->addBlockRoot(0, 2, static_cast<std::uint32_t>(cell.index), 1u << 8, 0);
+            } else if (box == "(48,16,0)(64,32,16)") {
+                tree->addBlockRoot(0, 2, static_cast<std::uint32_t>(cell.index), c.upperSplit, 0);
+            }
+        }
+        ASSERT_TRUE(tree->applySplits());
+
+        SweepItemContext state;
+        state.nodeLevel = 1;
+        state.levelLimit = 3;
+        EdgeStencil<std::uint32_t> root;
+        EdgeStencil<std::uint32_t>::makeRoot(root, *tree);
+        const auto& row = childLists(tree->childPattern[root.index[0]]);
+        EdgeStencil<std::uint32_t> record;
+        for (std::uint64_t k = 0; k < row.count; ++k) {
+            if (root.box.half(neighbourDirections27[childPosition(row.entries[k])]) ==
+                fromString<Box>("(0,0,0)(32,32,32)")) {
+                NarrowTree::childStencil19(record, *tree, state, root, row.entries[k]);
+            }
+        }
+        ASSERT_EQ(toString(record.box), "(0,0,0)(32,32,32)");
+        std::size_t plusX = 0;
+        for (std::size_t d = 1; d < 19; ++d) {
+            const DirectionTriple t = stencilDirections<19>()[d];
+            if (t.x == 1 && t.y == 0 && t.z == 0) {
+                plusX = d;
+            }
+        }
+        ASSERT_NE(plusX, 0u);
+        ASSERT_EQ(toString(record.boxes[plusX]), "(32,0,0)(64,32,32)");
+        RatioAnalysisSettings settings;
+        settings.aspectRatio = 1;
+        settings.volumetric = c.volumetric;
+        const int m = 1;
+        const std::uint64_t u = 1;
+        EXPECT_EQ(RatioAnalysis::matchNeighbour(settings, *tree, state, record, plusX, m,
+                                                MatchContext<EdgeStencil<std::uint32_t>>{record, m, u}),
+                  c.expected);
+    }
+}
+
 TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
 {
     const Structure s = ball(24, 20, 16);
