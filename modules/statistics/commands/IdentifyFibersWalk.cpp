@@ -234,9 +234,6 @@ std::unique_ptr<CurvedFiberTAD> IdentifyFibersCmd::makeFiber(std::deque<Point>& 
     auto fibre = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(m_h));
     const double extent[3] = {double(m_nx), double(m_ny), double(m_nz)};
     double shift[3] = {0.0, 0.0, 0.0};
-    // Repeated points (a pass that ended where it began) would make a
-    // segment without direction; the chain runs through each point once.
-    points.erase(std::unique(points.begin(), points.end()), points.end());
     const std::size_t pairs = points.empty() ? 0 : points.size() - 1;
     for (std::size_t i = 0; i < pairs; ++i) {
         const Point& p = points[i];
@@ -257,7 +254,7 @@ std::unique_ptr<CurvedFiberTAD> IdentifyFibersCmd::makeFiber(std::deque<Point>& 
             b[c] = (q[std::size_t(c)] + 0.5) * m_h + shift[c];
         for (int c = 0; c < 3; ++c)
             u[c] = b[c] - a[c];
-        // Zero only when a periodic shift brings two points onto one place.
+        // Zero for a repeated point (a pass that ended where it began).
         const double length = std::sqrt(dotProduct(u, u));
         if (length > 0.0)
             for (int c = 0; c < 3; ++c)
@@ -272,7 +269,10 @@ std::unique_ptr<CurvedFiberTAD> IdentifyFibersCmd::makeFiber(std::deque<Point>& 
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 tensor[std::size_t(3 * r + c)] += u[r] * u[c];
-        fibre->addSegment(a, b);
+        // The pair still counts as the first or last one for the extension,
+        // but a segment without direction is no part of the fibre.
+        if (length > 0.0)
+            fibre->addSegment(a, b);
     }
     points.clear();
     return fibre;

@@ -30,6 +30,10 @@ TEST(STLmeshTest, NewSoupIsEmptyWithInvertedBoxAndMicronUnit)
     EXPECT_EQ(soup.getMax(), Vec3<float>(-M, -M, -M));
     EXPECT_EQ(soup.getUnit(), QStringLiteral("micron"));
     EXPECT_FALSE(soup.labelsInUse());
+    // Nothing to enclose: the tight box is the empty box again.
+    soup.computeBoundingBox();
+    EXPECT_EQ(soup.getMin(), Vec3<float>(M, M, M));
+    EXPECT_EQ(soup.getMax(), Vec3<float>(-M, -M, -M));
 }
 
 TEST(STLmeshTest, AddTriangleStoresUnitNormalAndGrowsBox)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -198,6 +199,46 @@ TEST(GLWidgetTest, RendersTheBackgroundAtTheRequestedSize)
     EXPECT_EQ(image.pixel(63, 47), qRgb(255, 0, 0));
     ASSERT_EQ(transparent.size(), QSize(64, 48));
     EXPECT_EQ(qAlpha(transparent.pixel(10, 10)), 0);
+}
+
+// A fresh view shows its frame overlays only: with the switch off every
+// drawable writes its shown flag, and only the shown ones their block.
+TEST(Renderer3DTest, FreshStateWritesTheBlocksOfTheShownOverlaysOnly)
+{
+    Renderer3D& renderer = Renderer3D::instance();
+    renderer.clearWriteAllKeys();
+    SettingsMap map;
+    renderer.write(map);
+    EXPECT_EQ(map.getString(QStringLiteral("WriteAllKeys")), QStringLiteral("false"));
+    EXPECT_EQ(map.getString(QStringLiteral("RendererData:StructureShown")), QStringLiteral("true"));
+    EXPECT_TRUE(map.contains(QStringLiteral("RendererData:StructureRenderer")));
+    EXPECT_TRUE(map.getString(QStringLiteral("RendererData:StructureRenderer")).isEmpty());
+    const QStringList keys = map.keys(false);
+    const auto hasBlock = [&keys](const char* block) {
+        const QString prefix = QStringLiteral("RendererData:%1:").arg(QLatin1String(block));
+        return std::any_of(keys.begin(), keys.end(), [&](const QString& k) { return k.startsWith(prefix); });
+    };
+    for (const char* renderer : {"SurfaceRenderer", "Raycast", "MultiColorSmooth"})
+        EXPECT_FALSE(hasBlock(renderer)) << renderer;
+    const struct
+    {
+        const char* name;
+        bool shown;
+        bool block;  // whether a shown state has keys of its own
+    } drawables[] = {{"ArrowRenderer", false, true}, {"TensorGlyphRenderer", false, true},
+                     {"Streamline", false, true},    {"LIC", false, true},
+                     {"STL", false, true},           {"DimBox3D", true, true},
+                     {"Logo", false, true},          {"Axes", true, false},
+                     {"BoundingBox", true, true},    {"ColorBar", true, true},
+                     {"MaterialLegend", true, false}, {"Isosurface", false, true}};
+    for (const auto& d : drawables) {
+        const QString shownKey = QStringLiteral("RendererData:%1Shown").arg(QLatin1String(d.name));
+        ASSERT_TRUE(map.contains(shownKey)) << d.name;
+        EXPECT_EQ(map.getString(shownKey), d.shown ? QStringLiteral("true") : QStringLiteral("false")) << d.name;
+        EXPECT_EQ(hasBlock(d.name), d.shown && d.block) << d.name;
+    }
+    for (const char* block : {"Camera", "Light", "MaterialColors", "MaterialVisibility"})
+        EXPECT_TRUE(hasBlock(block)) << block;
 }
 
 TEST(Renderer3DTest, WriteAllKeysComesFromTheMapAndCanBeCleared)

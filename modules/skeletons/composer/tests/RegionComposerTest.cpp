@@ -663,6 +663,56 @@ TEST(RegionComposerTest, CutFaceGetsBoundaryCutsAndBoxCheck)
     const ComposerSoup dropped = c.retriangulateCutFaces(mesh, cuts, RegionId{});
     ASSERT_EQ(dropped.triangles.size(), 1u);
     EXPECT_TRUE(isEqual(dropped.triangles[0].p0, kept.p0));
+
+    // A triangulation that throws drops the face, says so on standard output
+    // and leaves the face's constraints in two dump files.
+    c.setTriangulator([](std::vector<std::vector<Point2>>, const std::vector<unsigned char>&,
+                         bool) -> std::vector<Point2> { throw std::runtime_error("no triangulation"); });
+    ::testing::internal::CaptureStdout();
+    const ComposerSoup failed = c.retriangulateCutFaces(mesh, cuts, RegionId{3, 7});
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "Delauny did not work for triangle 0 in Object 0\n");
+    ASSERT_EQ(failed.triangles.size(), 1u);
+    EXPECT_TRUE(isEqual(failed.triangles[0].p0, kept.p0));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("error_tri_3_7_0_0.cf")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("error_tri_3_7_0_0.stl")));
+}
+
+// The composer's own triangulation: a straight cut across a face splits it
+// into triangles of the face's plane and facing, with the cut as an edge.
+TEST(RegionComposerTest, StraightCutBecomesAnEdgeOfTheNewTriangles)
+{
+    struct Range
+    {
+        double low = meshCoordLow, high = meshCoordHigh;
+        ~Range() { meshCoordLow = low, meshCoordHigh = high; }
+    } saved;
+    meshCoordLow = 0.0;
+    meshCoordHigh = 4.0;
+    ComposerSoup soup;
+    soup.addTriangle(ComposerTriangle(V3(0, 0, 1), V3(4, 0, 1), V3(0, 4, 1)), -1);
+    const ComposerMesh mesh(soup);
+    CutLists cuts(1);
+    CutLine cut;
+    cut.points = {V3(2, 0, 1), V3(0, 2, 1)};
+    cut.closed = 0;
+    cuts[0] = {cut};
+    const ComposerSoup out = RegionComposer().retriangulateCutFaces(mesh, cuts, RegionId{});
+    ASSERT_GE(out.triangles.size(), 3u);
+    double area = 0.0;
+    int withCut = 0;
+    for (const ComposerTriangle& t : out.triangles) {
+        const V3 n = cross(t.p1 - t.p0, t.p2 - t.p0);
+        EXPECT_GT(n.z, 0.0) << "faces the way of the face it replaces";
+        area += 0.5 * length(n);
+        int ends = 0;
+        for (const V3& p : {t.p0, t.p1, t.p2}) {
+            EXPECT_NEAR(p.z, 1.0, 1e-12);
+            ends += isEqual(p, cut.points[0]) || isEqual(p, cut.points[1]) ? 1 : 0;
+        }
+        withCut += ends == 2 ? 1 : 0;
+    }
+    EXPECT_NEAR(area, 8.0, 1e-9);
+    EXPECT_EQ(withCut, 2) << "the cut segment is the edge of two triangles";
 }
 
 TEST(RegionComposerTest, DelaunayInputDumps)

@@ -134,11 +134,15 @@ TEST_F(IdentifyFibersCmdTest, FibreChainExtendsAtItsEndsAndStaysWholeAcrossAPeri
     EXPECT_DOUBLE_EQ(tensor[0], 2.0);
     EXPECT_DOUBLE_EQ(tensor[4] + tensor[8], 0.0);
 
-    // A repeated point adds no segment without direction.
+    // A repeated point adds no segment without direction; the pair after it
+    // is the last one, so the fibre grows at its end, not at its start.
     tensor = {};
     std::deque<IdentifyFibersCmd::Point> repeated{{4, 4, 4}, {4, 4, 4}, {4, 4, 20}};
-    fibre = cmd.makeFiber(repeated, 0.0, tensor);
-    EXPECT_EQ(fibre->numberOfSegments(), 1);
+    fibre = cmd.makeFiber(repeated, 2.0, tensor);
+    ASSERT_EQ(fibre->numberOfSegments(), 1);
+    p = fibre->getPoints();
+    EXPECT_NEAR(p.front().z, 9.0, 1e-12);
+    EXPECT_NEAR(p.back().z, 41.0 + 2.0, 1e-12);
     EXPECT_DOUBLE_EQ(tensor[8], 1.0);
 }
 

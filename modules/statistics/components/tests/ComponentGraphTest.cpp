@@ -982,6 +982,46 @@ TEST(ComponentGraphTest, LabelAndCollectFillsClaimWhatTheirVisitorsAsk)
     EXPECT_EQ(labels.get(2, 0, 0), 0u);
 }
 
+TEST(ComponentGraphTest, CollectFillVisitsBreadthFirstInNeighbourOrder)
+{
+    // A full 3x3x3 block seeded at its centre: the seed, then every neighbour
+    // of the neighbourhood in push order, before any voxel two steps away.
+    using Offset = std::array<int, 3>;
+    const std::vector<Offset> faces = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const std::vector<Offset> edges = {{1, 1, 0},  {-1, 1, 0},  {1, -1, 0}, {-1, -1, 0}, {1, 0, 1},  {-1, 0, 1},
+                                       {1, 0, -1}, {-1, 0, -1}, {0, 1, 1},  {0, 1, -1},  {0, -1, 1}, {0, -1, -1}};
+    const std::vector<Offset> corners = {{1, 1, 1},  {-1, 1, 1},  {1, -1, 1},  {-1, -1, 1},
+                                         {1, 1, -1}, {-1, 1, -1}, {1, -1, -1}, {-1, -1, -1}};
+    VG vg;
+    vg.resize(3, 3, 3);
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x)
+                vg.set(x, y, z, 1);
+    for (int connectivity = 0; connectivity <= 2; ++connectivity) {
+        SCOPED_TRACE("connectivity " + std::to_string(connectivity));
+        std::vector<Offset> order;
+        if (connectivity == 2)
+            order.insert(order.end(), corners.begin(), corners.end());
+        if (connectivity >= 1)
+            order.insert(order.end(), edges.begin(), edges.end());
+        order.insert(order.end(), faces.begin(), faces.end());
+
+        ComponentGraph graph(vg, false, false, false, connectivity);
+        graph.build(false);
+        const ComponentGraph::Worker worker(graph, false);
+        std::vector<VoxelCoord> list;
+        worker.floodFillCollect(1, 1, 1, CollectVisitor(&graph.window(), 1, false, &list));
+        ASSERT_EQ(list.size(), 27u);
+        EXPECT_EQ(list[0], (VoxelCoord{1, 1, 1}));
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const VoxelCoord expected{std::int16_t(1 + order[i][0]), std::int16_t(1 + order[i][1]),
+                                      std::int16_t(1 + order[i][2])};
+            EXPECT_EQ(list[i + 1], expected) << "visit " << i + 1;
+        }
+    }
+}
+
 TEST(ComponentGraphTest, LabelGridsCountsAndTable)
 {
     std::unique_ptr<VG> vg = barsGrid();
