@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -237,24 +239,28 @@ TEST_F(BiCGSTABSlowCGTest, NonFiniteProductsEndTheRunAsDiverged)
 }
 
 // The points the accelerated iteration hands to its step, for the affine
-// contraction T(x) = x/2 + 1 started from zero: Nesterov's extrapolation
-// x_k + (k - 1)/(k + 2) (x_k - x_{k-1}) while no restart is due; the step
-// lengths shrink from the second iteration on, but a restart (the next
-// point the new iterate itself) comes only once restartMinIter iterations
-// have run since the last one.
+// map T(x) = s x + 1 started from zero: Nesterov's extrapolation
+// x_k + (k - 1)/(k + 2) (x_k - x_{k-1}) while no restart is due. For the
+// contraction (s = 1/2) the step lengths shrink from the second iteration
+// on, but a restart (the next point the new iterate itself) comes only once
+// restartMinIter iterations have run since the last one. For the shift
+// (s = 1) the second step is as long as the first: an equal length keeps
+// the momentum, and the lengths grow after it.
 TEST_F(BiCGSTABSlowCGTest, ExtrapolationRestartsOnlyAfterRestartMinIterIterations)
 {
     const struct
     {
         int restartMinIter;
+        double slope;
         std::vector<double> points;
     } cases[] = {
-        {1000, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 263.0 / 128, 4157.0 / 2048}},
-        {5, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 259.0 / 128, 515.0 / 256}},
-        {2, {0.0, 1.0, 3.0 / 2, 7.0 / 4, 15.0 / 8, 31.0 / 16, 63.0 / 32}},
+        {1000, 0.5, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 263.0 / 128, 4157.0 / 2048}},
+        {5, 0.5, {0.0, 1.0, 13.0 / 8, 31.0 / 16, 131.0 / 64, 259.0 / 128, 515.0 / 256}},
+        {2, 0.5, {0.0, 1.0, 3.0 / 2, 7.0 / 4, 15.0 / 8, 31.0 / 16, 63.0 / 32}},
+        {1, 1.0, {0.0, 1.0, 9.0 / 4, 15.0 / 4, 11.0 / 2, 15.0 / 2, 39.0 / 4}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.restartMinIter);
+        SCOPED_TRACE(std::to_string(c.restartMinIter) + " slope " + std::to_string(c.slope));
         const auto keywords = keywordsOf("input:MaxIterationNumber 7\ninput:StoppingTolerance 0\n"
                                          "input:RestartMinIterationNumber " +
                                          std::to_string(c.restartMinIter) + "\n");
@@ -272,12 +278,12 @@ TEST_F(BiCGSTABSlowCGTest, ExtrapolationRestartsOnlyAfterRestartMinIterIteration
             [&](ElasticityHyperelasticityImage& x) {
                 points.push_back(x.valueAt(0, 0, 1, 0, 0));
                 for (std::uint64_t i = 0; i < x.size(); ++i)
-                    x[i] = x[i] / 2 + 1;
+                    x[i] = c.slope * x[i] + 1;
             },
             checks, *keywords, env);
         ASSERT_EQ(points.size(), c.points.size());
         for (std::size_t k = 0; k < points.size(); ++k)
-            EXPECT_NEAR(points[k], c.points[k], 1e-15) << k;
+            EXPECT_NEAR(points[k], c.points[k], 1e-15 * std::max(1.0, c.points[k])) << k;
         EXPECT_EQ(runCounters().iterationCounter, 7u);
         EXPECT_EQ(runCounters().matrixVectorProductCounter, 7u);
     }
