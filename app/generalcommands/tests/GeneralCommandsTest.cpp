@@ -25,7 +25,9 @@
 #include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "core/results/ResultInfo.h"
+#include "core/testsupport/TestDir.h"
 #include "modules/materialdb/MaterialDataBase.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/tadfile/TadFile.h"
@@ -146,12 +148,13 @@ TEST_F(GeneralCommandsTest, OlderWorldBlockMakesTheSameStructureAndReplacesTheOl
     EXPECT_EQ(TS::instance().getStructureHash(), hash);
 }
 
-// Answers the erase warning with Cancel, as a user at the window would.
+// Answers every box with one button (Cancel unless told), as a user at the
+// window would, and keeps what was asked.
 class CancellingBoxes : public MessageBoxHost
 {
 public:
-    CancellingBoxes()
-        : m_saved(MessageBoxHost::instance())
+    explicit CancellingBoxes(unsigned int answer = MsgCancel)
+        : m_answer(answer), m_saved(MessageBoxHost::instance())
     {
         MessageBoxHost::install(this);
         Config::instance().setMode(true, true);
@@ -169,7 +172,7 @@ public:
                          unsigned int defaultButton, bool) override
     {
         asked << title + "/" + text + "/" + QString::number(buttons) + "/" + QString::number(defaultButton);
-        return MsgCancel;
+        return m_answer;
     }
     QWidget* mainWindow() const override { return nullptr; }
     void setMainWindow(QWidget*) override {}
@@ -177,6 +180,7 @@ public:
     QStringList asked;
 
 private:
+    unsigned int m_answer;
     MessageBoxHost* m_saved;
 };
 
@@ -415,6 +419,55 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     EXPECT_DOUBLE_EQ(current.getDouble("Tessaro:SetVoxelLength:VoxelLength"), 3e-6);
     SettingsStore::instance().startupSettings.remove(QStringLiteral("MaterialDataBase:Path"));
     setMaterialDataBaseLoaded(false);
+}
+
+// A structure file without material records: the user decides whether the
+// core's materials stay or become pore and manual solids; the structure and
+// its voxel length are replaced either way.
+TEST_F(GeneralCommandsTest, LoadedFileWithoutMaterialsAsksWhetherToKeepTheCoresMaterials)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(3, 2, 1);
+    vg->set(1, 0, 0, 1);
+    vg->gatherStatistics();
+    ASSERT_TRUE(VolumeFileTST(project + "/PLAIN.TST").writeStructure(*vg, 4e-6));
+    testing::writeFile(std::filesystem::path(project.toStdString()) / "plain.txt", "not a structure\n");
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:LoadFile:FileName", "plain.txt");
+    LoadFileCmd wrongKind;
+    EXPECT_FALSE(wrongKind.prepare(true));
+    EXPECT_EQ(wrongKind.getErrorMessage(), "Select a .tst file.");
+
+    ConstituentMaterial glass;
+    glass.makeSolid("Glass");
+    const QString question = "Open *.tst file/The tst-file does not contain 'Material' information!\nDo you want to "
+                             "set ID 00 to 'Pore' and the other IDs to 'Manual' 'Solid'?\n\n(No: keep the current "
+                             "Tessaro 'Constituent Materials'.)/"
+                             + QString::number(MsgYes | MsgNo) + "/" + QString::number(MsgYes);
+    TS& core = TS::instance();
+    for (const unsigned int answer : {MsgNo, MsgYes}) {
+        SCOPED_TRACE(answer == MsgNo ? "No" : "Yes");
+        core.createEmptyStructure(5, 5, 5, 1e-6);
+        core.setConstituentMaterial(0, glass);
+        core.setConstituentMaterial(7, glass);
+        const ConstituentMaterial last = core.getConstituentMaterial(15);
+        CancellingBoxes boxes(answer);
+        // The suffix test ignores letter case.
+        current.put("Tessaro:LoadFile:FileName", "PLAIN.TST");
+        LoadFileCmd load;
+        ASSERT_TRUE(runCmd(load)) << load.getErrorMessage().toStdString();
+        EXPECT_EQ(boxes.asked, QStringList{question});
+        EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{3, 2, 1}));
+        EXPECT_DOUBLE_EQ(core.getVoxelLength(), 4e-6);
+        ConstituentMaterial pore;
+        pore.setPore();
+        ConstituentMaterial manualSolid;
+        manualSolid.setManualSolid();
+        EXPECT_EQ(core.getConstituentMaterial(0), answer == MsgNo ? glass : pore);
+        EXPECT_EQ(core.getConstituentMaterial(7), answer == MsgNo ? glass : manualSolid);
+        EXPECT_EQ(core.getConstituentMaterial(15), answer == MsgNo ? last : manualSolid);
+    }
 }
 
 // Loading an open result file reads it again in place of a second page;

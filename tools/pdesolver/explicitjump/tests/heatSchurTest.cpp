@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -959,6 +960,48 @@ TEST(heatSchurTest, FaceListHoldsTheFromCellsAndTheDerivativeJumps)
         EXPECT_NEAR(jump, expectedJump[row], 1e-6);
     }
     file.close();
+}
+
+// One material has no faces: the field alone is written, the face list is an
+// empty array, and the restart file ends with its header.
+TEST(heatSchurTest, WithoutFluxOrFacesTheFilesHoldOnlyWhatIsThere)
+{
+    const std::uint64_t nx = 2, ny = 3, nz = 2, cells = nx * ny * nz;
+    const Voxels voxels(cells, 0);
+    for (const bool writeJumps : {false, true}) {
+        SCOPED_TRACE(writeJumps ? "face list" : "field only");
+        HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {2.0}, 0);
+        setup.outputFloat = 0;
+        setup.writeJumps = writeJumps;
+        setup.solutionFile = "plain.hht";
+        heatSchur solver(setup);
+        solver.solve(100, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+        solver.writeResults();
+
+        TufFile file(std::string("plain.hht"));
+        ASSERT_NE(file.openTyped(TufFile::readMode, "HHT1"), nullptr) << file.getErrorMessage();
+        EXPECT_EQ(file.getLong("NumberOfImages"), 1);
+        EXPECT_STREQ(file.get("NamesOfImages"), "Temperature");
+        EXPECT_STREQ(file.get("EntriesOfImages"), "1");
+        EXPECT_FALSE(file.contains("Image2:Names"));
+        EXPECT_EQ(file.contains("NumberOfArrays"), writeJumps);
+        EXPECT_EQ(file.contains("Info:NumberOfJumpsX"), writeJumps);
+        EXPECT_EQ(file.contains("Info:DimensionlessBoxelX"), writeJumps);
+        if (writeJumps) {
+            EXPECT_EQ(file.getLong("Array1:NumberOfRows"), 0);
+            EXPECT_EQ(file.getLong("Info:NumberOfJumpsX"), 0);
+        }
+        const auto fieldBytes = static_cast<std::uintmax_t>(file.getHeaderLength()) + cells * sizeof(double);
+        file.close();
+        EXPECT_EQ(std::filesystem::file_size("plain.hht"), fieldBytes);
+
+        TufFile restart(std::string("plain.ejr"));
+        ASSERT_NE(restart.openTyped(TufFile::readMode, "EJR1"), nullptr) << restart.getErrorMessage();
+        EXPECT_EQ(restart.getLong("Array1:NumberOfRows"), 0);
+        const auto headerBytes = static_cast<std::uintmax_t>(restart.getHeaderLength());
+        restart.close();
+        EXPECT_EQ(std::filesystem::file_size("plain.ejr"), headerBytes);
+    }
 }
 
 TEST(heatSchurTest, DerivesTheRestartNameFromTheLastExtension)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,77 @@ TEST(StokesFlow, FirstRowHoldsTheSetUpResidualOfTheStartFields)
         EXPECT_NE(text.find(row), std::string::npos) << row << text;
         if (!c.ramp)
             EXPECT_NE(text.find("scaled res. 1.00e+00\n"), std::string::npos) << text;
+    }
+}
+
+// Keeps the SIMPLEC face denominators as the first permeability check of a
+// run sees them; they are fixed from the set-up on.
+struct DenominatorProbe : EFVsimple
+{
+    using EFVsimple::EFVsimple;
+
+    double evaluateCheckQuantity() override
+    {
+        if (seen[0].empty())
+            for (int c = 0; c < 3; ++c)
+                seen[c].assign(simplecDenominator[c].data(), simplecDenominator[c].data() + n);
+        return EFVsimple::evaluateCheckQuantity();
+    }
+
+    std::array<std::vector<double>, 3> seen;
+};
+
+TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbourFaces)
+{
+    // Cubic cells, no Brinkman term, RelaxationVelocity 0.8: a face with six
+    // open neighbour faces has a_P = 6 and D = 6 / 0.8 - 6 = 1.5. On a
+    // symmetric y axis a u face of the plane y = 0 has lost 1 from a_P but
+    // still counts six faces: D = 5 / 0.8 - 6 = 0.25. Automatic relaxations
+    // start the working factor at 0.2; D keeps 0.8.
+    struct Case
+    {
+        const char* name;
+        bool symmetricY;
+        bool automaticRelaxations;
+        double firstRowU;
+    };
+    for (const Case& c : {Case{"periodic", false, false, 1.5}, Case{"automatic", false, true, 1.5},
+                          Case{"symmetric y", true, false, 0.25}}) {
+        SCOPED_TRACE(c.name);
+        // One solid voxel at x = 5 keeps the run from the open-domain
+        // shortcut; the faces looked at, x = 2 and 3, do not reach it.
+        auto grid = makeStructure(6, 5, 6, [](int i, int j, int k) { return i == 5 && j == 2 && k == 5; });
+        EFVsimpleSetup setup;
+        setup.solverName = "SFTStokes";
+        setup.structure = grid.get();
+        setup.variant = 1;
+        setup.voxelLength = kL;
+        setup.viscosity = 1e-3;
+        setup.density = 1000.0;
+        setup.pressureDifference = 0.01 * 1000.0 * 6.0;
+        setup.force = {0.01, 0.0, 0.0};
+        setup.symmetric = {false, c.symmetricY, false};
+        DenominatorProbe solver(setup);
+        DurozoZUVParams params = runParams(1.0, 0.8, 1.0, 1e-11);
+        params.stoppingToleranceType = 2;
+        params.permeabilityCheckInterval = 1;
+        params.maxIterations = 3;
+        params.automaticRelaxations = c.automaticRelaxations;
+        testing::LogCapture log;
+        runDurozoZUV(solver, *grid, params);
+        const std::string text = log.take();
+        ASSERT_EQ(solver.seen[0].size(), 180u) << text;
+        for (int k = 0; k < 6; ++k)
+            for (int j = 0; j < 4; ++j)
+                for (int i = 2; i <= 3; ++i) {
+                    const std::size_t l = static_cast<std::size_t>(i + 6 * (j + 5 * k));
+                    EXPECT_NEAR(solver.seen[0][l], j == 0 ? c.firstRowU : 1.5, 1e-12) << i << j << k;
+                    // The v and w faces of the periodic box see six open faces too.
+                    if (!c.symmetricY) {
+                        EXPECT_NEAR(solver.seen[1][l], 1.5, 1e-12) << i << j << k;
+                        EXPECT_NEAR(solver.seen[2][l], 1.5, 1e-12) << i << j << k;
+                    }
+                }
     }
 }
 
