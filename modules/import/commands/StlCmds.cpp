@@ -170,10 +170,16 @@ bool ImportStlCmd::run()
         m_errorMessage = kNoWindow;
         return false;
     }
+    TS& core = TS::instance();
+    // Without a structure the surface gets a grid of the given counts, which
+    // must then hold a voxel as in the other modes.
+    if (mode == ImportSurface && !core.getVG() && (dimensionX < 1 || dimensionY < 1 || dimensionZ < 1)) {
+        m_errorMessage = QStringLiteral("The voxel numbers must be larger than zero.");
+        return false;
+    }
     std::unique_ptr<STMesh<float>> mesh = readStlSurface(fileName, m_errorMessage);
     if (!mesh)
         return false;
-    TS& core = TS::instance();
     const double h = voxelLength;
     if (mode != ImportSurface) {
         auto grid = std::make_unique<VG>();

@@ -291,6 +291,27 @@ TEST_F(StlCmdsTest, SurfaceOnlyImportKeepsTheStructureAndPlacesTheSurface)
     EXPECT_DOUBLE_EQ(host.shownOrigin.x, -12.0);
 }
 
+TEST_F(StlCmdsTest, SurfaceOnlyImportWithoutAStructureMakesAGridOfTheGivenCounts)
+{
+    RecordingSurfaceHost host;
+    TS::instance().setVG(nullptr, 1e-6);
+    ImportStlCmd empty;
+    EXPECT_FALSE(runImport(empty, testPath("ball-bin.stl"), ImportStlCmd::ImportSurface, false,
+                           QStringLiteral("DimensionY 0\n")));
+    EXPECT_EQ(empty.getErrorMessage(), QStringLiteral("The voxel numbers must be larger than zero."));
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    EXPECT_TRUE(host.meshes.empty());
+
+    ImportStlCmd cmd;
+    ASSERT_TRUE(runImport(cmd, testPath("ball-bin.stl"), ImportStlCmd::ImportSurface, false))
+        << cmd.getErrorMessage().toStdString();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(TS::instance().getVG()->nx(), 48);
+    EXPECT_EQ(solidVoxels(), 0);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 0.001 * 0.5);
+    EXPECT_EQ(host.meshes.size(), 1u);
+}
+
 // The point curvature of a sphere of radius 10 has the mean |H| = 1/10 and
 // K = 1/100 over the area 4 pi 100.
 TEST_F(StlCmdsTest, CurvatureOfTheShownSphereIsWrittenPerSurfaceAndColoursTheView)
