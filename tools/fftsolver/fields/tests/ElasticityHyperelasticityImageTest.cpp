@@ -101,6 +101,7 @@ TEST_F(ElasticityHyperelasticityImageTest, ZeroLoadStepsDifferFromTheLoadedStepB
                 loaded->linearSchemeStep(lam.grid.context, load.data());
             k.step(*unloaded, lam.grid.context);
             EXPECT_EQ(lam.keywords->getExternalForce(), force);
+            EXPECT_TRUE(lam.grid.context.bodyForceOn);
             double fluctuation = 0.0;
             for (std::uint64_t i = 0; i < 4; ++i)
                 for (std::uint64_t j = 0; j < 3; ++j)

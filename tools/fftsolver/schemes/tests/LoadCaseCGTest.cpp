@@ -307,12 +307,19 @@ TEST_F(LoadCaseCGTest, LinearizedSolveStartsFromTheMeanOfTheLoad)
         Work work(grid, *keywords);
         int finished = 0;
         setDeferredDirectionUpdate(false);
+        const auto productsBefore = runCounters().matrixVectorProductCounter;
         if (linearized)
             field->solveLoadCaseLinearizedCG(nullptr, grid.context, *keywords, false, true, 0, finished, 0, env,
                                              work.view);
         else
             field->solveLoadCaseCG(grid.context, *keywords, false, true, 0, finished, 0, env, work.view);
         setDeferredDirectionUpdate(true);
+        // The linearised solve's products are not operator applications of
+        // the linear problem: it leaves their count alone.
+        if (linearized)
+            EXPECT_EQ(runCounters().matrixVectorProductCounter, productsBefore);
+        else
+            EXPECT_GT(runCounters().matrixVectorProductCounter, productsBefore);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }
     double worst = 0.0, scale = 0.0;
