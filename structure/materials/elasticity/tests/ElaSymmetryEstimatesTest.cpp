@@ -65,6 +65,40 @@ TEST(ElaSymmetryEstimatesTest, ProjectionsKeepTheirOwnClassAndTheBulkModulus)
     EXPECT_EQ(maxDifference(cubicAverage(cub), cub), 0.0);
 }
 
+// A transversely isotropic stiffness about the given axis (C = 9 along it,
+// 5 across, shear 1.75 in the transverse plane, 1.1 out of it).
+ElaTensor transverselyIsotropicAbout(int axis)
+{
+    ElaTensor c;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            c[i][j] = i == j ? (i == axis ? 9.0 : 5.0) : (i == axis || j == axis ? 2.0 : 1.5);
+    // Voigt shear 4 is the 23 plane, 5 the 13 plane, 6 the 12 plane: the one
+    // normal to the axis is the transverse plane.
+    for (int s = 0; s < 3; ++s)
+        c[s + 3][s + 3] = s == axis ? (5.0 - 1.5) / 2.0 : 1.1;
+    return c;
+}
+
+// The symmetry axis becomes axis 3 through the cyclic column orders
+// (2, 3, 1) and (3, 1, 2); equal errors keep the basis as given.
+TEST(ElaSymmetryEstimatesTest, PermutationPutsTheSymmetryAxisThirdAndTiesKeepTheBasis)
+{
+    const struct {
+        ElaTensor stiffness;
+        Matrix3 expected;  // row by row, axes as columns
+    } cases[] = {
+        {transverselyIsotropicAbout(0), {0, 0, 1, 1, 0, 0, 0, 1, 0}},
+        {transverselyIsotropicAbout(1), {0, 1, 0, 0, 0, 1, 1, 0, 0}},
+        {transverselyIsotropicAbout(2), identityMatrix3()},
+        {isotropic(1.2, 0.7), identityMatrix3()},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        ElaSymmetryEstimates estimates(cases[n].stiffness);
+        EXPECT_EQ(choosePMAPermutation(estimates, identityMatrix3()), cases[n].expected) << n;
+    }
+}
+
 TEST(ElaSymmetryEstimatesTest, WithoutEstimateThePrincipalAxesAreTheStructureAxes)
 {
     const ElaTensor example = ElaTensor::exampleTensor();

@@ -321,6 +321,26 @@ TEST(DamageLawTest, EquivalentStrainWeighsShearAQuarter)
     EXPECT_EQ(names, (std::vector<std::string>{"Damage"}));
 }
 
+// Each missing constant is reported in reading order and reads as 0; with
+// H = 0 a strain above the threshold 0 still leaves the law undamaged.
+TEST(DamageLawTest, MissingConstantsAreReportedAndReadAsZero)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    ::testing::internal::CaptureStderr();
+    IsotropicLinearElasticDamageMaterial law("d", XmlNode::parse("<P><E>10</E></P>", "test"), 1, g.get(), nullptr,
+                                             nullptr, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Problem reading the parameter nu\nProblem reading the parameter DamageHardeningModulus\n"
+              "Problem reading the parameter DamageThreshold\n");
+    law.initInternalVariablesStrain({});
+    law.initializeInternalVariablesStrain(0, 0, 0, 0);
+    VoigtVector s;
+    law.S(0, 0, 0, 0, VoigtVector(), voigt({0.5, 0, 0, 0, 0, 0}), s);
+    EXPECT_EQ(law.damage(0, 0, 0, 0), 0.0);
+    EXPECT_DOUBLE_EQ(s[0], 5.0);  // nu = 0: lambda = 0, lambda + 2 mu = E
+    EXPECT_EQ(s[1], 0.0);
+}
+
 XmlNode viscoParameters(const std::string& gamma, const std::string& tau)
 {
     return XmlNode::parse("<P><E>10</E><nu>0.25</nu><gamma>" + gamma + "</gamma><tau>" + tau + "</tau></P>", "test");
