@@ -214,6 +214,40 @@ TEST_F(Deck, HeatDeckHasTheKeysInOrder)
     EXPECT_EQ(deck.getString("EstimateMemoryOnly"), QStringLiteral("true"));
 }
 
+// One coefficient per material ID, present or not: the first conductivity
+// component for heat and potential, the diffusivity for concentration.
+TEST_F(Deck, MaterialBetaFileHoldsTheCoefficientOfTheEquation)
+{
+    QStringList expectedKeys = {"Materials"};
+    for (int id = 0; id < 16; ++id)
+        expectedKeys << QStringLiteral("Beta%1").arg(id);
+    const struct
+    {
+        int equation;
+        const char* beta2;
+        const char* beta3;
+    } cases[] = {
+        {HeatSolver::POTENTIAL, "1.234567891", "0"},
+        {HeatSolver::HEAT, "1.234567891", "0"},
+        {HeatSolver::CONCENTRATION, "0", "2e-05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.equation);
+        HeatSolver solver;
+        solver.baseName = QStringLiteral("Heat");
+        solver.setEquation(c.equation);
+        solver.conductivities[2].setOrthotropic(1.2345678912, 7.0, 8.0);
+        solver.diffusivities[3].setValue(2e-5);
+        solver.writeMaterialBetaFile();
+        EXPECT_EQ(keysOf("Heat.cff"), expectedKeys);
+        SettingsMap cff = read("Heat.cff");
+        EXPECT_EQ(cff.getString("Materials"), QStringLiteral("16"));
+        EXPECT_EQ(cff.getString("Beta2"), QString::fromLatin1(c.beta2));
+        EXPECT_EQ(cff.getString("Beta3"), QString::fromLatin1(c.beta3));
+        EXPECT_EQ(cff.getString("Beta15"), QStringLiteral("0"));
+    }
+}
+
 TEST_F(Deck, DefaultExplicitJumpFlowDeck)
 {
     StokesSolver solver;

@@ -337,6 +337,16 @@ TEST(DeckReadersTest, PermeableVoxelsAveragedOntoFaces)
         // The file wins over the inline list: one record, voxel 3, (2, 3, 4).
         {"KappaFile", brinkmanDeck.with("KappaAverageType", "MINIMUM").with("FlowResistivityFile", "k.bin"),
          " 0 0 2 2", " 0 0 0 3", " 0 4 0 4"},
+        // Beside an open voxel the face takes the square root of the other value.
+        {"GeometricKappaFile", brinkmanDeck.with("KappaAverageType", "GEOMETRIC").with("FlowResistivityFile", "k.bin"),
+         " 0 0 1.414213562 1.414213562", " 0 0 0 3", " 0 2 0 2"},
+        // The container is told by its exact lower-case ending only.
+        {"UpperCaseEnding", brinkmanDeck.with("KappaAverageType", "MINIMUM").with("FlowResistivityFile", "k.TFR"),
+         " 0 0 2 2", " 0 0 0 3", " 0 4 0 4"},
+        // Voxel 1 (material 2) gets h^2 / 4e-12 = 0.25.
+        {"TwoPairs",
+         brinkmanDeck.with("KappaAverageType", "MINIMUM").with("PermeableVoxelInfo", "1, 1e-12, 2, 4e-12"),
+         " 0.25 0.25 1 1", " 0 0.25 1 0", " 1 0.25 1 0.25"},
     };
     std::string record("\x03\x00\x00\x00", 4);
     for (double v : {2.0, 3.0, 4.0}) {
@@ -347,7 +357,7 @@ TEST(DeckReadersTest, PermeableVoxelsAveragedOntoFaces)
     const std::string kappaFile = std::string("\x02\x00\x01\x00\x02\x00\x01\x00\x00\x00", 10) + record;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProgramResult r = run(c.name, c.deck, {{"k.bin", kappaFile}});
+        const ProgramResult r = run(c.name, c.deck, {{"k.bin", kappaFile}, {"k.TFR", kappaFile}});
         ASSERT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(line(r, "record: kinvFace0"), c.x);
         EXPECT_EQ(line(r, "record: kinvFace1"), c.y);
@@ -419,6 +429,33 @@ TEST(DeckReadersTest, ResistivityContainerPlacedAfterTheInletLayer)
         EXPECT_EQ(broken.err, b.message);
         EXPECT_EQ(broken.errorTxt, b.message);
     }
+}
+
+// The container holds the unmirrored half; the upper half along the mirror
+// axis takes the values of its mirror image, and those voxels become pore too.
+TEST(DeckReadersTest, ResistivityContainerIsMirroredWithTheStructure)
+{
+    const fs::path folder = testDir() / "TfrMirror";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    writeResistivity(folder / "k.tfr", 2, 4, 2e9f);
+    const Deck deck = brinkmanDeck.with("FlowResistivityFile", "k.tfr")
+                          .with("KappaAverageType", "MINIMUM")
+                          .with("MirrorDomain", "z");
+    writeFile(folder / "d.pde", deck.text());
+    writeFile(folder / "s.leS", structure2x1x2);
+    const ProgramResult r = runProgram(TESSARO_SCRIPTED_RUN_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Voxel (0, 0, 1) holds (1, 2, 3); its mirror image is (0, 0, 2).
+    EXPECT_EQ(line(r, "record: voxels "), "02000002");
+    EXPECT_EQ(line(r, "record: kinvFace0"), " 0 0 1 1 1 1 0 0");
+    EXPECT_EQ(line(r, "record: kinvFace1"), " 0 0 2 0 2 0 0 0");
+
+    // The file's extent along the mirror axis counts twice.
+    writeResistivity(folder / "k.tfr", 3, 6, 2e9f);
+    const ProgramResult broken = runProgram(TESSARO_SCRIPTED_RUN_PROGRAM, folder, {"d.pde"});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(broken.err, "Error reading k.tfr: found nx=3 ny=1 nz=4 in file, but expected nx=2 ny=1 nz=4.\n");
 }
 
 } // namespace
