@@ -70,7 +70,8 @@ TEST(SolverEstimates, EstimateTexts)
     EXPECT_FALSE(sufficient);
     EXPECT_TRUE(text.contains("512.00 MB"));
 
-    // Memory short, disk sufficient: still an information box.
+    // Memory short and the disk space unknown: not sufficient, and the text says so;
+    // with room on the disk the estimate counts as sufficient.
     text = memoryAndDiskEstimateText(4096, "KB", 10, "KB", 1024, 0, "/data", sufficient);
     EXPECT_FALSE(sufficient);
     EXPECT_TRUE(text.endsWith(htmlTable(1, 2, {"Estimate", "10.00 KB"})
