@@ -1,9 +1,11 @@
 #include "tools/tracker/LocalWorld.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "tools/tracker/Error.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace tessaro::tracker {
@@ -135,6 +137,53 @@ TEST(LocalWorldTest, NamesTheOwnerAndWhetherAPointLeftTheSlab)
     EXPECT_EQ(thin.ownerRank({0, 0, 0}), 2);
     EXPECT_EQ(thin.ownerRank({0, 0, 0}), 0);
     EXPECT_FALSE(thin.leavesCore({0.0, -5.0, 0.0}));
+}
+
+// Collects the debug texts logged while it lives.
+class DebugLines : public ILogCall
+{
+public:
+    DebugLines()
+        : m_id(addLogCallback(this))
+    {
+        setLogCallbacksEnabled(true);
+        setNoDebugPrefix(true);
+    }
+    ~DebugLines()
+    {
+        removeLogCallback(m_id);
+        setLogCallbacksEnabled(false);
+        setNoDebugPrefix(false);
+    }
+    void call(const char* text) override { lines += text; }
+
+    std::string lines;
+
+private:
+    int m_id;
+};
+
+// A cut reports its boundaries, overlap and own slab on the debug channel;
+// rank 1 of y cut at 0, 3, 6, 10 voxels of 0.5 m with overlap 2.
+TEST(LocalWorldTest, ACutLogsItsSlabAndNoCutLogsNothing)
+{
+    {
+        DebugLines log;
+        const LocalWorld d(4, 10, 6, 0.5, 2, 0.0, 1, 3);
+        EXPECT_EQ(log.lines, "bndry[0] = 0, 0\n"
+                             "bndry[1] = 3, 1.5\n"
+                             "bndry[2] = 6, 3\n"
+                             "bndry[3] = 10, 5\n"
+                             "overlap = 2, 1\n"
+                             "localWorld  dim: 4,7,6, origin: 0,0.5,0, periodic: 1,0,0\n"
+                             "         bounds: x=(0,2), y=(0.5,4), z=(0,3)\n");
+    }
+    for (const std::int32_t processes : {1, 3}) {
+        DebugLines log;
+        const LocalWorld d(4, 10, 4, 1.0, 2, processes == 1 ? 0.0 : 2.5, 0, processes);
+        ASSERT_FALSE(d.isCut());
+        EXPECT_EQ(log.lines, "") << processes << " processes";
+    }
 }
 
 TEST(LocalWorldTest, RefusesAFlowAxisOutsideTheThreeAxes)
