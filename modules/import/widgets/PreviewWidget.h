@@ -67,6 +67,8 @@ public:
     int sliceWidth() const { return m_w; }
     int sliceHeight() const { return m_h; }
     int sliceIndex() const { return m_slice; }
+    int axesMode() const { return m_axesMode; }
+    bool showsCoordinates() const { return m_showCoordinates; }
     // Slice value at in-plane column c and row r (row 0 the lowest).
     std::uint16_t sliceValue(int column, int row) const;
     // The blended slice image as it is drawn at (10, 10) in the painter's

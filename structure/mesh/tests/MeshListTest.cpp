@@ -86,9 +86,17 @@ TEST(MeshListTest, TotalsAndBoxOfTheParts)
     EXPECT_EQ(high.x, 5.0);
     EXPECT_EQ(high.y, 4.0);
     EXPECT_EQ(high.z, 4.0);
+    // The label sum runs in 16 bits: a part numbered up to 65535 wraps it.
+    list.getMesh(0)->maxLabel = 65535;
+    EXPECT_EQ(list.getMaxLabel(), 4);
+
+    list.unit = QStringLiteral("mm");
+    list.setColors({V(0.0, 1.0, 0.0), V(0.0, 0.0, 1.0)});
     list.clear();
     EXPECT_EQ(list.size(), 0u);
-    EXPECT_EQ(list.unit, QStringLiteral("micron"));
+    EXPECT_EQ(list.unit, QStringLiteral("mm"));
+    ASSERT_EQ(list.colors.size(), 2u);
+    EXPECT_EQ(list.colors[1].z, 1.0);
 }
 
 TEST(MeshListTest, ComponentsGroupsAndScaleReachEveryPart)

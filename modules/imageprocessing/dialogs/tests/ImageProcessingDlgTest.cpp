@@ -290,6 +290,28 @@ TEST_F(ImageProcessingDlgTest, ZoomStepsStopAtBothEnds)
     EXPECT_EQ(dlg.sliceView(1, 2)->size(), QSize(10 + 20, 12 + 20));
 }
 
+TEST_F(ImageProcessingDlgTest, AxesAndCoordinateOptionsReachEveryView)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    for (int set = 0; set < 2; ++set)
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(dlg.sliceView(set, axis)->axesMode(), 2);
+            EXPECT_TRUE(dlg.sliceView(set, axis)->showsCoordinates());
+        }
+    // "None" first, so that every later choice is a change the views must see.
+    for (const int index : {0, 1, 2, 0}) {
+        dlg.axesBox()->setCurrentIndex(index);
+        for (int set = 0; set < 2; ++set)
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_EQ(dlg.sliceView(set, axis)->axesMode(), index) << set << axis;
+    }
+    dlg.showCoordinatesBox()->setChecked(false);
+    for (int set = 0; set < 2; ++set)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_FALSE(dlg.sliceView(set, axis)->showsCoordinates()) << set << axis;
+}
+
 TEST_F(ImageProcessingDlgTest, GrayWindowOfTheSliderReachesEveryView)
 {
     loadImage(12, 10, 8, true);

@@ -181,6 +181,24 @@ TEST_F(QV_DBdialogTest, TreeEditsReachTheFileOnTabChangeAndSelection)
     EXPECT_EQ(again.machineTypes()->view()->model()->item(0)->child(0, 5)->text(), QStringLiteral("20"));
 }
 
+// Every change of tab, back to the first as well, writes the item each of
+// the three item pages shows, edited or not.
+TEST_F(QV_DBdialogTest, EveryTabChangeWritesTheItemsOfAllThreePages)
+{
+    QV_DBdialog dialog;
+    choose(dialog.machineTypes(), QStringLiteral("Carding"));
+    choose(dialog.webTypes(), QStringLiteral("Felt"));
+    choose(dialog.webs(), QStringLiteral("Web1"));
+    const char* files[] = {"MachineTypes/Carding.txt", "MaterialTypes/Felt.txt", "Materials/Web1.txt"};
+    for (int tab : {3, 0}) {
+        for (const char* file : files)
+            std::filesystem::remove(folder / file);
+        dialog.tabWidget()->setCurrentIndex(tab);
+        for (const char* file : files)
+            EXPECT_TRUE(exists(file)) << file << " after tab " << tab;
+    }
+}
+
 TEST_F(QV_DBdialogTest, ItemsInUseAreNotDeleted)
 {
     QV_DBdialog dialog;

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace tessaro {
 namespace {
@@ -401,6 +402,33 @@ TEST_F(SearchAndGenerationTest, AFoundWebAndItsMachineAreShownWithTheirDefinitio
     EXPECT_EQ(cellText(table, 2, 0), QStringLiteral("Permeability"));
     ASSERT_EQ(web->scene->items().size(), 1);
     EXPECT_EQ(web->scene->sceneRect(), QRectF(0, 0, 4, 3));
+}
+
+// Without functional parameters the table holds the structural rows only,
+// with no empty row to separate a second set.
+TEST_F(SearchAndGenerationTest, AWebWithoutFunctionalParametersHasNoSeparatorRow)
+{
+    write("Materials/Web5.txt",
+          "<Material>\n  Name Web5\n  MaterialTypeName Felt\n  MachineTypeName Carding\n"
+          "  <FunctionalParameters>\n    ParamCount 0\n  </FunctionalParameters>\n"
+          "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Thickness\n"
+          "      Value 2.5\n    </Parameter01>\n  </StructuralParameters>\n</Material>\n");
+    SettingsMap item;
+    SettingsMap type;
+    ASSERT_TRUE(item.readFile(path() + QStringLiteral("/Materials/Web5.txt")));
+    ASSERT_TRUE(type.readFile(path() + QStringLiteral("/MaterialTypes/Felt.txt")));
+    QStringList boxes;
+    std::unique_ptr<ViewMaterialParameters> view;
+    boxes = boxesDuring([&] {
+        view = std::make_unique<ViewMaterialParameters>(item, type, QStringLiteral("Web5"), 0, nullptr,
+                                                        dialog->dataBase(), Qt::WindowFlags());
+    });
+    QTableWidget* table = view->parameterTable();
+    ASSERT_EQ(table->rowCount(), 1) << boxes.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(cellText(table, 0, 0), QStringLiteral("Thickness"));
+    EXPECT_EQ(cellText(table, 0, 2), QStringLiteral("2.5"));
+    // The unit is the web type's.
+    EXPECT_EQ(cellText(table, 0, 5), QStringLiteral("mm"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
 #include "structure/grid/VG.h"
@@ -781,10 +782,26 @@ TEST_F(ExportToCADObjectsTest, PreparationSplitsCombinationsAndDividesFibres)
     range.exportObjectNumber = true;
     range.tadStartNumber = 2;
     range.tadEndNumber = 4;
-    ASSERT_TRUE(range.prepareObjects());
+    {
+        tessaro::testing::LogCapture log;
+        ASSERT_TRUE(range.prepareObjects());
+        EXPECT_NE(log.text().find("Start-Index = 1, End-Index = 4.\n"), std::string::npos) << log.text();
+    }
     EXPECT_EQ(range.preparedMaterialIds, (std::vector<int>{5, 6, 7}));
     EXPECT_EQ(getTadObjects().size(), 5u);
     EXPECT_TRUE(getTadObjects()[3]->typeName().contains("Short")) << getTadObjects()[3]->typeName().toStdString();
+
+    // A Cancel seen before the first object prepares nothing and closes the level.
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("outer"), 1);
+    progress.requestCancel();
+    ExportToCADCmd cancelled;
+    EXPECT_FALSE(cancelled.prepareObjects());
+    EXPECT_EQ(cancelled.getErrorMessage(), QStringLiteral("cancelled"));
+    EXPECT_TRUE(cancelled.preparedObjects.empty());
+    EXPECT_TRUE(cancelled.preparedMaterialIds.empty());
+    EXPECT_EQ(progress.levelCount(), 1);
+    progress.pop();
 }
 
 }  // namespace
