@@ -319,6 +319,8 @@ TEST_F(PatternMaskCmdTest, ChecksRefuseUnusableParameters)
         {"MaskMode", "homogenous", "The mask-mode must be 'Homogenous' or 'Fiber'."},
         {"NumberSymCellsY", "0", "The number of symmetry cells in y-direction must be larger than 0."},
         {"MaskHeight", "-1", "The height must be larger than 0.0."},
+        // A mask height of 0 passes its own test; the plates then cannot fit.
+        {"MaskHeight", "0", "The medium thickness cannot be larger than the height."},
         {"ThicknessMiddle", "0.0007", "The medium thickness cannot be larger than the height."},
         {"ThicknessTop", "5e-5", "The medium thickness cannot be smaller than the voxel-length."},
         {"Pattern", "Square", "The pattern must be 'Regular', 'Staggered', 'SmallCircle' or 'Ridge'."},
