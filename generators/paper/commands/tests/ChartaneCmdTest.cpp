@@ -6,6 +6,7 @@
 #include "core/startup/tests/LogCapture.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
+#include "structure/fibres/FiberChainTAD.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -735,6 +736,26 @@ TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
     ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(cmd.getResultMap().getInt("NumberOfFibers"), 1);
     EXPECT_NEAR(TS::instance().getVG()->nz(), 6, 1);  // 12 um at 2 um
+}
+
+// A bent fibre takes the fibre type's stiffness and its bends as rest
+// angles before the piling.
+TEST_F(ChartaneCmdTest, BentFibresPileWithTheTypesStiffness)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "1");
+    set("SaveStructure", "false");
+    set("FiberType1:Stiffness", "3e-05");
+    set("FiberType1:OscillationMode", "0");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::vector<BaseTAD*> fibres = getTadObjects();
+    ASSERT_EQ(fibres.size(), 1u);
+    const auto* chain = dynamic_cast<const FiberChainTAD*>(fibres[0]);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->bendStiffness(), 3e-05);
+    EXPECT_FALSE(chain->restAngles().empty());
 }
 
 // The isolation distance reaches the piling only with its overlap mode, in
