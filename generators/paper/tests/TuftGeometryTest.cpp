@@ -1,5 +1,6 @@
 #include "generators/paper/TuftGeometry.h"
 
+#include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
 
@@ -80,12 +81,18 @@ TEST(TuftGeometryTest, SeamsJoinExactlyTheTrianglesSharingAnEdge)
         {{V3(1, 0, 0), V3(1, 1, 0), V3(0, 1, 0)}},
         {{V3(1, 1, 0), V3(2, 1, 0), V3(2, 2, 0)}},
     };
-    const auto objects = createTriangleObjects(triangles, {0.2, 0.2, 0.2});
+    const auto objects = createTriangleObjects(triangles, {0.2, 0.6, 0.2});
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[0]->typeName(), "Triangle");
     EXPECT_EQ(objects[3]->typeName(), "ShortCircularFiber");
     EXPECT_NEAR(objects[3]->position().x, 0.5, 1e-12);
     EXPECT_NEAR(objects[3]->position().y, 0.5, 1e-12);
+    // From the first shared corner to the second, as thick as the thicker plate.
+    const auto* seam = dynamic_cast<const FiniteFiberTAD*>(objects[3].get());
+    ASSERT_NE(seam, nullptr);
+    EXPECT_EQ(seam->getStartPoint(), V3(1, 0, 0));
+    EXPECT_EQ(seam->getEndPoint(), V3(0, 1, 0));
+    EXPECT_NEAR(seam->radius(), 0.3, 1e-12);
     EXPECT_NEAR(triangles[0].normal().z, 1.0, 1e-12);  // (V2 - V1) x (V0 - V1)
     EXPECT_EQ(MaskTriangle({{V3(0, 0, 0), V3(1, 1, 1), V3(2, 2, 2)}}).normal(), V3(0, 0, 0));
 }

@@ -2,6 +2,7 @@
 
 #include "core/settings/SettingsMap.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/startup/tests/LogCapture.h"
 #include "generators/weaves/tests/WeaveFixtures.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/CombinedObjectTAD.h"
@@ -53,8 +54,13 @@ TEST(WeaveObjects, PlainWeaveCopiesAndPeriodicity)
         std::vector<std::unique_ptr<BaseTAD>> objects;
         std::vector<std::int32_t> ids;
         bool periodic = !c.periodic;
+        testing::LogCapture log;
         m.makeObjects(objects, ids, 0.0, 0.0, periodic);
         EXPECT_EQ(periodic, c.periodic) << c.h;
+        EXPECT_NE(log.text().find(c.periodic ? "All cut-planes are on the domain boundary.\n"
+                                             : "Not all cut-planes are on the domain boundary.\n"),
+                  std::string::npos)
+            << log.text();
         ASSERT_EQ(objects.size(), c.objects) << c.h;
         EXPECT_EQ(ids.size(), objects.size());
         const int copiesX = int(c.cellsX) + (c.periodic ? 0 : 2);
@@ -74,6 +80,31 @@ TEST(WeaveObjects, PlainWeaveCopiesAndPeriodicity)
             EXPECT_NEAR(points.front().z, points.back().z, 1e-12) << k;
             EXPECT_NEAR(points.front()[1 - axis], points.back()[1 - axis], 1e-12) << k;
         }
+    }
+}
+
+// Pieces of at most the segment length, evenly spaced; at least one.
+TEST(WeaveObjects, ThreadsAreCutIntoEvenSegmentsOfAtMostTheSegmentLength)
+{
+    WeaveModel m = simpleWeave(0, roundThread(d), roundThread(d), p, p, 2.5e-6);
+    WeaveThread& weft = m.weftThreads[0][0];
+    const double period = weft.getPeriod();
+    ASSERT_GT(period, 0.0);
+    const struct
+    {
+        double segment;
+        int pieces;
+    } cases[] = {{2.0 * period, 1}, {period / 3.5, 4}, {period / 2.5, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.segment);
+        QString message;
+        bool ok = false;
+        const auto fibres = weft.createObjects(c.segment, 2.5e-6, message, ok);
+        ASSERT_EQ(fibres.size(), 1u);
+        ASSERT_EQ(fibres[0]->numberOfSegments(), c.pieces);
+        const std::vector<Vec3<double>> points = fibres[0]->getPoints();
+        for (int k = 0; k <= c.pieces; ++k)
+            EXPECT_NEAR(points[std::size_t(k)].x, k * period / c.pieces, 1e-12) << k;
     }
 }
 

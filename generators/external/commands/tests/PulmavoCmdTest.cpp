@@ -4,6 +4,8 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
+#include "core/startup/tests/LogCapture.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 
@@ -75,7 +77,10 @@ TEST_F(PulmavoCmdTest, DomainGivenByLengthsTakesTheCommandsVoxelLength)
                                   "  Radius 0.0005\n</Object1>\n");
     PulmavoCmd cmd;
     cmd.voxelLength = 5e-5;
+    testing::LogCapture log;
     ASSERT_TRUE(cmd.importObjects(project + "/lengths.tad")) << cmd.getErrorMessage().toStdString();
+    // The counts of the file's own voxel length, beside the command's.
+    EXPECT_TRUE(log.qtext().contains("World: n=(100,20,20), vl=0.000050\n")) << log.text();
     const VG* vg = TS::instance().getVG();
     ASSERT_NE(vg, nullptr);
     EXPECT_EQ(vg->nx(), 200);
@@ -91,6 +96,31 @@ TEST_F(PulmavoCmdTest, DomainGivenByLengthsTakesTheCommandsVoxelLength)
 
     EXPECT_FALSE(cmd.importObjects(project + "/missing.tad"));
     EXPECT_EQ(cmd.getErrorMessage(), "Could not open .tad file " + project + "/missing.tad");
+}
+
+TEST_F(PulmavoCmdTest, CancelDuringTheImportInstallsNothing)
+{
+    put(project + "/two.tad", "NumberOfObjects 2\n"
+                              "World:NX 20\nWorld:NY 20\nWorld:NZ 20\n"
+                              "World:OriginX 0\nWorld:OriginY 0\nWorld:OriginZ 0\n"
+                              "World:VoxelLength 1e-4\nWorld:WorldMode 0\n\n"
+                              "<Object1>\n  Type Sphere\n  Position 0.001, 0.001, 0.001\n"
+                              "  Radius 0.0005\n</Object1>\n"
+                              "<Object2>\n  Type Sphere\n  Position 0.0015, 0.001, 0.001\n"
+                              "  Radius 0.0005\n</Object2>\n");
+    TS::instance().deleteVG();
+    ProgressData& progress = ProgressData::instance();
+    // The cancel arrives while the outer task runs; the import sees it after
+    // its first object.
+    progress.push(QStringLiteral("task"), 1);
+    progress.requestCancel();
+    PulmavoCmd cmd;
+    cmd.voxelLength = 1e-4;
+    EXPECT_FALSE(cmd.importObjects(project + "/two.tad"));
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Cancelled."));
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(progress.levelCount(), 1);
+    progress.pop();
 }
 
 TEST_F(PulmavoCmdTest, BuildsTheAirwayStructureFromTheGeneratorsObjects)

@@ -6,6 +6,7 @@
 #include "core/startup/tests/LogCapture.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
+#include "structure/fibres/FiberChainTAD.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
@@ -291,6 +292,41 @@ TEST_F(ChartaneCmdTest, MaterialSetUpOrdersMatrixFibresAndOverlap)
         ASSERT_EQ(ids.size(), 3u);
         EXPECT_EQ(cmd.domain().OverlapMaterialID, cmd.fiberMaterialID(1));
         EXPECT_EQ(cmd.domain().HollowMaterialID, 0);
+    }
+
+    // A lumen fibre type: its inner material gets an ID of its own (after
+    // the overlap material) only when the matrix is no pore.
+    const struct
+    {
+        const char* matrixName;
+        const char* matrixType;
+        bool inner;
+    } lumenCases[] = {{"Air", "Fluid", false}, {"Manual", "Solid", true}};
+    for (const auto& c : lumenCases) {
+        SCOPED_TRACE(c.matrixType);
+        current() = defaults;
+        set("FiberType2:Type", "ShortCellulosePaperFiberGenerator");
+        for (const char* d : {"Diameter1Distribution", "Diameter2Distribution"}) {
+            set(QStringLiteral("FiberType2:%1:Type").arg(QLatin1String(d)), "0");
+            set(QStringLiteral("FiberType2:%1:Value").arg(QLatin1String(d)), "1.2e-05");
+        }
+        set("FiberType2:FiberWallThickness:Type", "0");
+        set("FiberType2:FiberWallThickness:Value", "2e-06");
+        set("Domain:Material:Name", c.matrixName);
+        set("Domain:Material:Type", c.matrixType);
+        set("OverlapMode", "IsolationDistance");
+        set("IsolationDistance", "-1e-06");
+        ChartaneCmd cmd;
+        ASSERT_TRUE(prepared(cmd));
+        const std::vector<std::int32_t> ids = cmd.constituentMaterials().getMaterialIDs();
+        const std::vector<ConstituentMaterial> materials = cmd.constituentMaterials().getMaterials();
+        ASSERT_EQ(ids.size(), c.inner ? 5u : 4u);
+        ASSERT_EQ(materials.size(), ids.size());
+        EXPECT_EQ(cmd.fiberMaterialID(1), ids[2]);
+        EXPECT_EQ(cmd.domain().OverlapMode, 3);
+        EXPECT_EQ(cmd.domain().OverlapMaterialID, ids[3]);
+        EXPECT_EQ(cmd.domain().HollowMaterialID, c.inner ? ids[4] : 0);
+        EXPECT_EQ(materials.back().materialType, c.inner ? 0 : 1);
     }
 
     const struct
@@ -700,6 +736,26 @@ TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)
     ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(cmd.getResultMap().getInt("NumberOfFibers"), 1);
     EXPECT_NEAR(TS::instance().getVG()->nz(), 6, 1);  // 12 um at 2 um
+}
+
+// A bent fibre takes the fibre type's stiffness and its bends as rest
+// angles before the piling.
+TEST_F(ChartaneCmdTest, BentFibresPileWithTheTypesStiffness)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "1");
+    set("SaveStructure", "false");
+    set("FiberType1:Stiffness", "3e-05");
+    set("FiberType1:OscillationMode", "0");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::vector<BaseTAD*> fibres = getTadObjects();
+    ASSERT_EQ(fibres.size(), 1u);
+    const auto* chain = dynamic_cast<const FiberChainTAD*>(fibres[0]);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->bendStiffness(), 3e-05);
+    EXPECT_FALSE(chain->restAngles().empty());
 }
 
 // The isolation distance reaches the piling only with its overlap mode, in

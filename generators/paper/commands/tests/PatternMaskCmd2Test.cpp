@@ -3,6 +3,7 @@
 #include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestPaths.h"
 #include "generators/paper/commands/ChartaneCmd.h"
 #include "generators/paper/commands/PatternMaskCmd2.h"
@@ -851,6 +852,26 @@ TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
     const std::vector<double> d = heightDeviations(points);
     EXPECT_NEAR(d[0] + d[1] + d[2], 0.0, 1e-18);
     EXPECT_NEAR(d[2] - d[0], points[2].z - points[0].z, 1e-18);
+}
+
+// A segment that would need more than ten times the fibre's points stays as
+// it was: the fibre handed in comes back with its deviations.
+TEST_F(MaskGuidanceTest, SplittingThatNeedsTooManyPointsKeepsTheFibre)
+{
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));
+    fibre->addSegment({0.5 * v, 0.5 * v, 1e-5 + 4.5 * v}, {0.5 * v, 3.5 * v, 1e-5 + 9.7 * v},
+                      std::make_unique<CircularFiberProfile>(0.5 * v));
+    const BaseTAD* handedIn = fibre.get();
+    std::vector<double> deviations{0.2, 0.4};
+    const double length = std::hypot(3 * v, 5.2 * v);
+    testing::LogCapture log;
+    // Pieces below 2 / 1000 of the segment: rounds of 2, 3, 5, 9, 17 and 33 points.
+    std::unique_ptr<BaseTAD> kept = cmd.splitLongSegments(std::move(fibre), length / 1000.0, domain, field, mask,
+                                                          0.5, deviations);
+    EXPECT_EQ(kept.get(), handedIn);
+    EXPECT_EQ(generalFiberPoints(*kept).size(), 2u);
+    EXPECT_EQ(deviations, (std::vector<double>{0.2, 0.4}));
+    EXPECT_NE(log.text().find("   - split failed! number of points: 33 (2).\n"), std::string::npos) << log.text();
 }
 
 // A steep fibre is thinned until the grammage is at most the target; a flat

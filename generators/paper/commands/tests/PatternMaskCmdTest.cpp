@@ -131,6 +131,56 @@ TEST_F(PatternMaskCmdTest, HeightIsBasePlusLogisticBumps)
     EXPECT_EQ(flat.triangleThickness(half), 0.0001);
 }
 
+// At least 50 supporting points per cell and axis, else one per ten voxels
+// (integer division per cell); rows along x, each split into two triangles
+// per step, the thickness list following the triangles.
+TEST_F(PatternMaskCmdTest, SupportingTrianglesSpanTheMaskOnAPointGrid)
+{
+    const struct
+    {
+        const char* voxelLength;
+        const char* cellsX;
+        int ex, ey;
+    } cases[] = {{"1e-4", "1", 50, 50}, {"2e-6", "2", 2 * 100, 50}, {"1.9e-6", "1", 105, 52}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.voxelLength);
+        set("VoxelLength", c.voxelLength);
+        set("NumberSymCellsX", c.cellsX);
+        PatternMaskCmd cmd;
+        read(cmd);
+        Domain domain;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 0), cmd.maskNX(), cmd.maskNY(), 1, std::stod(c.voxelLength),
+                                {true, true, false});
+        const Vec3<double> l = domain.lengths();
+        std::vector<double> thicknesses;
+        testing::LogCapture lines;
+        const std::vector<MaskTriangle> t = cmd.createSupportingTriangles(domain, thicknesses);
+        const std::string logged =
+            "Number of supporting-points = (" + std::to_string(c.ex) + "," + std::to_string(c.ey) + ").\n";
+        EXPECT_NE(lines.text().find(logged), std::string::npos) << lines.text();
+        ASSERT_EQ(t.size(), std::size_t(2 * (c.ex - 1) * (c.ey - 1)));
+        ASSERT_EQ(thicknesses.size(), t.size());
+        const double dx = l.x / (c.ex - 1), dy = l.y / (c.ey - 1);
+        const auto point = [&](int f, int i) {
+            return Vec3<double>(l.x * f / (c.ex - 1), l.y * i / (c.ey - 1), cmd.maskHeight(l.x * f / (c.ex - 1),
+                                                                                           l.y * i / (c.ey - 1)));
+        };
+        // Rows f = 1, point i = 2: its pair of triangles.
+        const std::size_t k = 2 * (std::size_t(c.ey - 1) * 1 + 2);
+        EXPECT_EQ(t[k].v[0], point(1, 2));
+        EXPECT_EQ(t[k].v[1], point(1, 3));
+        EXPECT_EQ(t[k].v[2], point(2, 3));
+        EXPECT_EQ(t[k + 1].v[0], point(1, 2));
+        EXPECT_EQ(t[k + 1].v[1], point(2, 3));
+        EXPECT_EQ(t[k + 1].v[2], point(2, 2));
+        EXPECT_NEAR(t.back().v[1].x, l.x, 1e-15);
+        EXPECT_NEAR(t.back().v[1].y, l.y, 1e-15);
+        EXPECT_NEAR(t[k].v[2].x - t[k].v[0].x, dx, 1e-15);
+        EXPECT_NEAR(t[k].v[1].y - t[k].v[0].y, dy, 1e-15);
+        EXPECT_EQ(thicknesses[k + 1], cmd.triangleThickness(t[k + 1]));
+    }
+}
+
 TEST_F(PatternMaskCmdTest, HomogenousMaskIsAThickSurfaceThatRisesOverTheElement)
 {
     set("Pattern", "Regular");
@@ -269,6 +319,8 @@ TEST_F(PatternMaskCmdTest, ChecksRefuseUnusableParameters)
         {"MaskMode", "homogenous", "The mask-mode must be 'Homogenous' or 'Fiber'."},
         {"NumberSymCellsY", "0", "The number of symmetry cells in y-direction must be larger than 0."},
         {"MaskHeight", "-1", "The height must be larger than 0.0."},
+        // A mask height of 0 passes its own test; the plates then cannot fit.
+        {"MaskHeight", "0", "The medium thickness cannot be larger than the height."},
         {"ThicknessMiddle", "0.0007", "The medium thickness cannot be larger than the height."},
         {"ThicknessTop", "5e-5", "The medium thickness cannot be smaller than the voxel-length."},
         {"Pattern", "Square", "The pattern must be 'Regular', 'Staggered', 'SmallCircle' or 'Ridge'."},

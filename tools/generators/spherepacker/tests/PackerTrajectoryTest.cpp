@@ -96,6 +96,20 @@ TEST(PackerTrajectoryTest, MakesPathsContinuousAcrossPeriodicFaces)
     }
     EXPECT_EQ(r[2].time, 7.0);
     EXPECT_EQ(r[3].id, 1);
+    {
+        // ParticleTypes: spheres and classes counted from 0.
+        TufFile tpt("trajectories.tpt");
+        ASSERT_TRUE(tpt.openTyped(TufFile::readMode, "TPT2")) << tpt.getErrorMessage();
+        std::FILE* types = tpt.seekToArray(1);
+        ASSERT_TRUE(types);
+        std::int32_t t[4] = {-1, -1, -1, -1};
+        ASSERT_EQ(std::fread(t, 4, 4, types), 4u);
+        EXPECT_EQ(t[0], 0);
+        EXPECT_EQ(t[1], 0);
+        EXPECT_EQ(t[2], 1);
+        EXPECT_EQ(t[3], 1);
+        tpt.close();
+    }
 
     TufFile particles("particles.tpp");
     ASSERT_TRUE(particles.openTyped(TufFile::readMode, "TPP2")) << particles.getErrorMessage();
@@ -110,6 +124,11 @@ TEST(PackerTrajectoryTest, MakesPathsContinuousAcrossPeriodicFaces)
     std::int32_t type = 0;
     double px = 0.0;
     double time = 0.0;
+    // Here spheres and classes count from 1.
+    std::memcpy(&id, row[0], 4);
+    std::memcpy(&type, row[0] + 4, 4);
+    EXPECT_EQ(id, 1);
+    EXPECT_EQ(type, 1);
     std::memcpy(&id, row[1], 4);
     std::memcpy(&type, row[1] + 4, 4);
     std::memcpy(&px, row[0] + 8, 8);
@@ -120,6 +139,26 @@ TEST(PackerTrajectoryTest, MakesPathsContinuousAcrossPeriodicFaces)
     EXPECT_NEAR(px, 1.11 / 2.0, 1e-12);
     EXPECT_EQ(time, 7.0);
     particles.close();
+}
+
+TEST(PackerTrajectoryTest, RecordsAreAppendedToTheFileOfAnEarlierRun)
+{
+    PackerSettings s;
+    s.trajectoryFiles = {"SphereTrajectory1.txt", "SphereTrajectory2.txt"};
+    s.timeIndex = 5;
+    SphereSet set;
+    set.allocate(2);
+    set.radii = {0.05, 0.025};
+    set.positions[1] = Vec3<double>(0.25, 0.5, 0.75);
+    writeText("SphereTrajectory2.txt", "4 0.025000 0.200000 0.500000 0.750000\n");
+    writeTrajectoryRecord(s, set, 1);
+    s.timeIndex = 6;
+    writeTrajectoryRecord(s, set, 1);
+    EXPECT_EQ(readText("SphereTrajectory2.txt"), "4 0.025000 0.200000 0.500000 0.750000\n"
+                                                 "5 0.025000 0.250000 0.500000 0.750000\n"
+                                                 "6 0.025000 0.250000 0.500000 0.750000\n");
+    EXPECT_FALSE(fs::exists("SphereTrajectory1.txt"));
+    fs::remove("SphereTrajectory2.txt");
 }
 
 TEST(PackerTrajectoryTest, PilesKeepZAndCapItAtTheTop)
