@@ -232,9 +232,12 @@ TEST(ViscousLengthEstimatorTest, JumpsSplitTheGradientAndDirectionsComeFromTheTe
     // Records of X at voxels 5 and 9; a third at 2 lies behind 5 and is never
     // reached, so it and everything after it stay unapplied.
     f.jumpsX = {{5, 2.0}, {9, -1.0}, {2, 8.0}, {20, 4.0}};
-    for (const bool raw : {false, true}) {
-        SCOPED_TRACE(raw ? "raw" : "tuf");
-        const std::string path = raw ? writeRaw("jumps.raw", f) : writeTuf("jumps.hht", f);
+    // A TUF file with doubles, one with float values and float jumps, a raw
+    // file; all values are exact in float.
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        f.doubles = kind != 1;
+        const std::string path = kind == 2 ? writeRaw("jumps.raw", f) : writeTuf("jumps" + std::to_string(kind) + ".hht", f);
         const ViscousLengthEstimator e(QString::fromStdString(path), grid, 1.0, 0.0, 1.0);
         EXPECT_EQ(e.gradientDirection(), 1);
         for (std::size_t i = 0; i < 32; ++i) {
