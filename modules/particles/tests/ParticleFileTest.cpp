@@ -179,5 +179,30 @@ TEST(ParticleFileTest, OpeningFailsForAnotherTypeTagOrMissingColumns)
     }
 }
 
+TEST(ParticleFileTest, ATruncatedFileIsRefusedWithTheContainersText)
+{
+    {
+        ParticleFile file("cut.tpp");
+        file.open(ParticleFile::writeMode, false);
+        for (std::int64_t id = 1; id <= 3; ++id)
+            file.writeParticle(particle(id, 0, 0));
+        file.close();
+    }
+    // The last row loses its final bytes.
+    std::filesystem::resize_file("cut.tpp", std::filesystem::file_size("cut.tpp") - 10);
+    // The container refuses a block that reaches beyond the file when the
+    // reader is made, so the error comes before any row is read.
+    ParticleFile file("cut.tpp");
+    ParticleRecord r{};
+    try {
+        file.open(ParticleFile::readMode, false);
+        for (std::uint64_t i = 0; i < file.numberOfParticles(); ++i)
+            file.readParticle(r);
+        FAIL() << "a truncated row was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(" data. File truncated?")) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
