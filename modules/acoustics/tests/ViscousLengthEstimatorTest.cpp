@@ -191,6 +191,25 @@ TEST(ViscousLengthEstimatorTest, SingleSolidVoxelAveragesTheTangentialField)
     EXPECT_NEAR(*estimator.viscousLength(), 13 * h, 1e-9);
 }
 
+// A 4 x 4 x 1 layer with solid voxels (1, 1) and (2, 0), potential
+// 0, 1, 3, 6 along x and a jump of 2 at voxel 0 along x; the single z layer
+// gives every voxel E_z = 1 from the seam. Of the tangential x components,
+// pore (2, 1) has solid on its -x side (upper of itself: 3), pore (1, 0) has
+// solid on its +x side (lower of (0, 0): 1 - 2/2 = 0), and (1, 2) and (2, 3)
+// average (2 + 1)/2 and (3 + 2)/2. With the eight z terms:
+// S = 8 + 9 + 0 + 2.25 + 6.25 = 25.5 h^2.
+TEST(ViscousLengthEstimatorTest, OneSidedFacesTakeTheGradientOnThePoreSide)
+{
+    const Grid grid = makeGrid(4, 4, 1, [](int x, int y, int) { return (x == 1 && y == 1) || (x == 2 && y == 0); });
+    FieldFile f{4, 4, 1, [](int x, int, int) { return std::vector<double>{0.0, 1.0, 3.0, 6.0}[std::size_t(x)]; }};
+    f.jumpsX = {{0, 2.0}};
+    const std::string path = writeTuf("corner.hht", f);
+    const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, 1.0, 8.0, 1.0);
+    EXPECT_DOUBLE_EQ(estimator.voxelSurfaceArea(), 8.0);
+    EXPECT_DOUBLE_EQ(estimator.faceWeight(), 1.0);
+    EXPECT_NEAR(estimator.surfaceIntegral(), 25.5, 1e-12);
+}
+
 TEST(ViscousLengthEstimatorTest, NoSolidGivesNoLength)
 {
     const Grid grid = makeGrid(2, 2, 2, [](int, int, int) { return false; });
@@ -213,9 +232,12 @@ TEST(ViscousLengthEstimatorTest, JumpsSplitTheGradientAndDirectionsComeFromTheTe
     // Records of X at voxels 5 and 9; a third at 2 lies behind 5 and is never
     // reached, so it and everything after it stay unapplied.
     f.jumpsX = {{5, 2.0}, {9, -1.0}, {2, 8.0}, {20, 4.0}};
-    for (const bool raw : {false, true}) {
-        SCOPED_TRACE(raw ? "raw" : "tuf");
-        const std::string path = raw ? writeRaw("jumps.raw", f) : writeTuf("jumps.hht", f);
+    // A TUF file with doubles, one with float values and float jumps, a raw
+    // file; all values are exact in float.
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        f.doubles = kind != 1;
+        const std::string path = kind == 2 ? writeRaw("jumps.raw", f) : writeTuf("jumps" + std::to_string(kind) + ".hht", f);
         const ViscousLengthEstimator e(QString::fromStdString(path), grid, 1.0, 0.0, 1.0);
         EXPECT_EQ(e.gradientDirection(), 1);
         for (std::size_t i = 0; i < 32; ++i) {

@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <stdexcept>
 #include <vector>
 
 namespace tessaro {
@@ -141,6 +142,65 @@ TEST(ParticleFileTest, EmptyFilesAndTheTypesHeader)
         FAIL() << "no error";
     } catch (const FileOpenError& e) {
         EXPECT_TRUE(e.getMessage().startsWith("Could not open file 'missing.tpp'.")) << e.getMessage().toStdString();
+    }
+}
+
+TEST(ParticleFileTest, OpeningFailsForAnotherTypeTagOrMissingColumns)
+{
+    {
+        // A sphere packer's particle file.
+        TufFile container("spheres.tpp");
+        ASSERT_NE(container.openTyped(TufFile::writeMode, "TPP2"), nullptr);
+        ASSERT_TRUE(container.close());
+    }
+    ParticleFile spheres("spheres.tpp");
+    try {
+        spheres.open(ParticleFile::readMode, false);
+        FAIL() << "a TPP2 file was opened";
+    } catch (const FileOpenError& e) {
+        const QStringList lines = e.getMessage().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 2) << e.getMessage().toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Could not open file 'spheres.tpp'."));
+        EXPECT_TRUE(lines[1].endsWith(QStringLiteral("is not a TPP1 file."))) << lines[1].toStdString();
+    }
+
+    {
+        ParticleFile plain("plain.tpp");
+        plain.open(ParticleFile::writeMode, false);
+        plain.writeParticle(particle(1, 0, 0));
+        plain.close();
+    }
+    ParticleFile plain("plain.tpp");
+    try {
+        plain.open(ParticleFile::readMode, true);
+        FAIL() << "normals were read from a file without them";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("Collision Normal X"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ParticleFileTest, ATruncatedFileIsRefusedWithTheContainersText)
+{
+    {
+        ParticleFile file("cut.tpp");
+        file.open(ParticleFile::writeMode, false);
+        for (std::int64_t id = 1; id <= 3; ++id)
+            file.writeParticle(particle(id, 0, 0));
+        file.close();
+    }
+    // The last row loses its final bytes.
+    std::filesystem::resize_file("cut.tpp", std::filesystem::file_size("cut.tpp") - 10);
+    // The container refuses a block that reaches beyond the file when the
+    // reader is made, so the error comes before any row is read.
+    ParticleFile file("cut.tpp");
+    ParticleRecord r{};
+    try {
+        file.open(ParticleFile::readMode, false);
+        for (std::uint64_t i = 0; i < file.numberOfParticles(); ++i)
+            file.readParticle(r);
+        FAIL() << "a truncated row was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_TRUE(std::string(e.what()).ends_with(" data. File truncated?")) << e.what();
     }
 }
 

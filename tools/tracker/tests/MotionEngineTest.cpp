@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -505,6 +506,74 @@ TEST(MotionEngineTest, AMultipliedParticleLosesTheShareItsDrawsAbsorb)
     const std::uint64_t before = open.generator.state();
     EXPECT_FALSE(scene.engine->passThroughSmall(open, 0.0, t1, open.position(), v, 0.0));
     EXPECT_EQ(open.generator.state(), before);
+}
+
+// Material 14 (the deposit cake) lies in z = 2, porous material 3 in
+// 10 <= z < 14, pore elsewhere; the volume fractions are exact in float.
+int cakeAndLayer(int x, int y, int z)
+{
+    return z == 2 ? 14 : porousLayer(x, y, z);
+}
+
+double cakeAndLayerFraction(int x, int, int z)
+{
+    if (z == 2)
+        return x == 1 ? 0.75 : x == 2 ? 0.5 : 0.0;
+    if (z == 5)
+        return x == 1 ? 0.25 : 0.0;
+    if (z == 11)
+        return x == 1 ? 0.125 : x == 2 ? 0.5 : 0.0;
+    return 0.0;
+}
+
+TEST(MotionEngineTest, CloggingFactorsOfCakeAndDepthVoxels)
+{
+    const Scene scene(
+        4, 4, 20, cakeAndLayer, {},
+        [](ParticleSimulationInput& in) {
+            in.usePassThroughModel = true;
+            in.rhoMinCake = 0.25;
+            in.rhoMaxCake = 0.75;
+            in.rhoMinDepth = 0.125;
+            in.rhoMaxDepth = 0.5;
+        },
+        {}, cakeAndLayerFraction);
+    struct Case
+    {
+        std::array<std::int32_t, 3> voxel;
+        double expected;
+    };
+    for (const Case c : {
+             Case{{1, 1, 2}, 0.0},                        // cake at its largest fraction
+             Case{{2, 1, 2}, std::exp(0.5)},              // cake between its bounds
+             Case{{3, 1, 2}, std::exp(-0.5)},             // cake material without deposits
+             Case{{1, 1, 5}, 1.0},                        // loaded pore is cake, at its smallest
+             Case{{1, 1, 7}, std::exp(-1.0 / 3.0)},       // empty pore counts as depth
+             Case{{1, 1, 11}, 1.0},                       // depth at its smallest fraction
+             Case{{2, 1, 11}, 0.0},                       // depth at its largest fraction
+         }) {
+        EXPECT_NEAR(scene.engine->clogFactor(c.voxel), c.expected, 1e-15)
+            << c.voxel[0] << " " << c.voxel[1] << " " << c.voxel[2];
+    }
+}
+
+TEST(MotionEngineTest, APoreVoxelWithDepositsUsesTheModelOfMaterialZero)
+{
+    const Scene scene(
+        4, 4, 20, cakeAndLayer, {},
+        [](ParticleSimulationInput& in) {
+            in.usePassThroughModel = true;
+            in.distribution.types[0].passThroughModel[0] = PassThroughModel::Impassable;
+        },
+        {}, cakeAndLayerFraction);
+    const Vector3 v{0.0, 0.0, 0.01};
+    const double t1 = 0.5 * voxel / v.z;
+    const Vector3 loaded{1.5 * voxel, 1.5 * voxel, 5.2 * voxel};
+    TrackedParticle p = scene.particle(loaded, 0);
+    EXPECT_TRUE(scene.engine->passThroughSmall(p, 0.0, t1, loaded, v, 0.0));
+    const Vector3 empty{1.5 * voxel, 1.5 * voxel, 7.2 * voxel};
+    TrackedParticle q = scene.particle(empty, 0);
+    EXPECT_FALSE(scene.engine->passThroughSmall(q, 0.0, t1, empty, v, 0.0));
 }
 
 TEST(MotionEngineTest, LargeParticlesSampleTheirCrossSectionTwoHundredTimesTheirRadiusInVoxels)

@@ -12,10 +12,13 @@
 #include "solverrun/widgets/ComputationBox.h"
 #include "app/commands/tests/NameRecorder.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/SettingsStore.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -40,6 +43,11 @@ protected:
     Recorder recorder;
 };
 
+// Option page labels by key.
+const char* const kLabels[] = {"PSD Options",          "Intrusion Options", "Path Options",       "Surface Area Options",
+                               "Contact Line Options", "Porosity Options",  "Distribution Options", "Wetting Parameters",
+                               "EDT Options",          "Watershed Options"};
+
 const std::vector<std::pair<int, const char*>> kRows = {
     {0, "Lacuvar:GeometricPSD"},          {1, "Lacuvar:PorosimetryPSD"},       {2, "Lacuvar:Path"},
     {3, "Lacuvar:EstimateSurface"},
@@ -56,7 +64,23 @@ TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
     EXPECT_EQ(panel.analysisChoice()->comboBox()->currentText(), "Pore Size Distribution (Granulometry)");
     EXPECT_EQ(panel.editButton(7)->text(), "Edit...");
     BoxLog log;
+    const SettingsMap& current = SettingsStore::instance().current;
     for (const auto& [key, name] : kRows) {
+        // A cancelled dialog leaves the current settings as they were.
+        const QString before = current.toText(false, true);
+        // Label and button share one row of the page: row 1 up to key 6, row 0 after.
+        QWidget* page = panel.editButton(key)->parentWidget();
+        auto* pageGrid = qobject_cast<QGridLayout*>(page->layout());
+        ASSERT_NE(pageGrid, nullptr) << key;
+        const int row = key <= 6 ? 1 : 0;
+        ASSERT_NE(pageGrid->itemAtPosition(row, 0), nullptr) << key;
+        auto* label = qobject_cast<QLabel*>(pageGrid->itemAtPosition(row, 0)->widget());
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_EQ(label->text(), kLabels[key]);
+        ASSERT_NE(pageGrid->itemAtPosition(row, 1), nullptr) << key;
+        EXPECT_EQ(pageGrid->itemAtPosition(row, 1)->widget(), panel.editButton(key)) << key;
+        EXPECT_EQ(panel.editButton(key)->text(), key == 7 ? "Edit..." : "Edit ...");
+        EXPECT_EQ(page->toolTip().isEmpty(), key != 0) << key;
         std::unique_ptr<Cmd> command = LacuvarGUI::createCommand(key);
         ASSERT_NE(command, nullptr) << key;
         EXPECT_EQ(command->getName(), name);
@@ -69,6 +93,7 @@ TEST_F(LacuvarGUITest, EachEntryEditsAndCreatesItsCommand)
         });
         panel.editButton(key)->click();
         EXPECT_EQ(opened, name) << key;
+        EXPECT_EQ(current.toText(false, true), before) << key;
     }
     EXPECT_EQ(panel.analysisChoice()->comboBox()->count(), 10);
     EXPECT_EQ(LacuvarGUI::createCommand(10), nullptr);

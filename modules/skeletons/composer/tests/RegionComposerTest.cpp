@@ -561,6 +561,64 @@ TEST(RegionComposerTest, WalkStopsAtAnOpenBorderWithTheStoredNormalOfTheStartFac
     EXPECT_EQ(visited[0], 1);
 }
 
+// Vertical quads (a, b, c), (a, c, d) from (u, -1) to (v, -1) to (v, 1) to
+// (u, 1), each quad's b-c edge the next one's d-a edge.
+ComposerMesh verticalBand(const std::vector<std::pair<double, double>>& corners, bool closed)
+{
+    ComposerSoup soup;
+    const std::size_t quads = closed ? corners.size() : corners.size() - 1;
+    for (std::size_t k = 0; k < quads; ++k) {
+        const auto [ux, uy] = corners[k];
+        const auto [vx, vy] = corners[(k + 1) % corners.size()];
+        const V3 a(ux, uy, -1), b(vx, vy, -1), c(vx, vy, 1), d(ux, uy, 1);
+        soup.addTriangle(ComposerTriangle(a, b, c), -1);
+        soup.addTriangle(ComposerTriangle(a, c, d), -1);
+    }
+    ComposerMesh m;
+    m.build(soup, false, -1.0);
+    return m;
+}
+
+// T = (0,0,0), (4,0,0), (0,4,0). A wall in the plane x = 1, listed from its
+// far end (y = 5) down to y = -1, crosses T from the hypotenuse (1, 3, 0) to
+// the edge t0-t1 at (1, 0, 0); the cut runs from the end nearer the origin.
+// A prism around (1, 1) pierces T's interior: one loop through its three
+// side edges and three diagonals, without a repeated end point.
+TEST(RegionComposerTest, TriangleCutsAreOpenFromTheNearerEndOrClosedLoops)
+{
+    meshCoordLow = -1.0;
+    meshCoordHigh = 5.0;
+    const ComposerTriangle t(V3(0, 0, 0), V3(4, 0, 0), V3(0, 4, 0));
+    const RegionId own{0, 2};
+    const RegionId other{1, 0};
+    RegionComposer composer;
+
+    const ComposerMesh wall = verticalBand({{1, 5}, {1, 3}, {1, 1}, {1, -1}}, false);
+    ASSERT_EQ(wall.faceCount(), 6u);
+    const std::vector<CutLine> open = composer.traceTriangleCuts(wall, t, own, other);
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0].closed, 0);
+    EXPECT_EQ(open[0].own, own);
+    EXPECT_EQ(open[0].other, other);
+    const std::vector<V3> along = {V3(1, 0, 0), V3(1, 1, 0), V3(1, 2, 0), V3(1, 3, 0)};
+    ASSERT_EQ(open[0].points.size(), along.size());
+    for (std::size_t i = 0; i < along.size(); ++i)
+        EXPECT_TRUE(isEqual(open[0].points[i], along[i])) << i;
+
+    const ComposerMesh prism = verticalBand({{0.9, 0.9}, {1.2, 0.9}, {0.9, 1.2}}, true);
+    ASSERT_EQ(prism.faceCount(), 6u);
+    const std::vector<CutLine> loops = composer.traceTriangleCuts(prism, t, own, other);
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].closed, 1);
+    const std::vector<V3>& ring = loops[0].points;
+    ASSERT_EQ(ring.size(), 6u);
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        EXPECT_NEAR(ring[i].z, 0.0, 1e-12) << i;
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_FALSE(isEqual(ring[i], ring[j])) << i << " " << j;
+    }
+}
+
 TEST(RegionComposerTest, RemoveDoubleTrianglesDropsEveryCopy)
 {
     meshCoordLow = 0.0;

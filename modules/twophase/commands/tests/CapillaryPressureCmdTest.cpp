@@ -446,6 +446,36 @@ TEST_F(CapillaryPressure, StepStructureNamesPhasesAndSkipsUnchangedSteps)
     EXPECT_EQ(drained.getConstituentMaterials()[9].information, "Residual Wetting Phase");
 }
 
+TEST_F(CapillaryPressure, StepStructureClearsTheMergedFluidAndWritesEveryStepWithoutTheChangedOnlyFlag)
+{
+    CapillaryPressureCmd cmd;
+    std::string text = runKeys + airWaterMaterials();
+    text.insert(0, "ConsiderClosedPorosity 1\n");
+    ASSERT_TRUE(read(cmd, text));
+    cmd.setMergedFluidID(4);
+    cmd.setClosedPoreID(12);
+    setStructure(3, 1, 1, [](int x, int, int) { return x == 1 ? 4 : x == 2 ? 1 : 0; });
+    const VG& structure = *TS::instance().getVG();
+    VG phases;
+    phases.resize(3, 1, 1);
+    const std::array<unsigned, 4> ids{7, 8, 9, 10};
+    const std::uint32_t hash = cmd.writeStepStructure("Drainage", 2.0, structure, phases, ids, 0);
+    // An equal step is written all the same.
+    EXPECT_EQ(cmd.writeStepStructure("Drainage", 1.0, structure, phases, ids, hash), hash);
+    for (const char* name : {"Drainage_r0002.0.tst", "Drainage_r0001.0.tst"}) {
+        SCOPED_TRACE(name);
+        VolumeFileTST file(QString::fromStdString((project / name).string()));
+        std::unique_ptr<VG> back = file.readVG();
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->get(0, 0, 0), 0);
+        EXPECT_EQ(back->get(1, 0, 0), 0);
+        EXPECT_EQ(back->get(2, 0, 0), 1);
+        const auto table = file.getConstituentMaterials();
+        EXPECT_EQ(table[12].information, "Closed Pores");
+        EXPECT_EQ(table[12].materialType, 0);
+    }
+}
+
 TEST_F(CapillaryPressure, SaturationStateHoldsPressureAndSaturationPerVoxel)
 {
     CapillaryPressureCmd cmd;

@@ -454,6 +454,18 @@ TEST(InterfaceTriangulationTest, VertexInterpolationSnapsNearCorners)
         EXPECT_NEAR(interpolateVertex(c.iso, p, q, c.a, c.b)[0], c.x, 1e-6) << c.iso;
 }
 
+TEST(InterfaceTriangulationTest, CornersAtTheIsoValueCountAsBelowIt)
+{
+    // Only corner 0 lies above 0.5; the other seven equal it exactly. The
+    // three edges at corner 0 are cut, each vertex snaps onto its far corner.
+    const double values[8] = {1.0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
+    const int phases[8] = {1, 1, 2, 2, 1, 1, 2, 2};
+    ThreadMesh mesh;
+    triangulateCell(mesh, 0, 0, 0, values, phases, 0.5);
+    EXPECT_EQ(mesh.vertices, (std::vector<float>{1, 0, 0, 0, 1, 0, 0, 0, 1}));
+    EXPECT_EQ(mesh.triangles.size(), 3u);
+}
+
 TEST(InterfaceTriangulationTest, EdgeKeysAreUnorderedAndTheMapGrows)
 {
     const EdgeKey ab{{1, 2, 3}, {1, 2, 4}};
