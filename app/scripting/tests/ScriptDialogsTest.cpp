@@ -75,6 +75,20 @@ TEST_F(ScriptDialogsTest, GraphValuesTakeAnyNumberAndTextsThatReadAsOne)
     ASSERT_EQ(graph.curves().size(), 1u);
     EXPECT_EQ(graph.curves()[0], (PyGraph::Curve{{0.0, 0.5}, {1.0, 2.5}, {0.25, -3.0}}));
     EXPECT_EQ(graph.legends(), std::vector<QString>{QString()});
+
+    // A refused call leaves the curves and legends as they were, also when
+    // elements before the bad one converted.
+    py::list bad;
+    bad.append(1);
+    bad.append(py::str("x"));
+    py::list two;
+    two.append(1);
+    two.append(2);
+    EXPECT_THROW(graph.addData(bad, two, py::str("b")), std::runtime_error);
+    EXPECT_THROW(graph.addData(two, bad, py::str("b")), std::runtime_error);
+    EXPECT_THROW(graph.addData(xs, two, py::str("b")), std::runtime_error);
+    EXPECT_EQ(graph.curves().size(), 1u);
+    EXPECT_EQ(graph.legends().size(), 1u);
 }
 
 TEST_F(ScriptDialogsTest, ScriptClassesCannotBeConstructed)

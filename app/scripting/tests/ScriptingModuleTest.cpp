@@ -279,6 +279,15 @@ TEST_F(ScriptingModuleTest, EditScriptVariablesMergesTheDialogsAnswer)
     EXPECT_EQ(current.getString(identifier + ":Axes"), "1,2");
     EXPECT_EQ(current.getString(identifier + ":Kept"), "yes");
 
+    // An answer of a dict subclass is a dictionary too.
+    ASSERT_EQ(runScriptText("import varParser\n"
+                            "class Answers(dict):\n    pass\n"
+                            "varParser.showVarDlg = lambda: Answers(Size=9)\n"
+                            "open('out.txt', 'w').write('ok')\n"),
+              "ok");
+    PyAPI::instance().editScriptVariables(macro);
+    EXPECT_EQ(current.getInt(identifier + ":Size"), 9);
+
     ASSERT_EQ(runScriptText("import varParser\n"
                             "def fails():\n    raise ValueError('dialog broke')\n"
                             "varParser.showVarDlg = fails\n"
@@ -287,7 +296,7 @@ TEST_F(ScriptingModuleTest, EditScriptVariablesMergesTheDialogsAnswer)
     testing::LogCapture capture;
     PyAPI::instance().editScriptVariables(macro);
     EXPECT_TRUE(capture.qtext().contains("dialog broke")) << capture.text();
-    EXPECT_EQ(current.getInt(identifier + ":Size"), 7);
+    EXPECT_EQ(current.getInt(identifier + ":Size"), 9);
 
     runScriptText("import varParser\ndel varParser.showVarDlg\n");
 }

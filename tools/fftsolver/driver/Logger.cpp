@@ -1,6 +1,7 @@
 #include "tools/fftsolver/driver/Logger.h"
 
 #include "tools/fftsolver/driver/RunFiles.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -160,7 +161,8 @@ void Logger::copyLoop(int readEnd)
 
 void Logger::writeRaw(const char* bytes, std::size_t count)
 {
-    if (m_consoleGone.load())
+    // Only the first process speaks to the console.
+    if (m_consoleGone.load() || mpiRank() != 0)
         return;
     const int console = m_savedDescriptor.load();
     std::size_t written = 0;
@@ -213,8 +215,8 @@ void onExit()
     if (!stderrFilePath.empty() && stat(stderrFilePath.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
         status.st_size == 0)
         unlink(stderrFilePath.c_str());
-    // The single-process build has no process layer to finalise when
-    // runFinished is set.
+    if (runFinished.load())
+        mpiFinalize();
 }
 
 void registerExitHandler()

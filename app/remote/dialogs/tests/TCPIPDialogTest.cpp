@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTcpServer>
 #include <QTimer>
 
 namespace tessaro {
@@ -102,6 +103,23 @@ TEST(TCPIPDialogTest, WhileConnectedTheRoleIsFixedMacrosAreSentAndTheirEndsLogge
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.statusLabel->text().contains("IsBusy"); }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return countOf(*peer, Kind::StatusRequest) == 2; }, 3000));
     hub.disconnectServer();
+}
+
+// A listener on 127.0.0.1:8888 (here the test's own, or another program's
+// when the port is taken already) makes the dialog a client.
+TEST(TCPIPDialogTest, ATakenDefaultPortPreselectsTheClient)
+{
+    testing::setTestToken();
+    ASSERT_FALSE(TCPIP::instance().isConnected());
+    ASSERT_FALSE(TCPIP::instance().isServerListening());
+    QTcpServer other;
+    other.listen(QHostAddress(QStringLiteral("127.0.0.1")), 8888);
+    ASSERT_FALSE(TCPIP::isPortFree(8888));
+    TCPIPDialog dialog(nullptr);
+    EXPECT_TRUE(dialog.clientButton->isChecked());
+    EXPECT_FALSE(dialog.serverButton->isChecked());
+    EXPECT_TRUE(dialog.startButton->isEnabled());
+    EXPECT_TRUE(dialog.clientButton->isEnabled());
 }
 
 // Browse opens a chooser titled "Macro" for macro files; the picked file's

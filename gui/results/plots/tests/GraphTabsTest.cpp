@@ -365,6 +365,11 @@ TEST(LayerProfileTabsTest, LayeredValuesPerDirectionAndSvfPages)
     const Curve& layers = graphs[0]->curve(0);
     ASSERT_EQ(layers.size(), 200u);
     EXPECT_NEAR(layers.back()[0], 200.0, 1e-9);
+    // 2e-4 m in all: the axis is in micrometres.
+    const QString graphFile = QString::fromStdString((dir / "svf.txt").string());
+    ASSERT_EQ(graphs[0]->writeGraph(graphFile, {0}), 0);
+    EXPECT_NE(testing::readFile(dir / "svf.txt").find("// First Axis = Z Layers [\u00b5m]\n"), std::string::npos)
+        << testing::readFile(dir / "svf.txt").substr(0, 200);
     ASSERT_EQ(graphs[0]->curveCount(), 3);
     EXPECT_EQ(graphs[0]->curveStyle(2).name, "Thickness");
     expectCurveNear(graphs[0]->curve(2), {{1.5, 0.5}, {3.5, 0.5}});
