@@ -664,6 +664,69 @@ TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
     EXPECT_EQ(solver.history.values.size(), 5u);
 }
 
+// A solver whose monitored value follows a script, one value per check.
+class ScriptedCheck : public EFVsimple
+{
+public:
+    ScriptedCheck(const EFVsimpleSetup& setup, std::vector<double> values)
+        : EFVsimple(setup), m_values(std::move(values))
+    {
+    }
+    double evaluateCheckQuantity() override { return m_values.at(m_next++); }
+    std::size_t checks() const { return m_next; }
+
+private:
+    std::vector<double> m_values;
+    std::size_t m_next = 0;
+};
+
+TEST(EFVsimple, ChangeTestChecksAtItsIntervalOrAfterATenfoldResidualDrop)
+{
+    // Interval 10, window 2: a slowly falling residual checks at iteration
+    // 10 only, and that first check leaves the change at 1. At iteration 15
+    // the residual is below a tenth of the last check's: the second check
+    // comes at once and its change 5e-4 is within the tolerance.
+    for (bool useTolerance : {true, false}) {
+        SCOPED_TRACE(useTolerance);
+        auto g = open(3, 2, 2);
+        ScriptedCheck solver(setupFor(*g), {1.0, 1.0005});
+        solver.flag = 1;
+        solver.useTolerance = useTolerance;
+        solver.relaxVelocity = 0.2;
+        solver.relaxPressure = 0.5;
+        EFVsimple::ConvergenceState& c = solver.convergence;
+        c.type = 2;
+        c.tol = 1e-3;
+        c.window = 2;
+        c.checkInterval = 10;
+        c.automaticRelaxations = true;
+        c.lastRelres = 1.0;
+        const double Ru = 1.0, Rv = 3.0, Rw = 0.5;
+        for (std::uint32_t it = 1; it <= 15; ++it) {
+            solver.iterations = it;
+            const double r = it < 15 ? 1.0 - 0.01 * it : 0.05;
+            solver.convergenceStep(r, r, Ru, Rv, Rw);
+            const std::size_t checks = it < 10 ? 0 : (it < 15 ? 1 : 2);
+            ASSERT_EQ(solver.checks(), checks) << "iteration " << it;
+            EXPECT_EQ(solver.history.values.size(), checks);
+            if (it >= 10 && it < 15) {
+                EXPECT_EQ(c.lastCheckIter, 10u);
+                EXPECT_DOUBLE_EQ(c.lastRelres, 0.9);
+                EXPECT_EQ(c.obtained, 1.0);
+                EXPECT_EQ(solver.relaxPressure, 0.5);
+            }
+        }
+        EXPECT_EQ(c.lastCheckIter, 15u);
+        EXPECT_NEAR(c.obtained, 5e-4, 1e-12);
+        EXPECT_EQ(c.checkCount, 1);
+        EXPECT_EQ(solver.flag, useTolerance ? 0 : 1);
+        // The change fell below a tenth of the threshold: the relaxations adapt.
+        EXPECT_EQ(solver.relaxVelocity, solver.adaptVelocityRelaxation(Ru, Rv, Rw, 0.2));
+        EXPECT_EQ(solver.relaxPressure, 0.3);
+        EXPECT_DOUBLE_EQ(c.relaxRef, 0.1);
+    }
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
