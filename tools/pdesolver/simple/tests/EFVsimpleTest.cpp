@@ -1183,6 +1183,67 @@ TEST(MomentumEquations, SimplecLineResidualCouplesTheFirstFaceToTheLastAcrossACl
     EXPECT_NEAR(firstLineFaceResidual(-0.8) - base, -0.5, 1e-12);
 }
 
+TEST(MomentumEquations, SweepResidualsCoverTheirFacesAndInactiveLinesKeepTheirValues)
+{
+    // A periodic Stokes box with one inactive x line (j = 1, k = 1). The line
+    // sweep stores and sums the residuals of faces 0 ... nx-2 of each line,
+    // the point sweep those of every active face; inactive faces keep their
+    // values and store nothing.
+    for (bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "lines" : "points");
+        auto s = open(4, 3, 2);
+        EFVsimple e(setupFor(*s));
+        e.useTDMA = lines;
+        e.numericalViscosity = 1.0;
+        e.nxy = e.nx * e.ny;
+        e.iterations = 1;
+        e.keepResidualFields = true;
+        for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW,
+                          &e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+            f->resize(e.n);
+        for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+            c->resize(e.n);
+            std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+        }
+        const std::uint64_t inactiveLine = e.nx * (1 + e.ny * 1);
+        for (std::uint64_t i = 0; i < e.nx; ++i)
+            *e.faceCode.at(inactiveLine + i) = 0;
+        for (std::uint64_t l = 0; l < e.n; ++l) {
+            *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+            *e.u.at(l) = 0.3 * std::sin(0.7 * static_cast<double>(l));
+            *e.v.at(l) = 0.2 * std::cos(1.3 * static_cast<double>(l));
+            *e.w.at(l) = 0.1 * static_cast<double>(l % 3);
+            *e.p.at(l) = 0.05 * static_cast<double>(l % 5);
+        }
+        const Vector u0(e.u);
+        for (Vector* f : {&e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+            f->fill(-7.0);
+        e.solveMomentum();
+
+        const Vector* fields[3] = {&e.residualFieldU, &e.residualFieldV, &e.residualFieldW};
+        const double sums[3] = {e.momentumResidualU, e.momentumResidualV, e.momentumResidualW};
+        for (int c = 0; c < 3; ++c) {
+            double squares = 0.0;
+            for (std::uint64_t l = 0; l < e.n; ++l) {
+                const bool inactive = l >= inactiveLine && l < inactiveLine + e.nx;
+                const bool counted = !inactive && !(lines && l % e.nx == e.nx - 1);
+                const double rho = *fields[c]->at(l);
+                if (counted) {
+                    EXPECT_NE(rho, -7.0) << "component " << c << ", face " << l;
+                    squares += rho * rho;
+                } else {
+                    EXPECT_EQ(rho, -7.0) << "component " << c << ", face " << l;
+                }
+            }
+            EXPECT_GT(squares, 0.0);
+            EXPECT_NEAR(sums[c], squares, 1e-12 * squares) << "component " << c;
+        }
+        for (std::uint64_t i = 0; i < e.nx; ++i)
+            EXPECT_EQ(*e.u.at(inactiveLine + i), *u0.at(inactiveLine + i));
+        EXPECT_NE(*e.u.at(0), *u0.at(0));
+    }
+}
+
 // Diagonal and SIMPLEC denominator of the first u face of a periodic,
 // all-fluid box with the uniform flow u = U, v = w = 0, cubic cells, all six
 // neighbour faces open, alpha 0.8 held throughout (D0 = 6/0.8 - 6 = 1.5).
