@@ -137,6 +137,21 @@ TEST_F(MainWndTest, ViewsShowOnlyWithAStructureAndAModuleRunShowsItsPageMeanwhil
     EXPECT_FALSE(window.videoButton()->isEnabled());
 }
 
+TEST_F(MainWndTest, AModuleRunWithoutAStructureEndsOnTheStartPage)
+{
+    Config::instance().setMode(true, false);
+    MainWnd window;
+    auto* view2D = new QWidget;
+    auto* view3D = new QWidget;
+    window.setViewWidgets(view2D, view3D);
+    window.show3DViewAction()->setChecked(true);
+    window.beginModuleRun("Hydrelo");
+    window.endModuleRun("Hydrelo");
+    EXPECT_EQ(window.currentPage(), window.startPage());
+    EXPECT_FALSE(window.startScreenPinned);
+    EXPECT_FALSE(window.action("Full Screen")->isEnabled());
+}
+
 TEST_F(MainWndTest, RefreshingStructureControlsFollowsTheStructureInMemory)
 {
     Config::instance().setMode(true, false);

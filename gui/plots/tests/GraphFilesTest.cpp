@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -133,6 +134,42 @@ TEST_F(GraphFilesTest, SavingWritesCombinedAndPerCurveFiles)
     poll->start(10);
     empty.slot_saveGraphAsTextFile();
     EXPECT_EQ(warning, "Saving graph data: Graph is empty!");
+}
+
+TEST_F(GraphFilesTest, TableFilesAskForTheirScalesInOrder)
+{
+    // Two curves with equal x: the combined table asks for the x scale and
+    // one scale per column, each per-curve table for an x and a y scale.
+    // A cancelled prompt scales by 1.
+    const QList<double> answers{10, 2, 0.5, 3, 4, -1, 7};
+    QStringList labels;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input || !input->isVisible())
+            return;
+        const double answer = answers.value(labels.size(), 1);
+        labels << input->windowTitle() + ": " + input->labelText();
+        if (answer < 0) {
+            input->reject();
+            return;
+        }
+        input->setDoubleValue(answer);
+        input->accept();
+    });
+    poll->start(10);
+    answerFileDialog(path("data.csv"));
+    graph.slot_saveGraphAsTextFile();
+    delete poll;
+
+    EXPECT_EQ(labels, QStringList({"Scale: Scale for the X-Axes", "Scale: Scale for the 1 th-Column",
+                                   "Scale: Scale for the 2 th-Column", "Scale: Scale for the X-Axes",
+                                   "Scale: Scale for the Y-Axes", "Scale: Scale for the X-Axes",
+                                   "Scale: Scale for the Y-Axes"}));
+    EXPECT_EQ(readFile(folder() / "data.csv"),
+              "1.000000e+01, 4.000000e+00, 1.500000e+00 \n2.000000e+01, 8.000000e+00, 2.500000e+00 \n");
+    EXPECT_EQ(readFile(folder() / "data1.csv"), "3.000000e+00, 8.000000e+00 \n6.000000e+00, 1.600000e+01 \n");
+    EXPECT_EQ(readFile(folder() / "data2.csv"), "1.000000e+00, 2.100000e+01 \n2.000000e+00, 3.500000e+01 \n");
 }
 
 TEST_F(GraphFilesTest, FilesThatCannotBeWrittenAreNamedAndTheOthersWritten)

@@ -1,5 +1,9 @@
 #include "view/vars/Vars.h"
 
+#include "app/core/TS.h"
+#include "structure/fields/VolumeField.h"
+#include "view/vars/VarField.h"
+
 #include <QSignalSpy>
 #include <QStringList>
 
@@ -183,6 +187,59 @@ TEST(VarsTest, CopyFromNeedsTheSameClassAndName)
     EXPECT_EQ(a.value(), 1);
     a.assign(Var<int>(QStringLiteral("A"), 9));
     EXPECT_EQ(a.value(), 9);
+}
+
+TEST(VarsTest, FieldVariableFindsItsComponentsAndClearsWhenOneChanges)
+{
+    TS& core = TS::instance();
+    core.clearVolumeFields();
+    const struct
+    {
+        const char* name;
+        int component;
+        float min, max;
+    } loaded[] = {{"Pressure", 0, 1.5f, 4.0f}, {"VelocityX", 1, 0, 1}, {"VelocityY", 2, 0, 1}, {"VelocityZ", 3, 0, 1}};
+    int slot = 0;
+    for (const auto& f : loaded) {
+        auto field = std::make_unique<VolumeField>(2, 2, 2, VolumeField::CENTERED);
+        field->name = f.name;
+        field->setComponent(f.component);
+        field->min = f.min;
+        field->max = f.max;
+        core.setVolumeField(std::move(field), slot++);
+    }
+
+    VarField scalar(QStringLiteral("Colour"), 1);
+    VarField vector(QStringLiteral("Arrow"), 3);
+    QSignalSpy scalarRange(&scalar, &VarField::range);
+    QSignalSpy vectorRange(&vector, &VarField::range);
+    QSignalSpy cleared(&scalar, qOverload<QString>(&VarBase::changed));
+
+    scalar.set(QStringLiteral("Pressure"));
+    ASSERT_EQ(scalarRange.count(), 1);
+    EXPECT_EQ(scalarRange.at(0).at(0).toDouble(), 1.5);
+    EXPECT_EQ(scalarRange.at(0).at(1).toDouble(), 4.0);
+    EXPECT_TRUE(scalar.isValid());
+
+    // A scalar field is no vector: range 0 to 0, not valid.
+    vector.set(QStringLiteral("Pressure"));
+    ASSERT_EQ(vectorRange.count(), 1);
+    EXPECT_EQ(vectorRange.at(0).at(0).toDouble(), 0.0);
+    EXPECT_EQ(vectorRange.at(0).at(1).toDouble(), 0.0);
+    EXPECT_FALSE(vector.isValid());
+    vector.set(QStringLiteral("Velocity"));
+    EXPECT_EQ(vector.componentCount(), 3);
+    EXPECT_TRUE(vector.isValid());
+    EXPECT_EQ(vectorRange.count(), 1) << "only a scalar field tells its range";
+
+    // A change of the selected field clears the selection.
+    cleared.clear();
+    emit TS::getVolumeField(0)->signalChanged(TS::getVolumeField(0));
+    EXPECT_TRUE(scalar.value().isEmpty());
+    ASSERT_EQ(cleared.count(), 1);
+    EXPECT_FALSE(scalar.isValid());
+    EXPECT_EQ(vector.value(), QStringLiteral("Velocity"));
+    core.clearVolumeFields();
 }
 
 TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)

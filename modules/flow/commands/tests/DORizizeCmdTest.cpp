@@ -674,6 +674,65 @@ TEST_F(FlowCommand, PostProcessingRescalesToTheNewThickness)
     EXPECT_EQ(command.getErrorMessage(), "The media thickness can not be zero");
 }
 
+// A Navier-Stokes report has no tensor table and no resistivity, mD or
+// Gurley lines; a run stopped by its iteration count and without its volume
+// field carries both warnings. A Stokes run that met its tolerance has the
+// table and the lines and no warning.
+TEST_F(FlowCommand, ReportLinesFollowTheEquationAndTheWayTheRunEnded)
+{
+    const QString accuracy = "<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!<br>\n"
+                             "!!! Requested accuracy may not be reached!!!<br>\n"
+                             + QString(70, '!') + "</b><br>\n";
+    const QString disk = "<b>!!!!!!!!!!!!!!!!!!!!!!!!! W A R N I N G  !!!!!!!!!!!!!!!!!!<br>\n"
+                         "!!! Volume field .vap file is not written due to not enough disk !!!<br>\n"
+                         + QString(70, '!') + "</b><br>\n";
+    const struct
+    {
+        DORizizeCmd::Equation equation;
+        const char* stop;
+        int notSaved;
+        bool plainLines;
+    } cases[] = {{DORizizeCmd::NavierStokes, "iterations", 2, false},
+                 {DORizizeCmd::Stokes, "tolerance", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop);
+        settings(durozo, "DirectionEnabledX 1\nFileName R.tsr\n", airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::DurozoZUV, c.equation);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(durozo);
+        ASSERT_TRUE(command.readParameters(current));
+        current.resetPrefix();
+        command.setMediaThickness(0, 1e-4);
+
+        SettingsMap results;
+        results.put("Permeability11", 2e-12);
+        results.put("MediaThicknessForPostX", 1e-4);
+        results.put("PressureDropX", "0.02");
+        results.put("FlowResistivityX", 9e6);
+        results.put("PermeabilityInMDX", 2026.5);
+        results.put("GurleyX", 0.125);
+        results.put("ReynoldsNumberX", 0.1);
+        results.put("CharLengthX", 1e-5);
+        results.put("StoppingCriteriaX", c.stop);
+        results.put("IterationsX", "12");
+        results.put("VolumeFieldNotSavedX", c.notSaved);
+        const QString report = command.fullResultReport(results);
+
+        EXPECT_TRUE(report.contains("<h3>X-direction </h3>\n")) << report.toStdString();
+        EXPECT_TRUE(report.contains("Reynolds number 0.1 for characteristic length 1e-05 m.<br>\n"));
+        EXPECT_TRUE(report.contains("---  Iterations: 12, Runtime: "));
+        EXPECT_EQ(report.contains("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n"), c.plainLines);
+        EXPECT_EQ(report.contains("Flow resistivity:  9e+06 kg/(m<sup>3</sup>s).<br>\n"), c.plainLines);
+        EXPECT_EQ(report.contains("Permeability:  2026.5 mDarcy.<br>\n"), c.plainLines);
+        EXPECT_EQ(report.contains("Gurley value:  0.125 s.<br>\n"), c.plainLines);
+        if (c.plainLines) {
+            EXPECT_FALSE(report.contains("W A R N I N G"));
+        } else {
+            EXPECT_TRUE(report.endsWith(accuracy + disk)) << report.toStdString();
+        }
+    }
+}
+
 // Plates normal to z: gaps of h = 12 voxels, period h + 1, periodic, no
 // inlet or outlet layers. Along x and y plane Poiseuille flow gives
 // k = phi h^2 a^2 / 12 with phi = h / (h + 1); the second-order scheme with

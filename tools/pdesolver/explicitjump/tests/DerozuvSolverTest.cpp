@@ -98,6 +98,32 @@ TEST(DerozuvSolverTest, CentresTheChargesInTheExtendedGrid)
     EXPECT_EQ(lower.cellsExtended, 4u * (9 + 7 + 3));
 }
 
+TEST(DerozuvSolverTest, FieldIsTheCentralDifferenceWithTheFixedPairCorrection)
+{
+    // Solid bottom and top layers: each boundary pair names an empty layer
+    // outside, whose neighbour the difference uses and whose correction is
+    // dropped. Net corrections per layer: the pairs (z0, below) and (z1, z0)
+    // cancel on z0 and leave z1 -0.25; (z4, z3) and (z4, above) give z3 +0.25
+    // and z4 -0.5.
+    const std::uint64_t nx = 2, ny = 2, nz = 5, plane = nx * ny;
+    const Voxels voxels =
+        layered(nx, ny, nz, [](std::uint64_t z) { return std::uint8_t(z == 0 || z == 4 ? 1 : 0); });
+    DerozuvSolver::Setup setup = setupFor(voxels, {nx, ny, nz});
+    DerozuvSolver solver(setup);
+    solver.solve();
+    const double h = setup.voxelLength;
+    const double correction[nz] = {0.0, -0.25, 0.0, 0.25, -0.5};
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t c = 0; c < plane; ++c) {
+            const auto l = static_cast<std::int64_t>(c + plane * z);
+            const auto p = static_cast<std::int64_t>(plane);
+            const double centred = (solver.potentialAt(l + p) - solver.potentialAt(l - p)) / (2 * h);
+            EXPECT_DOUBLE_EQ(solver.fieldZ[std::size_t(l)],
+                             double(static_cast<float>(centred)) + correction[z])
+                << "z = " << z;
+        }
+}
+
 std::vector<double> readDoubles(std::FILE* stream, std::size_t count)
 {
     std::vector<double> values(count);

@@ -664,6 +664,69 @@ TEST(EFVsimple, ResidualTestConvergesOnTheLastOfItsConsecutiveCheckPoints)
     EXPECT_EQ(solver.history.values.size(), 5u);
 }
 
+// A solver whose monitored value follows a script, one value per check.
+class ScriptedCheck : public EFVsimple
+{
+public:
+    ScriptedCheck(const EFVsimpleSetup& setup, std::vector<double> values)
+        : EFVsimple(setup), m_values(std::move(values))
+    {
+    }
+    double evaluateCheckQuantity() override { return m_values.at(m_next++); }
+    std::size_t checks() const { return m_next; }
+
+private:
+    std::vector<double> m_values;
+    std::size_t m_next = 0;
+};
+
+TEST(EFVsimple, ChangeTestChecksAtItsIntervalOrAfterATenfoldResidualDrop)
+{
+    // Interval 10, window 2: a slowly falling residual checks at iteration
+    // 10 only, and that first check leaves the change at 1. At iteration 15
+    // the residual is below a tenth of the last check's: the second check
+    // comes at once and its change 5e-4 is within the tolerance.
+    for (bool useTolerance : {true, false}) {
+        SCOPED_TRACE(useTolerance);
+        auto g = open(3, 2, 2);
+        ScriptedCheck solver(setupFor(*g), {1.0, 1.0005});
+        solver.flag = 1;
+        solver.useTolerance = useTolerance;
+        solver.relaxVelocity = 0.2;
+        solver.relaxPressure = 0.5;
+        EFVsimple::ConvergenceState& c = solver.convergence;
+        c.type = 2;
+        c.tol = 1e-3;
+        c.window = 2;
+        c.checkInterval = 10;
+        c.automaticRelaxations = true;
+        c.lastRelres = 1.0;
+        const double Ru = 1.0, Rv = 3.0, Rw = 0.5;
+        for (std::uint32_t it = 1; it <= 15; ++it) {
+            solver.iterations = it;
+            const double r = it < 15 ? 1.0 - 0.01 * it : 0.05;
+            solver.convergenceStep(r, r, Ru, Rv, Rw);
+            const std::size_t checks = it < 10 ? 0 : (it < 15 ? 1 : 2);
+            ASSERT_EQ(solver.checks(), checks) << "iteration " << it;
+            EXPECT_EQ(solver.history.values.size(), checks);
+            if (it >= 10 && it < 15) {
+                EXPECT_EQ(c.lastCheckIter, 10u);
+                EXPECT_DOUBLE_EQ(c.lastRelres, 0.9);
+                EXPECT_EQ(c.obtained, 1.0);
+                EXPECT_EQ(solver.relaxPressure, 0.5);
+            }
+        }
+        EXPECT_EQ(c.lastCheckIter, 15u);
+        EXPECT_NEAR(c.obtained, 5e-4, 1e-12);
+        EXPECT_EQ(c.checkCount, 1);
+        EXPECT_EQ(solver.flag, useTolerance ? 0 : 1);
+        // The change fell below a tenth of the threshold: the relaxations adapt.
+        EXPECT_EQ(solver.relaxVelocity, solver.adaptVelocityRelaxation(Ru, Rv, Rw, 0.2));
+        EXPECT_EQ(solver.relaxPressure, 0.3);
+        EXPECT_DOUBLE_EQ(c.relaxRef, 0.1);
+    }
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
@@ -1118,6 +1181,67 @@ TEST(MomentumEquations, SimplecLineResidualCouplesTheFirstFaceToTheLastAcrossACl
     const double base = firstLineFaceResidual(0.2);
     EXPECT_NEAR(firstLineFaceResidual(1.2) - base, 0.5, 1e-12);
     EXPECT_NEAR(firstLineFaceResidual(-0.8) - base, -0.5, 1e-12);
+}
+
+TEST(MomentumEquations, SweepResidualsCoverTheirFacesAndInactiveLinesKeepTheirValues)
+{
+    // A periodic Stokes box with one inactive x line (j = 1, k = 1). The line
+    // sweep stores and sums the residuals of faces 0 ... nx-2 of each line,
+    // the point sweep those of every active face; inactive faces keep their
+    // values and store nothing.
+    for (bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "lines" : "points");
+        auto s = open(4, 3, 2);
+        EFVsimple e(setupFor(*s));
+        e.useTDMA = lines;
+        e.numericalViscosity = 1.0;
+        e.nxy = e.nx * e.ny;
+        e.iterations = 1;
+        e.keepResidualFields = true;
+        for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW,
+                          &e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+            f->resize(e.n);
+        for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+            c->resize(e.n);
+            std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+        }
+        const std::uint64_t inactiveLine = e.nx * (1 + e.ny * 1);
+        for (std::uint64_t i = 0; i < e.nx; ++i)
+            *e.faceCode.at(inactiveLine + i) = 0;
+        for (std::uint64_t l = 0; l < e.n; ++l) {
+            *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+            *e.u.at(l) = 0.3 * std::sin(0.7 * static_cast<double>(l));
+            *e.v.at(l) = 0.2 * std::cos(1.3 * static_cast<double>(l));
+            *e.w.at(l) = 0.1 * static_cast<double>(l % 3);
+            *e.p.at(l) = 0.05 * static_cast<double>(l % 5);
+        }
+        const Vector u0(e.u);
+        for (Vector* f : {&e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+            f->fill(-7.0);
+        e.solveMomentum();
+
+        const Vector* fields[3] = {&e.residualFieldU, &e.residualFieldV, &e.residualFieldW};
+        const double sums[3] = {e.momentumResidualU, e.momentumResidualV, e.momentumResidualW};
+        for (int c = 0; c < 3; ++c) {
+            double squares = 0.0;
+            for (std::uint64_t l = 0; l < e.n; ++l) {
+                const bool inactive = l >= inactiveLine && l < inactiveLine + e.nx;
+                const bool counted = !inactive && !(lines && l % e.nx == e.nx - 1);
+                const double rho = *fields[c]->at(l);
+                if (counted) {
+                    EXPECT_NE(rho, -7.0) << "component " << c << ", face " << l;
+                    squares += rho * rho;
+                } else {
+                    EXPECT_EQ(rho, -7.0) << "component " << c << ", face " << l;
+                }
+            }
+            EXPECT_GT(squares, 0.0);
+            EXPECT_NEAR(sums[c], squares, 1e-12 * squares) << "component " << c;
+        }
+        for (std::uint64_t i = 0; i < e.nx; ++i)
+            EXPECT_EQ(*e.u.at(inactiveLine + i), *u0.at(inactiveLine + i));
+        EXPECT_NE(*e.u.at(0), *u0.at(0));
+    }
 }
 
 // Diagonal and SIMPLEC denominator of the first u face of a periodic,

@@ -219,6 +219,28 @@ TEST(SimpleFlow, OpenDomainWithoutResistanceTakesTheForcesWithoutIterating)
     }
 }
 
+TEST(SimpleFlow, ResidualStoppingLeavesTheReferencePermeabilityUnusedWithANotice)
+{
+    const std::string notice = "StoppingToleranceType is Residual, so ReferencePermeability is not used!\n";
+    for (int type : {1, 2}) {
+        SCOPED_TRACE(type);
+        FlowCase run(plates(2), 10.0);
+        run.params.stoppingToleranceType = type;
+        run.params.useReferencePermeability = true;
+        run.params.referencePermeability = 1e-12;
+        run.params.maxIterations = 2;
+        testing::LogCapture log;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        const std::string text = log.take();
+        const std::size_t at = text.find(notice);
+        EXPECT_EQ(at != std::string::npos, type == 1) << text;
+        if (at != std::string::npos)
+            EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << "printed once";
+        EXPECT_EQ(run.solver->useReferencePermeability, type != 1);
+        EXPECT_EQ(run.solver->referencePermeability, 1e-12);
+    }
+}
+
 TEST(SimpleFlow, PressureIsRelativeToThePoreMeanAndMirroredDomainsKeepTheirFirstHalf)
 {
     FlowCase whole(obstacles(), 20.0);
