@@ -161,11 +161,19 @@ TEST_F(TextAndFileInputsTest, AChosenNameReplacesTheField)
     file->setText("before");
     file->browse();
     EXPECT_EQ(file->text(), "/data/in.tsr");
+    // Open mode 1 asks for an existing file, any other value for a file to write.
+    EXPECT_EQ(chooser.startFolders.size(), 1);
+    EXPECT_TRUE(chooser.proposals.isEmpty());
     file->openMode = 0;
     file->browse();
     EXPECT_EQ(file->text(), "/data/out.tsr");
+    EXPECT_EQ(chooser.startFolders.size(), 1);
+    EXPECT_EQ(chooser.proposals.size(), 1);
     folder->browse();
     EXPECT_EQ(folder->text(), "/data");
+    // Both file questions remember their folder under the input's own key.
+    EXPECT_EQ(chooser.asked(), QStringList({"FileInputResultFile|TSR file (*.tsr)",
+                                            "FileInputResultFile|TSR file (*.tsr)", "|"}));
 }
 
 }  // namespace

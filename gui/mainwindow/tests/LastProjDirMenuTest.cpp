@@ -4,6 +4,13 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <functional>
 
 namespace tessaro {
 namespace {
@@ -64,6 +71,88 @@ TEST_F(LastProjDirMenuTest, ChoosingAnEntryChangesTheFolderThroughTheCommand)
     entry->trigger();
     EXPECT_EQ(getProjectFolder(), folder(1));
     EXPECT_EQ(slot(SettingsStore::instance().startupSettings, 0), folder(1));
+}
+
+// Answers the modal dialogs that open from now on: the item dialog by
+// choosing the given item (a cancel when it is empty), the folder chooser by
+// typing the given folder. Notes the item shown first. The static dialogs
+// open only once the caller's event loop runs, so the answers poll for them.
+struct OptionsAnswer
+{
+    QString item;
+    QString folder;
+    QString preselected;
+    int dialogs = 0;
+};
+
+void answerDialogs(OptionsAnswer& answer, int attempts = 200)
+{
+    QTimer::singleShot(10, [&answer, attempts] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* items = qobject_cast<QInputDialog*>(modal); items && items->isVisible()) {
+            ++answer.dialogs;
+            answer.preselected = items->textValue();
+            if (answer.item.isEmpty()) {
+                items->reject();
+                return;
+            }
+            items->setTextValue(answer.item);
+            items->accept();
+            if (answer.item == QStringLiteral("Fixed project folder") && attempts > 0)
+                answerDialogs(answer, attempts - 1);
+            return;
+        }
+        if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
+            ++answer.dialogs;
+            auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(answer.folder);
+            QMetaObject::invokeMethod(chooser, "accept");
+            return;
+        }
+        if (attempts > 0)
+            answerDialogs(answer, attempts - 1);
+    });
+}
+
+TEST_F(LastProjDirMenuTest, OptionsChooseTheStartFolderModeInTheStartupSettings)
+{
+    LastProjDirMenu menu("Choose Project Folder");
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    const QString mode = QStringLiteral("Tessaro:ChangeProjectFolder:Mode");
+    const QString fixed = QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName");
+    QDir().mkpath(folder(7));
+
+    OptionsAnswer toFixed{"Fixed project folder", folder(7)};
+    answerDialogs(toFixed);
+    menu.slotOptions();
+    EXPECT_EQ(toFixed.dialogs, 2);
+    EXPECT_EQ(toFixed.preselected, "Last project folder");
+    EXPECT_EQ(startup.getInt(mode), 2);
+    EXPECT_EQ(QDir(startup.getString(fixed)), QDir(folder(7)));
+
+    // A cancel changes nothing.
+    OptionsAnswer cancelled;
+    answerDialogs(cancelled);
+    menu.slotOptions();
+    EXPECT_EQ(cancelled.dialogs, 1);
+    EXPECT_EQ(cancelled.preselected, "Fixed project folder");
+    EXPECT_EQ(startup.getInt(mode), 2);
+
+    OptionsAnswer toLast{"Last project folder"};
+    answerDialogs(toLast);
+    menu.slotOptions();
+    EXPECT_EQ(toLast.dialogs, 1);
+    EXPECT_EQ(startup.getInt(mode), 0);
+    EXPECT_EQ(QDir(startup.getString(fixed)), QDir(folder(7)));
+
+    // The working-folder mode is not offered; it shows as the fixed one.
+    startup.put(mode, 1);
+    OptionsAnswer shown;
+    answerDialogs(shown);
+    menu.slotOptions();
+    EXPECT_EQ(shown.preselected, "Fixed project folder");
+    EXPECT_EQ(startup.getInt(mode), 1);
 }
 
 TEST_F(LastProjDirMenuTest, AmpersandsAreDoubledUnlessAlreadyDoubled)

@@ -94,6 +94,16 @@ TEST(CurvedFiber, CoarseningMergesCollinearOrShortSegments)
     // A bend at least maxAngle is kept.
     auto bent = chain({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)});
     EXPECT_FALSE(bent->coarsen(0, 45, false, true));
+
+    // A chain cut at its end: the merged last segment takes the fibre's end
+    // plane, not the joint plane it ended in.
+    auto cut = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)}, Flat, CuttingPlane);
+    cut->setCuttingPlane2(normalized(V(1, 0, 1)));
+    const V endPlane = cut->segment(1).getCuttingPlane2();
+    EXPECT_TRUE(cut->coarsen(0, 5, false, true));
+    ASSERT_EQ(cut->numberOfSegments(), 1);
+    EXPECT_EQ(cut->segment(0).endType2(), CuttingPlane);
+    expectNear(cut->segment(0).getCuttingPlane2(), endPlane);
 }
 
 TEST(CurvedFiber, BendingEnergyAgainstRestAngles)
@@ -108,7 +118,17 @@ TEST(CurvedFiber, BendingEnergyAgainstRestAngles)
     fibre->bendingEnergy(ok);
     EXPECT_FALSE(ok);
     fibre->storeRestAngles();
+    ASSERT_EQ(fibre->restAngles().size(), 1u);
     EXPECT_NEAR(fibre->restAngles()[0], angle, 1e-12);
+    auto straight = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(3, 0, 0)});
+    straight->setRestAngles({1.0});
+    straight->storeRestAngles();
+    EXPECT_EQ(straight->restAngles(), (std::vector<double>{0.0, 0.0}));
+    auto single = chain({V(0, 0, 0), V(1, 0, 0)});
+    single->setRestAngles({1.0, 2.0});
+    EXPECT_EQ(single->restAngles(), (std::vector<double>{1.0, 2.0}));
+    single->storeRestAngles();
+    EXPECT_TRUE(single->restAngles().empty());
     EXPECT_NEAR(fibre->bendingEnergy(ok), 0.0, 1e-20);
     EXPECT_TRUE(ok);
     // Minus the heights of the segment midpoints plus the bending energy.

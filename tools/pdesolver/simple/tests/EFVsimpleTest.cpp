@@ -268,6 +268,52 @@ TEST(EFVsimple, SolidVoxelAtSymmetricPlaneKeepsTheInflowFace)
     }
 }
 
+TEST(EFVsimple, PoissonSourceClosesTheLastLayerWithTheOutletProfileOrNoFlow)
+{
+    // Outlet along x, a symmetric plane across y, z periodic.
+    const std::uint64_t nx = 3, ny = 2, nz = 2;
+    auto s = open(int(nx), int(ny), int(nz));
+    EFVsimpleSetup setup = setupFor(*s);
+    setup.symmetric = {false, true, false};
+    EFVsimple solver(setup);
+    solver.vinPoutX = true;
+    for (Vector* f : {&solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    for (std::uint64_t l = 0; l < solver.n; ++l) {
+        *solver.u.at(l) = std::sin(1.0 + double(l));
+        *solver.v.at(l) = std::cos(2.0 * double(l));
+        *solver.w.at(l) = 0.1 * double(l * l % 7);
+    }
+    Vector profile(ny * nz);
+    for (std::uint64_t q = 0; q < ny * nz; ++q)
+        *profile.at(q) = 10.0 + double(q);
+    FFTVolume volume({nx, ny, nz}, {1.0, 1.0, 1.0}, true, {0, 0, 0}, 1U);
+    for (std::uint64_t k = 0; k < nz; ++k)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t i = 0; i < nx; ++i)
+                volume.data[i + volume.px * (j + volume.py * k)] = 0.0;
+    solver.fillPoissonSource(volume, profile);
+
+    auto at = [&](const Vector& f, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+        return *f.at(i + nx * (j + ny * k));
+    };
+    for (std::uint64_t k = 0; k < nz; ++k)
+        for (std::uint64_t j = 0; j < ny; ++j)
+            for (std::uint64_t i = 0; i < nx; ++i) {
+                // Plus faces: the outlet profile behind the last x layer, no
+                // flow through the symmetric plane, the wrapped face along z.
+                const double east = i + 1 < nx ? at(solver.u, i + 1, j, k) : *profile.at(k * ny + j);
+                const double north = j + 1 < ny ? at(solver.v, i, j + 1, k) : 0.0;
+                const double top = at(solver.w, i, j, (k + 1) % nz);
+                const double expected = (east - at(solver.u, i, j, k)) / solver.dx +
+                                        (north - at(solver.v, i, j, k)) / solver.dy +
+                                        (top - at(solver.w, i, j, k)) / solver.dz;
+                EXPECT_NEAR(volume.data[i + volume.px * (j + volume.py * k)], expected,
+                            1e-9 * std::abs(expected) + 1e-9)
+                    << i << j << k;
+            }
+}
+
 TEST(EFVsimple, OutletProfileCarriesTheInletFluxWithItsShape)
 {
     auto s = open(3, 2, 1);
