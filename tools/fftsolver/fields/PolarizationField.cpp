@@ -1525,10 +1525,12 @@ void setupPolarizationReferenceMaterial(SchemeContext& context, const KeyWordsTe
     bool allIsotropic = true, allIncompressible = true, allLinear = true;
     for (const SmallStrainLaw& entry : context.lawStorage) {
         allLinear = allLinear && entry.linear;
+        // Rigid and soft phases still decide whether the cell can be
+        // incompressible (a soft phase makes it compressible).
+        allIncompressible = allIncompressible && entry.law->isIncompressible();
         if (!isElasticPhase(entry.law))
             continue;
         allIsotropic = allIsotropic && entry.law->isIsotropic();
-        allIncompressible = allIncompressible && entry.law->isIncompressible();
     }
     // Nonlinear laws take part with their start tangents; their tangents
     // change during the solve, so they get the medium of the extremes.

@@ -212,14 +212,16 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
     const std::array<std::uint64_t, 3> last{m_sourceSize[0] ? m_sourceSize[0] - 1 : 0,
                                             m_sourceSize[1] ? m_sourceSize[1] - 1 : 0,
                                             m_sourceSize[2] ? m_sourceSize[2] - 1 : 0};
-    // Source voxel of the last accessor call (clamped), while buffering.
+    // Source voxel of the last accessor call, while buffering. It is kept
+    // unclamped: the extra point layer past the grid is a voxel of its own
+    // and gets its own call, with its own output index.
     bool havePrevious = false;
     std::array<std::uint64_t, 3> previous{};
 
     // The source layers of the x range are the same for every row.
     std::vector<std::uint64_t> sourceX(x1 - x0);
     for (std::uint64_t x = x0; x < x1; ++x)
-        sourceX[x - x0] = std::min(sourceOf(0, x), last[0]);
+        sourceX[x - x0] = sourceOf(0, x);
 
     withEncoder(field, bigEndian, [&](const auto encoder) {
         auto computeRow = [&](std::uint64_t y, std::uint64_t z, std::uint64_t sy, std::uint64_t sz) {
@@ -227,7 +229,8 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
             for (std::uint64_t x = x0; x < x1; ++x) {
                 const std::uint64_t sx = sourceX[x - x0];
                 if (!m_bufferValues || !havePrevious || previous[0] != sx || previous[1] != sy || previous[2] != sz) {
-                    field.valueAt(sx, sy, sz, x, y, z, buffer.data());
+                    field.valueAt(std::min(sx, last[0]), std::min(sy, last[1]), std::min(sz, last[2]), x, y, z,
+                                  buffer.data());
                     previous = {sx, sy, sz};
                     havePrevious = m_bufferValues;
                 }
@@ -237,9 +240,9 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
 
         if (!(m_resampled && m_bufferValues)) {
             for (std::uint64_t z = z0; z < z1; ++z) {
-                const std::uint64_t sz = std::min(sourceOf(2, z), last[2]);
+                const std::uint64_t sz = sourceOf(2, z);
                 for (std::uint64_t y = y0; y < y1; ++y) {
-                    computeRow(y, z, std::min(sourceOf(1, y), last[1]), sz);
+                    computeRow(y, z, sourceOf(1, y), sz);
                     target.write(row.data(), rowBytes);
                 }
             }
@@ -248,7 +251,7 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
 
         MemoryFile slice("DataWriterMemoryFile", rowBytes * (y1 - y0));
         for (std::uint64_t z = z0; z < z1; ++z) {
-            const std::uint64_t sz = std::min(sourceOf(2, z), last[2]);
+            const std::uint64_t sz = sourceOf(2, z);
             if (havePrevious && previous[2] == sz) {
                 // The buffer still holds the slice of this source slice.
                 target.write(slice.data(), slice.size());
@@ -256,7 +259,7 @@ void DataWriter::writeFieldValues(const FieldRecord& field, const Extent& extent
             }
             slice.reset();
             for (std::uint64_t y = y0; y < y1; ++y) {
-                const std::uint64_t sy = std::min(sourceOf(1, y), last[1]);
+                const std::uint64_t sy = sourceOf(1, y);
                 if (y != y0 && havePrevious && previous[1] == sy) {
                     slice.write(slice.data() + slice.position() - rowBytes, rowBytes);
                     continue;

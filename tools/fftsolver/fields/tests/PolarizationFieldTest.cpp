@@ -187,6 +187,53 @@ TEST(PolarizationFieldTest, ReferenceMediumWithoutAnElasticPhaseEndsTheRun)
     }
 }
 
+// An isotropic law that reports itself incompressible (nu = 0.5 itself has
+// no finite Lame pair).
+struct MarkedIncompressible : IsotropicLinearElasticMaterial
+{
+    bool isIncompressible() const override { return true; }
+};
+
+// lambda0 is dropped with a warning only when every phase is incompressible:
+// a soft phase (compressible) or a rigid one (incompressible) counts as well,
+// although neither takes part in the eigenvalue bounds.
+TEST(PolarizationFieldTest, ReferenceMediumWarnsOnlyWhenEveryPhaseIsIncompressible)
+{
+    const std::string warning = "\nWarning: Only incompressible materials used. Reference material can not be "
+                                "incompressible.Setting lambda0 = 0\n\n";
+    const Isotropic phase{1.0, 0.3};
+    MarkedIncompressible incompressible;
+    incompressible.setLameParameters(phase.lambda(), phase.mu());
+    SoftMaterial soft;
+    RigidMaterial rigid;
+    struct Case
+    {
+        const char* name;
+        DiscretizedElasticMaterial* second;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"incompressible alone", &incompressible, true},
+        {"with a soft phase", &soft, false},
+        {"with a rigid phase", &rigid, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PolarizationSetup s(kEigenstrain, 2, 1, 1, {phase, phase});
+        s.grid.at(1, 0, 0) = 1;
+        s.grid.context.lawStorage[0].law = &incompressible;
+        s.grid.context.lawStorage[1].law = c.second;
+        if (c.second != &incompressible)
+            s.grid.context.lawStorage[1].compliance = Voigt6x6::Zero();
+        std::ostringstream out;
+        setupPolarizationReferenceMaterial(s.grid.context, *s.keywords, out);
+        EXPECT_EQ(out.str(), c.warns ? warning : std::string());
+        // The fixed point keeps lambda0 unless the warning drops it.
+        EXPECT_NEAR(s.grid.context.reference.lambda0, c.warns ? 0.0 : phase.lambda(), 1e-12);
+        EXPECT_NEAR(s.grid.context.reference.mu0, phase.mu(), 1e-12);
+    }
+}
+
 double distance(ElasticityHyperelasticityImage& f, const std::array<double, 6>& target)
 {
     double s = 0.0;

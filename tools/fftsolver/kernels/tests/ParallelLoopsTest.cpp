@@ -138,6 +138,10 @@ TEST(ParallelLoopsTest, FrequenciesWrapAtHalfTheAxis)
     for (const Case& c : {Case{1, {0}}, Case{4, {0, 1, -2, -1}}, Case{5, {0, 1, 2, -2, -1}}, Case{6, {0, 1, 2, -3, -2, -1}}})
         for (std::uint64_t o = 0; o < c.n; ++o)
             EXPECT_EQ(FrequencySymbols::signedFrequency(o, c.n), c.f[o]) << o << " of " << c.n;
+    // The alias shifts pass indices below zero: the division truncates.
+    EXPECT_EQ(FrequencySymbols::signedFrequency(-8, 8), -16);
+    EXPECT_EQ(FrequencySymbols::signedFrequency(-5, 8), -5);
+    EXPECT_EQ(FrequencySymbols::signedFrequency(-1, 7), -1);
     EXPECT_DOUBLE_EQ(FrequencySymbols::waveNumber(3, 4) / 0.5, 2.0 * -1 * M_PI / 4 / 0.5);
     EXPECT_DOUBLE_EQ(FrequencySymbols::waveNumber(1, 8) / 2.0, M_PI / 8.0);
 }

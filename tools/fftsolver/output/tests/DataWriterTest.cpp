@@ -162,6 +162,40 @@ TEST(DataWriter, CoarserGridsShowTheVoxelAtTheirCentre)
     EXPECT_EQ(none.outputExtent({1, 2, 0, 4, 3, 4}), (Extent{1, 2, 0, 4, 3, 4}));
 }
 
+// Point data runs one layer past the grid on every axis: those points get a
+// call of their own with the last source layer and their own output index.
+TEST(DataWriter, ThePointLayerPastTheGridIsCalledWithTheLastSourceLayer)
+{
+    using Full = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t>;
+    for (const bool resampled : {false, true}) {
+        StreamWriter w("out.raw", 2, 2, 1);
+        if (resampled)
+            w.setGrid(4, 4, 1);
+        std::vector<Full> calls;
+        w.addField<double>(
+            "i", nullptr, nullptr,
+            [&calls](std::uint64_t x, std::uint64_t y, std::uint64_t z, std::uint64_t ox, std::uint64_t oy,
+                     std::uint64_t oz, double* b) {
+                calls.emplace_back(x, y, z, ox, oy, oz);
+                b[0] = double(10 * ox + oy);
+            },
+            {0}, "", "");
+        const auto& n = w.outputSize();
+        w.writeFieldValues(w.fields()[0], {0, n[0] + 1, 0, n[1] + 1, 0, 1}, w.sink, false);
+        for (const Full& c : calls) {
+            EXPECT_LE(std::get<0>(c), 1u);
+            EXPECT_LE(std::get<1>(c), 1u);
+        }
+        // The corner point past the grid asks for itself.
+        EXPECT_EQ(calls.back(), Full(1, 1, 0, n[0], n[1], 0)) << resampled;
+        const std::vector<float> v = floats(w.sink.bytes);
+        ASSERT_EQ(v.size(), (n[0] + 1) * (n[1] + 1));
+        EXPECT_EQ(v.back(), float(10 * n[0] + n[1])) << resampled;
+        if (!resampled)
+            EXPECT_EQ(calls.size(), 9u);
+    }
+}
+
 TEST(DataWriter, ComponentsOrderConversionAndByteOrder)
 {
     StreamWriter w("out.raw", 1, 1, 1);
