@@ -250,8 +250,9 @@ TEST(CurvedFiber, SplittingGrowingAndFilling)
                 {V(0, -0.9, -0.3), true}};
     for (const auto& e : ends) {
         EXPECT_EQ(plug->contains(e.p), e.inside) << e.p.y << "," << e.p.z;
-        if (e.p.y != 0)
+        if (e.p.y != 0) {
             EXPECT_EQ(cut->contains(e.p), e.inside) << e.p.y << "," << e.p.z;
+        }
     }
     EXPECT_EQ(tube->clone()->typeName(), QStringLiteral("CurvedHollowFiber"));
 }
