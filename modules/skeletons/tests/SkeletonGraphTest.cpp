@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 
 #include <algorithm>
 #include <array>
