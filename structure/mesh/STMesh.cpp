@@ -355,7 +355,7 @@ template <typename T>
 bool ST_Face<T>::isNotObtuse() const
 {
     const T right = T(std::acos(-1.0) / 2.0);
-    for (std::int64_t p : {point1(), point2(), point3()})
+    for (std::int64_t p : {point3(), point1(), point2()})
         if (angleAt(p) > right)
             return false;
     return true;

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QList>
 
 #include <algorithm>
 #include <array>
@@ -214,7 +213,7 @@ std::vector<std::array<float, 3>> readDirections(const VG& vg, QByteArray* heade
 
 TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
 {
-    TS::instance();
+    TS::instance().setVoxelLength(2e-6);
     QFile::remove("fiber_directions.vap");
     // A line of 20 along x and a separate pair whose edge has no interior.
     VG vg = grid(22, 8, 3, [](int x, int y, int z) {
@@ -233,18 +232,13 @@ TEST(SkeletonGraphTest, FibreDirectionsFollowTheEdgeOfEachVoxel)
     ASSERT_EQ(graph.edges().size(), 2u);
     QByteArray header;
     const auto records = readDirections(vg, &header);
-    const QList<QByteArray> lines = header.left(header.indexOf('\0')).split('\n');
-    ASSERT_GE(lines.size(), 15);
-    EXPECT_EQ(lines[0], "TufVersion VAP1");
-    EXPECT_EQ(lines[1], "HeaderLength 1024");
-    EXPECT_EQ(lines[2], "NameOfCreator Filomant");
-    EXPECT_EQ(lines[3], "Nx 22");
-    EXPECT_TRUE(lines[6].startsWith("VoxelLength "));
-    EXPECT_EQ(lines[10], "Image1:Names VelocityX,VelocityY,VelocityZ");
-    EXPECT_EQ(lines[14], "Image1:Units 1,1,1");
-    // Zeros from the end of the text up to the data.
-    const QByteArray padding = header.mid(header.indexOf("Image1:Units 1,1,1\n") + 19);
-    EXPECT_EQ(padding, QByteArray(padding.size(), '\0'));
+    const QByteArray text = "TufVersion VAP1\nHeaderLength 1024\nNameOfCreator Filomant\nNx 22\nNy 8\nNz 3\n"
+                            "VoxelLength 0.000002,0.000002,0.000002\nNumberOfImages 1\nNamesOfImages Velocity\n"
+                            "EntriesOfImages 3\nImage1:Names VelocityX,VelocityY,VelocityZ\n"
+                            "Image1:Meaning vector\nImage1:Types float,float,float\n"
+                            "Image1:Grids center,center,center\nImage1:Units 1,1,1\n";
+    // The text, then zeros up to the data.
+    EXPECT_EQ(header, text + QByteArray(1024 - text.size(), '\0'));
 
     const auto at = [&](int x, int y, int z) { return records[(std::size_t(z) * 8 + y) * 22 + x]; };
     const std::array<float, 3> first = at(1, 2, 1);

@@ -275,6 +275,53 @@ TEST(STMeshTest, FaceSideNormalsUseTheStoredNormalAndComeOutUnit)
     EXPECT_EQ(mesh.edges[std::size_t(f.edge1)].sideNormal, V());
 }
 
+STMesh<double> oneTriangle(const V& p1, const V& p2, const V& p3)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(p1, p2, p3), -1);
+    return STMesh<double>(soup);
+}
+
+TEST(STMeshTest, OppositeEdgesAndCornersFollowTheSlots)
+{
+    STMesh<double> mesh = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    const ST_Face<double>& f = mesh.faces[0];
+    const std::int64_t p1 = f.point1(), p2 = f.point2(), p3 = f.point3();
+    EXPECT_EQ(f.findoppEd(p2), f.edge3);
+    EXPECT_EQ(f.findoppEd(p3), f.edge1);
+    EXPECT_EQ(f.findoppEd(42), f.edge1) << "a point off the face touches no edge";
+    EXPECT_EQ(f.findoppPt(f.edge1), p3);
+    EXPECT_EQ(f.findoppPt(f.edge2), p1);
+    EXPECT_EQ(f.findoppPt(f.edge3), p2);
+    LogCapture log;
+    EXPECT_EQ(f.findoppPt(99), -1);
+    EXPECT_EQ(log.count("ST_Face::findoppPt:  edge no 99 not in face\n"), 1);
+
+    ST_Face<double> empty(-1, -1, -1, &mesh);
+    EXPECT_EQ(empty.point1(), -1);
+    EXPECT_EQ(empty.point2(), -1);
+    EXPECT_EQ(empty.point3(), -1);
+}
+
+TEST(STMeshTest, ObtuseTestAndDegenerateFaceMeasures)
+{
+    // A right angle is not above pi/2; the obtuse angle is at point3.
+    EXPECT_TRUE(oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)).faces[0].isNotObtuse());
+    EXPECT_FALSE(oneTriangle(V(0, 0, 0), V(4, 0, 0), V(1, 1, 0)).faces[0].isNotObtuse());
+
+    // Two corners at one place: no normal, no area, and a right angle at the
+    // corner whose one side has no length.
+    STMesh<double> mesh = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    ST_Face<double>& f = mesh.faces[0];
+    mesh.points[std::size_t(f.point3())].pos = mesh.points[std::size_t(f.point1())].pos;
+    f.computeNormal();
+    EXPECT_EQ(f.normal, V());
+    EXPECT_EQ(f.computeArea(), 0.0);
+    EXPECT_EQ(f.sideRatio(), 1e10);
+    EXPECT_NEAR(f.angleAt(f.point1()), pi / 2, 1e-15);
+    EXPECT_EQ(f.angleAt(f.point2()), 0.0);
+}
+
 TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)
 {
     STMesh<double> mesh(tetrahedron());

@@ -213,12 +213,23 @@ TEST(sortResultArrayTest, EmptyArrayIsLeftAlone)
     const fs::path dir = folderOfTest();
     const std::string path = (dir / "empty.tpp").string();
     writeContainer(path, "TPP1", "ParticlePositions", particleColumns(true), std::vector<ParticlePositionRow>{});
-    const std::string before = testing::readFile(path);
-    const auto stamp = fs::last_write_time(path);
-    sortResultArray(path, "TPP1", 1, ResultRowKind::ParticleWithNormals);
-    EXPECT_EQ(testing::readFile(path), before);
-    EXPECT_EQ(fs::last_write_time(path), stamp);
-    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"empty.tpp"});
+    // A header without any array, so without its row count.
+    const std::string bare = (dir / "bare.tpp").string();
+    {
+        TufFile f(bare);
+        ASSERT_NE(f.openTyped(TufFile::writeMode, "TPP1"), nullptr) << f.getErrorMessage();
+        f.put("Comment", "no rows");
+        ASSERT_TRUE(f.close()) << f.getErrorMessage();
+    }
+    for (const std::string& name : {path, bare}) {
+        SCOPED_TRACE(name);
+        const std::string before = testing::readFile(name);
+        const auto stamp = fs::last_write_time(name);
+        sortResultArray(name, "TPP1", 1, ResultRowKind::ParticleWithNormals);
+        EXPECT_EQ(testing::readFile(name), before);
+        EXPECT_EQ(fs::last_write_time(name), stamp);
+    }
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"bare.tpp", "empty.tpp"}));
 }
 
 TEST(sortResultArrayTest, FailuresLeaveTheContainerUnchangedAndNoTemporaryFile)
