@@ -95,8 +95,9 @@ public:
         for (const char* name : {"VelocityX", "VelocityY", "VelocityZ"}) {
             logMemory(name, "Value", 2 * sizeof(double), cells);
         }
-        // A stored stencil and the cell's entry in the stored visit lists.
-        constexpr std::uint64_t stencilBytes = sizeof(FaceStencil<Index>) + sizeof(Index);
+        // One record of the solver's neighbour lists per cell: eleven 32-bit
+        // or nine 64-bit words.
+        constexpr std::uint64_t stencilBytes = sizeof(Index) == 4 ? 44 : 72;
         if (optimize) {
             logMemory("Neighbor", "Tree", stencilBytes, cells);
         }

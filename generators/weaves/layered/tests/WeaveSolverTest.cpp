@@ -245,6 +245,41 @@ TEST_F(PlainWeaveSolver, OutputRepeatsTheCell)
     EXPECT_DOUBLE_EQ(solver.domainExtent().x, 3 * lx);
 }
 
+// Each snapshot is taken before its iteration's steps: the first shows the
+// start geometry. The objects come flattened by ID, each with its ID.
+TEST_F(PlainWeaveSolver, SnapshotsHandOverObjectsInIdOrder)
+{
+    model.getWarpModel()->setThreadType(1, examples::roundThread(2e-4));
+    model.getWarpModel()->getSequence()->setShotMaterial(0, 1);
+    model.getWarpModel()->getSequence()->setShotMaterial(1, 1);
+    SolverSettings s;
+    s.numIterations = 2;
+    s.writeDebugOutput = 1.0;
+    WeaveSolver solver(model);
+    const V3 start = solver.domainExtent(*solver.makeTADObjects());
+    std::vector<V3> extents;
+    std::vector<std::vector<int>> idLists;
+    solver.solve(s, [&](V3 extent, std::vector<std::unique_ptr<BaseTAD>> objects, std::vector<int> ids) {
+        ASSERT_EQ(objects.size(), ids.size());
+        for (const auto& o : objects)
+            EXPECT_NE(dynamic_cast<const GeneralFiberTAD*>(o.get()), nullptr);
+        extents.push_back(extent);
+        idLists.push_back(std::move(ids));
+    });
+    ASSERT_EQ(idLists.size(), 2u);
+    for (const auto& ids : idLists)
+        EXPECT_EQ(ids, (std::vector<int>{1, 1, 6, 6}));
+    expectNear(extents[0], start, 0.0);
+    EXPECT_EQ(solver.lastResult()->objects[6].size(), 2u);
+
+    // Without the debug flag no snapshot is taken.
+    s.writeDebugOutput = 0.0;
+    int calls = 0;
+    WeaveSolver quiet(model);
+    quiet.solve(s, [&](V3, std::vector<std::unique_ptr<BaseTAD>>, std::vector<int>) { ++calls; });
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(PlainWeaveSolver, GeneratorModelPlacesTheFabricBetweenTheMargins)
 {
     GlobalSettings g = model.getGlobalSettings();

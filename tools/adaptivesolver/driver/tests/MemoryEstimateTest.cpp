@@ -122,6 +122,45 @@ TEST(MemoryEstimateTest, ThePeriodicImageTableIsAccounted)
     }
 }
 
+template <typename Tree>
+class MemoryEstimateNeighbours : public ::testing::Test {};
+using IndexWidths = ::testing::Types<NarrowTree, WideTree>;
+TYPED_TEST_SUITE(MemoryEstimateNeighbours, IndexWidths);
+
+// The neighbour lists hold one record per cell (44 bytes with 32-bit
+// indices, 72 with 64-bit); the extrapolation takes them off again, so only
+// the solve figure grows by them.
+TYPED_TEST(MemoryEstimateNeighbours, NeighbourListsAreAccountedPerCell)
+{
+    const std::uint64_t record = sizeof(typename TypeParam::Index) == 4 ? 44 : 72;
+    auto tree = testing::makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>");
+    while (testing::refineLeaves(*tree)) {
+    }
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
+    std::uint64_t cells = 0;
+    for (auto level = std::max<std::int16_t>(tree->minLevel, 0); level <= tree->maxLevel; ++level) {
+        cells += tree->levelCount[static_cast<std::size_t>(level)];
+    }
+    ASSERT_GT(cells, 0u);
+    std::ostringstream quiet;
+    auto* old = std::cout.rdbuf(quiet.rdbuf());
+    // The log map outlives a run: an entry of an earlier test is set to no
+    // bytes, which a run without the lists must leave alone.
+    setLogValue("Debug:Memory:Tree:Neighbor", "0");
+    MemoryEstimate<TypeParam> without(*tree, SettingsNode("estimate", "<optimize>false</optimize>"));
+    without.run(*tree, 0);
+    const std::string absent = logMapValue("Debug:Memory:Tree:Neighbor", "");
+    MemoryEstimate<TypeParam> with(*tree, SettingsNode("estimate", ""));
+    with.run(*tree, 0);
+    std::cout.rdbuf(old);
+    EXPECT_EQ(absent, "0");
+    EXPECT_EQ(logMapValue("Debug:Type:Tree:Neighbor", ""), std::to_string(record));
+    EXPECT_EQ(logMapValue("Debug:Memory:Tree:Neighbor", ""), std::to_string(record * cells));
+    EXPECT_NEAR(static_cast<double>(with.figures.solve - without.figures.solve), 1.1 * double(record * cells), 1.0);
+    EXPECT_EQ(with.figures.disk, without.figures.disk);
+}
+
 TEST(MemoryEstimateTest, TheEstimatePrintsItsFiguresInKilobytes)
 {
     auto tree = testing::makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");

@@ -365,6 +365,46 @@ TEST(NeighbourhoodGatherTest, SolutionArraysHoldTheTreesFieldBasesInFieldOrder)
     expectSolutionArraysAreTheTreesBases<WideBrinkmanTree>();
 }
 
+// Five levels below the recorded neighbour the descent stops following the
+// face lists: a cell split again is represented by its first child alone.
+TEST(NeighbourhoodGatherTest, BelowFiveLevelsOnlyTheFirstChildIsVisited)
+{
+    auto tree = testing::makeTree<NarrowTree>("<domain>(0,0,0)(2,2,128)</domain><levels>7</levels>");
+    while (testing::refineLeaves(*tree)) {
+    }
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
+    ASSERT_EQ(tree->maxLevel, 7);
+    const Box lowerHalf = fromString<Box>("(0,0,0)(64,64,64)");
+    const Box overFace = fromString<Box>("(0,0,64)(2,2,66)");
+    std::uint32_t start = 0;
+    std::uint32_t level6 = 0;
+    int voxelsOnFace = 0;
+    for (const testing::LiveCell& c : testing::liveCells(*tree)) {
+        if (c.box == lowerHalf) {
+            ASSERT_EQ(c.level, 1);
+            start = static_cast<std::uint32_t>(c.index);
+        }
+        if (c.box == overFace) {
+            ASSERT_EQ(c.level, 6);
+            level6 = static_cast<std::uint32_t>(c.index);
+        }
+        voxelsOnFace += c.level == 7 && c.box.lower[2] == 64;
+    }
+    ASSERT_EQ(voxelsOnFace, 4) << "a full descent would reach four voxels";
+    StencilStore<std::uint32_t> store;
+    store.fill(*tree);
+    const FaceStencil<std::uint32_t>& s = store.at(start);
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = 7;
+    ASSERT_LT(s.neighbours[5], tree->levelBegin[1 + 1]) << "the +z neighbour is the level-1 cell above";
+    std::vector<std::uint32_t> reached;
+    auto visit = [&](std::uint32_t cell, std::uint16_t) { reached.push_back(cell); };
+    forEachNeighbour(*tree, state, s, 5, visit);
+    EXPECT_EQ(reached, (std::vector<std::uint32_t>{tree->firstChild[level6]}));
+}
+
 TEST(NeighbourhoodGatherTest, FinerNeighbourSumsAreThoseOfTheCellsAcrossTheFace)
 {
     expectFinerSumsOfRandomTrees<NarrowTree>();

@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <sstream>
 
 namespace tessaro::Ramix {
 namespace {
@@ -98,6 +100,61 @@ TEST(RamixStoppingCriteriaTest, DampedOscillationActivatesLevelOne)
     EXPECT_GT(criteria.watchUntil(0, 0).back(), 400.0);
     // The window covers the last period of level 0.
     EXPECT_GE(criteria.windowLength(0, 1), std::uint64_t(period / 2));
+}
+
+// Rows of the active levels stand under the first triple; the debug rows
+// list the estimates and the watched oscillations of the main direction.
+TEST(RamixStoppingCriteriaTest, LevelRowsAndDebugRowsFollowTheIterationLine)
+{
+    const double k = 1e-10;
+    const SettingsNode node = termination("<use_error>true</use_error><use_tolerance>false</use_tolerance><debug>true</debug>");
+    StoppingCriteria c(node);
+    c.recordCheck(1);
+    // Levels 1 and 2 active, level 3 not: row 3 repeats row 2.
+    for (int t = 0; t <= 200; ++t) {
+        const double y = t == 0 ? 0.0 : k * (1.0 + 0.5 * std::exp(-t / 400.0) * std::cos(2 * M_PI * t / 40.0));
+        c.update({y, 2 * y, 3 * y}, 1.0);
+    }
+    ASSERT_EQ(std::get<2>(c.deviationMeasure(0)), 2u);
+    const auto triple = [](double a, double b, double d) {
+        std::ostringstream out;
+        out << "(" << std::setw(12) << a << "," << std::setw(12) << b << "," << std::setw(12) << d << ")";
+        return out.str();
+    };
+    const auto row = [&](std::uint64_t j) {
+        std::array<double, 3> r{};
+        for (std::uint64_t i = 0; i < 3; ++i)
+            r[i] = c.values(i, std::min(j, std::get<2>(c.deviationMeasure(i)))).back();
+        return r;
+    };
+    std::string expected;
+    std::uint64_t continued = 0;
+    for (std::uint64_t j = 1; j < 4; ++j) {
+        const auto r = row(j), previous = row(j - 1);
+        if (r != previous) {
+            expected += std::string(9 + 10 + 4, ' ') + triple(r[0], r[1], r[2]) + "\n";
+            ++continued;
+        }
+    }
+    ASSERT_EQ(continued, 2u);
+    std::ostringstream debugRows;
+    for (std::uint64_t j = 0; j < 4; ++j)
+        if (!c.estimates(0, j).empty())
+            debugRows << j << " " << c.estimates(0, j).back() << " " << c.estimates(0, 4 + j).back() << "\n";
+    for (std::uint64_t j = 0; j < 4; ++j)
+        if (!c.watchUntil(0, j).empty())
+            debugRows << j << " " << c.watchUntil(0, j).back() << " " << c.periods(0, j).back() << " "
+                      << c.windowLength(0, j + 1) << "\n";
+    ASSERT_FALSE(c.watchUntil(0, 0).empty());
+    ::testing::internal::CaptureStdout();
+    c.printIteration();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::size_t firstEnd = out.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos);
+    const std::string first = out.substr(0, firstEnd);
+    EXPECT_EQ(first.rfind("Ramix it      200 perm " + triple(row(0)[0], row(0)[1], row(0)[2]) + " acc (", 0), 0u)
+        << first;
+    EXPECT_EQ(out.substr(firstEnd + 1), expected + debugRows.str());
 }
 
 TEST(RamixStoppingCriteriaTest, NotANumberAfterThreeChecksIsDivergence)
