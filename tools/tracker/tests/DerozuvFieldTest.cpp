@@ -26,7 +26,7 @@ double component(int c, int x, int y, int z)
 }
 
 template <typename T>
-void writeEst(const std::string& path, bool fieldOrder)
+void writeEst(const std::string& path, bool fieldOrder, bool withField = true)
 {
     std::vector<double> potential(fieldNx * fieldNy * fieldNz, 1.5);
     std::vector<T> field;
@@ -43,6 +43,10 @@ void writeEst(const std::string& path, bool fieldOrder)
     auto wp = f.makeImageWriter("Potential", {p}, fieldNx, fieldNy, fieldNz, {"center"}, true);
     wp->write(potential.size(), {potential.data()});
     wp->updateFileHeader();
+    if (!withField) {
+        ASSERT_TRUE(f.close()) << f.getErrorMessage();
+        return;
+    }
     TufStructArray e(3 * sizeof(T));
     e.addField<T>("Ex", "V/m");
     e.addField<T>("Ey", "V/m");
@@ -125,6 +129,14 @@ TEST(DerozuvFieldTest, ValueAtTakesTheVoxelOfThePointAndStaysInside)
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "Electrostatic Field: found nx=4 ny=3 nz=9 in file 'field.est', but expected nx=4 "
                                "ny=4 nz=9.");
+    }
+    // A container of the potential alone names the image it lacks.
+    writeEst<double>("potential.est", false, false);
+    try {
+        loadDerozuvField(field, "potential.est", world, *comm);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Image 'Electric Field'not included in file.");
     }
 }
 

@@ -358,8 +358,10 @@ TEST(InitialValuesTest, VapFileWrittenByNumpyFillsItsBlockMeans)
 // one that only covers the entry's interval fills it.
 // A "tfr" entry fills the first scalar of every cell with the means of a
 // scalar field file: a Brinkman tree its resistivity from a flow-resistivity
-// file, a plain tree its pressure from a pressure file. A plain tree's entry
-// that names no pressure field ends the run.
+// file, a plain tree its pressure from a pressure file. The fill runs at
+// every field level from the finest down, so a coarser cell holds the mean
+// over its box too. A plain tree's entry that names no pressure field ends
+// the run.
 TEST(InitialValuesTest, TfrEntriesFillTheFirstScalarOfEachTreeKind)
 {
     const auto ramp = [](int x, int y, int z) { return static_cast<float>(x + 8 * y + 64 * z); };
@@ -368,7 +370,7 @@ TEST(InitialValuesTest, TfrEntriesFillTheFirstScalarOfEachTreeKind)
         return "<values>1</values><value1><tfr>" + testing::scalarFieldElement("field.tfr", field) +
                "</tfr></value1>";
     };
-    const std::string settings = "<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>";
+    const std::string settings = "<domain>(0,0,0)(8,8,8)</domain><levels>2</levels><threads>2</threads>";
     const auto mean = [&](const Box& b) {
         double sum = 0.0;
         for (int z = b.lower[2]; z < b.upper[2]; ++z)
@@ -386,6 +388,14 @@ TEST(InitialValuesTest, TfrEntriesFillTheFirstScalarOfEachTreeKind)
         EXPECT_DOUBLE_EQ(brinkman.tree->resistivity[c.index], mean(c.box)) << toString(c.box);
     for (const LiveCell& c : plain.finest())
         EXPECT_DOUBLE_EQ(plain.tree->pressure[c.index], mean(c.box)) << toString(c.box);
+    std::uint64_t coarse = 0;
+    for (const LiveCell& c : liveCells(*brinkman.tree)) {
+        if (c.level >= brinkman.tree->minLevel && c.level < brinkman.tree->maxLevel) {
+            ++coarse;
+            EXPECT_NEAR(brinkman.tree->resistivity[c.index], mean(c.box), 1e-9) << c.level << " " << toString(c.box);
+        }
+    }
+    EXPECT_GT(coarse, 8u);
     ::testing::internal::CaptureStdout();
     EXPECT_THROW(loadInitialValues(*plain.tree, SettingsNode("input", entry("Resistivity"))), FatalError);
     ::testing::internal::GetCapturedStdout();
