@@ -11,6 +11,8 @@
 #include "generators/objectediting/commands/ShiftTadCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
@@ -343,13 +345,17 @@ TEST_F(ObjectEditCmdsTest, EditDomainRevoxelizesIntoTheNewDomain)
     SettingsMap map;
     Domain larger;
     larger.setByVoxelNumber(V(0, 0, 0), 30, 12, 14, 1.0, {false, false, false});
-    ConstituentMaterial pore;
-    pore.setPore();
-    larger.setMatrixMaterial(pore);
+    ConstituentMaterial matrix;
+    matrix.setManualSolid();
+    matrix.solidName = QStringLiteral("Resin");
+    larger.setMatrixMaterial(matrix);
     larger.write(map, Release2017, QStringLiteral("automatic"));
+    ASSERT_FALSE(core.getConstituentMaterial(0) == matrix);
     EditDomainCmd cmd;
     QString error;
     ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    // The domain's matrix material becomes material 0 of the structure.
+    EXPECT_TRUE(core.getConstituentMaterial(0) == matrix);
     EXPECT_EQ(core.getVG()->nx(), 30);
     EXPECT_EQ(core.getVG()->nz(), 14);
     EXPECT_EQ(core.getDomain()->getNX(), 30);
@@ -358,8 +364,29 @@ TEST_F(ObjectEditCmdsTest, EditDomainRevoxelizesIntoTheNewDomain)
     EXPECT_EQ(count(1), sphere);
     EXPECT_EQ(core.getTADState(), 0);
 
-    // The built-in block's zero domain is refused before anything is stored.
+    // A cancelled voxelization keeps structure, objects and domain, yet the
+    // matrix material is stored as material 0 all the same.
     const std::uint32_t hash = core.getStructureHash();
+    ConstituentMaterial pore;
+    pore.setPore();
+    Domain smaller;
+    smaller.setByVoxelNumber(V(0, 0, 0), 20, 12, 14, 1.0, {false, false, false});
+    smaller.setMatrixMaterial(pore);
+    SettingsMap cancelMap;
+    smaller.write(cancelMap, Release2017, QStringLiteral("automatic"));
+    EditDomainCmd cancelled;
+    ASSERT_TRUE(cancelled.readParameters(cancelMap) && cancelled.checkPreconditions());
+    {
+        const ProgressScope task(QStringLiteral("test"), 1);
+        ProgressData::instance().requestCancel();
+        EXPECT_FALSE(cancelled.run());
+    }
+    EXPECT_EQ(cancelled.getErrorMessage(), QStringLiteral("Cancelled."));
+    EXPECT_EQ(core.getStructureHash(), hash);
+    EXPECT_EQ(core.getDomain()->getNX(), 30);
+    EXPECT_TRUE(core.getConstituentMaterial(0) == pore);
+
+    // The built-in block's zero domain is refused before anything is stored.
     SettingsMap zero;
     zero.put(QStringLiteral("Domain:DomainMode"), QStringLiteral("VoxelNumber"));
     zero.put(QStringLiteral("Domain:NX"), 0);

@@ -443,6 +443,37 @@ TEST_F(WeaveDLG2Test, CountChangesKeepWhatFitsAndRepeatTheLastThread)
     EXPECT_EQ(dialog.weftShiftTable->rowCount(), 2);
 }
 
+// "Top to Bottom" puts the last weft thread in the top row without touching
+// the model; clicks there raise that thread's level and wrap from the
+// highest level to 0.
+TEST_F(WeaveDLG2Test, DiagramClicksCycleLevelsInEitherViewDirection)
+{
+    WeaveDLG2 dialog;
+    const std::vector<std::int32_t> before = dialog.weaveModel.weaveDiagram;
+    ASSERT_EQ(before.size(), 18u);
+    dialog.viewDirection->setCurrentIndex(0);
+    QTableWidget* table = dialog.diagramTable;
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "we,6");
+    EXPECT_EQ(table->item(0, 0)->text(), "2");
+    EXPECT_EQ(dialog.weaveModel.weaveDiagram, before);
+
+    const QPoint top = table->visualItemRect(table->item(0, 0)).center();
+    std::vector<std::int32_t> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, top);
+        seen.push_back(dialog.weaveModel.weaveDiagram[5]);
+    }
+    EXPECT_EQ(seen, (std::vector<std::int32_t>{0, 1, 2, 0}));
+    std::vector<std::int32_t> expected = before;
+    expected[5] = 0;
+    EXPECT_EQ(dialog.weaveModel.weaveDiagram, expected);
+
+    dialog.viewDirection->setCurrentIndex(1);
+    EXPECT_EQ(table->verticalHeaderItem(0)->text(), "we,1");
+    EXPECT_EQ(table->item(5, 0)->text(), "0");
+    EXPECT_EQ(dialog.weaveModel.weaveDiagram, expected);
+}
+
 TEST_F(WeaveDLG2Test, ThreadTypesInUseCannotBeRemoved)
 {
     WeaveDLG2 dialog;

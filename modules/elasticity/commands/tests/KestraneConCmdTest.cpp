@@ -114,6 +114,9 @@ TEST_F(KestraneConCmdTest, PreconditionsLookOnlyAtPresentMaterials)
         {"undefined absent", [](KestraneConCmd& c) { c.conductivities()[2].setState(PropertyState::NotDefined); }, ""},
         {"undefined present", [](KestraneConCmd& c) { c.conductivities()[1].setState(PropertyState::NotDefined); },
          "The conductivity of material 'Solid1' is not defined."},
+        {"temperature out of range",
+         [](KestraneConCmd& c) { c.conductivities()[1].setState(PropertyState::OutOfRange); },
+         "The temperature is out of the range for which the conductivity is defined for material 'Solid1'."},
         {"negative conductivity", [](KestraneConCmd& c) { c.conductivities()[1].setIsotropic(-1.0); },
          "Conductivity of Material 2: A negative conductivity is not allowed."},
     };
@@ -131,6 +134,29 @@ TEST_F(KestraneConCmdTest, PreconditionsLookOnlyAtPresentMaterials)
     }
     auto mpi = command("SolverData:Parallelization:Mode LOCAL_MPI\n");
     EXPECT_FALSE(mpi->checkParameters());
+}
+
+// A material of undefined type has no conductivity, whatever its block
+// holds; that stops a run only once the structure holds the material.
+TEST_F(KestraneConCmdTest, UndefinedMaterialStopsOnlyWhenPresent)
+{
+    SettingsMap written;
+    command()->writeParameters(written);
+    ASSERT_TRUE(written.contains(QStringLiteral("ConstituentMaterials:Material02:ThermalConductivity:Beta")));
+    written.put(QStringLiteral("ConstituentMaterials:Material02:Type"), QStringLiteral("Undefined"));
+    KestraneConCmd cmd;
+    written.resetPrefix();
+    cmd.readParameters(written);
+    EXPECT_EQ(cmd.materials()[2].materialType, 3);
+    EXPECT_EQ(cmd.conductivities()[2].state(), PropertyState::NotDefined);
+    EXPECT_EQ(cmd.conductivities()[2].unit(), QStringLiteral("W/(m K)"));
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+
+    VG* grid = TS::instance().getVG();
+    grid->set(3, 1, 1, 2);
+    grid->gatherStatistics();
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("The conductivity of material 'Undefined' is not defined."));
 }
 
 TEST_F(KestraneConCmdTest, RunStoresTheConductivityTensor)

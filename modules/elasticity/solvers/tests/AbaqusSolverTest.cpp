@@ -314,5 +314,34 @@ TEST_F(AbaqusSolverTest, FloatStrainsReadLikeDoublesAndNaNIsRefused)
             EXPECT_EQ(v, 0.0);
 }
 
+// An image before the strain on the node grid holds (Nx + 1) (Ny + 1)
+// (Nz + 1) points; the strain image is found whatever the case of its name
+// and of its grid.
+TEST_F(AbaqusSolverTest, StrainDataFollowTheImagesBeforeIt)
+{
+    for (int m = 0; m < 16; ++m)
+        solver.mechanicalProperties[m].setCurrent(isotropic(1.0, 0.3));
+    solver.displacement = 0.005;
+    std::string header = "TufVersion ZUR1\nNx 2\nNy 2\nNz 2\nNumberOfImages 2\n"
+                         "NamesOfImages Displacement,STRAIN\nEntriesOfImages 3,6\n"
+                         "Image1:Types float,float,float\nImage1:Grids node,node,node\n"
+                         "Image2:Types float,float,float,float,float,float\n"
+                         "Image2:Grids Center,center,center,center,center,center\n";
+    header.resize(8192, '\0');
+    // The displacement image is filled with a strain that must not be read.
+    std::vector<float> values(27 * 3, 0.5f);
+    for (int p = 0; p < 8; ++p) {
+        const float strain[6] = {0.01f, 0, 0, 0, 0, 0};
+        values.insert(values.end(), strain, strain + 6);
+    }
+    writeFile(folder / "fe_xx.zur",
+              header + std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(float)));
+    const ElaTensor t = solver.computeEffectiveTensor();
+    const double d = 1.3 * 0.4;
+    EXPECT_NEAR(t[0][0], 0.7 / d, 1e-6);
+    EXPECT_NEAR(t[0][1], 0.3 / d, 1e-6);
+    EXPECT_NEAR(t[0][3], 0.0, 1e-12);
+}
+
 }  // namespace
 }  // namespace tessaro

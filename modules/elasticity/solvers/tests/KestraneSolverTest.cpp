@@ -468,6 +468,16 @@ TEST_F(KestraneSolverTest, MaterialFileHasOneBlockPerMaterialId)
     EXPECT_DOUBLE_EQ(back.getDouble(QStringLiteral("Poisson2")), 0.25);
     for (int i = 0; i < 16; ++i)
         EXPECT_TRUE(back.contains(QStringLiteral("Type") + QString::number(i))) << i;
+    // Lines in the order written, each key in a field of 30 characters and
+    // one blank before the value; the isotropic block has three lines.
+    const std::string text = readFile(folder / "run.cff");
+    auto lead = [](const std::string& key) { return key + std::string(30 - key.size(), ' ') + " "; };
+    auto line = [&lead](const std::string& key, const std::string& value) { return lead(key) + value + "\n"; };
+    EXPECT_EQ(text.rfind(line("Materials", "16") + lead("Type0"), 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("\n" + line("Type2", "Isotropic") + line("Young2", "3.5") + line("Poisson2", "0.25") +
+                        lead("Type3")),
+              std::string::npos)
+        << text;
 }
 
 TEST_F(KestraneSolverTest, ConductivityMaterialFileHasOneHeatBlockPerMaterialId)

@@ -199,6 +199,25 @@ TEST(TransversalIsotropicLinearElasticMaterialTest, StiffnessOfTheFibreConstants
     EXPECT_FALSE(law->isIsotropic());
 }
 
+// A constant left out is reported, reads 0 and construction goes on: a
+// zero shear modulus makes the law soft, so its compliance means are zero.
+TEST(TransversalIsotropicLinearElasticMaterialTest, MissingConstantIsReportedAndReadsZero)
+{
+    OrientedGrid grid({1}, {{0, 0, 0}}, 2);
+    ::testing::internal::CaptureStderr();
+    TransversalIsotropicLinearElasticMaterial law(
+        "fibre", parameters(values({{"E1", "120"}, {"E2", "40"}, {"nu12", "0.28"}, {"nu23", "0.4"}})), 1,
+        grid.geometry.get(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Problem reading the parameter G12\n");
+    EXPECT_EQ(law.getCVoigt()(4, 4), 0.0);
+    EXPECT_TRUE(law.isSoft());
+    law.setOrientations(&grid.field);
+    law.initialize();
+    const FieldView none;
+    EXPECT_TRUE(law.getCVoigtInverseAverageEigenstrain(none, none).entries().isZero(0));
+    EXPECT_NEAR(law.getCVoigtAverageStress(none, none)(0, 0), 131.451, 5e-4);
+}
+
 // Each voxel's matrices are the reference turned as a fourth-order tensor
 // by Q = Rx(phi1) Rz(Phi) Rx(phi2), and compliance times stiffness is the
 // identity for every cached orientation.
