@@ -75,7 +75,9 @@ Grid randomGrid(int dimX, int dimY, int dimZ, int bits, int layout, unsigned see
 }
 
 // Walks the implicit tree from the root with the reader's rule and checks
-// that every derived range contains the true range of its box.
+// that every derived range contains the true range of its box and is that
+// range with its minimum rounded down to even and its maximum up to odd at
+// most.
 void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
 {
     const std::uint32_t even = k.valueMask - 1u;
@@ -100,6 +102,10 @@ void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
         g.trueRange(n.box, tlo, thi);
         ASSERT_LE(n.lo, tlo) << what << " slot " << n.slot;
         ASSERT_GE(n.hi, thi) << what << " slot " << n.slot;
+        // No looser than the rounding: minima lose at most bit 0, maxima
+        // gain at most bit 0.
+        ASSERT_GE(n.lo, tlo & even) << what << " slot " << n.slot;
+        ASSERT_LE(n.hi, thi | 1u) << what << " slot " << n.slot;
         SRRectGrid::Box lower;
         SRRectGrid::Box upper;
         if (!SRRectGrid::splitBox(n.box, lower, upper)) {
