@@ -1519,6 +1519,56 @@ TEST(SRRectGridTest, VolumeRowCompositesFrontToBackAndStopsAtTheEndOfItsPiece)
     g.colorCount = 0;
 }
 
+// Node values along x 0, 200, 50, 255, 100 with cell 1 masked out: the
+// cell after the masked one starts from its own front value (50), not from
+// the back value carried from cell 0 (200); cell 3 then carries cell 2's.
+TEST(SRRectGridTest, NodeValueVolumeInterpolatesTheFrontAgainAfterAMaskedCell)
+{
+    const std::uint32_t alongX[5] = {0, 200, 50, 255, 100};
+    std::vector<std::uint32_t> nodes(5 * 2 * 2);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = alongX[i % 5];
+    const std::vector<std::uint32_t> words = pack(nodes, 8);
+    SRRectGrid g(4, 1, 1);
+    ASSERT_TRUE(g.setValues(words.data(), 8, 2));
+    const std::vector<std::uint32_t> mask = pack({1, 0, 1, 1}, 1);
+    ASSERT_TRUE(g.setCellMask(mask.data(), 1));
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        for (float c : {float(k) / 7.0f, 0.0f, 1.0f - float(k) / 7.0f, 0.02f + 0.03f * float(k)})
+            table.push_back(c);
+    g.colorTable = table.data();
+    g.colorCount = 8;
+    g.updatePreintegrationTable();
+    g.updateRangeTables();
+
+    // Cells 0, 2 and 3 as (front, back) node values, each one unit long.
+    const float segments[3][2] = {{0, 200}, {50, 255}, {255, 100}};
+    float expected[4] = {0, 0, 0, 0};
+    for (const auto& s : segments) {
+        SRFloat1 rgba[4];
+        g.classifySegment(SRFloat1(s[0] / 255.0f), SRFloat1(s[1] / 255.0f), SRFloat1(g.invCellDiagonal), rgba);
+        const float w = (1.0f - expected[3]) * rgba[3].v;
+        const float next = expected[3] + w;
+        for (int ch = 0; ch < 3; ++ch)
+            expected[ch] = (expected[3] * expected[ch] + w * rgba[ch].v) / next;
+        expected[3] = next;
+    }
+    ASSERT_LT(expected[3], 0.99f);
+
+    const float forwardView[3] = {0, 0, -1};
+    const SRFloat1 o[3] = {-1.0f, 0.5f, 0.5f};
+    const SRFloat1 d[3] = {1.0f, 0.0f, 0.0f};
+    SRFloat1 tm = 1e3f;
+    SRFloat1 c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(g.traceRays(forwardView, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_NEAR(c[ch].v, expected[ch], 1e-6f) << "channel " << ch;
+    EXPECT_EQ(tm.v, 1e3f);
+    g.colorTable = nullptr;
+    g.colorCount = 0;
+}
+
 TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
 {
     SRRectGrid g(4, 4, 4);
