@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -243,6 +244,30 @@ TYPED_TEST(VoxelizeMeshTest, BandHoldsSignedDistanceAndKindOfTheNearestFeature)
         const std::size_t v = static_cast<std::size_t>(c.x + 6 * (c.y + 6 * c.z));
         EXPECT_NEAR(double(distance[v]), c.distance, 1e-6);
         EXPECT_EQ(kind[v], c.kind);
+    }
+}
+
+TEST(VoxelizeMeshTest, FaceHandledFirstKeepsAVoxelAtEqualDistance)
+{
+    // Two parallel faces, z = 0 and z = 2, both facing +z: the voxel point
+    // (1, 1, 1) lies 1 above the first and 1 below the second.
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(4, 0, 0), Vec3<double>(0, 4, 0)), -1);
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 2), Vec3<double>(4, 0, 2), Vec3<double>(0, 4, 2)), -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    ASSERT_EQ(mesh.faceCount(), 2u);
+    VG grid;
+    grid.resize(5, 5, 3);
+    const std::size_t v = 1 + 5 * (1 + 5 * 1);
+    for (const auto& [first, expected] : {std::pair{0, 1.0}, std::pair{1, -1.0}}) {
+        SCOPED_TRACE(first);
+        std::vector<double> distance(75, std::numeric_limits<double>::max());
+        std::vector<std::int8_t> kind(75, -1);
+        mesh.faceDistanceBand(first, grid, distance.data(), kind.data(), 1.0, Vec3<double>());
+        mesh.faceDistanceBand(1 - first, grid, distance.data(), kind.data(), 1.0, Vec3<double>());
+        EXPECT_EQ(distance[v], expected);
+        EXPECT_EQ(kind[v], 0);
     }
 }
 

@@ -75,7 +75,9 @@ Grid randomGrid(int dimX, int dimY, int dimZ, int bits, int layout, unsigned see
 }
 
 // Walks the implicit tree from the root with the reader's rule and checks
-// that every derived range contains the true range of its box.
+// that every derived range contains the true range of its box and is that
+// range with its minimum rounded down to even and its maximum up to odd at
+// most.
 void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
 {
     const std::uint32_t even = k.valueMask - 1u;
@@ -100,6 +102,10 @@ void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
         g.trueRange(n.box, tlo, thi);
         ASSERT_LE(n.lo, tlo) << what << " slot " << n.slot;
         ASSERT_GE(n.hi, thi) << what << " slot " << n.slot;
+        // No looser than the rounding: minima lose at most bit 0, maxima
+        // gain at most bit 0.
+        ASSERT_GE(n.lo, tlo & even) << what << " slot " << n.slot;
+        ASSERT_LE(n.hi, thi | 1u) << what << " slot " << n.slot;
         SRRectGrid::Box lower;
         SRRectGrid::Box upper;
         if (!SRRectGrid::splitBox(n.box, lower, upper)) {
@@ -1432,6 +1438,135 @@ TEST(SRRectGridTest, ConstantSlabCompositesToItsAnalyticOpacity)
         EXPECT_EQ(g.traceRays(forward, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
         EXPECT_EQ(c[3].v, 0.0f);
     }
+}
+
+// A row of 8 cells whose values pick table entries 0, 1, 2, 3, 4, 4, 5, 7:
+// rays along x composite them front to back, cell by cell, except that
+// cells 4 and 5 (one node, one colour) give one contribution over both.
+// The reference composites the table's entries over the same pieces.
+TEST(SRRectGridTest, VolumeRowCompositesFrontToBackAndStopsAtTheEndOfItsPiece)
+{
+    const std::vector<std::uint32_t> cellValues{10, 46, 82, 118, 140, 150, 190, 226};
+    const std::vector<std::uint32_t> words = pack(cellValues, 8);
+    SRRectGrid g(8, 1, 1);
+    ASSERT_TRUE(g.setValues(words.data(), 8, 1));
+    struct Piece
+    {
+        int entry;
+        float t0, t1;  // along a ray from x = -1 going +x
+    };
+    const std::vector<Piece> pieces{{0, 1, 2}, {1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 7}, {5, 7, 8}, {7, 8, 9}};
+    std::vector<float> table;
+    // Composites the pieces in the given order; the stop is the first
+    // piece after which the opacity exceeds 0.99.
+    const auto reference = [&](bool forward, float rgba[4], float& stop) {
+        for (int ch = 0; ch < 4; ++ch)
+            rgba[ch] = 0.0f;
+        stop = -1.0f;
+        for (std::size_t n = 0; n < pieces.size(); ++n) {
+            const Piece& p = pieces[forward ? n : pieces.size() - 1 - n];
+            const float* e = &table[4 * std::size_t(p.entry)];
+            // The ray caster's own (approximate) opacity correction.
+            const float alpha = correctOpacity(SRFloat1(e[3]), SRFloat1((p.t1 - p.t0) * g.invOpacityDistance)).v;
+            const float w = (1.0f - rgba[3]) * alpha;
+            const float next = rgba[3] + w;
+            for (int ch = 0; ch < 3; ++ch)
+                rgba[ch] = (rgba[3] * rgba[ch] + w * e[ch]) / next;
+            rgba[3] = next;
+            if (next > 0.99f) {
+                stop = forward ? p.t1 : 10.0f - p.t0;
+                return;
+            }
+        }
+    };
+    const auto setTable = [&](const std::vector<float>& alphas) {
+        table.clear();
+        for (int k = 0; k < 8; ++k)
+            for (float c : {float(k) / 7.0f, 1.0f - float(k) / 7.0f, 0.25f + 0.05f * float(k), alphas[std::size_t(k)]})
+                table.push_back(c);
+        g.colorTable = table.data();
+        g.colorCount = 8;
+        g.updatePreintegrationTable();
+        g.updateRangeTables();
+    };
+    const float forwardView[3] = {0, 0, -1};
+    for (const std::vector<float>& alphas :
+         {std::vector<float>(8, 0.1f), std::vector<float>{0.3f, 0.3f, 0.3f, 0.3f, 0.95f, 0.2f, 0.2f, 0.2f}})
+        for (bool forward : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "alpha of entry 4 " << alphas[4] << (forward ? ", +x" : ", -x"));
+            setTable(alphas);
+            float expected[4];
+            float stop = 0.0f;
+            reference(forward, expected, stop);
+            const SRFloat1 o[3] = {forward ? -1.0f : 9.0f, 0.5f, 0.5f};
+            const SRFloat1 d[3] = {forward ? 1.0f : -1.0f, 0.0f, 0.0f};
+            SRFloat1 tm = 1e3f;
+            SRFloat1 c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const SRFloat1 hit =
+                g.traceRays(forwardView, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr));
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_NEAR(c[ch].v, expected[ch], 1e-5f) << "channel " << ch;
+            EXPECT_EQ(hit.bits() != 0, stop > 0.0f);
+            EXPECT_EQ(tm.v, stop > 0.0f ? stop : 1e3f);
+        }
+    // The case above that stops does so at the end of the node over cells
+    // 4 and 5 (t = 7), where cell 4 alone would already have been enough.
+    float expected[4];
+    float stop = 0.0f;
+    reference(true, expected, stop);
+    EXPECT_EQ(stop, 7.0f);
+    g.colorTable = nullptr;
+    g.colorCount = 0;
+}
+
+// Node values along x 0, 200, 50, 255, 100 with cell 1 masked out: the
+// cell after the masked one starts from its own front value (50), not from
+// the back value carried from cell 0 (200); cell 3 then carries cell 2's.
+TEST(SRRectGridTest, NodeValueVolumeInterpolatesTheFrontAgainAfterAMaskedCell)
+{
+    const std::uint32_t alongX[5] = {0, 200, 50, 255, 100};
+    std::vector<std::uint32_t> nodes(5 * 2 * 2);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = alongX[i % 5];
+    const std::vector<std::uint32_t> words = pack(nodes, 8);
+    SRRectGrid g(4, 1, 1);
+    ASSERT_TRUE(g.setValues(words.data(), 8, 2));
+    const std::vector<std::uint32_t> mask = pack({1, 0, 1, 1}, 1);
+    ASSERT_TRUE(g.setCellMask(mask.data(), 1));
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        for (float c : {float(k) / 7.0f, 0.0f, 1.0f - float(k) / 7.0f, 0.02f + 0.03f * float(k)})
+            table.push_back(c);
+    g.colorTable = table.data();
+    g.colorCount = 8;
+    g.updatePreintegrationTable();
+    g.updateRangeTables();
+
+    // Cells 0, 2 and 3 as (front, back) node values, each one unit long.
+    const float segments[3][2] = {{0, 200}, {50, 255}, {255, 100}};
+    float expected[4] = {0, 0, 0, 0};
+    for (const auto& s : segments) {
+        SRFloat1 rgba[4];
+        g.classifySegment(SRFloat1(s[0] / 255.0f), SRFloat1(s[1] / 255.0f), SRFloat1(g.invCellDiagonal), rgba);
+        const float w = (1.0f - expected[3]) * rgba[3].v;
+        const float next = expected[3] + w;
+        for (int ch = 0; ch < 3; ++ch)
+            expected[ch] = (expected[3] * expected[ch] + w * rgba[ch].v) / next;
+        expected[3] = next;
+    }
+    ASSERT_LT(expected[3], 0.99f);
+
+    const float forwardView[3] = {0, 0, -1};
+    const SRFloat1 o[3] = {-1.0f, 0.5f, 0.5f};
+    const SRFloat1 d[3] = {1.0f, 0.0f, 0.0f};
+    SRFloat1 tm = 1e3f;
+    SRFloat1 c[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    EXPECT_EQ(g.traceRays(forwardView, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
+    for (int ch = 0; ch < 4; ++ch)
+        EXPECT_NEAR(c[ch].v, expected[ch], 1e-6f) << "channel " << ch;
+    EXPECT_EQ(tm.v, 1e3f);
+    g.colorTable = nullptr;
+    g.colorCount = 0;
 }
 
 TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)

@@ -866,6 +866,32 @@ TEST_F(MovieTest, ParticleMovieWithoutAFramePerBatchIsRefused)
     }
 }
 
+// A movie in another folder, its name with two dots: the frame macro and
+// the images stay in the working (project) folder under the name without
+// the last extension; the movie goes where it was chosen. 25 frames over
+// 10 batches give 2 frames per batch, frame 3 at the middle of batch 1's
+// span and frame 4 at its start.
+TEST_F(MovieTest, MovieElsewhereKeepsItsFramesInTheProjectFolder)
+{
+    loadBatches(10);
+    ASSERT_TRUE(QDir().mkpath(project + "/out"));
+    VideoDialog dialog(&window);
+    FrameCountAnswer prompt{25, {}};
+    prompt.run([&] { dialog.createParticleVideo(project + "/out/my.clip.mp4", false); });
+    EXPECT_TRUE(QFileInfo::exists(project + "/my.clip_frame.inc"));
+    EXPECT_TRUE(QFileInfo(project + "/my.clip_images").isDir());
+    EXPECT_EQ(encodedFrames("my.clip"), 25);
+    EXPECT_EQ(bytes(project + "/out/my.clip.mp4"), "video");
+    EXPECT_EQ(views.appliedValues("RendererData:Particles:Batch"),
+              QStringList({"0", "0", "0", "1", "1", "2", "2", "2", "3", "3", "4", "4", "4", "5", "5", "6", "6", "6",
+                           "7", "7", "8", "8", "8", "9", "9"}));
+    const QStringList times = views.appliedValues("RendererData:Particles:Time");
+    ASSERT_EQ(times.size(), 25);
+    EXPECT_EQ(times[3], "12.0000000");
+    EXPECT_EQ(times[4], "10.0000000");
+    EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(project));
+}
+
 TEST_F(MovieTest, StreamletMovieAdvancesTheFrameAndGivesTheFlagBack)
 {
     VideoDialog dialog(&window);

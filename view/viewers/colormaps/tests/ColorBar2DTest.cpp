@@ -76,6 +76,44 @@ TEST(ColorBar2DTest, NewMapOrFieldTellsTheHostAndTheBarShowsTheNewColours)
     EXPECT_EQ(host.count(), 1);
 }
 
+// The length is the attached side (width above or below the slice, height
+// plus extra height beside it) times Stretch, rounded down to a multiple of
+// 32 and at least 32; only a new length announces and redraws the strip.
+TEST(ColorBar2DTest, LengthFollowsTheAttachedSideInWholeBlocks)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readTwoColours(settings, "0,0,0", "255,255,255");
+    ColorBar2D bar(&settings, nullptr, 32);
+    struct Case
+    {
+        int width, height, extra, align;
+        float stretch;
+        int length;
+    };
+    const Case cases[] = {
+        {700, 300, 0, 2, 0.4f, 256},
+        {70, 300, 0, 2, 0.4f, 32},
+        {100, 500, 100, 0, 0.4f, 224},
+        {100, 500, 100, 3, 1.0f, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        bar.align.set(c.align);
+        bar.stretch.set(c.stretch);
+        bar.updateColorBarSize(c.width, c.height, c.extra);
+        EXPECT_EQ(bar.length(), c.length);
+        bar.image();
+        const QRect strip = bar.stripRect();
+        EXPECT_EQ(c.align >= 2 ? strip.width() : strip.height(), c.length);
+    }
+    QSignalSpy host(&bar, qOverload<>(&VarBase::changed));
+    bar.updateColorBarSize(100, 40, 0);
+    EXPECT_EQ(host.count(), 0) << "the length stayed 96";
+    bar.updateColorBarSize(128, 40, 0);
+    EXPECT_EQ(host.count(), 1);
+    EXPECT_EQ(bar.length(), 128);
+}
+
 // The tick labels (and the title) are drawn at the 3D bar's TextSize, the
 // range texts at the bar's own; without a handed-over size both are the own.
 TEST(ColorBar2DTest, ScaleTakesTheHandedOverTextSizeAndTheRangeItsOwn)

@@ -17,6 +17,7 @@
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLWidget.h"
 #include "view/view3d/Renderer3D.h"
+#include "view/viewers/raycast/RcIsovalueKernel.h"
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/RcVGKernel.h"
 #include "view/viewers/raycast/RcVGMultiSmoothKernel.h"
@@ -552,6 +553,41 @@ TEST_F(RcKernelsTest, ScalarKernelColourMapStartsStoredAndRoundTrips)
     const TVFColorSettings& cloned = static_cast<RcScalarKernelState&>(*copy).colorSettings();
     EXPECT_EQ(cloned.opacityPoints()[0].position, 0.25f);
     EXPECT_EQ(cloned.alphas(), front.alphas());
+}
+
+TEST_F(RcKernelsTest, IsovalueKernelStartsAtGreaterEqualAndItsIndexFollowsTheText)
+{
+    RcIsovalueKernel kernel(QStringLiteral("Iso"));
+    kernel.shown().set(true);
+    SettingsMap written;
+    kernel.write(written);
+    EXPECT_EQ(written.getString(QStringLiteral("Iso:ClipMode")), QStringLiteral("GREATER_EQUAL"));
+    EXPECT_EQ(written.getDouble(QStringLiteral("Iso:Isovalue")), 0.0);
+
+    // A group without the key empties the text.
+    kernel.clipMode.set(QStringLiteral("SMALLER_EQUAL"));
+    ASSERT_EQ(kernel.clipMode.index(), 1);
+    SettingsMap lacking;
+    lacking.put(QStringLiteral("IsoShown"), true);
+    lacking.put(QStringLiteral("Iso:Isovalue"), 2.0);
+    kernel.read(lacking, 5);
+    EXPECT_EQ(kernel.clipMode.value(), QString());
+    EXPECT_EQ(kernel.clipMode.index(), -1);
+    EXPECT_EQ(kernel.isovalue.value(), 2.0);
+
+    kernel.clipMode.set(QStringLiteral("EQUAL"));
+    const std::unique_ptr<VarBase> copy(kernel.clipMode.clone());
+    const auto& cloned = static_cast<const VarEnum&>(*copy);
+    EXPECT_EQ(cloned.name(), QStringLiteral("ClipMode"));
+    EXPECT_EQ(cloned.index(), 2);
+    EXPECT_EQ(cloned.texts(), RcIsovalueKernel::clipModeTexts());
+
+    // Not ready, it still tells the renderer to rebuild.
+    ASSERT_FALSE(kernel.isReady());
+    QSignalSpy invalid(&kernel, &RcKernel::invalid);
+    kernel.invalidate();
+    EXPECT_EQ(invalid.count(), 1);
+    EXPECT_FALSE(kernel.isReady());
 }
 
 TEST_F(RcKernelsTest, KernelStatesRoundTripThroughTheirKeys)
