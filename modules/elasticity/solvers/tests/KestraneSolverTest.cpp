@@ -122,6 +122,14 @@ TEST_F(KestraneSolverTest, LoadBlockFollowsLoadTypeDeformationAndTimeSteps)
          {0}, "Constant", "2,0,0,0,1,0,0,0,1", "0", true},
         {"temperature only", "Path", "Small", "ComplexLoad", "Free", "Z", "OneStep", {{0, 0, 0, 0, 0, 0}}, {1},
          {3}, "Constant", "0,0,0,0,0,0", "3", true},
+        // Uniaxial: a free path keeps only the unit stretch of its direction,
+        // a confined force adds it to the two other directions.
+        {"free uniaxial series", "Path", "Large", "Uniaxial", "Free", "Y", "TimeSeries",
+         {{0, 1, 0, 0, 0, 0, 0, 0, 0}}, {1}, {0}, "LinearInterpolation",
+         "0,0,0,0,0,1,0,0,0,0;1,0,0,0,0,1.01,0,0,0,0", "0,0;1,0", true},
+        {"confined uniaxial series", "Force", "Large", "Uniaxial", "Confined", "Y", "TimeSeries",
+         {{2, 0, 0, 0, 0, 0, 0, 0, 0}}, {1}, {0}, "LinearInterpolation",
+         "0,1,0,0,0,0,0,0,0,1;1,3,0,0,0,0,0,0,0,1", "0,0;1,0", true},
         // Shear XY of 1 % lands in the row-order entry XY (index 1).
         {"large shear", "Path", "Large", "ComplexLoad", "Free", "Z", "OneStep", {{0, 0, 0, 0, 0, 1, 0, 0, 0}}, {1},
          {0}, "Constant", "1,0.01,0,0,1,0,0,0,1", "0", true},

@@ -190,6 +190,24 @@ TEST(NonlinearLawRanges, UnsymmetricTangentGivesItsOwnEigenvalues)
     EXPECT_NEAR(hi, 1.0, 1e-12);
 }
 
+// A soft law has no compliance to average: the inverse means are zero
+// instead of the inverse of a zero tangent, while the ranges still run.
+TEST(NonlinearLawRanges, SoftLawSkipsOnlyTheInverseMeans)
+{
+    auto geometry = testing::makeGeometry(2, 1, 1, {1, 1});
+    CubicNonlinear law(0.0, 0.0, geometry.get(), 5, 1e-6);
+    law.initInternalVariablesStress({});
+    for (Index x = 0; x < 2; ++x)
+        law.initializeInternalVariablesStress(0, x, 0, 0);
+    const FieldView none;
+    EXPECT_EQ(law.getCVoigtInverseAveragePolarization(none, none).entries(), VoigtMatrix::Entries::Zero().eval());
+    EXPECT_EQ(law.getCVoigtInverseAverageEigenstrain(none, none).entries(), VoigtMatrix::Entries::Zero().eval());
+    double lo = 1, hi = 1;
+    law.getMinMaxEigenvaluePolarisation(none, none, lo, hi);
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_EQ(hi, 0.0);
+}
+
 TEST_F(NonlinearLawTest, IterationLimits)
 {
     VoigtVector s;
