@@ -134,6 +134,31 @@ TEST(GeometryAnalysisTest, ACellSolidThroughoutGetsOnlyItsSizeSplits)
     }
 }
 
+// The partition rule halves a cell only along its longest axes, and only
+// where they are longer than one block edge.
+TEST(GeometryAnalysisTest, PartitionRuleSplitsTheLongestAxesAboveTheBlockEdge)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain>");
+    const struct {
+        const char* box;
+        std::int16_t edge;
+        std::uint32_t axes;
+    } cases[] = {{"(0,0,0)(8,8,4)", 4, 3}, {"(0,0,0)(8,8,4)", 2, 3}, {"(0,0,0)(4,4,4)", 4, 0},
+                 {"(4,0,8)(8,2,16)", 2, 4}, {"(0,0,0)(8,8,8)", 4, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.box) + " edge " + std::to_string(c.edge));
+        detail::PartitionRule rule;
+        for (auto& e : rule.edge) {
+            e = c.edge;
+        }
+        PlacedBoxCellRef<std::uint32_t> cell;
+        cell.box = fromString<Box>(c.box);
+        std::uint32_t result = 99;
+        detail::PartitionRule::request<NarrowTree>(&rule, result, *tree, SweepItemContext{}, cell);
+        EXPECT_EQ(result, c.axes);
+    }
+}
+
 // The largest cell edge is 2^(6 - max_cell_size); "regular" refines every
 // cell in the domain to voxels whatever the geometry.
 TEST(GeometryAnalysisTest, CellSizeLimitAndRegularGrid)
