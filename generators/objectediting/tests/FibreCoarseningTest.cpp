@@ -4,11 +4,14 @@
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
+#include "structure/fibres/RectangularFiberProfile.h"
 #include "structure/objects/SphereTAD.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace tessaro {
 namespace {
@@ -72,6 +75,35 @@ TEST(FibreCoarsening, MergesTheJointsEveryCriterionInForceLetsGo)
     };
     for (const auto& c : cases)
         EXPECT_EQ(segmentsAfter(c.make(), c.settings), c.segments) << c.name;
+}
+
+// Two collinear segments along x whose rectangular cross-section twists by 30
+// degrees about the axis from the first segment's start to the second's end.
+std::unique_ptr<GeneralFiberTAD> twisted()
+{
+    const double a = std::numbers::pi / 6;
+    const V up(0, 1, 0), turned(0, std::cos(a), std::sin(a));
+    auto f = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<RectangularFiberProfile>(0.4, 0.8, up));
+    f->addSegment(V(1, 5, 5), V(4, 5, 5), std::make_unique<RectangularFiberProfile>(0.4, 0.8, 0.4, 0.8, up, up));
+    f->addSegment(V(4, 5, 5), V(7, 5, 5),
+                  std::make_unique<RectangularFiberProfile>(0.4, 0.8, 0.4, 0.8, up, turned));
+    return f;
+}
+
+TEST(FibreCoarsening, TwistOfOrientedProfilesKeepsJointsAtOrAboveTheThreshold)
+{
+    EXPECT_EQ(segmentsAfter(twisted(), {false, false, true, 0, 0, 29}), 2);
+    EXPECT_EQ(segmentsAfter(twisted(), {false, false, true, 0, 0, 31}), 1);
+
+    // The merged segment turns from the first start orientation to the last end one.
+    auto fibre = twisted();
+    ASSERT_TRUE(fibre->coarsen(0, 0, 31, false, false, true));
+    ASSERT_EQ(fibre->numberOfSegments(), 1);
+    const FiberProfile& profile = fibre->segment(0).profile();
+    EXPECT_NEAR(profile.perpendicular1().y, 1.0, 1e-12);
+    EXPECT_NEAR(profile.perpendicular2().y, std::cos(std::numbers::pi / 6), 1e-12);
+    EXPECT_NEAR(profile.perpendicular2().z, 0.5, 1e-12);
+    EXPECT_DOUBLE_EQ(fibre->segment(0).getEndPoint().x, 7.0);
 }
 
 TEST(FibreCoarsening, KeepsTheCourseAndLeavesOtherObjects)

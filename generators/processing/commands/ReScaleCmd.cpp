@@ -134,9 +134,10 @@ bool ReScaleCmd::run()
         break;
     }
     case Round:
-        // One doubling; a cancel leaves the structure as it was.
+        // One doubling. A cancel leaves the structure, its voxel length and
+        // its objects as they were, and the command still succeeds.
         if (!VGOperations(true).refine(vg, 2))
-            throw CmdCancelled(QStringLiteral("Cancelled."));
+            return true;
         newH = 0.5 * h;
         break;
     default:

@@ -116,6 +116,20 @@ TEST_F(CanceloCylinderCmdTest, DefaultGridHoldsTwentyFiveCrossSections)
     EXPECT_NEAR(solidFraction(), hexagon, 0.005 * hexagon);
 }
 
+// Radius 40 um on the default 40 um grid: the axes at x = -40 um of rows 0, 2
+// and 4 lie exactly one radius outside the box and are skipped, leaving rows
+// of 6, 7, 6, 7, 6 and 7 cylinders.
+TEST_F(CanceloCylinderCmdTest, AxesExactlyOneRadiusOutsideAreSkipped)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("Diameter"), 8e-05);
+    map.put(QStringLiteral("LengthZ"), 2e-06);
+    CanceloCylinderCmd cmd;
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 39u);
+}
+
 TEST_F(CanceloCylinderCmdTest, RefusalsBeforeTheRun)
 {
     const struct

@@ -324,6 +324,18 @@ TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
     EXPECT_EQ(vg.get(2, 0, 0), 0);
 }
 
+TEST(LayerCmdsTest, CancelledRoundRescaleSucceedsAndChangesNothing)
+{
+    putMatchingSphere();
+    const Voxels before = currentVoxels();
+    ReScaleCmd round;
+    EXPECT_EQ(runCancelled(round, QStringLiteral("RescaleMode ROUND\n")), QString());
+    EXPECT_EQ(currentVoxels(), before);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1e-6);
+    EXPECT_EQ(TS::instance().getTADObjects().size(), 1u);
+    EXPECT_EQ(TS::instance().getTADState(), 0);
+}
+
 TEST(LayerCmdsTest, RescaledObjectsKeepTheirPlaceInTheUnchangedBox)
 {
     // STRICT 2 and SHRINK keep the physical extent (n s voxels of h / s), so
