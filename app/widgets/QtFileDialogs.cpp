@@ -60,6 +60,9 @@ public:
                        const QString& startFolder) override
     {
         QString selected = startFilter(key, filter);
+        // A dialog with a start folder of its own still forgets the files of
+        // an earlier project, so that the one chosen here is kept.
+        checkProjectFolder();
         const QString start = startFolder.isEmpty() ? startPath(key) : startFolder;
         QString path = QFileDialog::getOpenFileName(ownerOf(parent), QStringLiteral("Select File"), start, filter,
                                                     &selected, QFileDialog::DontResolveSymlinks);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTimer>
@@ -103,6 +104,47 @@ TEST_F(FileDialogsTest, SaveNameGetsTheExtensionOfTheSelectedFilter)
     selectSaveFileName("A", filter);
     EXPECT_EQ(seen.directory, project + "/sub");
     useRelativeMacroPaths = false;
+}
+
+// Files chosen before a project change are forgotten, also when the first
+// dialog after the change starts in a folder of its own; filters stay.
+TEST_F(FileDialogsTest, ProjectChangeForgetsFilesButKeepsEachKeysFilter)
+{
+    const QString filter = "Text (*.txt);;Data (*.dat)";
+    const QString other = project + "_other";
+    QDir().mkpath(other + "/sub");
+    // The open dialog accepts only files that exist.
+    for (const QString& name : {project + "/sub/b.dat", other + "/sub/c.dat"}) {
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    DialogAnswer seen;
+    int index = -1;
+
+    answerNextDialog(QString(), seen);
+    setRememberedFilter("P", "Data (*.dat)");
+    EXPECT_TRUE(selectFile("P", filter, &index).isNull());
+    EXPECT_EQ(index, 1);
+    answerNextDialog(project + "/sub/a.txt", seen);
+    selectSaveFileName("Q", filter);
+    answerNextDialog(project + "/sub/b.dat", seen);
+    selectFile("P", filter);
+
+    setProjectFolder(other);
+    answerNextDialog(other + "/sub/c.dat", seen);
+    selectFile("R", filter, nullptr, nullptr, other + "/sub");
+    EXPECT_EQ(seen.directory, other + "/sub");
+
+    for (const char* key : {"P", "Q"}) {
+        answerNextDialog(QString(), seen);
+        selectFile(key, filter, &index);
+        EXPECT_EQ(seen.directory, other) << key;
+        EXPECT_EQ(seen.filter, *key == 'P' ? "Data (*.dat)" : "Text (*.txt)") << key;
+    }
+    // The file chosen under the new project folder is still remembered.
+    answerNextDialog(QString(), seen);
+    selectFile("R", filter);
+    EXPECT_EQ(seen.directory, other + "/sub");
 }
 
 TEST_F(FileDialogsTest, RememberedFilterIsSetAheadOfTheChooser)

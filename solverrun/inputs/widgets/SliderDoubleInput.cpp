@@ -16,9 +16,9 @@ SliderDoubleInput::SliderDoubleInput(InputGroup* group, const QString& labelText
 {
     label = new QLabel(labelText);
     label->setToolTip(toolTip);
-    auto* validator = new QDoubleValidator(minimum, maximum, 5, this);
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    setValidator(validator);
+    // Scientific notation (the default) accepts the exponent form that a
+    // small stored value is shown in.
+    setValidator(new QDoubleValidator(minimum, maximum, 5, this));
     setToolTip(toolTip);
     setAlignment(Qt::AlignRight);
 

@@ -192,6 +192,21 @@ TEST_F(RelaxationInputTest, OutOfRangeTextFailsTheCheckAndWritesTheSlider)
     EXPECT_DOUBLE_EQ(map.getDouble("RelaxationVelocity"), 0.7);
 }
 
+// A small stored factor is shown in exponent form; it is still in range and
+// must be kept, not replaced by the slider's hundredths.
+TEST_F(RelaxationInputTest, StoredValueShownWithAnExponentPassesAndIsWrittenBack)
+{
+    SettingsMap map;
+    map.put("RelaxationVelocity", 5e-05);
+    input->read(map);
+    ASSERT_EQ(input->text(), "5e-05");
+    QString message;
+    EXPECT_TRUE(input->check(message)) << message.toStdString();
+    SettingsMap written;
+    input->write(written);
+    EXPECT_DOUBLE_EQ(written.getDouble("RelaxationVelocity"), 5e-05);
+}
+
 TEST(SliderDoubleInputTest, FreesItsPartsWhenNeverLaidOut)
 {
     // Run under the sanitizers this shows neither a leak nor a double free.
