@@ -4,7 +4,13 @@
 #include "gui/mainwindow/MemoryState.h"
 #include "structure/grid/VG.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -39,8 +45,63 @@ TEST_F(StatusBoxTest, FollowsTheStructureWithCountsFactorsAndHash)
     emit TS::instance().GeometryChanged();
     EXPECT_EQ(box.domainValue->text(), "256x81x1");
     EXPECT_EQ(box.domainValue->toolTip(), "nx = 2x2x2x2x2x2x2x2\nny = 3x3x3x3\nnz = 1");
-    EXPECT_TRUE(box.voxelValue->text().contains("2")) << box.voxelValue->text().toStdString();
+    EXPECT_EQ(box.voxelValue->text(), QString::fromUtf8("2 \u00b5m"));
+    // The first two copies lose their unit, the last keeps it.
+    EXPECT_EQ(box.boxelsValue->text(), QString::fromUtf8("2 x2 x2 \u00b5m"));
     EXPECT_EQ(box.idValue->text(), QString::number(static_cast<std::int32_t>(TS::instance().getStructureHash())));
+}
+
+TEST_F(StatusBoxTest, DotFollowsTheObjectSignalAloneAndKeepsTheOtherLabels)
+{
+    TS::instance().deleteVG();
+    StatusBox box;
+    const QString domain = box.domainValue->text();
+    auto centre = [&box] {
+        const QImage image = box.tadDot->pixmap().toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2 + 1);
+    };
+    TS::instance().setTADState(0);
+    EXPECT_EQ(centre(), QColor(0, 200, 0));
+    EXPECT_EQ(box.domainValue->text(), domain);
+    TS::instance().setTADState(2);
+    EXPECT_EQ(centre(), QColor(200, 0, 0));
+    TS::instance().setTADState(1);
+    EXPECT_EQ(centre(), QColor(220, 220, 0));
+    TS::instance().setTADState(2);
+}
+
+// The title of the modal dialog a press at the centre of `target` opens, or
+// "" when none opens; an opened dialog is closed at once.
+QString dialogOfPress(StatusBox& box, QWidget* target, Qt::MouseButton button)
+{
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            title = modal->windowTitle();
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+        }
+    });
+    QTest::mousePress(&box, button, Qt::NoModifier, target->geometry().center());
+    QApplication::processEvents();
+    return title;
+}
+
+TEST_F(StatusBoxTest, PressOnTheVoxelLengthOpensItsDialogWithAnyButton)
+{
+    StatusBox box;
+    box.resize(400, 200);
+    box.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogOfPress(box, box.voxelValue, Qt::RightButton), "Reset Voxel Length");
+    EXPECT_EQ(dialogOfPress(box, box.voxelValue, Qt::LeftButton), "Reset Voxel Length");
+    QLabel* caption = nullptr;
+    for (QLabel* label : box.findChildren<QLabel*>())
+        if (label->text() == "Voxel:")
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(dialogOfPress(box, caption, Qt::LeftButton), "");
+    EXPECT_EQ(dialogOfPress(box, box.memoryState, Qt::LeftButton), "");
 }
 
 TEST_F(StatusBoxTest, LongFoldersKeepTheirLast35Characters)

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/settings/SettingsMap.h"
 #include "structure/grid/VG.h"
 #include "view/overlays/ArrowRendererState.h"
 #include "view/state/ColorOptions.h"
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -273,6 +275,23 @@ TEST_F(EMSliceRendererTest, GeometryChangeDropsTheEncoding)
     makeRandomStructure(4, 4, 9);
     EXPECT_FALSE(r.isBuilt());
     EXPECT_EQ(fill(r, 2, 2), reference(2, 2, 4, 256.0));
+}
+
+TEST_F(EMSliceRendererTest, OlderSettingsKeepTheirDepthAndResetTheDecay)
+{
+    SettingsMap map;
+    map.put(QStringLiteral("StructureShown"), true);
+    map.put(QStringLiteral("Structure:Depth"), 7);
+    map.put(QStringLiteral("Structure:Decay"), 10.0);
+    for (const auto& [version, decay] : {std::pair{3, 256.0}, std::pair{4, 10.0}}) {
+        EMSliceRendererState state;
+        state.shown().set(false);
+        state.decay.set(50.0);
+        state.read(map, version);
+        EXPECT_TRUE(state.isShown()) << version;
+        EXPECT_EQ(state.depth.value(), 7) << version;
+        EXPECT_EQ(state.decay.value(), decay) << version;
+    }
 }
 
 }  // namespace

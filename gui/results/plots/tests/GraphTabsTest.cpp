@@ -222,6 +222,29 @@ TEST(VolumeHistoVTabTest, StoredMinMaxModeOpensTheEditorInFixedRange)
     expectCurveNear(tab.graph()->curve(0), {{0, 0}, {0, 0.75}, {4, 0.75}, {4, 0.25}, {8, 0.25}, {8, 0}});
 }
 
+TEST(VolumeHistoVTabTest, DiameterAxisBinsSphereDiametersAndTooFewBoundariesChangeNothing)
+{
+    // Spheres of diameter 1, 2 and 3.
+    const double k = M_PI / 6.0;
+    const QString volumes = QStringLiteral("PoreVolume %1,%2,%3\n")
+                                .arg(k, 0, 'g', 17)
+                                .arg(8 * k, 0, 'g', 17)
+                                .arg(27 * k, 0, 'g', 17);
+    VolumeHistoVTab tab(
+        pageOf("Lacuvar:WaterShed", volumes, "Histogram:HistogramXAxis Diameter\nHistogram:NumberOfBins 2\n"));
+    const Curve diameters = {{1, 0}, {1, 2.0 / 3}, {2.0015, 2.0 / 3}, {2.0015, 1.0 / 3}, {3.003, 1.0 / 3}, {3.003, 0}};
+    expectCurveNear(tab.graph()->curve(0), diameters);
+
+    tab.options()->setMode(2);
+    tab.options()->setThresholds({1.0});
+    tab.createGraph();
+    expectCurveNear(tab.graph()->curve(0), diameters);
+    tab.options()->setThresholds({0.0, 2.5, 4.0});
+    tab.createGraph();
+    expectCurveNear(tab.graph()->curve(0),
+                    {{0, 0}, {0, 2.0 / 3}, {2.5, 2.0 / 3}, {2.5, 1.0 / 3}, {4, 1.0 / 3}, {4, 0}});
+}
+
 TEST(AreaHistoVTabTest, EqualListsGiveAGraphOtherwiseALabel)
 {
     AreaHistoVTab equal(pageOf("Substrel:AnalyzeObjects", "ContactAreas 1,2\nNumberOfContacts 5,6\n"));

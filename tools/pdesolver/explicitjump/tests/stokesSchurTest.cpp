@@ -1,5 +1,6 @@
 #include "tools/pdesolver/explicitjump/stokesSchur.h"
 
+#include "core/TSTufLib/StringMap.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/testsupport/ProgramBoundary.h"
 #include "core/testsupport/TestDir.h"
@@ -1094,6 +1095,49 @@ TEST(stokesSchurTest, MemoryAboveTheLimitEndsTheRunWithExitCodeZero)
 
 // The flow axis is the last whose scaled force f = F / nu passes 1e-13: with
 // nu near 9 a y force of 5e-13 scales to 5.6e-14 and leaves the flow along x.
+// Scales of a stored field: U0 = sqrt(dP / F / rho / n) (or the mean
+// velocity), 1/Re = mu / U0 / h / rho; stored factors outrank both rules.
+TEST(stokesSchurTest, RestartScaleFactorsFollowTheHeaderAndTheMeanVelocity)
+{
+    struct Case
+    {
+        const char* name;
+        int storedKeys; // 0 none, 1 the pressure key only, 2 both
+        bool meanGiven;
+        int mirror;
+        double pressure, velocity, u0;
+    };
+    // dP = 2 Pa, F = 0.5 on an axis of 4 voxels, rho = 1000: U0 = sqrt(1e-3).
+    const double u0 = std::sqrt(2.0 / 0.5 / 1000.0 / 4.0);
+    const Case cases[] = {
+        {"stored keys", 2, true, 1, 3.0, 7.0, 0.25},
+        {"plain", 0, false, 0, 1.0, u0, u0},
+        {"one stored key only", 1, false, 0, 1.0, u0, u0},
+        {"mean velocity", 0, true, 0, 3.0 / 2.0, 0.25 * 1.5, 0.25},
+        {"mean velocity mirrored", 1, true, 2, 3.0, 0.25 * 3.0, 0.25},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StokesSchurSetup setup = setupOf(1);
+        setup.pressureDifference = 2.0;
+        setup.meanVelocity = 0.25;
+        setup.meanVelocityGiven = c.meanGiven;
+        stokesSchur op(setup, std::array<std::uint64_t, 3>{2, 4, 3});
+        op.flowAxis = 1;
+        op.bodyForce = {0.0, 0.5, 0.0};
+        op.mirrorAxis = c.mirror;
+        StringMap header;
+        if (c.storedKeys >= 1)
+            header.put("Info:ScaleFactorPressure", "3");
+        if (c.storedKeys == 2)
+            header.put("Info:ScaleFactorVelocity", "7");
+        const std::array<double, 3> f = op.restartScaleFactors(header, 3.0);
+        EXPECT_NEAR(f[0], c.pressure, 1e-15);
+        EXPECT_NEAR(f[1], c.velocity, 1e-15);
+        EXPECT_NEAR(f[2], 1e-3 / c.u0 / 1e-6 / 1000.0, 1e-9 / c.u0);
+    }
+}
+
 TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
 {
     const auto s = obstacle("axis");
