@@ -6,7 +6,6 @@
 #include "structure/objects/Domain.h"
 #include "structure/tadfile/TadFile.h"
 
-#include <QFile>
 
 namespace tessaro {
 
@@ -22,7 +21,6 @@ bool writeTadFileWithObjects(const QString& fileName, int release, QString& erro
                              const std::vector<BaseTAD*>& objects, const std::vector<int>& materialIDs,
                              const std::vector<ConstituentMaterial>& materials)
 {
-    const bool existed = QFile::exists(fileName);
     TadFile file(fileName);
     const bool opened = file.open(0, release);
     bool ok = opened && file.setDomain(domain) && file.setConstituentMaterials(materials);
@@ -36,14 +34,9 @@ bool writeTadFileWithObjects(const QString& fileName, int release, QString& erro
             ok = false;
         if (progress.isCancelled()) {
             errorText = QStringLiteral("Cancelled!");
-            // Closing completes the file; a cancelled save must neither leave
-            // it nor destroy the previous file of that name.
-            const QString kept = fileName + QStringLiteral(".kept");
-            const bool keep = existed && QFile::rename(fileName, kept);
-            file.close();
-            QFile::remove(fileName);
-            if (keep)
-                QFile::rename(kept, fileName);
+            // A cancelled save leaves neither its file nor a change to the
+            // previous file of that name.
+            file.discard();
             progress.finish();
             progress.pop();
             return false;

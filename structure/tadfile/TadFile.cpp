@@ -276,6 +276,20 @@ bool TadFile::close()
     return true;
 }
 
+void TadFile::discard()
+{
+    if (m_isOpen && m_mode == 0) {
+        // The temporary file removes itself; the target is never touched.
+        m_output.reset();
+        m_domain.reset();
+        m_map.reset();
+        m_objectCount = 0;
+        m_isOpen = false;
+        return;
+    }
+    close();
+}
+
 // --- reading ---
 
 bool TadFile::openForReading()

@@ -52,6 +52,9 @@ public:
     // reaches the gap, with the message open() gives otherwise.
     void setStreaming(int threads) { m_streamThreads = threads; }
     bool close();
+    // Written files: drops what was written, leaving the target as it was;
+    // read files: the same as close().
+    void discard();
 
     int numberOfObjects() const { return m_objectCount; }
     // Read files: a copy of the domain read; null otherwise.

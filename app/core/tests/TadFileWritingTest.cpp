@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -75,6 +77,16 @@ TEST(TadFileWritingTest, CancelLeavesNoFile)
     EXPECT_FALSE(writeTadFileWithObjects(path("old.tad"), Release2017, error, domain, {&a}, {1},
                                          std::vector<ConstituentMaterial>(16)));
     EXPECT_EQ(testing::readFile(testing::testDir() / "old.tad"), "previous");
+    // Also beside a file that an earlier save left under another name.
+    testing::writeFile(testing::testDir() / "old.tad.kept", "stale");
+    EXPECT_FALSE(writeTadFileWithObjects(path("old.tad"), Release2017, error, domain, {&a}, {1},
+                                         std::vector<ConstituentMaterial>(16)));
+    EXPECT_EQ(testing::readFile(testing::testDir() / "old.tad"), "previous");
+    EXPECT_EQ(testing::readFile(testing::testDir() / "old.tad.kept"), "stale");
+    for (const auto& entry : std::filesystem::directory_iterator(testing::testDir()))
+        EXPECT_TRUE(entry.path().filename() == "old.tad" || entry.path().filename() == "old.tad.kept" ||
+                    entry.path().filename().string().rfind("old.tad", 0) != 0)
+            << entry.path();
     progress.pop();
 }
 
