@@ -10,7 +10,9 @@
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 namespace tessaro {
@@ -199,6 +201,24 @@ TEST_F(ScriptRunTest, MissingFileNameAndMissingScriptAreReported)
     EXPECT_EQ(cmd.name(), "Tessaro:ExecutePython");
     EXPECT_EQ(cmd.modifiesStructure(), 1);
     EXPECT_NE(createCmd("Tessaro:ExecutePython"), nullptr);
+}
+
+TEST_F(ScriptRunTest, ScriptOnlyInTheModulesFolderPassesTheCheckAndRunsFromThere)
+{
+    const QString modules = PyAPI::instance().modulesFolder();
+    ASSERT_TRUE(QDir().mkpath(modules));
+    put(modules + "only_in_modules.py", "open('out.txt', 'w').write(__scriptDir)\n");
+    EXPECT_FALSE(QFileInfo::exists(project + "/only_in_modules.py"));
+
+    ExecutePythonCmd cmd;
+    SettingsMap map;
+    map.put("FileName", QStringLiteral("only_in_modules.py"));
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    const QString failure = runFile("only_in_modules.py");
+    QFile::remove(modules + "only_in_modules.py");
+    ASSERT_EQ(failure, QString());
+    EXPECT_EQ(output(), QFileInfo(modules).canonicalFilePath());
 }
 
 // A query whose script raises shows the report once and falls back; an

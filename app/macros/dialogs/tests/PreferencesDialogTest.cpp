@@ -11,7 +11,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QColor>
 #include <QLabel>
+#include <QPalette>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -127,6 +129,14 @@ TEST_F(PreferencesDialogTest, InputsFollowTheirRangesAndSwitches)
     dialog.threadMode->setCurrentIndex(0);
     EXPECT_FALSE(dialog.threadCount->isEnabled());
     EXPECT_FALSE(dialog.threadLabel->isEnabled());
+
+    // Unchecking the time limit greys the waiting time at once.
+    const QColor grey(125, 125, 125);
+    EXPECT_NE(dialog.waitingTime->label->palette().color(QPalette::Active, QPalette::WindowText), grey);
+    dialog.useWaitingTime->setChecked(false);
+    EXPECT_EQ(dialog.waitingTime->label->palette().color(QPalette::Active, QPalette::WindowText), grey);
+    dialog.useWaitingTime->setChecked(true);
+    EXPECT_EQ(dialog.waitingTime->label->palette(), QPalette());
 }
 
 }  // namespace

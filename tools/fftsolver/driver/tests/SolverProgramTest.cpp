@@ -485,6 +485,9 @@ TEST(SolverProgram, EstimateCountsTheFieldsOfTheMethod)
                                         "input:Scheme Basic\n");
     EXPECT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "error.txt");
     EXPECT_NE(readFile(folder / "matrix.krf").find("Matrix:Stiffness:Energy:1  "), std::string::npos);
+    const std::string solved = readFile(folder / "stdout.txt");
+    EXPECT_EQ(solved.find("###EstimatedMemoryRequirement###"), std::string::npos) << solved;
+    EXPECT_EQ(solved.find("Currently occupying"), std::string::npos) << solved;
     // So does BiCGSTAB with its own work fields.
     const fs::path other = twoPhaseRun("solveOther", "VOX", "2", kTwoIsotropicPhases,
                                        "output:ComputeAllLoadCases 1\noutput:WriteEffectiveMatrix 1\n"

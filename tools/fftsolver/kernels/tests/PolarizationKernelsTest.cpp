@@ -190,6 +190,62 @@ TEST(PolarizationKernelsTest, NormsAndPointKernelsGiveTheSameBitsOnEveryTeam)
     }
 }
 
+// The norms against the plain sums over slices, rows, columns and points:
+// with out = x − y the response norm is Σ w_l |x − y|²; with v = z − y and
+// u = x + z the tangent norm is Σ w_l |u − v|² = Σ w_l |x + y|².
+TEST(PolarizationKernelsTest, NormsAreTheWeightedSquaredSumsOfTheOperations)
+{
+    TeamSize team(1);
+    PolarizationGrid g(5, 2);
+    g.weights = {0.25, 0.75};
+    const auto dispatch = g.dispatch();
+    auto difference = [](const IsotropicLaw*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t,
+                         std::uint64_t, const Vector6& y, const Vector6& x, Vector6& out) {
+        for (int m = 0; m < 6; ++m)
+            out[m] = x[m] - y[m];
+    };
+    auto first = [](const IsotropicLaw*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                    const Vector6& y, const Vector6& z, Vector6& out) {
+        for (int m = 0; m < 6; ++m)
+            out[m] = z[m] - y[m];
+    };
+    auto second = [](const IsotropicLaw*, unsigned char, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                     const Vector6&, const Vector6& z, const Vector6& x, Vector6& out) {
+        for (int m = 0; m < 6; ++m)
+            out[m] = x[m] + z[m];
+    };
+    double response = 0.0, tangent = 0.0;
+    for (std::uint64_t i = 0; i < 7; ++i)
+        for (std::uint64_t j = 0; j < 5; ++j)
+            for (std::uint64_t k = 0; k < 6; ++k)
+                for (std::uint64_t l = 0; l < 2; ++l) {
+                    const double* x = g.field.point(i, j, k, l);
+                    const double* y = g.other.point(i, j, k, l);
+                    for (int m = 0; m < 6; ++m) {
+                        response += g.weights[l] * (x[m] - y[m]) * (x[m] - y[m]);
+                        tangent += g.weights[l] * (x[m] + y[m]) * (x[m] + y[m]);
+                    }
+                }
+    EXPECT_NEAR(PolarizationEigenstrainImage::responseNormKernel(g.field, &g.other, dispatch, difference), response,
+                1e-12 * response);
+    EXPECT_NEAR(PolarizationEigenstrainImage::tangentResponseNormKernel(g.field, &g.other, g.other, dispatch, first,
+                                                                        second),
+                tangent, 1e-12 * tangent);
+
+    // Without a previous step y is zero; a field whose every result is
+    // zero has a norm of exactly 0.
+    const double own = PolarizationEigenstrainImage::responseNormKernel(g.field, nullptr, dispatch, difference);
+    double expected = 0.0;
+    for (std::uint64_t i = 0; i < 7; ++i)
+        for (std::uint64_t j = 0; j < 5; ++j)
+            for (std::uint64_t k = 0; k < 6; ++k)
+                for (std::uint64_t l = 0; l < 2; ++l)
+                    for (int m = 0; m < 6; ++m)
+                        expected += g.weights[l] * g.field.point(i, j, k, l)[m] * g.field.point(i, j, k, l)[m];
+    EXPECT_NEAR(own, expected, 1e-12 * expected);
+    EXPECT_EQ(PolarizationEigenstrainImage::responseNormKernel(g.field, &g.field, dispatch, difference), 0.0);
+}
+
 TEST(PolarizationKernelsTest, MeanRulesAndReferenceScaling)
 {
     PolarizationGrid g(5, 1);
