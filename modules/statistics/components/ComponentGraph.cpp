@@ -367,6 +367,8 @@ std::vector<std::array<std::uint16_t, 3>> ComponentGraph::collectVoxels(const Co
     std::vector<VoxelCoord> coords;
     coords.reserve(std::size_t(c.volume));
     Worker worker(*this, false);
+    // Exact colour match: the non-zero test would list nothing for colours
+    // above 1 and spill a colour-1 component into touching colours.
     worker.floodFillCollect(c.seed[0], c.seed[1], c.seed[2],
                             CollectVisitor(&m_window, std::uint8_t(c.colour), false, &coords));
     std::vector<std::array<std::uint16_t, 3>> voxels;

@@ -401,6 +401,30 @@ TEST_F(MechanicsWidgetTest, UmatTablesKeepTheirRowsAlignedOrNameTheGap)
     EXPECT_TRUE(widget.inputError().isEmpty());
 }
 
+TEST_F(MechanicsWidgetTest, ResetClearsTheUmatPageToADoublePrecisionLawWithEmptyTables)
+{
+    MaterialLaw law = makeLaw(MaterialLawType::UMAT);
+    law.setAllowThermalExpansion(true);
+    widget.setLaw(law, QStringLiteral("Solid"));
+    widget.reset();
+    for (const DistributionTableWidget* table : {widget.umatParameterTable(), widget.umatStateVariableTable()}) {
+        ASSERT_EQ(table->innerTable->rowCount(), 1);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(table->getCellText(0, c), QString()) << c;
+    }
+    selectType(6);
+    widget.thermalExpansionBox()->setChecked(true);
+    const MaterialLaw back = widget.law();
+    ASSERT_EQ(back.type(), MaterialLawType::UMAT);
+    EXPECT_EQ(back.umatFile(), QString());
+    EXPECT_EQ(back.materialLawName(), QString());
+    EXPECT_FALSE(back.anisotropicUmat());
+    EXPECT_EQ(back.precision(), "double");
+    EXPECT_TRUE(back.parameterNames().isEmpty());
+    EXPECT_TRUE(back.internalValues().empty());
+    EXPECT_EQ(back.thermalExpansions()[0], 0.0);
+}
+
 TEST_F(MechanicsWidgetTest, AStoredLawWithUnequalListsShowsTheLongestAsRows)
 {
     MaterialLaw law;

@@ -75,6 +75,38 @@ TEST_F(FiberDiameterEstimatorCmdTest, EightMicronFibresGiveTheirDiameter)
     EXPECT_NEAR(total, 1.0, 1e-6);
 }
 
+// Pore channels of 8 voxels in a solid block: with the pore selected they are
+// the fibres; the plot shows the bins at their centres.
+TEST_F(FiberDiameterEstimatorCmdTest, PoreSelectionMeasuresThePoreChannelsAndPlotsTheBins)
+{
+    fibres(8, 40, 40, {{8, 10, 10}, {8, 30, 10}, {8, 10, 30}, {8, 30, 30}});
+    VG& vg = *TS::instance().getVG();
+    for (int z = 0; z < vg.nz(); ++z)
+        for (int y = 0; y < vg.ny(); ++y)
+            for (int x = 0; x < vg.nx(); ++x)
+                vg.set(x, y, z, vg.get(x, y, z) == 0 ? 1 : 0);
+    vg.gatherStatistics();
+    FiberDiameterEstimatorCmd cmd;
+    cmd.selection().analyzeMode = QStringLiteral("Pore");
+    SettingsMap r = runCmd(cmd);
+    EXPECT_NEAR(r.getDouble("AverageDiameter"), 8e-6, 0.1 * 8e-6);
+
+    SettingsMap plots = ResultInfo(project + "/diameter.tsr").getPostProcessingMap();
+    EXPECT_EQ(plots.getString("Plots:NumberOfPlots"), "1");
+    EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Fiber Diameter");
+    EXPECT_EQ(plots.getString("Plots:Plot1:YAxisLabel"), "Volume Fraction");
+    EXPECT_EQ(plots.getString("Plots:Plot1:YAxisUnit"), "%");
+    EXPECT_EQ(plots.getString("Plots:Plot1:Graph1:DrawStyle"), "Bars");
+    const std::vector<double> lower = r.getDoubleVector("MinFiberDiameter");
+    const std::vector<double> upper = r.getDoubleVector("MaxFiberDiameter");
+    const std::vector<double> x = plots.getDoubleVector("Plots:Plot1:Graph1:XValues");
+    ASSERT_EQ(x.size(), lower.size());
+    ASSERT_FALSE(x.empty());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(x[i], (lower[i] + upper[i]) / 2, 1e-15) << i;
+    EXPECT_EQ(plots.getDoubleVector("Plots:Plot1:Graph1:YValues"), r.getDoubleVector("FiberDiameterVolumeFraction"));
+}
+
 TEST_F(FiberDiameterEstimatorCmdTest, MixedFibresShowBothModes)
 {
     fibres(6, 48, 48, {{6, 10, 10}, {6, 36, 10}, {12, 12, 34}, {12, 36, 34}});
@@ -112,16 +144,23 @@ TEST_F(FiberDiameterEstimatorCmdTest, ReportWeighsTheBinsAsTheyStand)
     empty.put("MinFiberDiameter", std::vector<double>{});
     empty.put("MaxFiberDiameter", std::vector<double>{});
     empty.put("FiberDiameterVolumeFraction", std::vector<double>{});
-    cmd.writeReport(empty);
+    const QString emptyPage = cmd.writeReport(empty);
     EXPECT_DOUBLE_EQ(empty.getDouble("AverageDiameter"), 0.0);
+    EXPECT_DOUBLE_EQ(empty.getDouble("StandardDeviation"), 0.0);
+    EXPECT_EQ(emptyPage.count("<tr>"), 1) << "the header row only";
+    EXPECT_TRUE(emptyPage.contains("<td>Min. Diameter [m]</td>\n<td>Max. Diameter [m]</td>\n"
+                                   "<td>Volume Fraction [%]</td>\n"));
 
     // Two bins, half and a quarter: the fractions are not renormalised.
     SettingsMap two;
     two.put("MinFiberDiameter", std::vector<double>{0.0, 2.0});
     two.put("MaxFiberDiameter", std::vector<double>{2.0, 4.0});
     two.put("FiberDiameterVolumeFraction", std::vector<double>{0.5, 0.25});
-    cmd.writeReport(two);
+    const QString twoPage = cmd.writeReport(two);
     EXPECT_DOUBLE_EQ(two.getDouble("AverageDiameter"), 0.5 + 0.75);
+    EXPECT_EQ(twoPage.count("<tr>"), 3);
+    EXPECT_TRUE(twoPage.contains("<td>2</td>\n<td>4</td>\n<td>25</td>\n")) << "fractions in percent";
+    EXPECT_TRUE(twoPage.endsWith("</table>\n</p>\n"));
     // Numbers travel with 10 significant digits.
     EXPECT_NEAR(two.getDouble("StandardDeviation"), std::sqrt(0.0625 * 0.5 + 3.0625 * 0.25), 1e-9);
 }
