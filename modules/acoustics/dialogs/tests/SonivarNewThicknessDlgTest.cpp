@@ -4,6 +4,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QStandardItemModel>
 
@@ -38,6 +39,28 @@ TEST_F(SonivarNewThicknessDlgTest, RefusesThicknessesAndVelocitiesThatAreNotPosi
     EXPECT_EQ(log.text(),
               BoxLog::box("Critical", "Error", "Please enter a numerical flow velocity larger than zero."));
     EXPECT_EQ(entry->kind, VliessData::Measured);
+
+    log.clear();
+    dialog.methodChooser->selectKey(0);
+    dialog.thicknessEdit->setText("12.5");
+    dialog.clickedOk();
+    EXPECT_EQ(log.text(), "");
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(entry->thickness, 12.5);
+    EXPECT_EQ(entry->name, "12.5mm");
+}
+
+TEST_F(SonivarNewThicknessDlgTest, SwitchingTheMethodFitsTheDialogToThePageShown)
+{
+    auto entry = std::make_shared<VliessData>();
+    SonivarNewThicknessDlg dialog(entry, frequencies);
+    for (int key : {2, 0, 1}) {
+        SCOPED_TRACE(key);
+        dialog.resize(5, 5);
+        dialog.methodChooser->selectKey(key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.size(), dialog.sizeHint());
+    }
 }
 
 TEST_F(SonivarNewThicknessDlgTest, EachMethodWritesItsKindNameAndCurve)

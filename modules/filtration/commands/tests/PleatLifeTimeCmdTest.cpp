@@ -378,6 +378,20 @@ TEST_F(PleatLifeTimeCmdTest, InjectionBundlesSmallParticlesIntoMultiplicities)
     cmd.fixedParticleMultiplicity = 3;
     ASSERT_TRUE(cmd.injectParticles("Init.tpp", dt, 0.0, {}));
     EXPECT_EQ(pleatRead("Init.tpp").size(), n / 3);
+
+    // A sphere of 1 um radius is larger than 5 % of the voxel (c0 = 0):
+    // every particle is simulated alone, however many trajectories a type
+    // would need.
+    cmd.useFixedParticleMultiplicity = false;
+    cmd.maxNumberOfTrajectoriesPerType = 1;
+    cmd.particleDistribution.types[0].radius = 1e-6;
+    cmd.experiment->setUp(cmd.particleDistribution, cmd.domain);
+    const std::uint64_t large = cmd.experiment->particlesForDuration(50.0);
+    ASSERT_GT(large, 10u);
+    ASSERT_LT(large, 100000u);
+    ASSERT_TRUE(cmd.injectParticles("Init.tpp", 50.0, 0.0, {}));
+    EXPECT_EQ(cmd.typeMultiplicities[0], 1u);
+    EXPECT_EQ(pleatRead("Init.tpp").size(), large);
 }
 
 // Injection called directly with no particle types: the rig's count divides

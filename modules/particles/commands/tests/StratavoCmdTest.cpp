@@ -439,6 +439,38 @@ TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
     EXPECT_TRUE(cmd.createInitialParticles("e.tpp"));
 }
 
+TEST_F(StratavoCmdTest, BallOfRadiusZeroPlacesAtItsCentreWithTheChosenVelocity)
+{
+    useRunGrid();
+    cmd.particlesPerBatch = 3;
+    cmd.positionMode = 2;
+    cmd.positionRadius = 0.0;
+    cmd.point1 = Vec3<double>(4e-6, 3e-6, 5e-6);
+    cmd.particleStartTime.setUniform(1e-4, 2e-4);
+    // Velocity mode 0 leaves the velocity to the flow field (status -1);
+    // mode 1 writes the given one (status 0).
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        cmd.velocityMode = mode;
+        const QString name = QString("ball%1.tpp").arg(mode);
+        ASSERT_TRUE(cmd.createInitialParticles(name));
+        ParticleFile file(name);
+        file.open(ParticleFile::readMode, false);
+        ASSERT_EQ(file.numberOfParticles(), 3u);
+        ParticleRecord r{};
+        while (file.readParticle(r) == 1) {
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(+r.position[a], cmd.point1[a]);
+                EXPECT_EQ(+r.velocity[a], mode == 1 ? cmd.particleVelocity[a] : 0.0);
+            }
+            EXPECT_EQ(+r.status, mode == 1 ? 0 : -1);
+            EXPECT_EQ(+r.multiplicity, 1);
+            EXPECT_GE(+r.time, 1e-4);
+        }
+        file.close();
+    }
+}
+
 TEST_F(StratavoCmdTest, PositionAtInterpolatesAndClamps)
 {
     Trajectory t;

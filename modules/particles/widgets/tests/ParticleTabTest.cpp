@@ -386,6 +386,15 @@ TEST_F(ParticleTabTest, ModeChangesConvertThePercentages)
     EXPECT_EQ(tab.cellText(1, ParticleTab::VolumeColumn), "88.8889");
     EXPECT_TRUE(tab.table->isColumnHidden(ParticleTab::CountColumn));
     EXPECT_FALSE(tab.table->isColumnHidden(ParticleTab::VolumeColumn));
+    // The graph shows the shown column over the diameter in micrometres.
+    ASSERT_EQ(tab.graph->curveCount(), 1);
+    const GraphWidget::Curve expected{{1.0, 11.1111}, {2.0, 88.8889}};
+    const GraphWidget::Curve& shown = tab.graph->curve(0);
+    ASSERT_EQ(shown.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(shown[i][0], expected[i][0], 1e-9);
+        EXPECT_NEAR(shown[i][1], expected[i][1], 1e-9);
+    }
 
     // Per-type densities 1000 and 4000 weigh the masses 1 : 32.
     tab.densityOption->setCurrentIndex(1);

@@ -381,6 +381,29 @@ TEST_F(PoreMorphologyRun, IncrementalImbibitionFillsTheNarrowTubesFirst)
     EXPECT_TRUE(fs::exists(project / "CP" / "CP.pas"));
 }
 
+// Without a wetting reservoir face no wetting phase forms: every step keeps
+// the pores non-wetting and the radius grows by one up to the window's end.
+TEST_F(PoreMorphologyRun, IncrementalImbibitionWithoutAWettingFaceOnlyGrowsTheRadius)
+{
+    setGrid(12, 12, 6, [](int x, int y, int) { return (x - 6) * (x - 6) + (y - 6) * (y - 6) <= 9 ? 0 : 1; });
+    std::string keys = pmRunKeys(CapillaryPressureCmd::IncrementalImbibition);
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"WettingPhaseReservoir 0,0,0,0,0,1",
+                                                                       "WettingPhaseReservoir 0,0,0,0,0,0"},
+                                   {"SaturationRadiusEnabled 0", "SaturationRadiusEnabled 1"},
+                                   {"SaturationRadiusMax 10", "SaturationRadiusMax 5"}}) {
+        const std::size_t at = keys.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        keys.replace(at, from.size(), to);
+    }
+    CapillaryPressureCmd cmd;
+    SettingsMap results = runCommand(cmd, keys + pmMaterials(true));
+    EXPECT_EQ(results.getDoubleVector("RadiusVoxel"), (std::vector<double>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(results.getDoubleVector("Saturation"), (std::vector<double>(5, 1.0)));
+    // Every step's phase grid, named by step and radius.
+    EXPECT_TRUE(fs::exists(project / "CP" / "Imbibition_it00003_r0003.0.tst"));
+    EXPECT_FALSE(fs::exists(project / "CP" / "Imbibition_it00005_r0005.0.tst"));
+}
+
 // A distance map stopped by the cancel holds half-done values: the run must
 // record no step from it, yet leave a readable result and state file.
 // A simple cubic packing of solid spheres (radius 5, spacing 12, 24^3):

@@ -4,7 +4,10 @@
 #include "core/startup/SettingsStore.h"
 #include "modules/flow/widgets/SolverTab.h"
 #include "modules/twophase/dialogs/DurozoZUVSolverTab.h"
+#include "modules/twophase/dialogs/EJParallelDataInput.h"
+#include "modules/twophase/dialogs/SFFTParallelDataInput.h"
 #include "solverrun/inputs/widgets/SliderDoubleInput.h"
+#include "solverrun/solvers/ParallelData.h"
 
 #include <QDoubleValidator>
 #include <QTabWidget>
@@ -121,6 +124,31 @@ TEST(StokesSolverBoxTest, RelaxationFieldsAdmitZeroToOneWithFiveDecimals)
         QString text = QString::fromLatin1(c.text);
         int pos = 0;
         EXPECT_EQ(validator->validate(text, pos) == QValidator::Acceptable, c.acceptable);
+    }
+}
+
+// Both parallel inputs of the tabs take sequential, local MPI and remote
+// threads runs only.
+TEST(StokesSolverBoxTest, ParallelInputsOfferSequentialLocalMpiAndRemoteThreads)
+{
+    EJParallelDataInput ej;
+    SFFTParallelDataInput sfft;
+    const QStringList names = ParallelData::modeNames();
+    ASSERT_EQ(names.size(), 7);
+    for (ParallelDataInput* input : {static_cast<ParallelDataInput*>(&ej), static_cast<ParallelDataInput*>(&sfft)}) {
+        for (int mode = 0; mode < 7; ++mode) {
+            SCOPED_TRACE(names[mode].toStdString());
+            SettingsMap map;
+            ASSERT_TRUE(map.readString(QStringLiteral("<Parallelization>\nMode %1\nNumberOfThreads 2\n"
+                                                      "</Parallelization>\n")
+                                           .arg(names[mode])));
+            input->read(map);
+            QString message;
+            input->check(message);
+            const bool offered = mode == SEQUENTIAL || mode == LOCAL_MPI || mode == REMOTE_THREADS;
+            EXPECT_EQ(message == "Parallelization Mode " + names[mode] + " is not supported.", !offered)
+                << message.toStdString();
+        }
     }
 }
 
