@@ -812,10 +812,10 @@ TEST(TridiagonalRowDeathTest, ZeroPivotIsFatal)
 // A fully open periodic grid with unit diagonals, ready for the correction steps.
 struct OpenGrid
 {
-    std::unique_ptr<s_field> s = open(4, 3, 2);
+    std::unique_ptr<s_field> s;
     std::unique_ptr<EFVsimple> solver;
 
-    OpenGrid()
+    explicit OpenGrid(int nx = 4, int ny = 3, int nz = 2) : s(open(nx, ny, nz))
     {
         solver = std::make_unique<EFVsimple>(setupFor(*s));
         EFVsimple& e = *solver;
@@ -872,6 +872,53 @@ TEST(PressureCorrection, RelaxationSweepsKeepTheExactFftSolution)
                     const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
                     EXPECT_NEAR(div, 0.0, 1e-12);
                 }
+    }
+}
+
+// One periodic x line of five cells, swept last: cells 0 and 2 have no
+// equation, cell 1 has no x faces, cells 3 and 4 are coupled to each other
+// only. The cells without equation keep their values, and every other cell's
+// equation holds with the final values of all its neighbours.
+TEST(PressureCorrection, LineSweepKeepsCellsWithoutEquationAndSolvesTheRest)
+{
+    OpenGrid g(5, 3, 2);
+    EFVsimple& e = *g.solver;
+    e.useTDMA = true;
+    e.iterations = 2; // forward: the line y = 2, z = 1 comes last
+    const std::uint64_t first = e.nx * (2 + e.ny * 1);
+    const std::uint8_t codes[5] = {0, 63 & ~3, 0, 63 & ~2, 63 & ~1};
+    for (std::uint64_t i = 0; i < 5; ++i)
+        *e.faceCode.at(first + i) = codes[i];
+    e.fftPhase = true;
+    e.solvePressureCorrection();
+    const Vector fftSolution(e.pCorr);
+    e.fftPhase = false;
+    e.solvePressureCorrection();
+
+    const auto at = [&](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return x % e.nx + e.nx * (y % e.ny + e.ny * (z % e.nz));
+    };
+    const Vector* vel[3] = {&e.u, &e.v, &e.w};
+    const double* pc = e.pCorr.data();
+    for (std::uint64_t i = 0; i < 5; ++i) {
+        const std::uint64_t P = first + i;
+        if (codes[i] == 0) {
+            EXPECT_EQ(pc[P], *fftSolution.at(P)) << i;
+            continue;
+        }
+        // Unit coefficients: each open face adds p'_P - p'_nb and its flux.
+        double defect = 0.0;
+        for (int a = 0; a < 3; ++a) {
+            std::uint64_t up[3] = {i, 2, 1}, down[3] = {i + e.nx, 2 + e.ny, 1 + e.nz};
+            up[a] += 1;
+            down[a] -= 1;
+            const std::uint64_t U = at(up[0], up[1], up[2]), D = at(down[0], down[1], down[2]);
+            if (codes[i] & (1U << (2 * a)))
+                defect += pc[P] - pc[U] + *vel[a]->at(U);
+            if (codes[i] & (1U << (2 * a + 1)))
+                defect += pc[P] - pc[D] - *vel[a]->at(P);
+        }
+        EXPECT_NEAR(defect, 0.0, 1e-12) << i;
     }
 }
 
