@@ -115,6 +115,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1045,6 +1046,9 @@ void MainWnd::setViewWidgets(QWidget* view2D, QWidget* view3D)
 {
     if (view2D) {
         m_view2D = view2D;
+        // A slice smaller than the view stands in its middle.
+        if (auto* area = qobject_cast<QScrollArea*>(view2D))
+            area->setAlignment(Qt::AlignCenter);
         m_pages->addWidget(view2D);
     }
     if (view3D) {

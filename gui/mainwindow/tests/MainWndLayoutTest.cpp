@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QPointer>
+#include <QScrollArea>
 
 namespace tessaro {
 namespace {
@@ -312,6 +313,11 @@ TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)
     EXPECT_TRUE(view.dimBox().shown().value());
     EXPECT_FALSE(window.action("Logo")->isChecked());
     EXPECT_TRUE(window.action("Scale")->isChecked());
+
+    // The slice image stands in the middle of its view, not in a corner.
+    auto* area = new QScrollArea;
+    window.setViewWidgets(area, nullptr);
+    EXPECT_EQ(area->alignment(), Qt::AlignCenter);
 }
 
 // The entry and the strip's flag follow each other both ways.

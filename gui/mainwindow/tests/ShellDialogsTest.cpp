@@ -175,6 +175,11 @@ TEST_F(ShellDialogsTest, AddingARowOffersTheCatalogueAndACancelAddsNothing)
     dialog.deleteRow();
     EXPECT_EQ(dialog.table->rowCount(), 0);
     EXPECT_FALSE(dialog.deleteButton->isEnabled());
+
+    answers = 3;
+    dialog.addRow();
+    EXPECT_EQ(dialog.table->rowCount(), 1);
+    EXPECT_TRUE(dialog.deleteButton->isEnabled());
 }
 
 // After the command's own error box the framework's "Can't Apply" box shows

@@ -510,5 +510,23 @@ TEST(LegacyPlotsTest, DispatchesCommandsToTheirPages)
     EXPECT_EQ(graphs[1]->curveStyle(1).name, "pores  >  diameter");
 }
 
+// The curve pairs times with fractions only when both lists are complete.
+TEST(LegacyPlotsTest, BreakThroughCurveNeedsListsOfEqualLength)
+{
+    std::unique_ptr<QWidget> equal(
+        buildLegacyPlots(nullptr, pageOf("Stratavo", "Times 1,2\nRelativeBreakThrough 0.25,0.5\n")));
+    auto* graph = qobject_cast<GraphWidget*>(equal.get());
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->curveCount(), 1);
+    expectCurveNear(graph->curve(0), {{1, 0.25}, {2, 0.5}});
+
+    std::unique_ptr<QWidget> unequal(
+        buildLegacyPlots(nullptr, pageOf("Stratavo", "Times 1,2,3\nRelativeBreakThrough 0.25,0.5\n")));
+    graph = qobject_cast<GraphWidget*>(unequal.get());
+    ASSERT_NE(graph, nullptr);
+    ASSERT_EQ(graph->curveCount(), 1);
+    EXPECT_TRUE(graph->curve(0).empty());
+}
+
 }  // namespace
 }  // namespace tessaro
