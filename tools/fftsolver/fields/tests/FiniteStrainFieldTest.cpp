@@ -1165,6 +1165,9 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
         EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"
                                          "Deformation gradient has non-positive determinant.");
     }
+    FiniteStrainGrid soft(2, 2, 2, 1, {{0.0, 0.0}, {2.0, 0.3}}, *keywords);
+    soft.field->valueAt(0, 0, 0, 1, 1) = -1.0;
+    EXPECT_NO_THROW(soft.field->setupReferenceMaterial(soft.grid.context, *keywords, soft.log));
 }
 
 
