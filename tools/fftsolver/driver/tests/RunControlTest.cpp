@@ -202,6 +202,18 @@ TEST(RunControlTest, RestartStatesAreRemovedAsTheRunMadeThem)
          cases + kFourSteps + "input:TypeOfDeformation Large\n",
          {false, false, false},
          {"restart_yy.zuz", "restart_xx_correspondingStressStrainTensor.zuz"}},
+        // A polarization field under a strain load keeps a stress-strain
+        // state whatever its laws are.
+        {"polarization under a strain load removes the stress-strain states of linear laws",
+         cases + kFourSteps + "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n",
+         {},
+         {"restart_correspondingStrainStressTensor.zuz", "restart_xx_correspondingStrainStressTensor.zuz",
+          "restart_yy.zuz"}},
+        {"a polarization load with non-linear laws removes the load cases' companions",
+         cases + "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n",
+         {false, false, false},
+         {"restart.zuz", "restart_correspondingStrainStressTensor.zuz", "restart_correspondingStressStrainTensor.zuz",
+          "restart_yy.zuz"}},
     };
     for (const Case& c : table) {
         for (const auto& f : made)

@@ -898,6 +898,32 @@ TEST_F(FiniteStrainFieldTest, ReferenceMediumOfTheMethods)
     }
 }
 
+// With the regularisation on and a soft phase beside two laws of different
+// spreads, mu0 is the largest eigenvalue over 2 (2 - alpha); without the
+// soft phase the flag changes nothing.
+TEST_F(FiniteStrainFieldTest, RegularisedMediumBesideASoftPhase)
+{
+    const double largest = 10.0 / (1 - 2 * 0.2);
+    const auto keywords = keywordsOf(std::string(kStretch) +
+                                     "input:TikhonovRegularization 1\ninput:TikhonovRegularizationAlpha 0.5\n");
+    FiniteStrainGrid g(4, 2, 2, 2, {{1.0, 0.3}, {10.0, 0.2}}, *keywords);
+    EXPECT_NEAR(g.grid.context.reference.mu0, largest / 4, 1e-12);
+
+    SoftMaterial soft;
+    SchemeContext& c = g.grid.context;
+    g.grid.at(0, 0, 0) = 2;
+    SmallStrainLaw entry;
+    entry.law = &soft;
+    c.lawStorage.push_back(entry);
+    for (std::size_t k = 0; k < c.lawStorage.size(); ++k)
+        c.laws[k] = &c.lawStorage[k];
+    c.presentColours.push_back(2);
+    c.voxelCounts = {7, 8, 1};
+    g.field->setupReferenceMaterial(c, *keywords, g.log);
+    EXPECT_NEAR(c.reference.mu0, largest / (2 * (2 - 0.5)), 1e-12);
+    EXPECT_EQ(c.reference.lambda0, 0.0);
+}
+
 // A later step chooses its medium from the field it starts at, with the
 // laws stepping from the identity as the steps evaluate them: for a law
 // that reads the previous gradient the spread is that of dP/dF(I, F), not
@@ -1139,6 +1165,9 @@ TEST_F(FiniteStrainFieldTest, NonPositiveDeterminantEndsTheRun)
         EXPECT_EQ(std::string(e.what()), "The material-laws lead to a nonphysical solution for the chosen load case:\n"
                                          "Deformation gradient has non-positive determinant.");
     }
+    FiniteStrainGrid soft(2, 2, 2, 1, {{0.0, 0.0}, {2.0, 0.3}}, *keywords);
+    soft.field->valueAt(0, 0, 0, 1, 1) = -1.0;
+    EXPECT_NO_THROW(soft.field->setupReferenceMaterial(soft.grid.context, *keywords, soft.log));
 }
 
 

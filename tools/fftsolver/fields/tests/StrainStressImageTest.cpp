@@ -7,6 +7,7 @@
 #include "tools/fftsolver/materials/SoftMaterial.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
+#include <Eigen/Core>
 #include <gtest/gtest.h>
 #include <omp.h>
 
@@ -270,6 +271,73 @@ TEST(StrainStressImageTest, AveragesOfAUniformFieldAreTheValueAndTheLawsAnswer)
             }
         }
     }
+}
+
+// Under the "User" frame the averages are turned into the load coordinate
+// system as tensors: strains with engineering shears (halved into the tensor,
+// summed back), stresses with tensor shears; any other frame keeps them.
+TEST(StrainStressImageTest, AveragesInTheUserFrameAreTurnedTensors)
+{
+    const double c30 = std::cos(3.141592653589793 / 6), s30 = std::sin(3.141592653589793 / 6);
+    std::ostringstream axes;
+    axes.precision(17);
+    axes << "input:CoordinateSystem " << c30 << "," << s30 << ",0," << -s30 << "," << c30 << ",0,0,0,1\n";
+    Eigen::Matrix3d Q;
+    Q << c30, s30, 0, -s30, c30, 0, 0, 0, 1;
+    // Q T Q^T of the Voigt vector's tensor, back in Voigt form.
+    const auto turned = [&](const std::array<double, 6>& v, bool strainType) {
+        const double h = strainType ? 0.5 : 1.0;
+        Eigen::Matrix3d T;
+        T << v[0], h * v[5], h * v[4], h * v[5], v[1], h * v[3], h * v[4], h * v[3], v[2];
+        const Eigen::Matrix3d R = Q * T * Q.transpose();
+        const double g = strainType ? 2.0 : 1.0;
+        return std::array<double, 6>{R(0, 0), R(1, 1), R(2, 2), g * R(1, 2), g * R(0, 2), g * R(0, 1)};
+    };
+    const std::array<double, 6> value{0.01, -0.02, 0.005, 0.004, -0.003, 0.002};
+    for (const bool strain : {true, false})
+        for (const char* frame : {"User", "Global"}) {
+            SCOPED_TRACE(std::string(strain ? "strain " : "stress ") + frame);
+            const auto keywords = keywordsOf(
+                axes.str() + "Postprocessing:AverageStrainStressCoordinateSystem " + frame + "\n" +
+                (strain ? "" : "input:PrimaryUnknown Stress\ninput:ProblemFormulation Stress\n"));
+            SchemeGrid g(2, 1, 1);
+            g.at(1, 0, 0) = 1;
+            g.laws.push_back(isotropic(3.0, 0.3));
+            g.laws.push_back(isotropic(7.0, 0.2));
+            g.finish(*keywords);
+            g.context.voxelCounts = {1, 1};
+            auto field = g.field(*keywords);
+            for (std::uint64_t i = 0; i < 2; ++i)
+                for (std::uint64_t m = 0; m < 6; ++m)
+                    field->valueAt(0, m, i, 0, 0) = value[m];
+            std::array<std::array<double, 6>, 2> dual{};
+            for (std::size_t k = 0; k < 2; ++k) {
+                const Voigt6x6 law =
+                    strain ? g.laws[k]->getCVoigt().entries() : g.laws[k]->getCVoigtInverse().entries();
+                for (int r = 0; r < 6; ++r)
+                    for (int c = 0; c < 6; ++c)
+                        dual[k][std::size_t(r)] += law(r, c) * value[std::size_t(c)];
+            }
+            std::array<double, 6> meanDual;
+            for (std::size_t m = 0; m < 6; ++m)
+                meanDual[m] = 0.5 * (dual[0][m] + dual[1][m]);
+            const bool user = std::string(frame) == "User";
+            const auto expect = [&](const std::array<double, 6>& got, const std::array<double, 6>& global,
+                                    bool strainType) {
+                const std::array<double, 6> want = user ? turned(global, strainType) : global;
+                for (std::size_t m = 0; m < 6; ++m)
+                    EXPECT_NEAR(got[m], want[m], 1e-14) << m;
+            };
+            const StrainStressAverages a =
+                static_cast<ElasticityImage&>(*field).computeAverageStrainStress(g.context, *keywords);
+            ASSERT_EQ(a.dualByColour.size(), 2u);
+            expect(a.primary, value, strain);
+            expect(a.dual, meanDual, !strain);
+            for (std::size_t k = 0; k < 2; ++k) {
+                expect(a.primaryByColour[k], value, strain);
+                expect(a.dualByColour[k], dual[k], !strain);
+            }
+        }
 }
 
 // An isotropic law whose stress, one-state or from a previous strain, adds
