@@ -505,6 +505,61 @@ TEST(AdaptationTest, AspectMatchComparesTheHalvesOfTheWholeNeighbourOnlyWhenVolu
     }
 }
 
+// A cell two voxels long along an axis: the aspect balance looks across a
+// face only when the margin is 0, that is with a positive ratio through the
+// domain face that the cell alone touches. The cell (0,0,0)(2,2,2) of a
+// periodic 8^3 domain touches the lower faces only; one neighbour of two
+// voxels is split into voxels: across +x, or across -x (the periodic image).
+TEST(AdaptationTest, AspectMarginLetsATwoVoxelCellSeeOnlyThroughItsDomainFace)
+{
+    struct Case {
+        const char* neighbour;
+        std::int32_t ratio;
+        bool splits;
+    };
+    const Case cases[] = {
+        {"(6,0,0)(8,2,2)", 2, true},    // -x points through its lower x face: margin 0
+        {"(2,0,0)(4,2,2)", 2, false},   // +x does not: margin 1, too short to look
+        {"(6,0,0)(8,2,2)", -2, false},  // a negative ratio keeps margin 1 everywhere
+        {"(6,0,0)(8,2,2)", 0, false},   // level balance: a cell of two voxels never splits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.neighbour) + " ratio " + std::to_string(c.ratio));
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+        ASSERT_TRUE(refineLeaves(*tree));
+        ASSERT_TRUE(refineLeaves(*tree));
+        for (const LiveCell& cell : liveCells(*tree)) {
+            if (toString(cell.box) == c.neighbour) {
+                tree->addBlockRoot(0, static_cast<std::int16_t>(cell.level), static_cast<std::uint32_t>(cell.index),
+                                   7u << 8, 0);
+            }
+        }
+        ASSERT_TRUE(tree->applySplits());
+        ASSERT_EQ(tree->maxLevel, 3);
+        SweepItemContext state;
+        state.levelLimit = 3;
+        EdgeStencil<std::uint32_t> record;
+        EdgeStencil<std::uint32_t>::makeRoot(record, *tree);
+        // Down the lower corner: (0,0,0)(4,4,4), then (0,0,0)(2,2,2).
+        for (const char* box : {"(0,0,0)(4,4,4)", "(0,0,0)(2,2,2)"}) {
+            ++state.nodeLevel;
+            const EdgeStencil<std::uint32_t> parent = record;
+            const auto& row = childLists(tree->childPattern[parent.index[0]]);
+            for (std::uint64_t k = 0; k < row.count; ++k) {
+                if (parent.box.half(neighbourDirections27[childPosition(row.entries[k])]) == fromString<Box>(box)) {
+                    NarrowTree::childStencil19(record, *tree, state, parent, row.entries[k]);
+                }
+            }
+            ASSERT_EQ(toString(record.box), box);
+        }
+        RatioAnalysisSettings settings;
+        settings.aspectRatio = c.ratio;
+        std::uint32_t result = 0;
+        balanceRequest19(settings, result, *tree, state, record);
+        EXPECT_EQ(result != 0, c.splits) << result;
+    }
+}
+
 TEST(AdaptationTest, AspectBalanceLimitsTheElongationOfTheFinestCells)
 {
     const Structure s = ball(24, 20, 16);
