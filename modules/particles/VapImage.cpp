@@ -41,12 +41,10 @@ bool openImage(TufFile& container, const char* image, VapImage& out, std::int32_
     out.ny = static_cast<std::int32_t>(n[1]);
     out.nz = static_cast<std::int32_t>(n[2]);
     index = container.imageIndex(image);
-    if (index < 0) {
-        message = QString::fromStdString(container.getErrorMessage());
-        return false;
+    if (index >= 0) {
+        out.type = firstEntry(container, index, "Types");
+        out.grid = firstEntry(container, index, "Grids");
     }
-    out.type = firstEntry(container, index, "Types");
-    out.grid = firstEntry(container, index, "Grids");
     return true;
 }
 
@@ -58,7 +56,17 @@ bool VapImage::read(const QString& fileName, const char* image, std::int32_t com
     TufFile container(fileName);
     VapImage info;
     std::int32_t index = -1;
-    if (!openImage(container, image, info, index, message) || !accept(info, message))
+    if (!openImage(container, image, info, index, message))
+        return false;
+    if (index < 0) {
+        // The caller still sees the extents: a grid keeps them on this
+        // failure as on every later one.
+        const QString missing = QString::fromStdString(container.getErrorMessage());
+        accept(info, message);
+        message = missing;
+        return false;
+    }
+    if (!accept(info, message))
         return false;
     if (info.type != "double" && info.type != "float") {
         message = QString("%1 is neither float or double.").arg(image);

@@ -29,7 +29,8 @@ struct VapImage
     // its message). Then streams the image's values as floats into store,
     // components values per voxel. False with message on failure: the
     // container's own text for a missing file, a wrong tag or a missing
-    // image; a read-error text for short data.
+    // image (accept still gets the extents then, with type and grid empty);
+    // a read-error text for short data.
     static bool read(const QString& fileName, const char* image, std::int32_t components, const Accept& accept,
                      const Store& store, QString& message, const Target& target = {});
 };

@@ -2,6 +2,7 @@
 
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
+#include "core/TSTufLib/TufKeys.h"
 #include "core/TSTufLib/TufStructArray.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/particles/PressureGrid.h"
@@ -257,6 +258,36 @@ TEST(VelocityGridTest, RefusesContainersItCannotRead)
     EXPECT_FALSE(v.readVAP("short.vap", message));
     EXPECT_TRUE(message.startsWith("Error while reading file 'short.vap'")) << message.toStdString();
     EXPECT_EQ(v.nx, 9) << "the grid keeps the extents read";
+
+    // Neither image listed: the container's text, and the grids take the
+    // header's extents as on every later failure.
+    writeVap("unnamed.vap", 2, 3, 1, std::vector<float>(18, 1.0f), std::vector<float>(6, 1.0f), "center");
+    {
+        std::string bytes = tessaro::testing::readFile("unnamed.vap");
+        const auto line = bytes.find(TufKeys::NamesOfImages);
+        ASSERT_NE(line, std::string::npos);
+        const auto end = bytes.find('\n', line);
+        for (const std::string name : {"Velocity", "Pressure"}) {
+            const auto at = bytes.find(name, line);
+            ASSERT_LT(at, end) << name;
+            bytes[at] = 'X';
+        }
+        tessaro::testing::writeFile("unnamed.vap", bytes);
+    }
+    TufFile unnamed("unnamed.vap");
+    ASSERT_NE(unnamed.openTyped(TufFile::readMode, "VAP1"), nullptr);
+    ASSERT_LT(unnamed.imageIndex("Velocity"), 0);
+    const QString missing = QString::fromStdString(unnamed.getErrorMessage());
+    VelocityGrid noVelocity;
+    PressureGrid noPressure;
+    EXPECT_FALSE(noVelocity.readVAP("unnamed.vap", message));
+    EXPECT_EQ(message, missing);
+    EXPECT_FALSE(noPressure.readVAP("unnamed.vap", message));
+    EXPECT_EQ(message, QString(missing).replace("Velocity", "Pressure"));
+    EXPECT_EQ(noVelocity.count, 6);
+    EXPECT_EQ(noVelocity.values.size(), 6u);
+    EXPECT_EQ(noPressure.ny, 3);
+    EXPECT_EQ(noPressure.values.size(), 6u);
 }
 
 Domain makeDomain(int nx, int ny, int nz, std::array<bool, 3> periodic)

@@ -1416,6 +1416,14 @@ TEST_F(FilterLifeTimeCmdTest, ReportStatesTheEndWarningsAndTables)
     EXPECT_TRUE(page.contains("<td>12.35</td>")) << "pressure drop with 4 digits";
     EXPECT_FALSE(page.contains("Remark:"));
     EXPECT_TRUE(page.contains("<h3> Type 2 - Diameter 2 &mu;m </h3>\n"));
+    // Whole rows: missing keys leave empty cells (no " %"); the balance
+    // columns are simulated (inflow + in-media), inflow, in-media,
+    // deposited, time-out, outflow.
+    const auto row = [](const QStringList& cells) { return "<tr>\n<td>" + cells.join("</td>\n<td>") + "</td>\n</tr>\n"; };
+    EXPECT_TRUE(page.contains(row({"1", "2", "3.25", "", "50 %", "75 %"}))) << page.toStdString();
+    EXPECT_TRUE(page.contains(row({"3", "4.5", "", ""})));
+    EXPECT_TRUE(page.contains(row({"1", "50 %", "5", "4", "1", "2", "1", "2"})));
+    EXPECT_TRUE(page.contains(row({"1", "100 %", "4", "4", "0", "4", "0", "0"})));
 
     cmd->useGhostParticles = true;
     static_cast<FixedCountExperiment&>(*cmd->experiment).constantFlow = false;
@@ -1432,13 +1440,25 @@ TEST_F(FilterLifeTimeCmdTest, ReportStatesTheEndWarningsAndTables)
     const qsizetype remark = ghosts.indexOf("Remark: Numbers in brackets include ghost particles.");
     EXPECT_GT(remark, type2);
     EXPECT_EQ(ghosts.indexOf("Remark: Numbers in brackets", type1), remark);
-    EXPECT_TRUE(ghosts.contains("100 % ( 90 % )"));
-    EXPECT_TRUE(ghosts.contains("4 ( 10 )"));
+    EXPECT_TRUE(ghosts.contains(row({"1", "50 %", "5", "4", "1", "2", "1", "2"})));
+    EXPECT_TRUE(ghosts.contains(
+        row({"1", "100 % ( 90 % )", "4 ( 10 )", "4 ( 10 )", "0 ( 0 )", "4 ( 9 )", "0 ( 0 )", "0 ( 1 )"})));
     for (const auto& [c, text] : {std::pair<int, const char*>{0, "final time reached."},
                                   {2, "in-flow region filled."}, {4, "maximal flow rate decay reached."}}) {
         record.put("StoppingCriterion", c);
         EXPECT_TRUE(cmd->lifeTimeReport(record).startsWith(QString("<h4> Simulation finished: </h4>\n") + text));
     }
+
+    // Without a first batch every batch table is its header row alone.
+    record.remove("Batch1");
+    const QString empty = cmd->lifeTimeReport(record);
+    const qsizetype efficiency = empty.indexOf("<h3> Filter Efficiency </h3>");
+    const qsizetype pressure = empty.indexOf("<h3> Pressure Drop </h3>");
+    ASSERT_LT(efficiency, pressure);
+    EXPECT_EQ(empty.mid(efficiency, pressure - efficiency).count("<tr>"), 1);
+    const qsizetype perType = empty.indexOf("<h3> Type 1");
+    ASSERT_GT(perType, pressure);
+    EXPECT_EQ(empty.mid(perType).count("<tr>"), 2) << "one header row per type";
 }
 
 }  // namespace
