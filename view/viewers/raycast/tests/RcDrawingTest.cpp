@@ -4,6 +4,7 @@
 #include "view/scene/Quaternion.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
+#include "view/raycaster/SRRenderer.h"
 #include "view/view3d/GLWidget.h"
 #include "view/viewers/raycast/RcScalarKernel.h"
 #include "view/viewers/raycast/RcVGKernel.h"
