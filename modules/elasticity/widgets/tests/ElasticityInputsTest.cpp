@@ -11,6 +11,7 @@
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/DoubleVecInput.h"
 #include "gui/inputs/InputGroup.h"
+#include "gui/inputs/Palettes.h"
 #include "gui/inputs/UintInput.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/SphereTAD.h"
@@ -83,10 +84,18 @@ TEST(OutputInputTest, DeformedGeometryRuleAndModeKeys)
     SettingsMap map;
     map.put(QStringLiteral("WriteDeformedGeometry"), false);
     map.put(QStringLiteral("WriteDeformedField"), true);
-    ld.read(map);
-    EXPECT_FALSE(ld.writeDeformedField()->isChecked());
-    ld.writeDeformedGeometry()->setChecked(true);
-    EXPECT_TRUE(ld.writeDeformedField()->isChecked());
+    // Read with the geometry switch on before (it toggles) and off before
+    // (it does not): both end unchecked and grey, and restore the read state.
+    OutputInput fresh(nullptr, &page.widget, true);
+    const QColor grey = makeInactiveEditPalette(Inactive).color(QPalette::WindowText);
+    for (OutputInput* input : {&ld, &fresh}) {
+        input->read(map);
+        EXPECT_FALSE(input->writeDeformedField()->isChecked());
+        EXPECT_EQ(input->writeDeformedField()->palette().color(QPalette::WindowText), grey);
+        input->writeDeformedGeometry()->setChecked(true);
+        EXPECT_TRUE(input->writeDeformedField()->isChecked());
+        EXPECT_NE(input->writeDeformedField()->palette().color(QPalette::WindowText), grey);
+    }
 
     ld.checkAll();
     EXPECT_FALSE(ld.exportVtk()->isChecked());
