@@ -40,6 +40,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <omp.h>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -217,6 +219,8 @@ TEST_F(GeneralCommandsTest, PreferencesSetThreadsAndWaitingTime)
     PreferencesCmd fixed;
     ASSERT_TRUE(runCmd(fixed));
     EXPECT_EQ(getNumberOfThreads(), 3);
+    // Parallel loops take their team size from the OpenMP default.
+    EXPECT_EQ(omp_get_max_threads(), 3);
     EXPECT_EQ(waitingTime, 5);
 
     // An older parameter set without waiting keys waits 20 seconds and takes
