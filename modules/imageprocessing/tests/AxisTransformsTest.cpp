@@ -110,6 +110,42 @@ TEST_F(AxisTransformsTest, RepeatedTransformsGiveTheImageBack)
     }
 }
 
+// One progress step per processed slice: the new z slices for the flips,
+// the old ones for the rotations (2 x 3 x 4 voxels).
+TEST_F(AxisTransformsTest, ProgressCountsTheProcessedSlicesUnderTheTitle)
+{
+    struct Case
+    {
+        AxisTransform transform;
+        const char* title;
+        std::int64_t slices;
+    };
+    const Case cases[] = {
+        {AxisTransform::FlipX, "Flip X", 4},          {AxisTransform::FlipY, "Flip Y", 4},
+        {AxisTransform::FlipZ, "Flip Z", 4},          {AxisTransform::FlipXY, "Flip XY", 4},
+        {AxisTransform::FlipXZ, "Flip XZ", 2},        {AxisTransform::FlipYZ, "Flip YZ", 3},
+        {AxisTransform::RotateLeft, "Rotate Left", 4}, {AxisTransform::RotateRight, "Rotate Right", 4},
+    };
+    ProgressData& progress = ProgressData::instance();
+    for (const Case& c : cases) {
+        loadImage(2, 3, 4, false, small);
+        std::vector<std::pair<QString, std::int64_t>> seen;
+        const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+            if (progress.levelCount() > 0) {
+                const ProgressLevel top = progress.level(progress.levelCount() - 1);
+                seen.emplace_back(top.title, top.total);
+            }
+        });
+        QString error;
+        const bool ok = transformImage(c.transform, error);
+        QObject::disconnect(connection);
+        ASSERT_TRUE(ok);
+        ASSERT_FALSE(seen.empty()) << c.title;
+        EXPECT_EQ(seen.front(), (std::pair<QString, std::int64_t>{QString::fromLatin1(c.title), c.slices}));
+        EXPECT_EQ(progress.levelCount(), 0);
+    }
+}
+
 TEST_F(AxisTransformsTest, CancelRestoresTheImageWithItsMessage)
 {
     struct Case

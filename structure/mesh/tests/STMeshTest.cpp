@@ -412,6 +412,53 @@ TEST(STMeshTest, VrmlWriterReportsAFailedWrite)
     std::fclose(file);
 }
 
+// Runs one stream writer on a fresh file and returns what it wrote.
+template <typename Write>
+std::string writtenBy(Write write)
+{
+    const auto path = tessaro::testing::testDir() / "stream.txt";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    write(file);
+    std::fclose(file);
+    return tessaro::testing::readFile(path);
+}
+
+TEST(STMeshTest, ObjObjectIsTheFirstLabelAndAsciiStlRecomputesTheNormal)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), 9);
+    STMesh<double> mesh(soup);
+    mesh.material = 4;
+    EXPECT_EQ(writtenBy([&](std::FILE* f) { mesh.writeOBJ(f, 10, 2.0); }),
+              "o 9\nusemtl 4\n"
+              "v 0.000000e+00 0.000000e+00 0.000000e+00\n"
+              "v 2.000000e+00 0.000000e+00 0.000000e+00\n"
+              "v 0.000000e+00 2.000000e+00 0.000000e+00\n"
+              "f 13, 11, 12\n");
+
+    // A stored normal against the corner order does not matter in ASCII:
+    // it is recomputed, so the corners stay point3, point1, point2.
+    mesh.faces[0].normal = V(0, 0, -1);
+    EXPECT_EQ(writtenBy([&](std::FILE* f) { mesh.writeSTL(f, 5, true, 1.0, "end\n"); }),
+              "solid 5\n"
+              "  facet normal +0.000000e+00 +0.000000e+00 +1.000000e+00\n    outer loop\n"
+              "      vertex 0.000000e+00 1.000000e+00 0.000000e+00\n"
+              "      vertex 0.000000e+00 0.000000e+00 0.000000e+00\n"
+              "      vertex 1.000000e+00 0.000000e+00 0.000000e+00\n"
+              "    endloop\n  endfacet\n"
+              "endsolid 5 end\n");
+    EXPECT_EQ(mesh.faces[0].normal, V(0, 0, 1));
+
+    // Without faces the object number is the material, even with labels on.
+    STMesh<double> empty;
+    empty.material = 4;
+    empty.hasLabels = true;
+    EXPECT_EQ(writtenBy([&](std::FILE* f) { empty.writeOBJ(f, 0, 1.0); }), "o 4\nusemtl 4\n");
+    EXPECT_EQ(writtenBy([&](std::FILE* f) { empty.writeSTL(f, 2, true, 1.0, "x"); }), "solid 2\nendsolid 2 x");
+}
+
 TEST(STMeshMeasuresTest, QualityIsOneForEquilateralAndZeroForDegenerateFaces)
 {
     STLmesh<double> soup;
@@ -1431,6 +1478,12 @@ TEST(STMeshTest, DebugDumpListsPointsEdgesAndFaces)
               "[/Vertecies]\n[Edges]\n"
               "{0;1;0;-1}\n{1;2;0;-1}\n{2;0;0;-1}\n"
               "[/Edges]\n[Faces]\n{0;1;2}\n[/Faces]\n");
+    // A closed mesh has a right face for every edge.
+    const STMesh<double> closed(tetrahedron());
+    ASSERT_TRUE(closed.writeDebugFile(QString::fromStdString(path.string())));
+    const std::string dump = testing::readFile(path);
+    EXPECT_EQ(dump.find(";-1}"), std::string::npos);
+    EXPECT_NE(dump.find("[/Faces]\n"), std::string::npos);
     EXPECT_FALSE(mesh.writeDebugFile(QString::fromStdString((testing::testDir() / "no" / "dump.txt").string())));
 }
 

@@ -39,6 +39,34 @@ TEST(KeyframeTest, LineStandsAtTheDotsTimeAcrossTheView)
         m.dot.position = position;
         EXPECT_EQ(m.keyframe.getTime(), time);
     }
+
+    // A new view box re-spans the line at the present time.
+    m.dot.position = 12.0;
+    m.keyframe.viewChanged(BoundingBox2d{0, 10, 50, 20});
+    EXPECT_EQ(m.line.p1.x, 12.0);
+    EXPECT_EQ(m.line.p1.y, -4990.0);
+    EXPECT_EQ(m.line.p2.x, 12.0);
+    EXPECT_EQ(m.line.p2.y, 5030.0);
+}
+
+// The timeline hands its elements over hidden and coloured; the marker makes
+// both opaque black, shows the line and lets the ruler snap the dot.
+TEST(KeyframeTest, TakesOverTheLooksOfItsElements)
+{
+    View1D_Dot dot(0.0);
+    dot.color = QColor(0, 255, 0, 100);
+    dot.snap = false;
+    View2D_Line line(Vector2d{}, Vector2d{});
+    line.color = QColor(255, 0, 0, 100);
+    line.shown = false;
+    Keyframe keyframe(&dot, &line, 3, BoundingBox2d{0, 0, 10, 10});
+    EXPECT_EQ(dot.color, QColor(0, 0, 0, 255));
+    EXPECT_TRUE(dot.snap);
+    EXPECT_EQ(line.color, QColor(0, 0, 0, 255));
+    EXPECT_TRUE(line.shown);
+    keyframe.setColor(QColor(10, 20, 30));
+    EXPECT_EQ(dot.color, QColor(10, 20, 30));
+    EXPECT_EQ(line.color, QColor(0, 0, 0, 255));
 }
 
 TEST(KeyframeTest, MovesAndRemovalAreRepublished)
@@ -57,6 +85,14 @@ TEST(KeyframeTest, MovesAndRemovalAreRepublished)
     EXPECT_EQ(dotMoved.count(), 1);
     EXPECT_EQ(m.keyframe.getTime(), 40);
     EXPECT_EQ(m.line.p1.x, 40.0);
+
+    QSignalSpy clicked(&m.keyframe, &Keyframe::mainDotClicked);
+    QSignalSpy rightClick(&m.keyframe, &Keyframe::rightClick);
+    emit m.dot.clicked();
+    emit m.dot.rightClick(QPoint(310, 420));
+    EXPECT_EQ(clicked.count(), 1);
+    ASSERT_EQ(rightClick.count(), 1);
+    EXPECT_EQ(rightClick.at(0).at(0).toPoint(), QPoint(310, 420));
 
     QStringList order;
     QObject::connect(&m.dot, &View1D_Dot::disposeMe, [&] { order << "dot"; });

@@ -170,6 +170,20 @@ TEST_F(ParticlesDrawableTest, OneAndFourWorkersHandOverTheSameSpheres)
     EXPECT_EQ(one.spheres[0].p[2], 1.0f);
 }
 
+// Two particles for four workers: the two without a sphere hand over no
+// buffer, not even an empty one, and the pass still ends.
+TEST_F(ParticlesDrawableTest, WorkersWithoutSpheresHandOverNothing)
+{
+    state->batches.emplace_back();
+    for (int k = 0; k < 2; ++k)
+        state->batches.back().addParticle(std::uint64_t(k), moving({1, 1, 1}, {2, 2, 2}, 0.1f, 8));
+    state->pMode = 4;
+    state->time = 0.5;
+    EXPECT_EQ(pass(4).buffers, (std::vector<std::size_t>{1, 1}));
+    state->pMode = 0;
+    EXPECT_TRUE(pass(4).buffers.empty());
+}
+
 TEST_F(ParticlesDrawableTest, ModesPickTheCurrentBatchAndEarlierDepositsStandGrey)
 {
     state->flowDirection = 2;

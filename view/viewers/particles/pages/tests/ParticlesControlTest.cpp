@@ -7,9 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -86,6 +88,18 @@ TEST(ParticlesControlTest, BoxesFollowTheStateAndWriteIntoIt)
     EXPECT_DOUBLE_EQ(page.timeBox()->value(), 2.5);
     emit state.signalSpeedChanged(4.0);
     EXPECT_DOUBLE_EQ(page.speedBox()->value(), 4.0);
+    const auto top = [](LineDoubleSliderBox* box) {
+        return qobject_cast<const QDoubleValidator*>(box->edit()->validator())->top();
+    };
+    emit state.signalTimeRangeChanged(0.0, 10.0);
+    emit state.signalSpeedRangeChanged(0.0, 50.0);
+    EXPECT_DOUBLE_EQ(top(page.timeBox()), 10.0);
+    EXPECT_DOUBLE_EQ(top(page.speedBox()), 50.0);
+    // Slider moves are the user's: they reach the state.
+    page.timeBox()->slider()->setValue(50);
+    EXPECT_DOUBLE_EQ(state.time, 5.0);
+    page.speedBox()->slider()->setValue(10);
+    EXPECT_DOUBLE_EQ(state.speed, 5.0);
     emit state.signalVisBatchIdxRangeChanged(1, 7);
     emit state.signalVisBatchIdxChanged(6);
     EXPECT_EQ(page.batchBox()->spinBox()->maximum(), 7);
