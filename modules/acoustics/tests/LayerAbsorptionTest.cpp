@@ -65,22 +65,24 @@ def alpha(ds, ss, f):
     return (1-abs(r)**2)*100
 fs = [50, 100, 400, 1000, 2500, 5000]
 for ds, ss in [([250], [20000]), ([250, 100], [20000, 0]), ([100, 250], [0, 20000]),
-               ([80, 150, 30], [50000, 8000, 200000])]:
+               ([80, 150, 30], [50000, 8000, 200000]), ([250], [72780]), ([250], [72779])]:
     print(' '.join('%.17g' % alpha(ds, ss, f) for f in fs))
 )";
     QProcess python;
     python.start("/usr/bin/python3", {"-c", script});
     ASSERT_TRUE(python.waitForFinished(30000));
     const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).trimmed().split('\n');
-    ASSERT_EQ(lines.size(), 4) << python.readAllStandardError().toStdString();
+    ASSERT_EQ(lines.size(), 6) << python.readAllStandardError().toStdString();
     const AbsorptionCurve points = frequencies({50, 100, 400, 1000, 2500, 5000});
     const struct
     {
         std::vector<double> d;
         std::vector<double> s;
     } stacks[] = {{{250}, {20000}}, {{250, 100}, {20000, 0}}, {{100, 250}, {0, 20000}},
-                  {{80, 150, 30}, {50000, 8000, 200000}}};
-    for (int c = 0; c < 4; ++c) {
+                  {{80, 150, 30}, {50000, 8000, 200000}},
+                  // At 1000 Hz 60 X is exactly 1 (low-frequency form), then just above it.
+                  {{250}, {72780}}, {{250}, {72779}}};
+    for (int c = 0; c < 6; ++c) {
         SCOPED_TRACE(c);
         const QStringList expected = lines[c].split(' ');
         const std::vector<double> got = absorption(stacks[c].d, stacks[c].s, points);

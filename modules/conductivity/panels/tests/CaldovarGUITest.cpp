@@ -59,6 +59,17 @@ TEST_F(CaldovarGUITest, EachEntryEditsItsOwnCommandAndOnlyConductionSolversEstim
     EXPECT_EQ(CaldovarGUI::createCommand(7)->getName(), "Caldovar:SolveFluent");
 }
 
+TEST_F(CaldovarGUITest, EstimateFlagsTheSelectedConductionSolverOnly)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    testing::BoxLog log;
+    CaldovarGUI panel;
+    panel.choice->selectKey(2);
+    panel.estimateMemory();
+    EXPECT_TRUE(current.getBool(QStringLiteral("Caldovar:SolveVoltavar:EstimateMemory"), false));
+    EXPECT_FALSE(current.contains(QStringLiteral("Caldovar:SolveCalorvo:EstimateMemory")));
+}
+
 TEST_F(CaldovarGUITest, RecordClearsAnEarlierEstimateFlagForEveryEntry)
 {
     auto vg = std::make_unique<VG>();

@@ -45,6 +45,17 @@ TEST_F(KnudsenDialogTest, AutoModeShowsThreeDiagonalsReadOnlyAndManualIsEditable
     EXPECT_EQ(current.getInt("Osmivar:KnudsenDiffusion:NumberOfWalks", 0), 500);
 }
 
+TEST_F(KnudsenDialogTest, AutoModeWithoutStructureKeepsTheStoredDistanceReadOnly)
+{
+    TS::instance().deleteVG();
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Osmivar:KnudsenDiffusion:TravelDistanceMode", 0);
+    current.put("Osmivar:KnudsenDiffusion:TravelDistance", 0.0125);
+    KnudsenDialog dialog;
+    EXPECT_DOUBLE_EQ(dialog.distanceInput->getValue(), 0.0125);
+    EXPECT_TRUE(dialog.distanceInput->isReadOnly() || dialog.distanceInput->isHidden());
+}
+
 TEST_F(KnudsenDialogTest, BuiltInSettingsReachTheDialogAndBack)
 {
     KnudsenDialog dialog;

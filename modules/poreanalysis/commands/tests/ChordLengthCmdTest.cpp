@@ -438,7 +438,7 @@ TEST_F(ChordLengthRunTest, PostProcessingPlotsTheChosenQuantityOfFaceDiagonals)
     ASSERT_TRUE(options.readString("YAxis NumberOfChords\nFacePXPZ true\nFaceMXPY true\n"));
     ASSERT_TRUE(twin.readPostProcessingParameters(options));
     SettingsMap stored;
-    ASSERT_TRUE(stored.readString("DirectionEnabledFaceDiagonals true\nFractions 10,50,90\n"));
+    ASSERT_TRUE(stored.readString("DirectionEnabledFaceDiagonals true\nFractions 10,12.7,90\n"));
     ASSERT_TRUE(twin.readParameters(stored));
     SettingsMap plots;
     QString report;
@@ -450,6 +450,9 @@ TEST_F(ChordLengthRunTest, PostProcessingPlotsTheChosenQuantityOfFaceDiagonals)
     EXPECT_EQ(plots.getDoubleVector("Plots:Plot1:Graph2:YValues"),
               result.getDoubleVector("ChordLengthDistribution-X+Y"));
     EXPECT_EQ(plots.getDoubleVector("Plots:Plot1:Graph1:XValues"), result.getDoubleVector("ChordLengths+X+Z"));
+    // A fraction is labelled by its integer part in both of its rows.
+    EXPECT_TRUE(report.contains(">L12<") && report.contains(">P12<")) << report.toStdString();
+    EXPECT_FALSE(report.contains(">L13<") || report.contains(">P13<"));
 
     // An unknown quantity plots the cumulative curve; the block keeps what was read.
     SettingsMap other;

@@ -375,6 +375,15 @@ TEST_F(CapillaryPressure, ReportColumnsAndTheSchulzWarning)
             << four.toStdString();
         EXPECT_EQ(four.startsWith("<b>Warning</b>: The multiple contact angle method requires"), chord < 1.5);
     }
+    // The circular-fibre correction warns never, not even where SCHULZ would.
+    std::string rnvkKeys = schulz;
+    rnvkKeys.replace(rnvkKeys.find("SCHULZ"), 6, "RNVK");
+    CapillaryPressureCmd rnvk;
+    ASSERT_TRUE(read(rnvk, runKeys + airWaterMaterials(rnvkKeys)));
+    results.put("MediumChordLength", 1.4);
+    const QString rnvkReport = rnvk.reportText(results);
+    EXPECT_FALSE(rnvkReport.contains("Warning")) << rnvkReport.toStdString();
+    EXPECT_FALSE(rnvkReport.contains("Pore Radius [m]"));
     SettingsMap noChord = storedCurve();
     EXPECT_FALSE(multiple.reportText(noChord).contains("Warning"));
 }
