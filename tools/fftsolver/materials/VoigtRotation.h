@@ -12,7 +12,7 @@ using Voigt6x6 = Eigen::Matrix<double, 6, 6, Eigen::RowMajor>;
 // transposed (output c = sum over r of entry (r, c) times input r), a filled
 // matrix maps X -> R X R^T for R_x(t) = ((1, 0, 0), (0, c, -s), (0, s, c)) or
 // R_z(t) = ((c, -s, 0), (s, c, 0), (0, 0, 1)): aboutX and aboutZ on vectors
-// with engineering shear (strains, gamma = 2 epsilon), the *Stress forms on
+// with engineering shear (strains, gamma = 2 epsilon), the *Strain forms on
 // vectors with tensor shear (stresses). Read directly, each is the turn by -t
 // of the other convention: aboutX(t) sigma is R^T sigma R, aboutXStrain(t)
 // gamma is R^T epsilon R. A stiffness turns as aboutX(-t) C aboutXStrain(t).

@@ -37,6 +37,8 @@ public:
     const Entries& entries() const { return m_entries; }
     Entries& entries() { return m_entries; }
     void swap(VoigtMatrix& other) { std::swap(m_entries, other.m_entries); }
+    // Back to the zero matrix of a fresh one.
+    void init() { *this = VoigtMatrix(); }
 
     // Normal block lambda + 2 mu on and lambda off the diagonal, mu on the
     // shear diagonal; the other entries stay.

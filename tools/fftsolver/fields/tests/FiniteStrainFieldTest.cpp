@@ -1485,6 +1485,32 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
     }
 }
 
+// A uniform F = I + M on a grid of one voxel along y and z: the affine part
+// runs along x alone, and F = I leaves no displacement in either mode.
+TEST_F(FiniteStrainFieldTest, UniformGradientMovesOnlyAlongAxesOfSeveralVoxels)
+{
+    kernels::VoxelLengths lengths;
+    lengths.h[0] = 0.5;
+    lengths.h[1] = 2.0;
+    lengths.h[2] = 3.0;
+    for (const double g : {0.1, 0.0})
+        for (const char* calibration : {"Average", "SingleVoxel"}) {
+            SCOPED_TRACE(std::string(calibration) + (g == 0.0 ? " identity" : " stretched"));
+            auto rule = std::make_shared<QuadratureRule>();
+            DeformationGradientImage field(4, 1, 1, rule, rule, "E");
+            field.createPlans("Estimate");
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t m = 0; m < 9; ++m)
+                    field.valueAt(0, m, i, 0, 0) = (m % 4 == 0 ? 1.0 : 0.0) + g;
+            field.computeDisplacement(lengths, calibration, {0, 0, 0});
+            for (std::uint64_t i = 0; i < 4; ++i)
+                for (std::uint64_t r = 0; r < 3; ++r) {
+                    const double expected = std::string(calibration) == "Average" ? g * 0.5 * (i - 2.0) : 0.0;
+                    EXPECT_NEAR(field.valueAt(0, r, i, 0, 0), expected, 1e-14) << i << r;
+                }
+        }
+}
+
 // The stored fields of a non-uniform F over two neo-Hooke layers: kind 1 is
 // the closed-form S = lambda ln J C^-1 + mu (I - C^-1) in Voigt order, kind 2
 // the Green-Lagrange strain with doubled shear, and F is back in the buffer.

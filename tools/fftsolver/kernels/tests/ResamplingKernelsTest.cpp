@@ -124,6 +124,17 @@ TEST(ResamplingKernelsTest, EulerAnglesComeFromTheFirstAnisotropicVoxel)
     EulerAnglesImage::resampleKernel(source.view, c, anisotropic, fine.view, 1, 1, twice, 0, 8);
     for (std::uint64_t t = 0; t < 8; ++t)
         EXPECT_EQ(fine.view.point(t, 0, 0)[0], t == 2 || t == 3 ? 11.0 : 0.0) << t;
+
+    // Ratio 3/2 over all-anisotropic slices: the blocks [0, 2) and [1, 3)
+    // overlap, and each target takes the first slice of its block.
+    std::vector<unsigned char> allFlagged{2, 2, 2};
+    ByteImageView three = c;
+    three.data = allFlagged.data();
+    three.sliceEnd = 3;
+    Plain coarse(2, 1, 1, 4);
+    const std::array<Fraction, 3> threeHalves{resamplingRatio(3, 2, "angles", 0), Fraction(1), Fraction(1)};
+    EulerAnglesImage::resampleKernel(source.view, three, anisotropic, coarse.view, 1, 1, threeHalves, 0, 2);
+    EXPECT_EQ(coarse.data, (std::vector<double>{1, 2, 3, 0, 11, 12, 13, 0}));
 }
 
 TEST(ResamplingKernelsDeathTest, ZeroExtentIsFatalNamingTheFile)

@@ -118,6 +118,9 @@ TEST(VoigtMatrixTest, UnpacksTwentyOneComponentsSymmetrically)
     EXPECT_DOUBLE_EQ(c(4, 5), 19.0 / (2 * r2));
     EXPECT_DOUBLE_EQ(c(3, 4), 21.0 / (2 * r2));
     EXPECT_EQ(c.entries(), c.entries().transpose());
+
+    c.init();
+    EXPECT_EQ(c.entries(), VoigtMatrix::Entries::Zero()) << "init gives the zero matrix of a fresh one";
 }
 
 // The change of basis of the axes turned by the angle, as the Voigt
