@@ -322,13 +322,13 @@ void PatternMaskCmd2::moveToLevel(Vec3<double>& local, double current, double ta
         V3 next = add(local, mul(g, up ? v : -v));
         next.z = std::max(next.z, 0.0);
         const std::array<int, 3> at = voxelIndex(next, v, mask);
-        const int z = std::clamp(at[2], 0, mask.nz() - 1);
-        const int value = mask.get(at[0], at[1], z);
-        const double field = fieldAt(potential, at[0], at[1], at[2]);
-        if (up ? (at[2] >= mask.nz() - 1 || value == 2 || field == 1.0) : (value == 1 || field == 0.0))
+        // The voxel's potential: the top slice and mask value 2 stand at 1,
+        // mask value 1 at 0, whatever the file holds there. A walk that
+        // reaches the end of the field stops short of it.
+        const double reached = levelAt(at, potential, mask);
+        if (up ? reached == 1.0 : reached == 0.0)
             return;
         local = next;
-        const double reached = levelAt(at, potential, mask);
         if (up ? reached >= target : reached <= target)
             return;
     }

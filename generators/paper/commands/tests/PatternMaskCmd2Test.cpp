@@ -827,6 +827,38 @@ TEST_F(MaskGuidanceTest, LevelWalkEndsAtTheTargetOrBeforeAStopVoxel)
     }
 }
 
+// A walk stops on the potential a voxel stands for, not on what the file
+// holds there: a voxel of mask value 2 is at potential 1 and one of mask value
+// 1 at 0, whatever the volume's value.
+TEST_F(MaskGuidanceTest, LevelWalkReadsTheMaskBeforeTheFile)
+{
+    // Down through a mask-2 slice at z = 4 whose file value is 0, in a field
+    // (z - 4) / 8: the slice is passed, the walk ends at level -0.375.
+    for (int z = 0; z < 10; ++z)
+        for (int i = 0; i < 16; ++i)
+            field.values[std::size_t(z * 16 + i)] = float(z - 4) / 8.0f;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            mask.set(x, y, 4, 2);
+    Vec3<double> down(1.5 * v, 2.5 * v, 5.5 * v);
+    cmd.moveToLevel(down, 0.125, -0.3, domain, field, mask);
+    EXPECT_NEAR(down.z, 1.5 * v, 1e-12);
+
+    // Up through a mask-1 slice at z = 3 whose file value is 1, in a field
+    // z / 3: the slice is passed, the walk ends at level 4/3.
+    for (int z = 0; z < 10; ++z)
+        for (int i = 0; i < 16; ++i)
+            field.values[std::size_t(z * 16 + i)] = float(z) / 3.0f;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) {
+            mask.set(x, y, 4, 0);
+            mask.set(x, y, 3, 1);
+        }
+    Vec3<double> up(1.5 * v, 2.5 * v, 2.5 * v);
+    cmd.moveToLevel(up, 2.0 / 3.0, 0.9, domain, field, mask);
+    EXPECT_NEAR(up.z, 4.5 * v, 1e-12);
+}
+
 TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
 {
     auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));

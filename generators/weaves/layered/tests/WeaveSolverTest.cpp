@@ -308,6 +308,24 @@ TEST_F(PlainWeaveSolver, GeneratorModelPlacesTheFabricBetweenTheMargins)
     }
     EXPECT_NEAR(lowest, 1e-4, 1e-12);
     EXPECT_TRUE(generator.objectsOfMaterial(0).empty());
+
+    // A sideways move shifts the objects only; a z move also shifts the range.
+    auto* fibre = dynamic_cast<GeneralFiberTAD*>(generator.objectsOfMaterial(1).front());
+    const auto before = fibre->getPoints();
+    const double zMax = generator.result().zMax;
+    generator.translate(Vec3<double>(1e-5, -2e-5, 0));
+    EXPECT_DOUBLE_EQ(generator.result().zMin, 1e-4);
+    EXPECT_DOUBLE_EQ(generator.result().zMax, zMax);
+    generator.translate(Vec3<double>(0, 0, 5e-6));
+    EXPECT_DOUBLE_EQ(generator.result().zMin, 1e-4 + 5e-6);
+    EXPECT_DOUBLE_EQ(generator.result().zMax, zMax + 5e-6);
+    const auto after = fibre->getPoints();
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < before.size(); ++k) {
+        EXPECT_NEAR(after[k].x - before[k].x, 1e-5, 1e-15) << k;
+        EXPECT_NEAR(after[k].y - before[k].y, -2e-5, 1e-15) << k;
+        EXPECT_NEAR(after[k].z - before[k].z, 5e-6, 1e-15) << k;
+    }
 }
 
 TEST(WeaveSolverTest, SameBitsForAnyThreadCount)

@@ -16,6 +16,8 @@
 #include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -92,6 +94,15 @@ TEST_F(CanceloGUITest, ModeStartsOnSpheresAndIsStoredAtOnce)
     EXPECT_EQ(SettingsStore::instance().startupSettings.getInt(modeKey), 3);
     CanceloGUI again;
     EXPECT_EQ(again.chooser()->getCurrentKey(), 3);
+
+    // Row 1 of each page: the caption beside "Edit ...".
+    for (const auto& [key, caption] : {std::pair{0, "Grid Options"}, {2, "Grid Options"}, {3, "Foil Options"}}) {
+        auto* layout = qobject_cast<QGridLayout*>(panel.editButton(key)->parentWidget()->layout());
+        ASSERT_NE(layout, nullptr);
+        auto* label = qobject_cast<QLabel*>(layout->itemAtPosition(1, 0)->widget());
+        ASSERT_NE(label, nullptr) << key;
+        EXPECT_EQ(label->text(), caption) << key;
+    }
 }
 
 TEST_F(CanceloGUITest, EditOpensTheDialogOfTheModeAndTheFoilPastTheTable)

@@ -64,6 +64,12 @@ TEST(RamixSettingsNodeTest, ValueLookupsKeepEmptyValuesAndFirstDuplicates)
     EXPECT_TRUE(node->hasChild("Empty"));
     EXPECT_EQ(&node->child("nope"), &SettingsNode::emptyNode());
     EXPECT_EQ(node->child("nope").child("deeper").value("k", "z"), "z");
+    // Names match whole: a prefix or an extension of a name is another key.
+    const auto cells = readText("cells 3\nA 1");
+    EXPECT_FALSE(cells->hasChild("cell"));
+    EXPECT_EQ(cells->value("cell", "d"), "d");
+    EXPECT_EQ(cells->value("cellsX", "d"), "d");
+    EXPECT_EQ(cells->value("cells", "d"), "3");
 }
 
 TEST(RamixSettingsNodeTest, ParsesTaggedText)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace tessaro::foam {
 namespace {
@@ -201,6 +202,26 @@ TEST(FoamObjectsTest, FaceTrianglesFanAroundTheCentroidAcrossThePeriodicBoundary
                 EXPECT_LT(nearest, 1e-9);
             }
         }
+    }
+}
+
+// Two corners on one ray from the centroid keep their face order in the fan:
+// the second of them pairs with the corner that follows.
+TEST(FoamObjectsTest, FaceCornersAtEqualAnglesKeepTheirFaceOrder)
+{
+    Domain domain;
+    domain.setByVoxelNumber(V(0, 0, 0), 10, 10, 10, 1.0, {true, true, true});
+    FoamParameters p = strutParameters(1.0, 0.0, 0.0, "Solid");
+    // Centroid (5.4, 5, 5); corners (0.6, 0, 0) and (1.6, 0, 0) share an angle.
+    bool accepted = true;
+    const ObjectList triangles =
+        makeFaceTriangles(p, faceOf({{5, 6, 5}, {6, 5, 5}, {7, 5, 5}, {4, 5, 5}, {5, 4, 5}}), domain, accepted);
+    EXPECT_FALSE(accepted) << "the triangle between the two corners on the ray is degenerate";
+    const V expected[] = {{0.2, 1, 0}, {2.2, 0, 0}, {1.2, -1, 0}, {-1.8, -1, 0}, {-1.8, 1, 0}};
+    ASSERT_EQ(triangles.size(), std::size(expected));
+    for (std::size_t k = 0; k < triangles.size(); ++k) {
+        const V at = triangles[k]->position();
+        EXPECT_NEAR(distance(at, V(5.4 + expected[k].x / 3, 5 + expected[k].y / 3, 5)), 0.0, 1e-12) << k;
     }
 }
 
