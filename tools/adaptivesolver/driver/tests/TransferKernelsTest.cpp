@@ -375,6 +375,41 @@ TYPED_TEST(NewCellInterpolationTest, KernelWritesTheNewCellsValuesIntoItsBlockSc
     EXPECT_EQ(tree.blockScratch[0][p][2], tree.pressure[c.index]) << "the other slot is left";
 }
 
+// The column's auxiliary entries are cleared only where the tree holds
+// their arrays: a tree of one level has no coarse marks and no right
+// sides, and those scratch entries keep what they held.
+TYPED_TEST(NewCellInterpolationTest, ClearsOnlyTheAuxiliaryEntriesWhoseArraysTheTreeHolds)
+{
+    using Tree = TypeParam;
+    for (const bool coarse : {false, true}) {
+        SCOPED_TRACE(coarse);
+        testing::GradedTree<Tree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>") +
+                                        (coarse ? "<levels>1</levels>" : ""),
+                                    [](int) { return 2; });
+        Tree& tree = *g.tree;
+        ASSERT_EQ(tree.coarseScalar != nullptr, coarse);
+        ASSERT_EQ(tree.cellMark != nullptr, coarse);
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        SweepItemContext state;
+        state.nodeLevel = state.levelLimit = tree.maxLevel;
+        state.block = 0;
+        for (auto& scratch : tree.blockScratch[0]) {
+            scratch.assign(8, 5.0);
+        }
+        const LiveCell& c = g.finest()[5];
+        interpolateChildValues(terms, tree, state, g.store.at(static_cast<typename Tree::Index>(c.index)), 2,
+                               {1, 0, -1});
+        const testing::ScratchColumn column = testing::readScratchColumn(tree, 2);
+        const double left = coarse ? 0.0 : 5.0;
+        EXPECT_EQ(column.complete, left);
+        EXPECT_EQ(column.position, 0.0);
+        EXPECT_EQ(column.scalarRight, left);
+        for (std::size_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(column.right[k], (std::array<double, 2>{left, left})) << k;
+        }
+    }
+}
+
 // The finest-level leaf of the new-cell descent hands every cell to the
 // bound kernel, also one with its old cell's extent (offset 0): the old
 // values exactly and the scheme entry zero. Without a kernel the leaf

@@ -1,6 +1,7 @@
 #include "tools/adaptivesolver/tree/AcrossSearch.h"
 
 #include "tools/adaptivesolver/setup/Conversions.h"
+#include "tools/adaptivesolver/tree/CellMarks.h"
 #include "tools/adaptivesolver/tree/tests/TreeFixtures.h"
 
 #include <gtest/gtest.h>
@@ -136,8 +137,9 @@ TEST(AcrossSearchTest, AChainOfSingleChildrenEndsAtItsVoxel)
 
 // At a coarser level limit the neighbour itself is the cell found; it is a
 // cell of that level's grid whether its own subtree splits (mark 0) or
-// not, so a coarse level of the cycle sees its neighbours. Only the
-// searched fields change.
+// not, so a coarse level of the cycle sees its neighbours; one whose
+// subtree misses an octant is skipped and leaves counters and codes as
+// they were. Only the searched fields change.
 TEST(AcrossSearchTest, NeighboursOfTheLimitLevelCountMarkedOrNot)
 {
     const auto tree = fullTree("(0,0,0)(16,16,16)");
@@ -149,18 +151,19 @@ TEST(AcrossSearchTest, NeighboursOfTheLimitLevelCountMarkedOrNot)
     const std::uint64_t d = neighbourIndex19({1, 0, 0, 0});
     const std::uint32_t neighbour = s.index[d];
     ASSERT_GE(neighbour, tree->levelBegin[2]);
-    for (const std::int32_t mark : {0, 1}) {
+    for (const std::int32_t mark : {0, 1, incompleteSubtree, gridCellMark | incompleteSubtree}) {
         SCOPED_TRACE(mark);
+        const bool seen = (mark & incompleteSubtree) == 0;
         tree->cellMark[neighbour] = mark;
         std::array<std::uint64_t, 3> counters{};
         countAcrossDirection(*tree, ctx, s, d, 2, counters);
-        EXPECT_EQ(counters, (std::array<std::uint64_t, 3>{1, 0, 0}));
+        EXPECT_EQ(counters, (std::array<std::uint64_t, 3>{seen ? 1u : 0u, 0, 0}));
         std::uint64_t code = 0xffffffffffffffffu;
         markAcrossSubfield(*tree, ctx, s, d, 2, code, 3);
-        EXPECT_EQ(code, ~(std::uint64_t(1) << 16));
+        EXPECT_EQ(code, seen ? ~(std::uint64_t(1) << 16) : 0xffffffffffffffffu);
         std::uint16_t word = 0x0fff;
         markAcrossFace(*tree, ctx, s, d, word, 1);
-        EXPECT_EQ(word, 0x0ffb);
+        EXPECT_EQ(word, seen ? 0x0ffb : 0x0fff);
     }
 }
 

@@ -85,6 +85,25 @@ TEST(ParallelSweepBuffersTest, PermutedFrontsOverTwoLayers)
     EXPECT_EQ(plan.neighbourItem(-1, tree->blockGrid, {1, 2, 3}, 0), plan.neighbourItem(1, tree->blockGrid, {1, 2, 3}, 0));
 }
 
+// M = 1 rounds the half up (h = 1): perm (0, 1), forward (1, 0), so one
+// block's layers keep their order and alternate the traversal direction.
+TEST(ParallelSweepBuffersTest, PermutedFrontsOfOneBlockAlternateTheDirectionPerLayer)
+{
+    const auto single = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    ASSERT_EQ(toString(single->blockGrid), "(0,0,0)(1,1,1)");
+    Plan plan(*single, 3);
+    plan.orderFronts(single->blockGrid, true);
+    for (std::uint64_t j = 0; j < 3; ++j) {
+        EXPECT_EQ(plan.itemOrder[j], j);
+        EXPECT_EQ(plan.itemSweepOffset[j], j);
+        EXPECT_EQ(plan.itemFlags[j], j % 2 == 0) << j;
+    }
+    // Layer 0 precedes both others: seven directions on the layers above and below.
+    EXPECT_EQ(countOf(plan.successors[0], 1), 7u);
+    EXPECT_EQ(countOf(plan.successors[0], 2), 7u);
+    EXPECT_TRUE(plan.predecessors[0].empty());
+}
+
 TEST(ParallelSweepBuffersTest, ShortGridEdgesLinkTwiceOrNotAtAll)
 {
     // One worker: a single block is its own neighbour everywhere.
