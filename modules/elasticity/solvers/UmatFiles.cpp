@@ -20,28 +20,14 @@ QByteArray utf8(const QString& text)
     return text.toUtf8();
 }
 
-bool sameContents(const QString& a, const QString& b)
-{
-    QFile fa(a);
-    QFile fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
-        return false;
-    return fa.size() == fb.size() && fa.readAll() == fb.readAll();
-}
-
-// Brings candidate into the working folder under its last component. A copy
-// of other contents already there is replaced: it would run an old law.
+// Brings candidate into the working folder under its last component. A file
+// of that name already there is kept: it may be the user's own copy in the
+// project folder, and it counts as present.
 bool bringIntoWorkingFolder(const QString& candidate)
 {
     const QString target = QDir::current().absoluteFilePath(QFileInfo(candidate).fileName());
-    if (QFileInfo(target) == QFileInfo(candidate))
+    if (QFileInfo::exists(target))
         return true;
-    if (QFileInfo::exists(target)) {
-        if (sameContents(target, candidate))
-            return true;
-        if (!QFile::remove(target))
-            return false;
-    }
     return QFile::copy(candidate, target);
 }
 

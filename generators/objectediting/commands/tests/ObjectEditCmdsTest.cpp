@@ -194,6 +194,35 @@ TEST_F(ObjectEditCmdsTest, ShiftRotateAndScaleMoveEveryObject)
         EXPECT_NEAR(f.getEndPoint().y, 6, 1e-12);
     }
     {
+        // Phi turns about z after Theta about x: R = Rz(Phi) Rx(Theta), about
+        // the centre (10, 6, 6).
+        const struct
+        {
+            double phi, theta;
+            V from, to, start, end;
+        } turns[] = {
+            {90.0, 0.0, V(7, 6, 6), V(13, 6, 6), V(10, 3, 6), V(10, 9, 6)},
+            {90.0, 90.0, V(10, 6, 3), V(10, 6, 9), V(7, 6, 6), V(13, 6, 6)},
+        };
+        for (const auto& t : turns) {
+            std::vector<std::unique_ptr<BaseTAD>> list;
+            list.push_back(fibre(t.from, t.to));
+            install(std::move(list), {4});
+            SettingsMap map;
+            map.put(QStringLiteral("Phi"), t.phi);
+            map.put(QStringLiteral("Theta"), t.theta);
+            map.put(QStringLiteral("Psi"), 0.0);
+            RotateTadCmd cmd;
+            QString error;
+            ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+            const auto& f = dynamic_cast<const FiniteFiberTAD&>(*core.getTADObjects()[0]);
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_NEAR(f.getStartPoint()[a], t.start[a], 1e-12) << t.theta << " " << a;
+                EXPECT_NEAR(f.getEndPoint()[a], t.end[a], 1e-12) << t.theta << " " << a;
+            }
+        }
+    }
+    {
         installSample();
         SettingsMap map;
         map.put(QStringLiteral("ScalingFactor"), 2.0);

@@ -69,6 +69,31 @@ TEST_F(TensivarGUITest, EditOpensTheOptionsDialogOfTheChosenSolver)
     }
 }
 
+// The estimate writes "EstimateMemory" 1 under the command's prefix, a run
+// 0; the analytic route leaves the key alone and has no estimate.
+TEST_F(TensivarGUITest, EstimateFlagIsWrittenForTheVoxelAndDeformationRoutesOnly)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    const QString vox = QStringLiteral("Tensivar:SolveKestraneVOX:EstimateMemory");
+    const QString af = QStringLiteral("Tensivar:SolveKestraneAF:EstimateMemory");
+    current.put(af, 7);
+    TensivarGUI panel;
+    testing::BoxLog boxes;
+    panel.choice()->selectKey(2);
+    panel.estimateMemory();
+    EXPECT_EQ(current.getInt(vox), 1);
+    EXPECT_TRUE(current.currentPrefix().isEmpty());
+    panel.compute(false);
+    EXPECT_EQ(current.getInt(vox), 0);
+
+    panel.choice()->selectKey(3);
+    current.put(vox, 5);
+    panel.estimateMemory();
+    panel.compute(false);
+    EXPECT_EQ(current.getInt(af), 7);
+    EXPECT_EQ(current.getInt(vox), 5);
+}
+
 // Without the finite-element command (this test program registers none)
 // the route shows its box and runs nothing.
 TEST_F(TensivarGUITest, FiniteElementRouteWithoutItsCommandShowsItsMessageAndRunsNothing)

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <sstream>
 
 namespace tessaro {
 namespace {
@@ -170,6 +171,29 @@ TEST_F(AbaqusSolverTest, FieldFilesHoldStressThenStrainAfterTheHeader)
         SCOPED_TRACE(name);
         const std::string bytes = readFile(folder / name);
         ASSERT_EQ(bytes.size(), 8192u + 2 * 8 * 6 * 8);
+        // The header lines in their order; date and creator vary.
+        const std::string text = bytes.substr(0, bytes.find('\0'));
+        EXPECT_GE(bytes.find_first_not_of('\0', text.size()), 8192u);
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            if (!line.empty())
+                lines.push_back(line);
+        ASSERT_EQ(lines.size(), 20u) << text;
+        EXPECT_EQ(lines[0], "TufVersion ZUR1");
+        EXPECT_EQ(lines[1].rfind("DateOfCreation ", 0), 0u);
+        EXPECT_EQ(lines[2].rfind("NameOfCreator", 0), 0u);
+        const std::vector<std::string> rest = {
+            "Nx 2", "Ny 2", "Nz 2", "Voxellength 1e-06", "NumberOfImages 2", "NamesOfImages Stress,Strain",
+            "EntriesOfImages 6,6", "Image1:Names StressXX,StressYY,StressZZ,StressYZ,StressXZ,StressXY",
+            "Image1:Meaning tensor", "Image1:Units MPa,MPa,MPa,MPa,MPa,MPa",
+            "Image1:Types double,double,double,double,double,double",
+            "Image1:Grids center,center,center,center,center,center",
+            "Image2:Names StrainXX,StrainYY,StrainZZ,StrainYZ,StrainXZ,StrainXY", "Image2:Meaning tensor",
+            "Image2:Units 1,1,1,1,1,1", "Image2:Types double,double,double,double,double,double",
+            "Image2:Grids center,center,center,center,center,center"};
+        for (std::size_t i = 0; i < rest.size(); ++i)
+            EXPECT_EQ(lines[3 + i], rest[i]) << i;
         TufFile tuf((folder / name).string());
         ASSERT_NE(tuf.open(TufFile::readMode), nullptr) << tuf.getErrorMessage();
         EXPECT_STREQ(tuf.get("TufVersion", ""), "ZUR1");

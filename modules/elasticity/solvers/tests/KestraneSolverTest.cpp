@@ -696,9 +696,18 @@ TEST_F(KestraneSolverTest, UmatFilesAreFoundInOrderAndMissingOnesAllReported)
     umat.setType(MaterialLawType::UMAT);
     umat.setUmatFile(QStringLiteral("law.f"));
     solver.mechanicalProperties[1].setCurrent(umat);
+    // A file of that name already in the working folder is kept as it is.
     EXPECT_TRUE(findAndCopyUmatFiles(solver));
-    // The data base wins, and the stale copy is replaced.
+    EXPECT_EQ(readFile(work / "law.f"), "stale");
+    // Otherwise the data base wins over the project folder.
+    fs::remove(work / "law.f");
+    EXPECT_TRUE(findAndCopyUmatFiles(solver));
     EXPECT_EQ(readFile(work / "law.f"), "database");
+    // The working folder is the project folder: its own file is not replaced.
+    QDir::setCurrent(QString::fromStdString(project.string()));
+    EXPECT_TRUE(findAndCopyUmatFiles(solver));
+    EXPECT_EQ(readFile(project / "law.f"), "project");
+    QDir::setCurrent(QString::fromStdString(work.string()));
 
     umat.setUmatFile(QStringLiteral("missing.f"));
     solver.mechanicalProperties[2].setCurrent(umat);
