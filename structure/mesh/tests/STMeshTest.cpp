@@ -282,6 +282,48 @@ STMesh<double> oneTriangle(const V& p1, const V& p2, const V& p3)
     return STMesh<double>(soup);
 }
 
+TEST(STMeshTest, MeshSideNormalsFallBackToTheRightFaceAndAreasFollowTheFace)
+{
+    // A unit square in z = 0 split along its diagonal: both faces have normal +z.
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 1, 0), V(0, 1, 0)), -1);
+    STMesh<double> mesh(soup);
+    ASSERT_EQ(mesh.faceCount(), 2u);
+    std::size_t shared = mesh.edges.size(), boundary = mesh.edges.size();
+    for (std::size_t i = 0; i < mesh.edges.size(); ++i)
+        (mesh.edges[i].twin != -1 ? shared : boundary) = i;
+    ASSERT_LT(shared, mesh.edges.size());
+    ASSERT_LT(boundary, mesh.edges.size());
+    const V inward = mesh.edges[shared].sideNormal;
+    EXPECT_NEAR(length(inward), 1.0, 1e-15);
+    // Coplanar faces: the right face's normal crossed with the edge's own
+    // direction gives the side normal the left face gave.
+    mesh.edges[shared].face = -1;
+    mesh.edges[shared].sideNormal = V(7, 7, 7);
+    mesh.edges[boundary].face = -1;
+    mesh.edges[boundary].sideNormal = V(7, 7, 7);
+    mesh.computeSideNormals();
+    EXPECT_NEAR(length(mesh.edges[shared].sideNormal - inward), 0.0, 1e-15);
+    EXPECT_EQ(mesh.edges[boundary].sideNormal, V(7, 7, 7));
+
+    // A face slot holding the twin of its edge still measures that face.
+    STMesh<double> tet(tetrahedron());
+    for (std::size_t i = 0; i < tet.faces.size(); ++i) {
+        ST_Face<double>& f = tet.faces[i];
+        const double expected = i == 3 ? std::sqrt(3.0) / 2 : 0.5;
+        f.edge1 = tet.edges[std::size_t(f.edge1)].twin;
+        f.area = -1;
+        tet.computeFaceAreas();
+        EXPECT_NEAR(f.area, expected, 1e-15) << "face " << i;
+    }
+    // Collinear corners: area 0.
+    STMesh<double> flat = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    flat.points[std::size_t(flat.faces[0].point3())].pos = V(2, 0, 0);
+    flat.computeFaceAreas();
+    EXPECT_EQ(flat.faces[0].area, 0.0);
+}
+
 TEST(STMeshTest, OppositeEdgesAndCornersFollowTheSlots)
 {
     STMesh<double> mesh = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));

@@ -649,6 +649,10 @@ TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)
     dlg.grayRangeSlider()->setValue(1000, 2000);
     dlg.medianFilter();
     EXPECT_EQ(dlg.grayWindow(), std::make_pair(1000, 2000));
+    // Undoing a filter (not a change of bit depth) keeps the window too.
+    dlg.undoButton()->click();
+    ASSERT_FALSE(GrayValueImage::hasPrevious());
+    EXPECT_EQ(dlg.grayWindow(), std::make_pair(1000, 2000));
     // The graphs' ranges still follow the histogram options afterwards.
     dlg.grayValueRange()->setValue(10, 50);
     dlg.waShedFilter();

@@ -76,6 +76,20 @@ TEST_F(AnalyzePorosityCmdTest, WindowsOfAHalfPoreSlabGiveTheirFractions)
     EXPECT_EQ(result.getDouble("Minimum"), 0.5);
 }
 
+TEST_F(AnalyzePorosityCmdTest, CountsFullPoreWindowsInTheLastBin)
+{
+    // Porosity 1 with BinSize 0.5 falls at index 2 of two bins and must be kept in the last one.
+    structure(4, 4, 4, [](int, int, int) { return 0; });
+    SettingsMap result;
+    ASSERT_EQ(run("DimensionX 2\nDimensionY 2\nDimensionZ 2\nShiftX 2\nShiftY 2\nShiftZ 2\nBinSize 0.5\n", &result),
+              QString());
+    EXPECT_EQ(result.getInt("Number"), 8);
+    EXPECT_DOUBLE_EQ(result.getDouble("Minimum"), 1.0);
+    EXPECT_TRUE(m_report.contains("<tr>\n<td>Min</td>\n<td>Max</td>\n<td>No</td>\n</tr>\n"
+                                  "<tr>\n<td>0.5</td>\n<td>1</td>\n<td>8</td>\n</tr>\n</tbody>"))
+        << m_report.toStdString();
+}
+
 TEST_F(AnalyzePorosityCmdTest, RefusesParametersWithoutWindows)
 {
     structure(4, 4, 4, [](int, int, int) { return 0; });

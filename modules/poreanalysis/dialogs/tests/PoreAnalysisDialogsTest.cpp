@@ -301,6 +301,13 @@ TEST_F(PoreAnalysisDialogsTest, DistanceTransformShowsTheIDsOfGivenIDAndSignSets
     EXPECT_EQ(written.getString("BackgroundMode"), "Pore");
     EXPECT_TRUE(written.getBool("HighRes"));
     EXPECT_FALSE(written.getBool("Signed"));
+
+    // Opened with "Pore" the combo box never changes: the list starts hidden.
+    settings("Lacuvar:EDT", "ResultFileName edt.tsr\nBackgroundMode Pore\nBackgroundID 0\n");
+    EuclideanDTDlg pore;
+    pore.show();
+    EXPECT_FALSE(pore.backgroundIDs->isVisible());
+    pore.reject();
 }
 
 TEST_F(PoreAnalysisDialogsTest, WatershedShowsTheDiameterInItsUnitAndWritesMetres)

@@ -77,6 +77,26 @@ TEST_F(ComputeResultNormCmdTest, ConstantAndNegativeFieldsGiveTheirExactNorms)
     EXPECT_DOUBLE_EQ(r.getDouble("neg_Max"), -1.0);
 }
 
+TEST_F(ComputeResultNormCmdTest, TableShowsSixDigitsAndARowPerFieldOfOneName)
+{
+    // The same quantity loaded twice: two rows, the later field's keys win.
+    structure(10);
+    field(0, "u", 10, 10, 10, [](int, int, int) { return 1.0; });
+    field(1, "u", 10, 10, 10, [](int, int, int) { return 2.0; });
+    SettingsMap r = runNorms();
+    EXPECT_DOUBLE_EQ(r.getDouble("u_Mean"), 2.0);
+    const QString page = ResultInfo(project + "/norm.tsr").getInfoPage();
+    const auto row = [](const QStringList& cells) {
+        return "<tr>\n<td>" + cells.join("</td>\n<td>") + "</td>\n</tr>\n";
+    };
+    const QString header = row({"Fields", "2-Norm \n sqrt(sum(u_ijk)^2)", "1-Norm \n sum(abs(u_ijk))/(nx*ny*nz)",
+                                "Inf-Norm \n max(abs(u_ijk))", "Mean \n sum(u_ijk)/(nx*ny*nz)", "Min \n min(u_ijk)",
+                                "Max \n max(u_ijk)"});
+    const QString rows = header + row({"u", "31.6228", "1", "1", "1", "1", "1"}) +
+                         row({"u", "63.2456", "2", "2", "2", "2", "2"});
+    EXPECT_TRUE(page.contains("<tbody>\n" + rows + "</tbody>")) << page.toStdString();
+}
+
 TEST_F(ComputeResultNormCmdTest, SmallerFieldRepeatsItsBorder)
 {
     // 2 x 1 x 1 values 1 and 3 over a 4^3 structure: x = 0 reads 1, x = 1..3
