@@ -335,9 +335,20 @@ void RegionComposer::collapseShortEdges(double fraction)
     for (int L = 0; L < 2; ++L) {
         const std::int64_t n = static_cast<std::int64_t>(m_regions[L].size());
         soups[L].resize(static_cast<std::size_t>(n));
+        // A failed allocation leaves the region as an exception, not through the thread.
+        std::exception_ptr failure;
 #pragma omp parallel for schedule(static)
-        for (std::int64_t i = 0; i < n; ++i)
-            soups[L][static_cast<std::size_t>(i)] = m_regions[L].getMesh(static_cast<int>(i))->toSTLmesh();
+        for (std::int64_t i = 0; i < n; ++i) {
+            try {
+                soups[L][static_cast<std::size_t>(i)] = m_regions[L].getMesh(static_cast<int>(i))->toSTLmesh();
+            } catch (...) {
+#pragma omp critical(composer_collapse_failure)
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
     }
     for (int L = 0; L < 2; ++L)
         for (ComposerSoup& own : soups[L]) {
