@@ -190,10 +190,10 @@ public:
 };
 
 // Affine laws with a constant part: the fixed point takes it through every
-// step, conjugate gradients and MINRES through the operator images, each of
-// which is the image of the linear part alone. With the constant part only
-// in MINRES's first image its later images are off by it, and on this cell
-// the solve runs away.
+// step, conjugate gradients, LSQR and MINRES through the operator images,
+// each of which is the image of the linear part alone. With the constant
+// part only in MINRES's first image its later images are off by it, and on
+// this cell the solve runs away; LSQR's bidiagonal vectors drift likewise.
 TEST_F(LoadCaseCGTest, AffineLawsGiveTheFixedPointsSolutionByEveryKrylovSolve)
 {
     const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
@@ -213,7 +213,7 @@ TEST_F(LoadCaseCGTest, AffineLawsGiveTheFixedPointsSolutionByEveryKrylovSolve)
     grid.context.lawStorage[1].linear = false;
 
     std::vector<std::vector<double>> solutions;
-    for (const char* method : {"NeumannSeries", "CG", "MINRES"}) {
+    for (const char* method : {"NeumannSeries", "CG", "LSQR", "MINRES"}) {
         SCOPED_TRACE(method);
         auto field = grid.field(*keywords);
         Work work(grid, *keywords);
@@ -223,6 +223,10 @@ TEST_F(LoadCaseCGTest, AffineLawsGiveTheFixedPointsSolutionByEveryKrylovSolve)
             solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 3, finished, 0, env);
         else if (m == "CG")
             field->solveLoadCaseCG(grid.context, *keywords, false, false, 3, finished, 0, env, work.view);
+        else if (m == "LSQR")
+            field->solveLoadCaseLSQR(grid.context, *keywords, false, false, 3, finished, 0, env,
+                                     {work.fields[0].get(), work.fields[1].get(), work.fields[2].get(),
+                                      work.fields[3].get(), work.fields[4].get()});
         else {
             for (int i = 0; i < 2; ++i)
                 work.fields.push_back(grid.field(*keywords));
