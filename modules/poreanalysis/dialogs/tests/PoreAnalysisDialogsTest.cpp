@@ -260,6 +260,16 @@ TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsPlaceTheirRowsAndSides)
 
 TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWritesThreeIDs)
 {
+    // The first mode selects no other item, so no change signal: the inputs
+    // start hidden.
+    settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode Pore\n");
+    {
+        SurfaceAreaDlg pore;
+        EXPECT_EQ(pore.mode->currentIndex(), 0);
+        for (QWidget* input : std::initializer_list<QWidget*>{pore.material1, pore.material2, pore.materialID1,
+                                                              pore.materialID2})
+            EXPECT_TRUE(input->isHidden());
+    }
     settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode BetweenMaterials\nMaterialID1 3\n");
     SurfaceAreaDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "Estimate Surface Area");
