@@ -33,6 +33,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <utility>
+
 namespace tessaro {
 namespace {
 
@@ -188,8 +192,84 @@ TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsWriteFixedFractionsAndShowThePhys
     TS::instance().deleteVG();
 }
 
+// Row and column of the grid cell that holds w, directly or in an input's
+// own nested box layout (not in a nested grid); (-1, -1) when the grid does
+// not hold it.
+std::pair<int, int> cellOf(QGridLayout* grid, QWidget* w)
+{
+    const std::function<bool(QLayoutItem*)> holds = [&](QLayoutItem* item) {
+        if (item->widget() == w)
+            return true;
+        if (QLayout* inner = item->layout(); inner != nullptr && qobject_cast<QGridLayout*>(inner) == nullptr)
+            for (int i = 0; i < inner->count(); ++i)
+                if (holds(inner->itemAt(i)))
+                    return true;
+        return false;
+    };
+    for (int i = 0; i < grid->count(); ++i)
+        if (holds(grid->itemAt(i))) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            return {row, column};
+        }
+    return {-1, -1};
+}
+
+QGridLayout* gridHolding(QWidget& dialog, QWidget* w)
+{
+    for (QGridLayout* grid : dialog.findChildren<QGridLayout*>())
+        if (cellOf(grid, w).first >= 0)
+            return grid;
+    return nullptr;
+}
+
+// The intrusion sides stand minus above plus, one column per axis; the
+// porosimetry grid leaves row 3 free, the granulometry grid puts the
+// periodicity switches in every second column.
+TEST_F(PoreAnalysisDialogsTest, PoreSizeDialogsPlaceTheirRowsAndSides)
+{
+    settings("Lacuvar:PorosimetryPSD", "ResultFileName mip.tsr\nBinSize 2\n");
+    PorosimetryDlg mip;
+    auto* sidesBox = mip.sides[0]->parentWidget();
+    auto* sidesGrid = qobject_cast<QGridLayout*>(sidesBox->layout());
+    ASSERT_NE(sidesGrid, nullptr);
+    const std::map<QString, std::pair<int, int>> places = {{"X-", {0, 0}}, {"Y-", {0, 1}}, {"Z-", {0, 2}},
+                                                           {"X+", {1, 0}}, {"Y+", {1, 1}}, {"Z+", {1, 2}}};
+    for (QCheckBox* side : mip.sides)
+        EXPECT_EQ(cellOf(sidesGrid, side), places.at(side->text())) << side->text().toStdString();
+    QGridLayout* grid = gridHolding(mip, mip.writeFiles);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(cellOf(grid, sidesBox), std::make_pair(2, 0));
+    EXPECT_EQ(cellOf(grid, mip.writeFiles).first, 4);
+    EXPECT_EQ(cellOf(grid, mip.smallPores).first, 5);
+    EXPECT_EQ(cellOf(grid, mip.largePores).first, 6);
+    EXPECT_EQ(cellOf(grid, mip.physicalBinSize), std::make_pair(1, 3));
+
+    settings("Lacuvar:GeometricPSD", "ResultFileName psd.tsr\nBinSize 3\n");
+    PoreSizeDlg psd;
+    QGridLayout* periodicGrid = qobject_cast<QGridLayout*>(psd.periodic[0]->parentWidget()->layout());
+    ASSERT_NE(periodicGrid, nullptr);
+    for (int a = 0; a < 3; ++a)
+        EXPECT_EQ(cellOf(periodicGrid, psd.periodic[a]), std::make_pair(0, 2 * a)) << a;
+    grid = gridHolding(psd, psd.writeFiles);
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(cellOf(grid, psd.periodic[0]->parentWidget()), std::make_pair(2, 0));
+    EXPECT_EQ(cellOf(grid, psd.writeFiles).first, 3);
+    EXPECT_EQ(cellOf(grid, psd.largePores).first, 5);
+}
+
 TEST_F(PoreAnalysisDialogsTest, SurfaceModeShowsItsMaterialRowsAndContactLineWritesThreeIDs)
 {
+    // The first mode selects no other item, so no change signal: the inputs
+    // start hidden.
+    settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode Pore\n");
+    {
+        SurfaceAreaDlg pore;
+        EXPECT_EQ(pore.mode->currentIndex(), 0);
+        for (QWidget* input : std::initializer_list<QWidget*>{pore.material1, pore.material2, pore.materialID1,
+                                                              pore.materialID2})
+            EXPECT_TRUE(input->isHidden());
+    }
     settings("Lacuvar:EstimateSurface", "ResultFileName s.tsr\nSurfaceMode BetweenMaterials\nMaterialID1 3\n");
     SurfaceAreaDlg dialog;
     EXPECT_EQ(dialog.windowTitle(), "Estimate Surface Area");

@@ -500,6 +500,30 @@ TEST(CellOperatorsTest, NavierStokesResidualTakesEachSlotOfTheLowXFace)
     EXPECT_EQ(R[0], 1.5);
 }
 
+// The Stokes-Brinkman diagonal gains C27+c times the sum of the cell's
+// resistivity and that of the cell across the lane's face, not the mean
+// nor twice the cell's own: x low reads b[-x], y high reads b[+y].
+TEST(CellOperatorsTest, StokesBrinkmanResidualTakesTheSumOfBothResistivities)
+{
+    OperatorRecord r{};
+    r[2 * 27] = 1.0;
+    r[2 * 28 + 1] = 1.0;
+    CellNeighbourhood n{};
+    n[0].first = 1.0;
+    n[1].first = 3.0;
+    n[4].first = 5.0;
+    n[2].first = 100.0;
+    n[3].first = 100.0;
+    n[0].velocity[0][0] = 1.0;
+    n[0].velocity[1][1] = 2.0;
+    const CellResidual R = residualOf(Form::Brinkman, r, n, {});
+    EXPECT_DOUBLE_EQ(R[0], -4.0);
+    EXPECT_DOUBLE_EQ(R[3], -12.0);
+    EXPECT_EQ(R[1], 0.0);
+    EXPECT_EQ(R[2], 0.0);
+    EXPECT_EQ(R[6], 0.0);
+}
+
 // Pressure-driven flow along z between walls across y, one column of n
 // unit cells swept block by block (Gauss-Seidel) until it stands; each cell
 // is its own neighbour along x and z, one unit of pressure higher across

@@ -171,7 +171,10 @@ TEST(TermBuildersTest, FullBlockNormalisationInvertsEachBlock)
         const double det = aLo * aHi - gLo * gHi;
         EXPECT_NEAR(lo(r, 6 + c) * aLo + hi(r, 6 + c) * gHi, lo(before, 6 + c), 1e-12);
         EXPECT_NEAR(lo(r, 6 + c) * gLo + hi(r, 6 + c) * aHi, hi(before, 6 + c), 1e-12);
+        // Each lane keeps its own diagonal and coupling, scaled by 1 / det.
         EXPECT_DOUBLE_EQ(lo(r, c), aLo / det);
+        EXPECT_DOUBLE_EQ(hi(r, c), aHi / det);
+        EXPECT_DOUBLE_EQ(lo(r, 3 + c), gLo / det);
         EXPECT_DOUBLE_EQ(hi(r, 3 + c), gHi / det);
         q -= lo(r, 6 + c) * lo(r, 9 + c) + hi(r, 6 + c) * hi(r, 9 + c);
     }
