@@ -35,9 +35,9 @@ ForchheimerTab::ForchheimerTab(ResultPage page)
     if (pressureDrops.size() != velocities.size())
         return;
 
-    m_graph = new GraphWidget(QStringLiteral("Pressure Drop [Pa]"), QStringLiteral("Velocity [m/s]"), 10, 5, 10,
+    auto* graph = new GraphWidget(QStringLiteral("Pressure Drop [Pa]"), QStringLiteral("Velocity [m/s]"), 10, 5, 10,
                               QStringLiteral("%.2e"), QStringLiteral("%.2e"));
-    m_graph->addCurve(makeCurvePoints(pressureDrops, velocities));
+    graph->addCurve(makeCurvePoints(pressureDrops, velocities));
     const double c1 = result.getDouble(QStringLiteral("ForchheimerCoeff1"), 0.0);
     const double c2 = result.getDouble(QStringLiteral("ForchheimerCoeff2"), 0.0);
     GraphWidget::Curve fit;
@@ -45,13 +45,18 @@ ForchheimerTab::ForchheimerTab(ResultPage page)
         const double v = k * vResult / 100.0;
         fit.push_back({c1 * v + c2 * v * v, v});
     }
-    m_graph->addCurve(fit);
-    m_graph->setLegendVisible(false);
-    m_graph->setCurveLine(0, Qt::transparent, false);
-    m_graph->setCurveMarkers(0, true, Qt::red, 3);
-    m_graph->setCurveLine(1, Qt::black, true);
-    m_graph->setCurveMarkers(1, false, Qt::black, 3);
-    grid->addWidget(m_graph, 2, 1);
+    graph->addCurve(fit);
+    graph->setLegendVisible(false);
+    graph->setCurveLine(0, Qt::transparent, false);
+    graph->setCurveMarkers(0, true, Qt::red, 3);
+    graph->setCurveLine(1, Qt::black, true);
+    graph->setCurveMarkers(1, false, Qt::black, 3);
+    grid->addWidget(graph, 2, 1);
+}
+
+GraphWidget* ForchheimerTab::graph() const
+{
+    return findChild<GraphWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 }  // namespace tessaro

@@ -18,11 +18,9 @@ class ForchheimerTab : public VisualisationTab
 public:
     explicit ForchheimerTab(ResultPage page);
 
-    // Null when the point lists differ in length.
-    GraphWidget* graph() const { return m_graph; }
-
-private:
-    GraphWidget* m_graph = nullptr;
+    // Null when the point lists differ in length; the tab keeps no members
+    // of its own.
+    GraphWidget* graph() const;
 };
 
 }  // namespace tessaro

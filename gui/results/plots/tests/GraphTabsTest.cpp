@@ -352,6 +352,14 @@ TEST(SmallGraphTabsTest, FilterFibreAndForchheimerCurves)
     ForchheimerTab uneven(pageOf("Hydrelo:SolveForchheimer", "PressureDropInput 1\n",
                                  "PressureDropList 1,2\nVelocityList 0.1\n"));
     EXPECT_EQ(uneven.graph(), nullptr);
+    // Type 1 takes the earlier points from the result lists, not the input's.
+    static_assert(sizeof(ForchheimerTab) == sizeof(VisualisationTab));
+    ForchheimerTab fromResults(pageOf("Hydrelo:SolveForchheimer",
+                                      "PressureDropOutput 40\nMeanVelocityOutput 2\n",
+                                      "ForchheimInputType 1\nPressureDropList 1,2\nVelocityList 0.1,0.2\n"));
+    ASSERT_NE(fromResults.graph(), nullptr);
+    expectCurveNear(fromResults.graph()->curve(0), {{40, 2}});
+    EXPECT_EQ(fromResults.graph()->curve(1).size(), 101u);
 }
 
 TEST(LayerProfileTabsTest, LayeredValuesPerDirectionAndSvfPages)

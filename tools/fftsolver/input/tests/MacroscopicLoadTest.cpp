@@ -180,6 +180,27 @@ TEST(MacroscopicLoad, LoadCoordinateSystem)
         EXPECT_NEAR(P[i], i % 10 == 0 ? 1.0 : 0.0, 1e-15);
         EXPECT_NEAR(Q[i], 0.0, 1e-15);
     }
+    // A skew system of unit rows tells the rows of A from its columns and
+    // the inverse from the transpose: P is built from row 0 = (0.6, 0.8, 0),
+    // and with B = A^-1 = ((5/3, -4/3, 0), (0, 1, 0), (0, 0, 1)) the tensor
+    // becomes B^T M B.
+    const double sheared[9] = {1, 2, 3, 4, 5, 6, 7, 8, 10};
+    const KeywordsElasticity skew = table({{"input/Solution/TypeOfMacroscopicLoadStrainStress", "Mixed"},
+                                           {"input/Solution/StrainList", "XX"},
+                                           {"input/Solution/CoordinateSystem", "0.6,0.8,0,0,1,0,0,0,1"}});
+    skew.transformLoadCoordinateSystem(P.data(), Q.data());
+    const double r[3] = {0.6, 0.8, 0.0};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            for (int k = 0; k < 3; ++k)
+                for (int l = 0; l < 3; ++l)
+                    EXPECT_NEAR(P[std::size_t(27 * i + 9 * j + 3 * k + l)], r[i] * r[j] * r[k] * r[l], 1e-15)
+                        << i << j << k << l;
+    skew.toCoordinateSystem(sheared, out);
+    const double skewed[9] = {25.0 / 9, 10.0 / 9, 5, 40.0 / 9, -11.0 / 9, 2, 35.0 / 3, -4.0 / 3, 10};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(out[i], skewed[i], 1e-13) << i;
+
     const KeywordsElasticity singular = table({{"input/Solution/CoordinateSystem", "1,0,0,1,0,0,0,0,1"}});
     EXPECT_EQ(fatalMessage([&] { singular.toCoordinateSystem(M, out); }),
               "input/Solution/CoordinateSystem is singular: its rows must span the space");
