@@ -945,11 +945,23 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     EXPECT_EQ(page.colorMapDialog(), editor);
     editor->hide();
     kernel.shown().set(false);
+    // Transparency greys out every clip control: the label and field box
+    // in row 2, the isovalue box and the clip mode.
+    auto* pageGrid = qobject_cast<QGridLayout*>(page.layout());
+    ASSERT_NE(pageGrid, nullptr);
+    QWidget* clipLabel = pageGrid->itemAtPosition(2, 0)->widget();
+    QWidget* clipField = pageGrid->itemAtPosition(2, 1)->widget();
+    ASSERT_NE(qobject_cast<QLabel*>(clipLabel), nullptr);
+    ASSERT_NE(qobject_cast<QComboBox*>(clipField), nullptr);
     page.transparencyBox()->setChecked(true);
     EXPECT_FALSE(page.clipModeBox()->isEnabledTo(&page));
     EXPECT_FALSE(page.isovalueBox()->edit()->isEnabledTo(&page));
+    EXPECT_FALSE(clipLabel->isEnabledTo(&page));
+    EXPECT_FALSE(clipField->isEnabledTo(&page));
     page.transparencyBox()->setChecked(false);
     EXPECT_TRUE(page.clipModeBox()->isEnabledTo(&page));
+    EXPECT_TRUE(clipLabel->isEnabledTo(&page));
+    EXPECT_TRUE(clipField->isEnabledTo(&page));
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 
     // The opacity dialog's values act at once.
