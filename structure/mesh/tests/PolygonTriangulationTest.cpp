@@ -67,5 +67,24 @@ TEST(PolygonTriangulationTest, PolygonsWithoutTrianglesFail)
     EXPECT_DOUBLE_EQ(linePlaneParameter(V(0, 0, 0), V(0, 0, 1), V(0, 0, 2), V(0, 0, 1)), -2.0);
 }
 
+// The plane test measures the crossing against the diagonal's length and
+// lets ends on or below the plane through; a part's score is its nearest
+// inner point over the diagonal, 50 less per straight inner point.
+TEST(PolygonTriangulationTest, PlaneTestAndPartScore)
+{
+    const V c(0, 0, 0), up(0, 0, 1);
+    EXPECT_TRUE(diagonalCrossesPlane(c, up, V(0, 0, 3), V(10, 0, 1)));  // t = 1.5 within |b - a|
+    EXPECT_FALSE(diagonalCrossesPlane(c, up, V(0, 0, 3), V(1, 0, 2)));  // t = 3 beyond it
+    EXPECT_TRUE(diagonalCrossesPlane(c, up, V(0, 0, -1), V(5, 0, -1)));
+    EXPECT_TRUE(diagonalCrossesPlane(c, up, V(0, 0, 2), V(5, 0, 0)));
+
+    EXPECT_DOUBLE_EQ(splitScore(V(1, 0, 0), V(0, 2, 0), {V(0, 0, 0), V(1, 1, 0), V(3, 0, 0)}, 2.0), 1.0);
+    EXPECT_DOUBLE_EQ(splitScore(V(1, -1, 0), V(0, 1, 0), {V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)}, 2.0), -49.5);
+    EXPECT_DOUBLE_EQ(splitScore(V(0, -1, 0), V(0, 1, 0),
+                                {V(0, 0, 0), V(0, 1, 0), V(4, 2, 0), V(8, 3, 0), V(0, 5, 0)}, 4.0),
+                     0.5 - 50.0);
+    EXPECT_DOUBLE_EQ(splitScore(c, up, {V(0, 0, 0), V(3, 0, 0)}, 3.0), 3333.0);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1503,6 +1503,26 @@ TEST(STMeshTest, InsertedEdgeIsTwinnedThroughTheStars)
     EXPECT_EQ(mesh.edges[0].twin, 3);
     EXPECT_EQ(mesh.edges[3].next, -1);  // face 1 has no other edge yet
     EXPECT_EQ(mesh.points[std::size_t(a)].edge, 3);
+
+    // A second copy of the side b -> a of face 0 follows the face's edge
+    // that ends at b.
+    STMesh<double> open(soup);
+    const std::int64_t into = open.findEdge(open.edges[2].start, b);
+    open.insertEdge(0, std::int32_t(b), std::int32_t(a));
+    EXPECT_EQ(open.edges[std::size_t(into)].next, 3);
+
+    // On a closed surface, swapped end points find the twin; a repeated
+    // directed side is counted and takes the reverse side as its twin.
+    STMesh<double> closed(tetrahedron());
+    for (std::size_t i = 0; i < closed.edgeCount(); ++i) {
+        const ST_Edge<double>& e = closed.edges[i];
+        EXPECT_EQ(closed.findEdge(e.endPoint(), e.start), e.twin) << i;
+    }
+    const ST_Edge<double> e0 = closed.edges[0];
+    const std::uint32_t m = closed.insertEdge(e0.face, std::int32_t(e0.start), std::int32_t(e0.endPoint()));
+    EXPECT_EQ(closed.repeatedEdgeCount, 1u);
+    EXPECT_EQ(closed.edges[m].twin, e0.twin);
+    EXPECT_EQ(closed.edges[std::size_t(e0.twin)].twin, std::int64_t(m));
 }
 
 TEST(STMeshTest, DebugDumpListsPointsEdgesAndFaces)

@@ -1241,6 +1241,16 @@ TEST(SRRendererTest, TilesOnAnyThreadCountGiveTheOneThreadPicture)
         EXPECT_EQ(many.color, packets.color) << threads;
         EXPECT_EQ(many.depth, packets.depth) << threads;
     }
+    // A count below 1 keeps the count set before.
+    {
+        ShadowScene scene;
+        scene.renderer.setViewport(std::array<int, 4>{0, 0, 100, 100}.data());
+        scene.renderer.setThreadCount(2);
+        scene.renderer.setThreadCount(0);
+        scene.renderer.setThreadCount(-3);
+        EXPECT_TRUE(scene.renderer.render());
+        EXPECT_EQ(scene.renderer.tileEdge(), 32);
+    }
     // 10 x 10 on 4 workers: 25 tiles of edge 2 are already fewer than 64.
     EXPECT_EQ(draw(4, 10, 10, false).edge, 2);
     // An odd viewport has partial tiles at its right and top, and blocks of

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QStandardItem>
 #include <QDoubleSpinBox>
+#include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -908,6 +909,18 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     map.put(QStringLiteral("ClipMode"), QStringLiteral("SMALLER_EQUAL"));
     kernel.clipMode.read(map, 5);
     EXPECT_EQ(page.clipModeBox()->currentIndex(), 1);
+    // The isovalue box takes the clip field's value range, 0 to 0 for a name
+    // that gives no field.
+    loadField(QStringLiteral("Pressure"), 0);
+    kernel.clipField.set(QString());
+    kernel.clipField.set(QStringLiteral("Pressure"));
+    const auto* range = qobject_cast<const QDoubleValidator*>(page.isovalueBox()->edit()->validator());
+    ASSERT_NE(range, nullptr);
+    EXPECT_DOUBLE_EQ(range->bottom(), 0.0);
+    EXPECT_DOUBLE_EQ(range->top(), 3.0);
+    kernel.clipField.set(QStringLiteral("No such field"));
+    EXPECT_DOUBLE_EQ(range->bottom(), 0.0);
+    EXPECT_DOUBLE_EQ(range->top(), 0.0);
     // Unchecking a material rebuilds the picture without telling the
     // variable's listeners.
     QSignalSpy idsChanged(&kernel.materialIDs, qOverload<>(&VarBase::changed));
@@ -932,11 +945,23 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     EXPECT_EQ(page.colorMapDialog(), editor);
     editor->hide();
     kernel.shown().set(false);
+    // Transparency greys out every clip control: the label and field box
+    // in row 2, the isovalue box and the clip mode.
+    auto* pageGrid = qobject_cast<QGridLayout*>(page.layout());
+    ASSERT_NE(pageGrid, nullptr);
+    QWidget* clipLabel = pageGrid->itemAtPosition(2, 0)->widget();
+    QWidget* clipField = pageGrid->itemAtPosition(2, 1)->widget();
+    ASSERT_NE(qobject_cast<QLabel*>(clipLabel), nullptr);
+    ASSERT_NE(qobject_cast<QComboBox*>(clipField), nullptr);
     page.transparencyBox()->setChecked(true);
     EXPECT_FALSE(page.clipModeBox()->isEnabledTo(&page));
     EXPECT_FALSE(page.isovalueBox()->edit()->isEnabledTo(&page));
+    EXPECT_FALSE(clipLabel->isEnabledTo(&page));
+    EXPECT_FALSE(clipField->isEnabledTo(&page));
     page.transparencyBox()->setChecked(false);
     EXPECT_TRUE(page.clipModeBox()->isEnabledTo(&page));
+    EXPECT_TRUE(clipLabel->isEnabledTo(&page));
+    EXPECT_TRUE(clipField->isEnabledTo(&page));
     kernel.clipMode.set(QStringLiteral("GREATER_EQUAL"));
 
     // The opacity dialog's values act at once.
