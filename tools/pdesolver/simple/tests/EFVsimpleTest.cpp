@@ -105,6 +105,19 @@ TEST(EFVsimple, EstimateOnlyAboveTheLimitEndsTheRunWithExitCode0)
     }
 }
 
+// Without a limit and without the estimate-only flag nothing is estimated,
+// printed or checked, even on a disk that is full.
+TEST(EFVsimple, NegativeLimitOfAFullRunSkipsTheEstimate)
+{
+    auto s = open(100, 100, 20);
+    EFVsimple solver(setupFor(*s));
+    pdesolver::testing::LogCapture log;
+    estimateDurozoZUV(solver, -1, false, 1);
+    EXPECT_EQ(log.take(), "");
+    EXPECT_EQ(solver.memoryEstimate, 0.0);
+    EXPECT_EQ(solver.diskEstimate, 0.0);
+}
+
 TEST(EFVsimple, SlipLengthAndNoSlipAxisSetTheirFactors)
 {
     auto s = open(4, 3, 5);
