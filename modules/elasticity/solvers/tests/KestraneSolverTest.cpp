@@ -900,6 +900,8 @@ TEST_F(KestraneSolverTest, OrientationFileFromObjectsCoversTheirVoxels)
         EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 3 have an orientation ."));
     }
     // Of several such materials the highest is named.
+    grid->set(3, 3, 3, 7);
+    grid->gatherStatistics();
     solver.mechanicalProperties[7].setCurrent(orthotropic);
     try {
         solver.prepareOrientationFile(QString::fromStdString(folder.string()));
