@@ -908,6 +908,16 @@ TEST_F(KestraneSolverTest, OrientationFileFromObjectsCoversTheirVoxels)
     } catch (const CmdError& e) {
         EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 3 have an orientation ."));
     }
+    // Of several such materials the highest is named.
+    grid->set(3, 3, 3, 7);
+    grid->gatherStatistics();
+    solver.mechanicalProperties[7].setCurrent(orthotropic);
+    try {
+        solver.prepareOrientationFile(QString::fromStdString(folder.string()));
+        ADD_FAILURE() << "uncovered materials accepted";
+    } catch (const CmdError& e) {
+        EXPECT_EQ(e.getMessage(), QStringLiteral("Not all voxels of material 7 have an orientation ."));
+    }
 }
 
 // The angles of a voxel that a periodic axis wraps over a face are those of

@@ -211,6 +211,14 @@ TEST(ResamplingTest, SizesModesAndSuffixes)
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(fast, (std::array<std::uint64_t, 3>{25, 25, 25}));
     EXPECT_EQ(plain, (std::array<std::uint64_t, 3>{100, 50, 100}));
+    // A fast estimate rounds the quarters up and overrides counts the input gave.
+    Structure odd(301, 2, 1, "odd", 0);
+    ::testing::internal::CaptureStdout();
+    odd.exportTst("decks/odd.tst");
+    std::array<std::uint64_t, 3> given{7, 7, 7};
+    DynamicGeometry::readOriginalResolution("decks/", "odd.tst", given, true);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(given, (std::array<std::uint64_t, 3>{76, 1, 1}));
 
     // The count is the reader's thread count; one below 1 counts as 1.
     for (const auto& [asked, used] : {std::pair{3, 3}, {0, 1}, {-4, 1}}) {

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/materials/AnisotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/FluidMaterials.h"
+#include "tools/fftsolver/materials/HeatLaws.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 #include "tools/fftsolver/materials/MooneyRivlinMaterial.h"
 #include "tools/fftsolver/materials/OrthotropicLinearElasticMaterial.h"
@@ -82,6 +83,48 @@ Voigt6x6 isotropicStiffness(double e, double nu)
         c(k + 3, k + 3) = mu;
     }
     return c;
+}
+
+// Laws that note their destruction in a shared log.
+class LoggedElasticLaw : public testing::CubicLaw
+{
+public:
+    explicit LoggedElasticLaw(std::vector<std::string>& log) : CubicLaw(1.0, 0.0), m_log(log) {}
+    ~LoggedElasticLaw() override { m_log.push_back("elastic"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+class LoggedHeatLaw : public IsolatingMaterial
+{
+public:
+    explicit LoggedHeatLaw(std::vector<std::string>& log)
+        : IsolatingMaterial("i", 1, nullptr, nullptr, nullptr, nullptr), m_log(log)
+    {
+    }
+    ~LoggedHeatLaw() override { m_log.push_back("heat"); }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+// A holder frees its elastic law before its heat law (the reverse of the
+// members' own order), and an empty holder frees nothing.
+TEST(MaterialVectorTest, HolderDestroysTheElasticLawBeforeTheHeatLaw)
+{
+    std::vector<std::string> log;
+    {
+        Material empty;
+        EXPECT_EQ(empty.elastic, nullptr);
+        EXPECT_EQ(empty.heat, nullptr);
+    }
+    {
+        Material holder;
+        holder.heat = std::make_unique<LoggedHeatLaw>(log);
+        holder.elastic = std::make_unique<LoggedElasticLaw>(log);
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"elastic", "heat"}));
 }
 
 TEST(MaterialVectorTest, BuildsLawsOnlyForPresentColours)
