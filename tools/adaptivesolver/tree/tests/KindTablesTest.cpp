@@ -121,6 +121,16 @@ TEST(KindTablesTest, GradientsUseTheNeighbourSpacing)
     EXPECT_DOUBLE_EQ(velocityXGradient(*tree, cell, values, 0), 2.0);
     // Across y the kind is unchanged: still 5.
     EXPECT_DOUBLE_EQ(velocityXGradient(*tree, cell, values, 1), 5.0);
+
+    // Across x the velocity keeps the pair stored behind -x although no
+    // cell lies there: 0.25 ((1 + 3) / 1 + (3 + 3) / 3).
+    values[0].y = {1, 3};
+    values[1].y = {0, 0};
+    values[2].y = {4, 6};
+    EXPECT_DOUBLE_EQ(velocityYGradient(*tree, cell, values, 0), 1.5);
+    EXPECT_DOUBLE_EQ(velocityYGradient(*tree, cell, values, 1), 1.0);
+    values[0].z = {1, 4};
+    EXPECT_DOUBLE_EQ(velocityZGradient(*tree, cell, values, 2), 1.5);
 }
 
 }  // namespace
