@@ -208,6 +208,49 @@ TEST(sortResultArrayTest, OrdersByIdThenTimeForEveryRowKind)
     EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"counts.dci", "plain.tpp"}));
 }
 
+// Rows built byte by byte from the file layout, not from the row structs:
+// ties of ID go by the double at byte 84 (with normals) or 60 (without),
+// whatever the other doubles of the row hold.
+template <std::size_t Bytes>
+struct RawRow {
+    unsigned char bytes[Bytes];
+};
+
+template <std::size_t Bytes>
+void checkTimeColumnDecidesTies(const fs::path& dir, bool withNormals, ResultRowKind kind, std::size_t timeAt)
+{
+    SCOPED_TRACE(Bytes);
+    const double times[] = {3.0, 1.0, 2.0};
+    std::vector<RawRow<Bytes>> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::memset(rows[i].bytes, 0, Bytes);
+        const std::int64_t id = 7;
+        std::memcpy(rows[i].bytes, &id, sizeof id);
+        // Every double column but Time falls where Time rises.
+        for (std::size_t at = 12; at + 8 <= timeAt; at += 8) {
+            const double decoy = 10.0 * static_cast<double>(i);
+            std::memcpy(rows[i].bytes + at, &decoy, sizeof decoy);
+        }
+        std::memcpy(rows[i].bytes + timeAt, &times[i], sizeof(double));
+    }
+    const std::string path = (dir / ("raw" + std::to_string(Bytes) + ".tpp")).string();
+    writeContainer(path, "TPP1", "ParticlePositions", particleColumns(withNormals), rows);
+    sortResultArray(path, "TPP1", 1, kind, Bytes);
+    const auto sorted = arrayRows<RawRow<Bytes>>(testing::readFile(path), arrayOffset(path, "TPP1"), 3);
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        double time = 0.0;
+        std::memcpy(&time, sorted[i].bytes + timeAt, sizeof time);
+        EXPECT_EQ(time, static_cast<double>(i + 1)) << "row " << i;
+    }
+}
+
+TEST(sortResultArrayTest, TiesOfIdGoByTheTimeColumnOfTheFileLayout)
+{
+    const fs::path dir = folderOfTest();
+    checkTimeColumnDecidesTies<104>(dir, true, ResultRowKind::ParticleWithNormals, 84);
+    checkTimeColumnDecidesTies<80>(dir, false, ResultRowKind::ParticleWithoutNormals, 60);
+}
+
 TEST(sortResultArrayTest, EmptyArrayIsLeftAlone)
 {
     const fs::path dir = folderOfTest();

@@ -332,24 +332,39 @@ TEST(CellOperatorsTest, UniformPressureAtRestIsAFixedPoint)
     }
 }
 
-// With the blend on, each stored value lies at w between old and solved.
+// With the blend on, each stored value of every form lies at its lane's
+// weight between the old value (the Brinkman forms' pressure is the second
+// entry) and the solved one.
 TEST(CellOperatorsTest, RelaxationBlendsWithTheOldValues)
 {
     std::mt19937 random(11);
-    const OperatorRecord r = buildRecord(Form::Full, 1.0, {1, 1, 1, 1, 1, 1}, 0);
-    const CellNeighbourhood n = randomNeighbourhood(random, false);
-    CellValues full{};
-    CellValues half{};
-    const auto targets = [](CellValues& v) {
-        return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]}, &v.first};
-    };
-    relaxCell(Form::Full, r, n, {}, targets(full));
-    relaxCell(Form::Full, r, n, {}, targets(half),
-              "<Pressure>0.5</Pressure><VelocityX>0.5</VelocityX><VelocityY>0.25</VelocityY>"
-              "<VelocityZ>0.5</VelocityZ>");
-    EXPECT_DOUBLE_EQ(half.first, 0.5 * full.first + 0.5 * n[0].first);
-    EXPECT_DOUBLE_EQ(half.velocity[1][0], 0.25 * full.velocity[1][0] + 0.75 * n[0].velocity[1][0]);
-    EXPECT_DOUBLE_EQ(half.velocity[2][1], 0.5 * full.velocity[2][1] + 0.5 * n[0].velocity[2][1]);
+    const std::array<double, 3> weight{0.5, 0.25, 0.75};
+    for (const Form form : {Form::Full, Form::Diagonal, Form::Brinkman, Form::NavierStokes, Form::NavierStokesBrinkman}) {
+        SCOPED_TRACE(static_cast<int>(form));
+        const bool brinkman = hasBrinkman(form);
+        const OperatorRecord r = buildRecord(form, 1.0, {1, 1, 1, 1, 1, 1}, 0);
+        const CellNeighbourhood n = randomNeighbourhood(random, brinkman);
+        CellValues full{};
+        CellValues blended{};
+        const auto targets = [brinkman](CellValues& v) {
+            return CellUpdateTargets{{&v.velocity[0], &v.velocity[1], &v.velocity[2]},
+                                     brinkman ? &v.second : &v.first};
+        };
+        relaxCell(form, r, n, {}, targets(full));
+        relaxCell(form, r, n, {}, targets(blended),
+                  "<Pressure>0.5</Pressure><VelocityX>0.5</VelocityX><VelocityY>0.25</VelocityY>"
+                  "<VelocityZ>0.75</VelocityZ>");
+        const double solvedP = brinkman ? full.second : full.first;
+        const double oldP = brinkman ? n[0].second : n[0].first;
+        EXPECT_DOUBLE_EQ(brinkman ? blended.second : blended.first, 0.5 * solvedP + 0.5 * oldP);
+        for (std::size_t c = 0; c < 3; ++c) {
+            for (std::size_t s = 0; s < 2; ++s) {
+                EXPECT_DOUBLE_EQ(blended.velocity[c][s],
+                                 weight[c] * full.velocity[c][s] + (1 - weight[c]) * n[0].velocity[c][s])
+                    << c << " " << s;
+            }
+        }
+    }
 }
 
 // Without convection a Navier-Stokes face is a diagonal-block Stokes face
