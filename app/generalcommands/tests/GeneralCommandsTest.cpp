@@ -21,6 +21,7 @@
 #include "app/generalcommands/SetVoxelLengthCmd.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/tests/AnsweringBoxes.h"
 #include "core/startup/NumberOfThreads.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/SystemInfo.h"
@@ -150,42 +151,6 @@ TEST_F(GeneralCommandsTest, OlderWorldBlockMakesTheSameStructureAndReplacesTheOl
     EXPECT_EQ(TS::instance().getStructureHash(), hash);
 }
 
-// Answers every box with one button (Cancel unless told), as a user at the
-// window would, and keeps what was asked.
-class CancellingBoxes : public MessageBoxHost
-{
-public:
-    explicit CancellingBoxes(unsigned int answer = MsgCancel)
-        : m_answer(answer), m_saved(MessageBoxHost::instance())
-    {
-        MessageBoxHost::install(this);
-        Config::instance().setMode(true, true);
-    }
-    ~CancellingBoxes() override
-    {
-        Config::instance().setMode(false, false);
-        MessageBoxHost::install(m_saved);
-    }
-    CancellingBoxes(const CancellingBoxes&) = delete;
-    CancellingBoxes& operator=(const CancellingBoxes&) = delete;
-
-    bool canShowBox() const override { return true; }
-    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int buttons,
-                         unsigned int defaultButton, bool) override
-    {
-        asked << title + "/" + text + "/" + QString::number(buttons) + "/" + QString::number(defaultButton);
-        return m_answer;
-    }
-    QWidget* mainWindow() const override { return nullptr; }
-    void setMainWindow(QWidget*) override {}
-
-    QStringList asked;
-
-private:
-    unsigned int m_answer;
-    MessageBoxHost* m_saved;
-};
-
 TEST_F(GeneralCommandsTest, CancelledEraseWarningKeepsTheStructure)
 {
     TS::instance().createEmptyStructure(4, 5, 6, 2e-6);
@@ -195,7 +160,7 @@ TEST_F(GeneralCommandsTest, CancelledEraseWarningKeepsTheStructure)
     current.setPrefix(cmd.getName());
     ASSERT_TRUE(cmd.readParameters(current));
     current.resetPrefix();
-    CancellingBoxes boxes;
+    testing::AnsweringBoxes boxes;
     EXPECT_FALSE(cmd.run());
     EXPECT_EQ(cmd.getErrorMessage(), "Execution cancelled");
     EXPECT_EQ(boxes.asked, QStringList{"Warning/Existing Geometry will be erased!/"
@@ -456,7 +421,7 @@ TEST_F(GeneralCommandsTest, LoadedFileWithoutMaterialsAsksWhetherToKeepTheCoresM
         core.setConstituentMaterial(0, glass);
         core.setConstituentMaterial(7, glass);
         const ConstituentMaterial last = core.getConstituentMaterial(15);
-        CancellingBoxes boxes(answer);
+        testing::AnsweringBoxes boxes(answer);
         // The suffix test ignores letter case.
         current.put("Tessaro:LoadFile:FileName", "PLAIN.TST");
         LoadFileCmd load;

@@ -12,6 +12,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
+#include "core/startup/tests/AnsweringBoxes.h"
 #include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 
@@ -302,43 +303,6 @@ TEST_F(MacroRecorderTest, BackUpNeverMovesTheProjectFolderItself)
     }
 }
 
-// Answers every question box with one button, as a user at the window
-// would, and keeps the texts it was asked.
-class AnsweringBoxes : public MessageBoxHost
-{
-public:
-    explicit AnsweringBoxes(unsigned int answer)
-        : m_answer(answer)
-        , m_saved(MessageBoxHost::instance())
-    {
-        MessageBoxHost::install(this);
-        Config::instance().setMode(true, true);
-    }
-    ~AnsweringBoxes() override
-    {
-        Config::instance().setMode(false, false);
-        MessageBoxHost::install(m_saved);
-    }
-    AnsweringBoxes(const AnsweringBoxes&) = delete;
-    AnsweringBoxes& operator=(const AnsweringBoxes&) = delete;
-
-    bool canShowBox() const override { return true; }
-    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int buttons,
-                         unsigned int defaultButton, bool) override
-    {
-        asked << title + "/" + text + "/" + QString::number(buttons) + "/" + QString::number(defaultButton);
-        return m_answer;
-    }
-    QWidget* mainWindow() const override { return nullptr; }
-    void setMainWindow(QWidget*) override {}
-
-    QStringList asked;
-
-private:
-    unsigned int m_answer;
-    MessageBoxHost* m_saved;
-};
-
 TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
 {
     const QString buttons = "/" + QString::number(MsgYes | MsgNo | MsgCancel) + "/" + QString::number(MsgYes);
@@ -350,7 +314,7 @@ TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
     put(project + "/mymacro.tmc", "old");
     put(project + "/mymacro/old.txt", "old");
     {
-        AnsweringBoxes boxes(MsgCancel);
+        testing::AnsweringBoxes boxes(MsgCancel);
         recorder.start("mymacro.tmc", true, false, false, false);
         EXPECT_EQ(boxes.asked, QStringList{"Tessaro/Macro file 'mymacro.tmc' exists in the project folder.\n\n"
                                            "Back-up old file in 00TessaroBackUp in your project folder?\n\n"
@@ -362,7 +326,7 @@ TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
 
     // No in own-folder mode: the old file and the old macro folder are erased.
     {
-        AnsweringBoxes boxes(MsgNo);
+        testing::AnsweringBoxes boxes(MsgNo);
         recorder.start("mymacro.tmc", true, true, false, false);
         EXPECT_EQ(boxes.asked,
                   QStringList{"Tessaro/Macro file 'mymacro.tmc' and macro folder 'mymacro' exists in the project "
@@ -378,7 +342,7 @@ TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
     // Only the folder, in own-folder mode: the question names the folder alone.
     ASSERT_TRUE(QFile::remove(project + "/mymacro.tmc"));
     {
-        AnsweringBoxes boxes(MsgCancel);
+        testing::AnsweringBoxes boxes(MsgCancel);
         recorder.start("mymacro.tmc", true, true, false, false);
         EXPECT_EQ(boxes.asked,
                   QStringList{"Tessaro/ and macro folder 'mymacro' exists in the project folder.\n\n"
