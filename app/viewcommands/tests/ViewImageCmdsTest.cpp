@@ -354,6 +354,29 @@ TEST_F(ViewImageCmdsTest, Set3dViewStatusWritesTheViewStateFirstAndThresholdsAft
     }
 }
 
+TEST_F(ViewImageCmdsTest, Set3dViewStatusParametersSurviveARoundTrip)
+{
+    SettingsMap block;
+    block.put(QStringLiteral("RendererData:Camera:HDG"), 37.0);
+    block.put(QStringLiteral("RendererData:IsosurfaceShown"), true);
+    block.put(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:LowerThreshold"), 1.5);
+    block.put(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:UpperThreshold"), 4.5);
+    Set3dViewStatus first;
+    ASSERT_TRUE(first.readParameters(block));
+    SettingsMap written;
+    ASSERT_TRUE(first.writeParameters(written));
+
+    Set3dViewStatus second;
+    ASSERT_TRUE(second.readParameters(written));
+    EXPECT_TRUE(second.isosurfaceShown);
+    EXPECT_DOUBLE_EQ(second.lowerThreshold, 1.5);
+    EXPECT_DOUBLE_EQ(second.upperThreshold, 4.5);
+    SettingsMap again;
+    ASSERT_TRUE(second.writeParameters(again));
+    EXPECT_DOUBLE_EQ(again.getDouble(QStringLiteral("RendererData:Camera:HDG"), -1.0), 37.0);
+    EXPECT_EQ(again.toText(true, false), written.toText(true, false));
+}
+
 // Notes whether the views rendered while it ran.
 class ViewProbeCmd : public Cmd
 {

@@ -14,6 +14,7 @@ namespace {
 
 using imagetest::currentValues;
 using imagetest::loadImage;
+using imagetest::PressedCancel;
 
 TEST(LocalDeviationFilterTest, FlatImagesAndRadiusZeroGiveZero)
 {
@@ -32,6 +33,20 @@ TEST(LocalDeviationFilterTest, FlatImagesAndRadiusZeroGiveZero)
     QString error;
     EXPECT_FALSE(varianceWeightedMedianFilter(-1, error));
     EXPECT_EQ(error, QStringLiteral("'Radius' must not be negative, but is -1."));
+}
+
+TEST(LocalDeviationFilterTest, CancelRestoresTheImage)
+{
+    loadImage(5, 4, 3, false, [](int x, int y, int z) { return x * 40 + y * 3 + z; });
+    const std::vector<int> input = currentValues();
+    QString error;
+    {
+        PressedCancel cancel;
+        EXPECT_FALSE(varianceWeightedMedianFilter(1, error));
+    }
+    EXPECT_EQ(error, QStringLiteral("variance weighted median filter was cancelled"));
+    EXPECT_EQ(currentValues(), input);
+    EXPECT_FALSE(GrayValueImage::hasPrevious());
 }
 
 // The ball's population standard deviation, with the folded indices:
