@@ -334,6 +334,16 @@ TEST(SmallGraphTabsTest, FilterFibreAndForchheimerCurves)
     FilomantDiaTab noFibres(pageOf("Filomant:FiberDiameterEstimator", "Other 1\n"));
     EXPECT_EQ(noFibres.findChild<GraphWidget*>(), nullptr);
     EXPECT_EQ(noFibres.findChild<QLabel*>()->text(), "<no fibers found>");
+    ResultPage unreadFibres = pageOf("Filomant:FiberDiameterEstimator", "FiberDiameter 2e-6\n");
+    unreadFibres.valid = false;
+    FilomantDiaTab unread(unreadFibres);
+    EXPECT_EQ(unread.layout(), nullptr);
+    EXPECT_TRUE(unread.findChildren<QWidget*>().isEmpty());
+    // A short fraction list is never read past its end.
+    FilomantDiaTab shortFractions(pageOf("Filomant:FiberDiameterEstimator",
+                                         "FiberDiameter 2e-6,5e-6\nFiberDiameterVolumeFraction 0.25\n"));
+    ASSERT_NE(shortFractions.findChild<GraphWidget*>(), nullptr);
+    expectCurveNear(shortFractions.findChild<GraphWidget*>()->curve(0), {{0, 0}, {2e-6, 0.25}});
 
     ForchheimerTab fit(pageOf("Hydrelo:SolveForchheimer",
                               "PressureDropInput 40\nPressureDropOutput 99\nMeanVelocityOutput 2\n"
