@@ -73,8 +73,11 @@ TEST_F(ThreePhaseLineCmdTest, ReportsTheContactLineLength)
               "Number of voxel edges in z-direction: 7<br><br>\nTotal length of three phase contact edges 1.4e-05 m<br>");
 
     TS::instance().deleteVG();
+    // Any state passes the precondition check; the run itself refuses.
     ThreePhaseLineCmd none;
-    EXPECT_FALSE(none.prepare(false));
+    EXPECT_TRUE(none.checkPreconditions());
+    ASSERT_TRUE(none.prepare(false)) << none.getErrorMessage().toStdString();
+    EXPECT_FALSE(none.execute());
     EXPECT_EQ(none.getErrorMessage(), "No structure created yet.");
 }
 
