@@ -6,13 +6,9 @@
 
 namespace tessaro {
 
+// Every state is accepted; a run without a structure fails on its own.
 bool ThreePhaseLineCmd::checkPreconditions()
 {
-    // The run reads the structure: refuse before it rather than within.
-    if (!TS::instance().getVG()) {
-        m_errorMessage = QStringLiteral("No structure created yet.");
-        return false;
-    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -243,6 +244,33 @@ TEST(PovRayMeshWriterTest, SingleVoxelGivesOneMeshObject)
                                    "<6,5,3>,<2,1,7>,<7,6,2>,<3,5,4>,<4,0,3>}\n"
                                    "\tpigment { rgb <1.000000, 0.000000, 0.200000> }\n"
                                    "}\n"));
+
+    // Two materials side by side: the four corners of their common face are
+    // written in both objects, numbered afresh from 0 in each.
+    const QuadTable pair = quadify(grid(2, 1, 1, [](int x, int, int) { return x + 1; }), true, 1);
+    QString two;
+    QTextStream both(&two);
+    writePovRayMeshes(pair, both, [](int) { return std::array<int, 3>{0, 0, 0}; });
+    both.flush();
+    const QStringList lines = two.split('\n');
+    ASSERT_EQ(lines.size(), 13) << two.toStdString();
+    for (int object = 0; object < 2; ++object) {
+        SCOPED_TRACE(object);
+        const QString& vertexLine = lines[6 * object + 2];
+        const QString& faceLine = lines[6 * object + 3];
+        const int vertices = vertexLine.section(',', 0, 0).toInt();
+        // The first number of the face line is the triangle count.
+        const QStringList indices = QString(faceLine)
+                                        .remove(QStringLiteral("face_indices {"))
+                                        .split(QRegularExpression(QStringLiteral("[,<>}]")), Qt::SkipEmptyParts)
+                                        .mid(1);
+        int highest = -1;
+        for (const QString& number : indices)
+            highest = std::max(highest, number.toInt());
+        EXPECT_EQ(highest, vertices - 1);
+        for (const char* corner : {",<1,0,0>", ",<1,1,0>", ",<1,0,1>", ",<1,1,1>"})
+            EXPECT_TRUE(vertexLine.contains(QLatin1String(corner))) << corner;
+    }
 
     QString empty;
     QTextStream none(&empty);

@@ -73,8 +73,11 @@ TEST_F(ThreePhaseLineCmdTest, ReportsTheContactLineLength)
               "Number of voxel edges in z-direction: 7<br><br>\nTotal length of three phase contact edges 1.4e-05 m<br>");
 
     TS::instance().deleteVG();
+    // Any state passes the precondition check; the run itself refuses.
     ThreePhaseLineCmd none;
-    EXPECT_FALSE(none.prepare(false));
+    EXPECT_TRUE(none.checkPreconditions());
+    ASSERT_TRUE(none.prepare(false)) << none.getErrorMessage().toStdString();
+    EXPECT_FALSE(none.execute());
     EXPECT_EQ(none.getErrorMessage(), "No structure created yet.");
 }
 
@@ -82,15 +85,25 @@ TEST(ThreePhaseLineCmdParametersTest, OlderReleasesReadTheirKeyWords)
 {
     SettingsMap map;
     ASSERT_TRUE(map.readString("Color1 1\nColor2 2\nColor3 3\nMaterial1 4\nMaterial2 5\nMaterial3 6\n"
-                               "MaterialID1 7\nMaterialID2 8\nMaterialID3 9\n"));
-    for (const auto& [release, first] : std::vector<std::pair<int, int>>{{Release2013, 1}, {Release2014, 4}, {Release2017, 7}}) {
+                               "MaterialID1 7\nMaterialID2 8\nMaterialID3 9\n"
+                               "FileName old.tsr\nResultFileName new.tsr\n"));
+    const struct
+    {
+        int release;
+        int first;
+        const char* file;
+    } cases[] = {{Release2013, 1, "old.tsr"}, {Release2014, 4, "old.tsr"}, {Release2015, 7, "new.tsr"},
+                 {Release2017, 7, "new.tsr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
         ThreePhaseLineCmd cmd;
-        cmd.setRelease(release);
+        cmd.setRelease(c.release);
         ASSERT_TRUE(cmd.readParameters(map));
         SettingsMap written;
         cmd.writeParameters(written);
-        EXPECT_EQ(written.getInt("MaterialID1"), first);
-        EXPECT_EQ(written.getInt("MaterialID3"), first + 2);
+        EXPECT_EQ(written.getInt("MaterialID1"), c.first);
+        EXPECT_EQ(written.getInt("MaterialID3"), c.first + 2);
+        EXPECT_EQ(written.getString("ResultFileName"), c.file);
     }
 }
 

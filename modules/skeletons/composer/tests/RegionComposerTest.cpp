@@ -787,8 +787,22 @@ TEST(RegionComposerTest, DelaunayInputDumps)
     writeDelaunayInputSTL(input, "dump.stl");
     ComposerSoup read;
     ASSERT_TRUE(read.readSTL(QStringLiteral("dump.stl")));
-    // Two segment slivers and the closing one; the one-point polyline adds none.
-    EXPECT_EQ(read.triangles.size(), 3u);
+    // Two segment slivers and the closing one from the last point back to the
+    // first, each standing 1e-5 over its start; the one-point polyline adds none.
+    const ComposerTriangle slivers[] = {
+        {V3(0, 0, 0), V3(1, 0, 0), V3(0, 0, 1e-5)},
+        {V3(1, 0, 0), V3(0, 1, 0), V3(1, 0, 1e-5)},
+        {V3(0, 1, 0), V3(0, 0, 0), V3(0, 1, 1e-5)},
+    };
+    ASSERT_EQ(read.triangles.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i)
+        for (const auto& [got, want] : {std::pair{read.triangles[i].p0, slivers[i].p0},
+                                        std::pair{read.triangles[i].p1, slivers[i].p1},
+                                        std::pair{read.triangles[i].p2, slivers[i].p2}})
+            EXPECT_LT(length(got - want), 1e-12) << "triangle " << i;
+    QFile stl(QStringLiteral("dump.stl"));
+    ASSERT_TRUE(stl.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stl.readAll().endsWith("\n  endfacet\nendsolid 0 written by Tessaro"));
 }
 
 }  // namespace

@@ -598,9 +598,22 @@ TEST_F(CapillaryPressure, MeasuredCurvatureOfASphericalInterface)
     EXPECT_DOUBLE_EQ(cmd.curvatureClipValue(), -1.0 / (r * h));
 
     // A radius beyond the pore leaves no interface: Young-Laplace of r.
+    const double measured = curvature;
     cmd.evaluateInterfaceCurvature("Imbibition", 30.0, phases, distance, curvature, pressure);
     EXPECT_DOUBLE_EQ(curvature, 1.0 / (30.0 * h));
     EXPECT_DOUBLE_EQ(pressure, cmd.youngLaplacePressure(30.0 * h));
+
+    // "ByVoxelLength" stores -0.1/h, which keeps the same samples here; in
+    // the per-material modes the measured pressure is 2 gamma kappa.
+    std::string multiple = runKeys + airWaterMaterials("ContactAngleMode MULTIPLE_CA_SCHULZ\n");
+    multiple.replace(multiple.find("CurvatureMethod Classic"), 23,
+                     "CurvatureMethod TrueCurv_PB\nCurvatureClipMethod ByVoxelLength\nCurvatureClipValue 0\n");
+    CapillaryPressureCmd schulz;
+    ASSERT_TRUE(read(schulz, multiple));
+    schulz.evaluateInterfaceCurvature("Imbibition", r, phases, distance, curvature, pressure);
+    EXPECT_DOUBLE_EQ(schulz.curvatureClipValue(), -0.1 / h);
+    EXPECT_NEAR(curvature, measured, 1e-9 * measured);
+    EXPECT_DOUBLE_EQ(pressure, 2 * 0.07275 * curvature);
 }
 
 // With "CurvatureFiles" a measured step leaves its interface as ASCII STL
