@@ -49,7 +49,11 @@ TEST(RefinementControlTest, ThresholdsFromTheLargestGradientsThenGroupsThenPress
     RefinementControl control(SettingsNode("refinement", kImages),
                               [&](std::int16_t level) { measuredAt = level; return maxima; },
                               [] { return false; });
-    ASSERT_EQ(control.groups.size(), 2u);
+    using S = RefinementControl::Slot;
+    ASSERT_EQ(control.groups, (std::vector<std::vector<S>>{
+                                  {S::GradientVelocityX, S::GradientVelocityY, S::GradientVelocityZ},
+                                  {S::GradientPressure}}));
+    EXPECT_EQ(control.groupFactors, (std::vector<double>{0.5, 0.25}));
     // Group 1: c = 4, so all velocities 2; group 2: 5 x 0.25. The floor
     // 3 x 1 / 16 stays below.
     EXPECT_EQ(thresholdsOf(control, 1.0, 16.0),
