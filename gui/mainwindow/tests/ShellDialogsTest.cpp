@@ -1,4 +1,5 @@
 #include "gui/mainwindow/aboutDlg.h"
+#include "core/startup/Config.h"
 #include "gui/mainwindow/ColorsDialog.h"
 #include "gui/mainwindow/ExpertSettingsDialog.h"
 #include "gui/mainwindow/HelpAction.h"
@@ -209,6 +210,10 @@ TEST_F(ShellDialogsTest, AboutBoxTakesTwoThirdsOfTheWindow)
     EXPECT_EQ(about.size(), QSize(800, 880));
     EXPECT_EQ(about.windowTitle(), "Tessaro 2017 64 bit Linux");
     EXPECT_TRUE(about.page->toPlainText().contains("Product number: 52741063-804915"));
+    EXPECT_TRUE(about.isModal());
+    const QString picture =
+        QDir(getInstallationFolder()).absoluteFilePath("HtmlSplashScreens/images/standard_background.png");
+    EXPECT_EQ(about.page->styleSheet(), "QTextEdit {background-image: url(" + picture + ")}");
     aboutDlg parts(true, &parent, true);
     EXPECT_TRUE(parts.page->toPlainText().startsWith("Third-Party Components"));
     EXPECT_TRUE(parts.page->toPlainText().contains("1.) Qt 6"));

@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/mainwindow/MemoryState.h"
+#include "core/TSUtilityLib/SystemInfo.h"
 #include "structure/grid/VG.h"
 
 #include <QApplication>
@@ -174,6 +175,31 @@ TEST(MemoryStateTest, SplitRunsFromThreeToTheRightEdge)
     EXPECT_EQ(MemoryState::splitPosition(0, 101), 3);
     EXPECT_EQ(MemoryState::splitPosition(100, 101), 100);
     EXPECT_EQ(MemoryState::splitPosition(50, 101), 51);
+}
+
+// The bar over the system's own load: red from x = 2, the free colour up to
+// the sunken frame, dark gray top and left edges, white bottom and right ones.
+TEST(MemoryStateTest, PaintsTheUsedPartRedAndTheFreePartGreenInASunkenFrame)
+{
+    MemoryState bar;
+    bar.resize(1001, bar.height());
+    const QImage image = bar.grab().toImage();
+    const int W = image.width() - 1;
+    const int H = image.height() - 1;
+    const QColor darkGray(Qt::darkGray);
+    const QColor white(Qt::white);
+    EXPECT_EQ(image.pixelColor(0, 0), darkGray);
+    EXPECT_EQ(image.pixelColor(0, H), darkGray);
+    EXPECT_EQ(image.pixelColor(1, 1), darkGray);
+    EXPECT_EQ(image.pixelColor(W, 0), darkGray);
+    EXPECT_EQ(image.pixelColor(W, H), white);
+    EXPECT_EQ(image.pixelColor(W - 1, H - 1), white);
+    EXPECT_EQ(image.pixelColor(1, H), white);
+    EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::red));
+    // A nearly full memory leaves no free part at the right end.
+    if (memoryStatusKB() < 99)
+        EXPECT_EQ(image.pixelColor(W - 2, 2), QColor(0, 162, 137));
+    EXPECT_TRUE(bar.toolTip().startsWith("Total memory: ")) << bar.toolTip().toStdString();
 }
 
 }  // namespace

@@ -131,21 +131,32 @@ TEST_F(PredefinedBoxTest, CaseStudiesKeepFolderPositionsAsKeys)
         ~Removal() { QDir(folder).removeRecursively(); }
     } removal{studies};
     put(studies + "/a_empty/readme.txt", "nothing\n");
-    put(studies + "/b.filter/run.tmc", macroText);
-    put(studies + "/c/run.tmc", macroText);
+    put(studies + "/B_script/run.py", "print(1)\n");
+    put(studies + "/c.filter/run.tmc", macroText);
+    put(studies + "/d/run.tmc", macroText);
+    // The suffixes are compared with their case.
+    put(studies + "/e_upper/RUN.TMC", macroText);
+    put(studies + "/e_upper/Run.Py", "print(1)\n");
     CaseStudyGUI panel;
     EXPECT_EQ(panel.title(), "Case Studies");
     QComboBox* combo = panel.comboBox->comboBox();
     ASSERT_NE(combo, nullptr);
-    ASSERT_EQ(combo->count(), 2);
-    EXPECT_EQ(combo->itemText(0), "b");
+    // Folders are numbered in name order without case: a_empty 0, B_script 1.
+    QStringList texts;
+    for (int i = 0; i < combo->count(); ++i)
+        texts << combo->itemText(i);
+    EXPECT_EQ(texts, QStringList({"B_script", "c", "d"}));
     EXPECT_FALSE(panel.comboBox->isKeyVisible(0));
-    EXPECT_TRUE(panel.comboBox->isKeyVisible(1));
-    EXPECT_TRUE(panel.comboBox->isKeyVisible(2));
-    auto* page = panel.findChild<PredefinedBox*>();
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->moduleFolder, "CaseStudies/b.filter");
-    EXPECT_FALSE(page->editCaseStudy->isHidden());
+    for (int key : {1, 2, 3})
+        EXPECT_TRUE(panel.comboBox->isKeyVisible(key)) << key;
+    EXPECT_FALSE(panel.comboBox->isKeyVisible(4));
+    QStringList folders;
+    for (const PredefinedBox* page : panel.findChildren<PredefinedBox*>()) {
+        folders << page->moduleFolder;
+        EXPECT_FALSE(page->editCaseStudy->isHidden()) << page->moduleFolder.toStdString();
+    }
+    folders.sort();
+    EXPECT_EQ(folders, QStringList({"CaseStudies/B_script", "CaseStudies/c.filter", "CaseStudies/d"}));
 }
 
 }  // namespace

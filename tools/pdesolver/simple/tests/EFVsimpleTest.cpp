@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -262,6 +263,63 @@ TEST(EFVsimple, SavedRestartReadsBackTheLastFieldsSaved)
     }
 }
 
+// Keys the control file leaves out keep the running factors and are echoed
+// as built-in defaults; a file that does not open changes nothing.
+TEST(EFVsimple, ControlFileChangesOnlyTheFactorsItNames)
+{
+    auto s = open(2, 2, 2);
+    EFVsimple solver(setupFor(*s));
+    const std::string name = (testDir() / "run.ctl").string();
+    const char* velocityGiven = "RelaxationVelocity            : 5.00000e-01\n";
+    const char* velocityKept = "RelaxationVelocity            : 7.00000e-01 (builtin default)\n";
+    const char* pressureGiven = "RelaxationPressure            : 3.00000e-01\n";
+    const char* pressureKept = "RelaxationPressure            : 2.00000e-01 (builtin default)\n";
+    const struct
+    {
+        const char* name;
+        const char* text;
+        double velocity;
+        double pressure;
+        const char* velocityEcho;
+        const char* pressureEcho;
+    } cases[] = {
+        {"pressureOnly", "RelaxationPressure 0.3\n", 0.7, 0.3, velocityKept, pressureGiven},
+        {"velocityOnly", "RelaxationVelocity 0.5\nMaxIterationNumber 9\n", 0.5, 0.2, velocityGiven, pressureKept},
+        {"empty", "", 0.7, 0.2, velocityKept, pressureKept},
+    };
+    for (const auto& c : cases) {
+        writeFile(name, c.text);
+        // A second reading of the same file gives the same factors.
+        for (int reading = 0; reading < 2; ++reading) {
+            double velocity = 0.7;
+            double pressure = 0.2;
+            pdesolver::testing::LogCapture log;
+            readControlFile(solver, name, velocity, pressure);
+            const std::string text = log.take();
+            EXPECT_DOUBLE_EQ(velocity, c.velocity) << c.name;
+            EXPECT_DOUBLE_EQ(pressure, c.pressure) << c.name;
+            EXPECT_NE(text.find("################ The Information of Control File ################\n"),
+                      std::string::npos)
+                << c.name;
+            EXPECT_NE(text.find(c.velocityEcho), std::string::npos) << c.name << text;
+            EXPECT_NE(text.find(c.pressureEcho), std::string::npos) << c.name << text;
+        }
+    }
+
+    std::filesystem::remove(name);
+    double velocity = 0.7;
+    double pressure = 0.2;
+    pdesolver::testing::LogCapture log;
+    readControlFile(solver, name, velocity, pressure);
+    EXPECT_EQ(velocity, 0.7);
+    EXPECT_EQ(pressure, 0.2);
+    const std::string text = log.take();
+    EXPECT_NE(text.find("Couldn't open control file: " + name + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("RelaxationVelocity and RelaxationPressure are not changed.\n"), std::string::npos);
+    EXPECT_NE(text.find("Please try again.\n"), std::string::npos);
+    EXPECT_EQ(text.find("Information of Control File"), std::string::npos);
+}
+
 TEST(EFVsimple, SolidVoxelAtSymmetricPlaneKeepsTheInflowFace)
 {
     // Row of 3 voxels along x, the last one solid.
@@ -379,6 +437,58 @@ TEST(EFVsimple, VelocityInletScalesToTheOpenPlaneAndKeepsTheFluxThroughEveryPlan
                 EXPECT_DOUBLE_EQ(at(solver.p, x, y, z), x == 2 ? 0.25 : 5.0) << x << y << z;
                 EXPECT_DOUBLE_EQ(at(solver.v, x, y, z), 0.0);
             }
+}
+
+// The inlet plane and its permutation along y and z: the same solid cells
+// as above, laid out along the flow axis of each run.
+TEST(EFVsimple, VelocityInletAlongYAndZWritesTheFlowComponentOfThatAxis)
+{
+    const int solid[3][2][2] = {{{1, 0}, {0, 0}}, {{1, 0}, {0, 1}}, {{0, 0}, {0, 0}}};
+    const double V = 4.0 / 3.0;
+    const double expected[3][2][2] = {{{7.0, V}, {V, V}}, {{7.0, 2.0}, {2.0, 7.0}}, {{7.0, 1.0}, {1.0, 7.0}}};
+    for (int a = 1; a < 3; ++a) {
+        std::array<int, 3> extent{2, 2, 2};
+        extent[static_cast<std::size_t>(a)] = 3;
+        const int b = 0;
+        const int c = a == 2 ? 1 : 2;
+        // File order: x outermost, then y, z innermost.
+        std::string values;
+        for (int x = 0; x < extent[0]; ++x)
+            for (int y = 0; y < extent[1]; ++y)
+                for (int z = 0; z < extent[2]; ++z) {
+                    const int q[3] = {x, y, z};
+                    values += solid[q[a]][q[b]][q[c]] ? "1 " : "0 ";
+                }
+        auto s = grid(extent[0], extent[1], extent[2], values);
+        std::array<double, 3> force{0.0, 0.0, 0.0};
+        force[static_cast<std::size_t>(a)] = 0.01;
+        EFVsimple solver(setupFor(*s, force));
+        solver.vinPoutY = a == 1;
+        solver.vinPoutZ = a == 2;
+        solver.inletVelocity = 1.0;
+        solver.outletPressure = 0.25;
+        Vector* comp[3] = {&solver.u, &solver.v, &solver.w};
+        for (Vector* f : comp) {
+            f->resize(solver.n);
+            f->fill(7.0);
+        }
+        solver.p.resize(solver.n);
+        solver.p.fill(5.0);
+        std::uint64_t count = 0;
+        solver.setupVelocityInlet(*s, count);
+        EXPECT_EQ(count, 3u) << a;
+        EXPECT_DOUBLE_EQ(solver.inletVelocity, V) << a;
+        for (int x = 0; x < extent[0]; ++x)
+            for (int y = 0; y < extent[1]; ++y)
+                for (int z = 0; z < extent[2]; ++z) {
+                    const int q[3] = {x, y, z};
+                    const std::uint64_t l = x + extent[0] * (y + extent[1] * z);
+                    for (int d = 0; d < 3; ++d)
+                        EXPECT_DOUBLE_EQ(*comp[d]->at(l), d == a ? expected[q[a]][q[b]][q[c]] : 7.0)
+                            << a << " " << d << " " << x << y << z;
+                    EXPECT_DOUBLE_EQ(*solver.p.at(l), q[a] == 2 ? 0.25 : 5.0) << a << " " << x << y << z;
+                }
+    }
 }
 
 TEST(EFVsimple, VelocityRelaxationAdaptsWithinItsRange)
