@@ -89,7 +89,7 @@ bool AnalyzeMatrixCmd::run()
     for (int j = 0; j < 6; ++j) {
         for (int i = 0; i < 6; ++i)
             results.put(QStringLiteral("Elasticity%1%2").arg(j + 1).arg(i + 1),
-                        QString::number(matrix[j][i], 'g', 10));
+                        QString::number(matrix[j][i], 'g', results.precision));
     }
     return writeResultFile(results, QStringLiteral("Effective stiffness read from ") + m_matrixFile);
 }

@@ -3,6 +3,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/output/HeaderText.h"
 
 #include <omp.h>
 #include <zlib.h>
@@ -11,35 +12,10 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 namespace tessaro::fft {
 
 namespace {
-
-// Items cut at every single blank; two blanks in a row give an empty item.
-std::vector<std::string> items(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t end = text.find(' ', begin);
-        out.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
-        if (end == std::string::npos)
-            break;
-        begin = end + 1;
-    }
-    return out;
-}
-
-template <class T>
-T readItem(const std::string& item)
-{
-    std::istringstream s(item);
-    T value{};
-    s >> value;
-    return s.fail() ? T{} : value;
-}
 
 std::string canonical(const std::string& path)
 {
@@ -143,18 +119,18 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
     if (image.isEmpty())
         return;
     m_hasImage = true;
-    const std::vector<std::string> extent = items(image.attribute("WholeExtent"));
-    const std::vector<std::string> origin = items(image.attribute("Origin"));
-    const std::vector<std::string> spacing = items(image.attribute("Spacing"));
+    const std::vector<std::string> extent = splitAtSeparator(image.attribute("WholeExtent"), " ");
+    const std::vector<std::string> origin = splitAtSeparator(image.attribute("Origin"), " ");
+    const std::vector<std::string> spacing = splitAtSeparator(image.attribute("Spacing"), " ");
     if (extent.size() < 6)
         damaged("its WholeExtent has fewer than six items");
     if (origin.size() < 3 || spacing.size() < 3)
         damaged("its Origin or Spacing has fewer than three items");
     for (int i = 0; i < 6; ++i)
-        m_wholeExtent[i] = readItem<std::uint64_t>(extent[i]);
+        m_wholeExtent[i] = parseUnsigned(extent[i]);
     for (int i = 0; i < 3; ++i) {
-        m_origin[i] = readItem<double>(origin[i]);
-        m_spacing[i] = readItem<double>(spacing[i]);
+        m_origin[i] = parseDouble(origin[i]);
+        m_spacing[i] = parseDouble(spacing[i]);
         if (m_wholeExtent[2 * i + 1] < m_wholeExtent[2 * i])
             damaged("its WholeExtent ends before it starts");
     }
@@ -165,9 +141,9 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
     for (int k = 0; k < holder.childCountByName(arrayName); ++k) {
         const XmlNode a = holder.childByNameAt(arrayName, k);
         DataArrayInfo info;
-        info.offset = a.hasAttribute("offset") ? readItem<std::uint64_t>(a.attribute("offset")) : 0;
+        info.offset = a.hasAttribute("offset") ? parseUnsigned(a.attribute("offset")) : 0;
         info.components =
-            a.hasAttribute("NumberOfComponents") ? readItem<std::uint64_t>(a.attribute("NumberOfComponents")) : 1;
+            a.hasAttribute("NumberOfComponents") ? parseUnsigned(a.attribute("NumberOfComponents")) : 1;
         info.typeCode = typeCode(a.attribute("type"));
         info.name = a.attribute("Name");
         m_arrays.push_back(info);
@@ -181,12 +157,12 @@ void VtiReader::open(const std::string& path, const std::vector<std::string>& op
     if (m_parallel) {
         for (int k = 0; k < image.childCountByName("Piece"); ++k) {
             const XmlNode p = image.childByNameAt("Piece", k);
-            const std::vector<std::string> bounds = items(p.attribute("Extent"));
+            const std::vector<std::string> bounds = splitAtSeparator(p.attribute("Extent"), " ");
             if (bounds.size() < 6)
                 damaged("a piece extent has fewer than six items");
             Piece piece;
             for (int i = 0; i < 6; ++i)
-                piece.extent[i] = readItem<std::uint64_t>(bounds[i]);
+                piece.extent[i] = parseUnsigned(bounds[i]);
             for (int i = 0; i < 3; ++i) {
                 if (piece.extent[2 * i + 1] < piece.extent[2 * i] || piece.extent[2 * i] < m_wholeExtent[2 * i]
                     || piece.extent[2 * i + 1] > m_wholeExtent[2 * i + 1])

@@ -57,6 +57,20 @@ TEST_F(AnalyzeMatrixCmdTest, StoresTheRowsOfTheListedLoadCasesBesideTheFile)
             EXPECT_EQ(results.getDouble(QStringLiteral("Elasticity%1%2").arg(j).arg(i)), 10 * j + i);
 }
 
+TEST_F(AnalyzeMatrixCmdTest, RowsOfUnlistedLoadCasesAreStoredAsZeros)
+{
+    writeFile(folder / "one.krf", "Loadcases 1\nStiffness:Strain:1 1,2,3,4,5,6\n");
+    AnalyzeMatrixCmd cmd(path("one.krf"));
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+    SettingsMap results = ResultInfo(path("one.tsr")).getResultMap();
+    for (int j = 1; j <= 6; ++j)
+        for (int i = 1; i <= 6; ++i) {
+            const QString key = QStringLiteral("Elasticity%1%2").arg(j).arg(i);
+            ASSERT_TRUE(results.contains(key)) << key.toStdString();
+            EXPECT_EQ(results.getDouble(key), j == 1 ? i : 0) << key.toStdString();
+        }
+}
+
 TEST_F(AnalyzeMatrixCmdTest, UnreadableOrIncompleteFilesFailWithTheReadersText)
 {
     struct Case
