@@ -571,8 +571,9 @@ TEST(StrainStressImageTest, ReferenceMediumByDiscretisationAndMethod)
         std::ostringstream block;
         block << "\nReference Material:\nLambda = " << r.lambda0 << "\n    Mu = " << r.mu0 << "\n     K = " << r.bulk0
               << "\n\n";
-        if (row.after)
+        if (row.after) {
             EXPECT_EQ(out.str(), row.before + block.str() + row.after);
+        }
     }
 }
 

@@ -156,8 +156,9 @@ TEST_F(LoadCaseCGTest, AgreesWithTheFixedPointInFewerIterations)
         iterations.push_back(runCounters().iterationCounter);
         // LSQR: the first step, S at x0 and S' at u before the loop, then S'
         // twice an iteration.
-        if (run == 3)
+        if (run == 3) {
             EXPECT_EQ(runCounters().matrixVectorProductCounter, 3 + 2 * runCounters().iterationCounter);
+        }
         field->applyMaterialLaw(grid.context);
         solutions.emplace_back(field->data(), field->data() + field->size());
     }
@@ -1040,9 +1041,10 @@ TEST_F(LoadCaseCGTest, FrameEndsWithoutTestsOrWithoutIterations)
             EXPECT_EQ(out.str(), e.out);
             EXPECT_EQ(finished, e.finished);
             EXPECT_EQ(runCounters().iterationCounter, e.iterations);
-            if (e.iterations == 0)
+            if (e.iterations == 0) {
                 for (std::size_t i = 0; i < field->size(); ++i)
                     ASSERT_EQ(field->data()[i], first->data()[i]) << i;
+            }
         }
     EXPECT_EQ(err.str(), "");
 }
