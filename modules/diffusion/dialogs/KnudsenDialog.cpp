@@ -66,6 +66,7 @@ QLayout* KnudsenDialog::buildWidgets()
     m_materials = new PhysicsInput(&m_materialsGroup, QStringLiteral("ConstituentMaterials"), false, false, false,
                                    false, false, false, false, true, false, false, false);
     m_materials->addToLayout(materialsGrid, 0, 0);
+    m_materials->setMaterialRowsFixed(true);
     m_materials->readMaterialDataBase();
     tabs->addTab(materialsPage, QStringLiteral("Constituent Materials"));
     tabs->addTab(optionsPage, QStringLiteral("Solver Options"));

@@ -30,6 +30,8 @@ public:
 
     ComboInput* modeInput = nullptr;
     DoubleInput* distanceInput = nullptr;
+    // The materials panel; its material rows are shown read-only.
+    PhysicsInput* materials() const { return m_materials; }
 
 public slots:
     void travelDistModeChanged(int index);

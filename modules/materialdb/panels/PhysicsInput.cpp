@@ -1247,6 +1247,14 @@ void PhysicsInput::updateAllMaterials()
     setChooseFluidTypes();
 }
 
+void PhysicsInput::setMaterialRowsFixed(bool fixed)
+{
+    m_materialRowsFixed = fixed;
+    ConstituentMaterialsHost* host = ConstituentMaterialsHost::instance();
+    for (int id = 0; id < materialCount; ++id)
+        applyRowModes(id, host ? host->structure() : nullptr);
+}
+
 void PhysicsInput::applyRowModes(int id, const VG* structure)
 {
     const bool present = structure && structure->voxelCount(id) != 0;
@@ -1256,7 +1264,10 @@ void PhysicsInput::applyRowModes(int id, const VG* structure)
     // A phase ID's material follows the invading or replaced chooser, so the
     // user must not pick another one in its row.
     MaterialChooserInput* chooser = materialChoosers[std::size_t(id)];
-    chooser->setGUIMode(isPhaseMaterialID(id) ? Fixed : present ? Active : hidden ? Hidden : Inactive);
+    if (isPhaseMaterialID(id) || (m_materialRowsFixed && !hidden))
+        chooser->setGUIMode(Fixed);
+    else
+        chooser->setGUIMode(present ? Active : hidden ? Hidden : Inactive);
     const ConstituentMaterial material = chooser->getMaterial();
     // Without property tabs a pore counts as a fluid even without a name.
     const bool fluid = m_noPropertyTab ? material.materialType == 0 : material.hasFluid == 1;

@@ -113,6 +113,10 @@ public:
     // Set at construction when a structure is in memory; toggled by the
     // "+"/"-" button.
     bool structureMaterialsOnly() const { return m_structureMaterialsOnly; }
+    // Every material row shows its material read-only (a dialog whose
+    // materials are not chosen here); rows left out stay left out.
+    void setMaterialRowsFixed(bool fixed);
+    bool materialRowsFixed() const { return m_materialRowsFixed; }
     // Degrees Celsius; the temperature box accepts -273.15 up to it. It
     // starts at 1000 and grows with the data-base tables the rows show.
     double highestTableTemperature() const { return m_highestTableTemperature; }
@@ -302,6 +306,7 @@ private:
     bool m_mechanicsOnly = false;
     int m_temperatureUnit = 1;
     bool m_structureMaterialsOnly = false;
+    bool m_materialRowsFixed = false;
     double m_highestTableTemperature = 1000.0;
 
     InputGroup* m_mainGroup = nullptr;

@@ -1,5 +1,8 @@
 #include "modules/diffusion/dialogs/KnudsenDialog.h"
 
+#include "modules/materialdb/panels/PhysicsInput.h"
+#include "modules/materialdb/widgets/MaterialChooserInput.h"
+
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "gui/inputs/ComboInput.h"
@@ -54,6 +57,18 @@ TEST_F(KnudsenDialogTest, AutoModeWithoutStructureKeepsTheStoredDistanceReadOnly
     KnudsenDialog dialog;
     EXPECT_DOUBLE_EQ(dialog.distanceInput->getValue(), 0.0125);
     EXPECT_TRUE(dialog.distanceInput->isReadOnly() || dialog.distanceInput->isHidden());
+}
+
+TEST_F(KnudsenDialogTest, MaterialRowsAreShownReadOnly)
+{
+    KnudsenDialog dialog;
+    ASSERT_NE(dialog.materials(), nullptr);
+    for (MaterialChooserInput* chooser : dialog.materials()->materialChoosers) {
+        ASSERT_NE(chooser, nullptr);
+        // The button gives way to the fixed label that names the material.
+        EXPECT_FALSE(chooser->isVisibleTo(&dialog));
+        EXPECT_TRUE(chooser->fixedLabel->isVisibleTo(&dialog));
+    }
 }
 
 TEST_F(KnudsenDialogTest, BuiltInSettingsReachTheDialogAndBack)
