@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <cstdio>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace tessaro::packer {
 namespace {
@@ -340,6 +342,49 @@ TEST_F(PackerRunTest, ConvertsTrajectoriesIntoTheTwoContainers)
     // The text records hold six decimals of the internal unit.
     EXPECT_NEAR(radius, 5e-5, 5e-9);
     tpp.close();
+}
+
+// A single sphere never grows, so the density stagnates at every second
+// check: alpha rises by 1.25 there, the step halves at each rise once alpha
+// is above 1024, and the run ends early, with results, at the rise that
+// takes alpha beyond 2,000,000.
+TEST_F(PackerRunTest, StagnationRaisesAlphaAtEverySecondCheckUntilTheEarlyEnd)
+{
+    // Large enough that its density (about 0.065) counts as a rise.
+    keys["NumberOfBalls"] = "1";
+    keys["MaximalTime"] = "0.05";
+    tsd = "0.5 1 1\n";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::vector<std::string> lines;
+    for (std::size_t at = r.output.find("it "); at != std::string::npos; at = r.output.find("\nit ", at + 1)) {
+        const std::size_t from = r.output[at] == '\n' ? at + 1 : at;
+        lines.push_back(r.output.substr(from, r.output.find(", vol ", from) - from));
+    }
+    double alpha = 8.0;
+    double step = 0.001;
+    std::vector<std::string> expected;
+    for (int check = 0;; ++check) {
+        char line[96];
+        std::snprintf(line, sizeof line, "it %7d, force %1.2e, step %1.2e", 64 * check, alpha, step);
+        expected.emplace_back(line);
+        if (check % 2 == 0)
+            continue;
+        alpha *= 1.25;
+        if (alpha > 2000000.0)
+            break;
+        if (alpha > 1024.0)
+            step *= 0.5;
+    }
+    ASSERT_EQ(expected.size(), 112u);
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(r.output.find("Early termination due to alpha - in case of questions, contact "), std::string::npos)
+        << r.output;
+    EXPECT_FALSE(fs::exists(folder / "convergence.txt"));
+    // Never rescaled: the sphere keeps its diameter.
+    const Packing p = readPacking(folder / "packing.tad");
+    ASSERT_EQ(p.radii.size(), 1u);
+    EXPECT_NEAR(p.radii[0], 0.25, 1e-12);
 }
 
 TEST_F(PackerRunTest, AStopFileEndsTheRunWithResults)

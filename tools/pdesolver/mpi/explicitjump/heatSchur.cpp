@@ -494,11 +494,15 @@ int heatSchur::SolvJumps(int maxIterations, double maxTime, int toleranceType, b
 
 std::array<std::uint64_t, 3> heatSchur::outputExtents() const
 {
-    // A mirrored or symmetric axis is written as its original half.
+    // A mirrored or symmetric axis is written as its original half; each
+    // doubling is undone on its own, so an axis both mirrored and symmetric
+    // is halved twice.
     std::array<std::uint64_t, 3> out = {m_nx, m_ny, m_nz};
     for (int d = 0; d < 3; ++d) {
         const auto a = static_cast<std::size_t>(d);
-        if (m_setup.mirrorAxis == d + 1 || m_setup.symmetric[a])
+        if (m_setup.mirrorAxis == d + 1)
+            out[a] /= 2;
+        if (m_setup.symmetric[a])
             out[a] /= 2;
     }
     return out;

@@ -198,6 +198,36 @@ TEST(heatSchurTest, ResultsGoToTheNamesTheWriterIsGiven)
     }
 }
 
+// Mirroring and the symmetric flag each double an axis, so a field written
+// from a grid doubled both ways along x keeps a quarter of it; the other
+// axes stay whole.
+TEST(heatSchurTest, MirroredAndSymmetricAxisIsWrittenAsItsQuarter)
+{
+    const std::string name = (tessaro::testing::testDir() / "quarter.hht").string();
+    if (worldRank() == 0)
+        std::filesystem::remove(name);
+    MPI_Barrier(MPI_COMM_WORLD);
+    const std::vector<std::uint8_t> voxels = structure(8, 4, 3);
+    HeatSchurSetup setup = setupOf(voxels, 8, 4, 3, 0, 1);
+    setup.symmetric = {true, false, false};
+    setup.memoryLimitMB = 1 << 20;
+    heatSchur solver(setup);
+    solver.SolvJumps(50, 0.0, 0, true, true, false, 1, 5, true, 0.0);
+    solver.writeResults(name, "");
+    if (worldRank() == 0) {
+        TufFile file(name);
+        std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+        ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+        EXPECT_EQ(file.getUInt("Nx"), 2u);
+        EXPECT_EQ(file.getUInt("Ny"), 4u);
+        EXPECT_EQ(file.getUInt("Nz"), 3u);
+        // The field body holds exactly the written box, in single precision.
+        std::vector<char> body(2 * 4 * 3 * sizeof(float) + 1);
+        EXPECT_EQ(std::fread(body.data(), 1, body.size(), stream), 2u * 4u * 3u * sizeof(float));
+        file.close();
+    }
+}
+
 // A disk without room for the field file ends the set-up on every process,
 // naming the bytes needed and available.
 TEST(heatSchurTest, DiskWithoutRoomForTheFieldFileEndsEveryProcess)
