@@ -749,6 +749,55 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
         QStringLiteral("The image must have two or three spatial dimensions for image processing.")));
 }
 
+// Four bytes a voxel: a cut-out far beyond any machine's physical memory is
+// refused before the command runs.
+TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
+{
+    for (int a = 0; a < 3; ++a) {
+        panel->extentBox(a)->setValue(2000000);
+        panel->cropRange(a)->setValue(0, 2000000);
+    }
+    ASSERT_EQ(panel->cropRange(2)->highValue(), 2000000);
+    bool opened = false;
+    onModalDialog([&opened](QWidget* dialog) {
+        opened = true;
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(GrayValueImage::hasCurrent());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
+        << boxes.text().toStdString();
+}
+
+// The dimension check is for volume files only: a single line of an image
+// stack is loaded and handed to the image-processing dialog.
+TEST_F(IngrevoVolGUITest, ImportOfASingleLineOfAnImageStackIsNotRefused)
+{
+    QImage image(6, 4, QImage::Format_Grayscale8);
+    image.fill(9);
+    ASSERT_TRUE(image.save(testPath("img0001.png")));
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("img0001.png")));
+    panel.imageNameEdit()->setText(testPath("img####.png"));
+    panel.cropRange(0)->setValue(0, 1);
+    panel.cropRange(1)->setValue(0, 1);
+    panel.firstImageBox()->setValue(1);
+    panel.lastImageBox()->setValue(1);
+    QString title;
+    onModalDialog([&title](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(boxes.text().contains(QStringLiteral("two or three spatial dimensions"))) << boxes.text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageProcessingDlg")) << boxes.text().toStdString();
+}
+
 // The histogram export asks for a result file and hands the cut-out to the
 // histogram command; the raw-file flag follows the format for a "vol" suffix
 // in any case. (The command writes its own parameters back after the run.)
