@@ -77,6 +77,25 @@ protected:
         timer->start();
     }
 
+    // Rejects and counts every modal dialog while it lives, for calls that
+    // must open none (a dialog left open would block the call).
+    struct DialogGuard
+    {
+        DialogGuard()
+        {
+            timer.setInterval(10);
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    ++opened;
+                    dialog->reject();
+                }
+            });
+            timer.start();
+        }
+        QTimer timer;
+        int opened = 0;
+    };
+
     static void writeText(const QString& path, const QByteArray& text)
     {
         QFile f(path);
@@ -640,6 +659,21 @@ TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("The minimal float value was -1.5 and the coresponding gray value is 0.")))
         << boxes.text().toStdString();
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("The maximal float value was 4.25 and the coresponding gray value is 65535.")));
+
+    // A file too short for its extents has no histogram; Load shows the
+    // conversion note of the read, then the failure, and opens no dialog.
+    panel.extentBox(2)->setValue(3);
+    boxes.clear();
+    DialogGuard dialogs;
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dialogs.opened, 0);
+    const QString shown = boxes.text();
+    const qsizetype note = shown.indexOf(QStringLiteral("The loaded file contained float values"));
+    const qsizetype failure = shown.indexOf(QStringLiteral("Unable to get the histogram of the image!"));
+    EXPECT_GE(note, 0) << shown.toStdString();
+    EXPECT_GT(failure, note) << shown.toStdString();
 }
 
 TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
@@ -758,15 +792,11 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
         panel->cropRange(a)->setValue(0, 2000000);
     }
     ASSERT_EQ(panel->cropRange(2)->highValue(), 2000000);
-    bool opened = false;
-    onModalDialog([&opened](QWidget* dialog) {
-        opened = true;
-        qobject_cast<QDialog*>(dialog)->reject();
-    });
+    DialogGuard dialogs;
     bool result = true;
     ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
     EXPECT_FALSE(result);
-    EXPECT_FALSE(opened);
+    EXPECT_EQ(dialogs.opened, 0);
     EXPECT_FALSE(GrayValueImage::hasCurrent());
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
         << boxes.text().toStdString();
