@@ -143,10 +143,13 @@ std::shared_ptr<const Histogram> IngrevoVolGUI::computeHistogram()
     if (!reader->hasMaterialIDs())
         importparams::setHeaderSize(*reader, headerSize);
     std::unique_ptr<Histogram> histogram = reader->readHistogram();
-    if (!histogram || !reader->lastReadSucceeded())
-        return nullptr;
+    const bool ok = histogram && reader->lastReadSucceeded();
+    // The conversion note follows every read of a float volume, also one
+    // that failed, before the caller reports the missing histogram.
     if (auto* vol = dynamic_cast<VolumeFileVOL*>(reader.get()))
         messageBoxInformation(nullptr, QStringLiteral("Ingrevo"), floatConversionText(vol->minValue(), vol->maxValue()));
+    if (!ok)
+        return nullptr;
     return std::shared_ptr<const Histogram>(std::move(histogram));
 }
 

@@ -160,15 +160,26 @@ TEST(FlowFieldLoaderTest, SlabsThroughRankZeroSlicesEqualTheWholeField)
         EXPECT_EQ(alone.mode, toNodes ? 1 : 2);
         expectSlabOfWhole(alone, world, whole, toNodes);
     }
-    for (bool isDouble : {true, false}) {
-        SCOPED_TRACE(isDouble ? "double moments" : "float moments");
+    struct MomentsCase
+    {
+        const char* name;
+        bool isDouble;
+        std::uintmax_t tail;
+    };
+    // Only a length of exactly six header bytes and 32 a cell means doubles:
+    // float data with a tail beyond that length are still floats.
+    const std::uintmax_t cells = std::uintmax_t(flowNx) * flowNy * flowNz;
+    for (const MomentsCase& c : {MomentsCase{"double moments", true, 0}, MomentsCase{"float moments", false, 0},
+                                 MomentsCase{"float moments with a tail", false, 16 * cells + 2}}) {
+        SCOPED_TRACE(c.name);
         // An upper-case suffix is not "vap": read as a moments file.
         const std::string file = "flow.VAP";
         if (comm->rank() == 0) {
-            if (isDouble)
+            if (c.isDouble)
                 writeMoments<double>(file);
             else
                 writeMoments<float>(file);
+            std::filesystem::resize_file(file, std::filesystem::file_size(file) + c.tail);
         }
         VelocityGrid velocity;
         FlowFieldLoader::load(velocity, file, world, *comm);

@@ -77,6 +77,25 @@ protected:
         timer->start();
     }
 
+    // Rejects and counts every modal dialog while it lives, for calls that
+    // must open none (a dialog left open would block the call).
+    struct DialogGuard
+    {
+        DialogGuard()
+        {
+            timer.setInterval(10);
+            QObject::connect(&timer, &QTimer::timeout, [this] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                    ++opened;
+                    dialog->reject();
+                }
+            });
+            timer.start();
+        }
+        QTimer timer;
+        int opened = 0;
+    };
+
     static void writeText(const QString& path, const QByteArray& text)
     {
         QFile f(path);
@@ -640,6 +659,21 @@ TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("The minimal float value was -1.5 and the coresponding gray value is 0.")))
         << boxes.text().toStdString();
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("The maximal float value was 4.25 and the coresponding gray value is 65535.")));
+
+    // A file too short for its extents has no histogram; Load shows the
+    // conversion note of the read, then the failure, and opens no dialog.
+    panel.extentBox(2)->setValue(3);
+    boxes.clear();
+    DialogGuard dialogs;
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dialogs.opened, 0);
+    const QString shown = boxes.text();
+    const qsizetype note = shown.indexOf(QStringLiteral("The loaded file contained float values"));
+    const qsizetype failure = shown.indexOf(QStringLiteral("Unable to get the histogram of the image!"));
+    EXPECT_GE(note, 0) << shown.toStdString();
+    EXPECT_GT(failure, note) << shown.toStdString();
 }
 
 TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
@@ -747,6 +781,51 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesASingleLine)
     EXPECT_FALSE(result);
     EXPECT_TRUE(boxes.text().contains(
         QStringLiteral("The image must have two or three spatial dimensions for image processing.")));
+}
+
+// Four bytes a voxel: a cut-out far beyond any machine's physical memory is
+// refused before the command runs.
+TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
+{
+    for (int a = 0; a < 3; ++a) {
+        panel->extentBox(a)->setValue(2000000);
+        panel->cropRange(a)->setValue(0, 2000000);
+    }
+    ASSERT_EQ(panel->cropRange(2)->highValue(), 2000000);
+    DialogGuard dialogs;
+    bool result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dialogs.opened, 0);
+    EXPECT_FALSE(GrayValueImage::hasCurrent());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
+        << boxes.text().toStdString();
+}
+
+// The dimension check is for volume files only: a single line of an image
+// stack is loaded and handed to the image-processing dialog.
+TEST_F(IngrevoVolGUITest, ImportOfASingleLineOfAnImageStackIsNotRefused)
+{
+    QImage image(6, 4, QImage::Format_Grayscale8);
+    image.fill(9);
+    ASSERT_TRUE(image.save(testPath("img0001.png")));
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("img0001.png")));
+    panel.imageNameEdit()->setText(testPath("img####.png"));
+    panel.cropRange(0)->setValue(0, 1);
+    panel.cropRange(1)->setValue(0, 1);
+    panel.firstImageBox()->setValue(1);
+    panel.lastImageBox()->setValue(1);
+    QString title;
+    onModalDialog([&title](QWidget* dialog) {
+        title = dialog->metaObject()->className();
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_FALSE(boxes.text().contains(QStringLiteral("two or three spatial dimensions"))) << boxes.text().toStdString();
+    EXPECT_EQ(title, QStringLiteral("tessaro::ImageProcessingDlg")) << boxes.text().toStdString();
 }
 
 // The histogram export asks for a result file and hands the cut-out to the

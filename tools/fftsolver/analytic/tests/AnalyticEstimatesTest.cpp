@@ -243,6 +243,20 @@ TEST(AnalyticEstimates, BlocksPerCase)
          "ShortCircularFiber \nIDD prediction is not available for this microstructure : Matrix must be isotropic "
          "| all fibers must at least be transveral isotropic | current available fiber types are Sphere, "
          "Ellipsoid, ShortCircularFiber \n"},
+        // Mean-field forms need an isotropic matrix; the group means do not.
+        {"transversely isotropic matrix",
+         xmlDeck("0.8 0.2", "Voigt Reuss Mori-Tanaka IDD",
+                 materialBlock(0, "LETI",
+                               "<E1><value>20</value></E1><E2><value>5</value></E2><nu12><value>0.25</value></nu12>"
+                               "<nu23><value>0.3</value></nu23><G12><value>3</value></G12>") +
+                     isotropicBlock(1, 10, 0.2)),
+         sphere,
+         {"Matrix:Stiffness:Voigt", "Matrix:Compliance:Voigt", "Matrix:Stiffness:Reuss", "Matrix:Compliance:Reuss"},
+         "Mori-Tanaka prediction is not available for this microstructure : Matrix must be isotropic | all fibers "
+         "must at least be transveral isotropic | current available fiber types are Sphere, Ellipsoid, "
+         "ShortCircularFiber \nIDD prediction is not available for this microstructure : Matrix must be isotropic "
+         "| all fibers must at least be transveral isotropic | current available fiber types are Sphere, "
+         "Ellipsoid, ShortCircularFiber \n"},
         {"zero diameter", xmlDeck("0.7 0.3", "Mori-Tanaka", kTwoPhases), tadFile({sphereObject(1, 1, 0.0)}), {},
          "Mori-Tanaka prediction is not available"},
         {"matrix colour without law", xmlDeck("0.7 0.3", "IDD", kTwoPhases, 5), sphere, {},
@@ -264,6 +278,10 @@ TEST(AnalyticEstimates, BlocksPerCase)
             if (key == "Matrix:Compliance:Voigt" && c.keys.size() == 3) {
                 EXPECT_EQ(m, Matrix6::Zero()) << c.name;
             }
+        // Computed stiffness blocks are the group or table means, never zero.
+        if (c.keys.size() >= 2 && c.keys[0] == "Matrix:Stiffness:Voigt") {
+            EXPECT_GT(file.matrices.at("Matrix:Stiffness:Voigt")(0, 0), 1.0) << c.name;
+        }
     }
 }
 
