@@ -948,6 +948,52 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
     }
 }
 
+// V = z / 20 + h(x), h equal at x = 2 and 4 but not at 1 and 5: from x = 3
+// the first step sees a vertical gradient only, the second a tilted one.
+TEST_F(MaskGuidanceTest, GradientModesAndDirectionsInTheLevelSurface)
+{
+    const double L = 4e-6, W = 2e-6;
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("Length", L);
+    map.put("Width", W);
+    map.put("Pattern", "Regular");
+    PatternMaskCmd2 cell;
+    cell.readParameters(map);
+    const float h[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.1f, 0.1f};
+    VolumeField tilted{8, 4, 10, VolumeField::CENTERED};
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                tilted.values[std::size_t((z * 4 + y) * 8 + x)] = float(z) / 20.0f + h[x];
+    Domain wide;
+    wide.setByVoxelNumber(Vec3<double>(0, 0, 0), 8, 4, 10, v, {true, true, false});
+    const std::array<int, 3> idx{3, 1, 4};
+    const Vec3<double> vertical = PatternMaskCmd2::potentialGradient(idx, wide, tilted, 0);
+    EXPECT_NEAR(vertical.x, 0.0, 1e-12);
+    EXPECT_NEAR(vertical.z, 1.0, 1e-12);
+    // Mode 1 goes on to the step with a horizontal part, not divided by it.
+    const Vec3<double> g = PatternMaskCmd2::potentialGradient(idx, wide, tilted, 1);
+    const double tilt = 0.1f, rise = double(6.0f / 20.0f) - double(2.0f / 20.0f);
+    EXPECT_NEAR(g.x, tilt / std::hypot(tilt, rise), 1e-6);
+    EXPECT_NEAR(g.y, 0.0, 1e-12);
+    EXPECT_NEAR(g.z, rise / std::hypot(tilt, rise), 1e-6);
+    // Steepest descent inside the level surface: across g, downhill.
+    const Vec3<double> t = cell.levelTangent(idx, Vec3<double>(L / 4, W / 2, 0), wide, tilted);
+    EXPECT_NEAR(t.x * g.x + t.y * g.y + t.z * g.z, 0.0, 1e-9);
+    EXPECT_NEAR(t.y, 0.0, 1e-12);
+    EXPECT_NEAR(t.x, g.z, 1e-9);
+    EXPECT_NEAR(t.z, -g.x, 1e-9);
+    // A vertical-only gradient after 25 steps: the horizontal search of
+    // the cell coordinate, which at (L/4, W/2) falls fastest toward the
+    // corners at x = 0 (c = (u / (W/2)) (l / (L/2)), radius L/16).
+    seedRandom(5);
+    const Vec3<double> flat = cell.levelTangent({1, 1, 4}, Vec3<double>(L / 4, W / 2, 0), domain, field);
+    EXPECT_EQ(flat.z, 0.0);
+    EXPECT_NEAR(flat.x, -std::sqrt(0.5), 0.1);
+    EXPECT_NEAR(std::fabs(flat.y), std::sqrt(0.5), 0.1);
+}
+
 TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
 {
     const double L = 4e-6, W = 2e-6;
