@@ -994,6 +994,64 @@ TEST_F(MaskGuidanceTest, GradientModesAndDirectionsInTheLevelSurface)
     EXPECT_NEAR(std::fabs(flat.y), std::sqrt(0.5), 0.1);
 }
 
+// The fibre share of each slice among paper and fibre voxels, averaged over
+// three height regions that share their border slices; a slice without
+// either still counts in its region's divisor.
+TEST_F(MaskGuidanceTest, FibreFractionByHeightRegion)
+{
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("MaskMode", "Fiber");
+    map.put("BWRedistribution", true);
+    map.put("HeightRegion1", 2.5 * v);  // slice 3
+    map.put("HeightRegion2", 6.4 * v);  // slice 6
+    PatternMaskCmd2 svf;
+    svf.readParameters(map);
+    std::vector<std::unique_ptr<BaseTAD>> fibres;
+    for (const double z : {3.5 * v, 6.2 * v}) {
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.9 * v));
+        fibre->addSegment({0.0, 1.5 * v, 1e-5 + z}, {4 * v, 1.5 * v, 1e-5 + z},
+                          std::make_unique<CircularFiberProfile>(0.9 * v));
+        fibres.push_back(std::move(fibre));
+    }
+    // The same voxels counted here: mask slice 0 is all 1, the fibres 4.
+    VG grid(mask);
+    {
+        Voxelizer voxelizer(&grid, nullptr, &domain, 1);
+        for (std::size_t i = 0; i < fibres.size(); ++i)
+            voxelizer.addToVG(fibres[i].get(), 4, std::int32_t(i + 1));
+    }
+    std::vector<double> share(10, 0.0);
+    double c0 = 0.0, c4 = 0.0;
+    for (int z = 0; z < 10; ++z) {
+        double n0 = 0.0, n4 = 0.0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                n0 += grid.get(x, y, z) == 0;
+                n4 += grid.get(x, y, z) == 4;
+            }
+        if (n0 + n4 > 0)
+            share[std::size_t(z)] = n4 / (n0 + n4);
+        c0 += n0;
+        c4 += n4;
+    }
+    ASSERT_GT(share[3], 0.0);
+    ASSERT_GT(share[6], 0.0);
+    testing::LogCapture log;
+    double total = -1.0;
+    const std::array<double, 3> regions = svf.measureFiberSVF(mask, domain, fibres, total);
+    EXPECT_NEAR(regions[0], (share[0] + share[1] + share[2] + share[3]) / 4, 1e-12);
+    EXPECT_NEAR(regions[1], (share[3] + share[4] + share[5] + share[6]) / 4, 1e-12);
+    EXPECT_NEAR(regions[2], (share[6] + share[7] + share[8] + share[9]) / 4, 1e-12);
+    EXPECT_NEAR(total, c4 / (c0 + c4), 1e-12);
+    EXPECT_EQ(log.text().find("Enlarge"), std::string::npos) << log.text();
+    // A domain wider than the grid extends the copy by the difference.
+    Domain wider;
+    wider.setByVoxelNumber(Vec3<double>(0, 0, 1e-5), 6, 4, 10, v, {true, true, false});
+    svf.measureFiberSVF(mask, wider, fibres, total);
+    EXPECT_NE(log.text().find("Enlarge mask geometry: (2,0,0).\n"), std::string::npos) << log.text();
+}
+
 TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
 {
     const double L = 4e-6, W = 2e-6;
