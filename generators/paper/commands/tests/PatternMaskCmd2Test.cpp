@@ -1052,6 +1052,37 @@ TEST_F(MaskGuidanceTest, FibreFractionByHeightRegion)
     EXPECT_NE(log.text().find("Enlarge mask geometry: (2,0,0).\n"), std::string::npos) << log.text();
 }
 
+// One pass whatever the target above zero: a vertical segment loses 2 % of
+// its radius, a horizontal one nothing, and the joint takes their mean.
+TEST_F(MaskGuidanceTest, ThinningPassTapersTheJointToTheMeanRadius)
+{
+    std::array<ConstituentMaterial, 16> materials;
+    materials[1].setManualSolid();
+    std::array<double, 16> densities{};
+    densities[1] = 1500.0;
+    Domain box;
+    box.setByVoxelNumber(Vec3<double>(0, 0, 0), 16, 16, 16, v, {true, true, false});
+    const double r = 2 * v;
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(r));
+    fibre->addSegment({8 * v, 8 * v, 2 * v}, {8 * v, 8 * v, 8 * v}, std::make_unique<CircularFiberProfile>(r));
+    fibre->addSegment({8 * v, 8 * v, 8 * v}, {14 * v, 8 * v, 8 * v}, std::make_unique<CircularFiberProfile>(r));
+    std::vector<std::unique_ptr<BaseTAD>> fibres;
+    fibres.push_back(std::move(fibre));
+    cmd.thinFibers(box, fibres, {1}, materials, densities, 1e9);
+    const auto* thinned = dynamic_cast<const GeneralFiberTAD*>(fibres[0].get());
+    ASSERT_NE(thinned, nullptr);
+    ASSERT_EQ(thinned->numberOfSegments(), 2);
+    const auto* first = dynamic_cast<const CircularFiberProfile*>(&thinned->segment(0).profile());
+    const auto* second = dynamic_cast<const CircularFiberProfile*>(&thinned->segment(1).profile());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(first->radius1(), 0.98 * r, 1e-18);
+    EXPECT_NEAR(first->radius2(), 0.99 * r, 1e-18);
+    EXPECT_NEAR(second->radius1(), 0.99 * r, 1e-18);
+    EXPECT_NEAR(second->radius2(), r, 1e-18);
+    EXPECT_TRUE(second->isTapered());
+}
+
 TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
 {
     const double L = 4e-6, W = 2e-6;
