@@ -948,6 +948,141 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
     }
 }
 
+// V = z / 20 + h(x), h equal at x = 2 and 4 but not at 1 and 5: from x = 3
+// the first step sees a vertical gradient only, the second a tilted one.
+TEST_F(MaskGuidanceTest, GradientModesAndDirectionsInTheLevelSurface)
+{
+    const double L = 4e-6, W = 2e-6;
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("Length", L);
+    map.put("Width", W);
+    map.put("Pattern", "Regular");
+    PatternMaskCmd2 cell;
+    cell.readParameters(map);
+    const float h[8] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.1f, 0.1f, 0.1f};
+    VolumeField tilted{8, 4, 10, VolumeField::CENTERED};
+    for (int z = 0; z < 10; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                tilted.values[std::size_t((z * 4 + y) * 8 + x)] = float(z) / 20.0f + h[x];
+    Domain wide;
+    wide.setByVoxelNumber(Vec3<double>(0, 0, 0), 8, 4, 10, v, {true, true, false});
+    const std::array<int, 3> idx{3, 1, 4};
+    const Vec3<double> vertical = PatternMaskCmd2::potentialGradient(idx, wide, tilted, 0);
+    EXPECT_NEAR(vertical.x, 0.0, 1e-12);
+    EXPECT_NEAR(vertical.z, 1.0, 1e-12);
+    // Mode 1 goes on to the step with a horizontal part, not divided by it.
+    const Vec3<double> g = PatternMaskCmd2::potentialGradient(idx, wide, tilted, 1);
+    const double tilt = 0.1f, rise = double(6.0f / 20.0f) - double(2.0f / 20.0f);
+    EXPECT_NEAR(g.x, tilt / std::hypot(tilt, rise), 1e-6);
+    EXPECT_NEAR(g.y, 0.0, 1e-12);
+    EXPECT_NEAR(g.z, rise / std::hypot(tilt, rise), 1e-6);
+    // Steepest descent inside the level surface: across g, downhill.
+    const Vec3<double> t = cell.levelTangent(idx, Vec3<double>(L / 4, W / 2, 0), wide, tilted);
+    EXPECT_NEAR(t.x * g.x + t.y * g.y + t.z * g.z, 0.0, 1e-9);
+    EXPECT_NEAR(t.y, 0.0, 1e-12);
+    EXPECT_NEAR(t.x, g.z, 1e-9);
+    EXPECT_NEAR(t.z, -g.x, 1e-9);
+    // A vertical-only gradient after 25 steps: the horizontal search of
+    // the cell coordinate, which at (L/4, W/2) falls fastest toward the
+    // corners at x = 0 (c = (u / (W/2)) (l / (L/2)), radius L/16).
+    seedRandom(5);
+    const Vec3<double> flat = cell.levelTangent({1, 1, 4}, Vec3<double>(L / 4, W / 2, 0), domain, field);
+    EXPECT_EQ(flat.z, 0.0);
+    EXPECT_NEAR(flat.x, -std::sqrt(0.5), 0.1);
+    EXPECT_NEAR(std::fabs(flat.y), std::sqrt(0.5), 0.1);
+}
+
+// The fibre share of each slice among paper and fibre voxels, averaged over
+// three height regions that share their border slices; a slice without
+// either still counts in its region's divisor.
+TEST_F(MaskGuidanceTest, FibreFractionByHeightRegion)
+{
+    SettingsMap map;
+    map.put("VoxelLength", v);
+    map.put("MaskMode", "Fiber");
+    map.put("BWRedistribution", true);
+    map.put("HeightRegion1", 2.5 * v);  // slice 3
+    map.put("HeightRegion2", 6.4 * v);  // slice 6
+    PatternMaskCmd2 svf;
+    svf.readParameters(map);
+    std::vector<std::unique_ptr<BaseTAD>> fibres;
+    for (const double z : {3.5 * v, 6.2 * v}) {
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.9 * v));
+        fibre->addSegment({0.0, 1.5 * v, 1e-5 + z}, {4 * v, 1.5 * v, 1e-5 + z},
+                          std::make_unique<CircularFiberProfile>(0.9 * v));
+        fibres.push_back(std::move(fibre));
+    }
+    // The same voxels counted here: mask slice 0 is all 1, the fibres 4.
+    VG grid(mask);
+    {
+        Voxelizer voxelizer(&grid, nullptr, &domain, 1);
+        for (std::size_t i = 0; i < fibres.size(); ++i)
+            voxelizer.addToVG(fibres[i].get(), 4, std::int32_t(i + 1));
+    }
+    std::vector<double> share(10, 0.0);
+    double c0 = 0.0, c4 = 0.0;
+    for (int z = 0; z < 10; ++z) {
+        double n0 = 0.0, n4 = 0.0;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                n0 += grid.get(x, y, z) == 0;
+                n4 += grid.get(x, y, z) == 4;
+            }
+        if (n0 + n4 > 0)
+            share[std::size_t(z)] = n4 / (n0 + n4);
+        c0 += n0;
+        c4 += n4;
+    }
+    ASSERT_GT(share[3], 0.0);
+    ASSERT_GT(share[6], 0.0);
+    testing::LogCapture log;
+    double total = -1.0;
+    const std::array<double, 3> regions = svf.measureFiberSVF(mask, domain, fibres, total);
+    EXPECT_NEAR(regions[0], (share[0] + share[1] + share[2] + share[3]) / 4, 1e-12);
+    EXPECT_NEAR(regions[1], (share[3] + share[4] + share[5] + share[6]) / 4, 1e-12);
+    EXPECT_NEAR(regions[2], (share[6] + share[7] + share[8] + share[9]) / 4, 1e-12);
+    EXPECT_NEAR(total, c4 / (c0 + c4), 1e-12);
+    EXPECT_EQ(log.text().find("Enlarge"), std::string::npos) << log.text();
+    // A domain wider than the grid extends the copy by the difference.
+    Domain wider;
+    wider.setByVoxelNumber(Vec3<double>(0, 0, 1e-5), 6, 4, 10, v, {true, true, false});
+    svf.measureFiberSVF(mask, wider, fibres, total);
+    EXPECT_NE(log.text().find("Enlarge mask geometry: (2,0,0).\n"), std::string::npos) << log.text();
+}
+
+// One pass whatever the target above zero: a vertical segment loses 2 % of
+// its radius, a horizontal one nothing, and the joint takes their mean.
+TEST_F(MaskGuidanceTest, ThinningPassTapersTheJointToTheMeanRadius)
+{
+    std::array<ConstituentMaterial, 16> materials;
+    materials[1].setManualSolid();
+    std::array<double, 16> densities{};
+    densities[1] = 1500.0;
+    Domain box;
+    box.setByVoxelNumber(Vec3<double>(0, 0, 0), 16, 16, 16, v, {true, true, false});
+    const double r = 2 * v;
+    auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(r));
+    fibre->addSegment({8 * v, 8 * v, 2 * v}, {8 * v, 8 * v, 8 * v}, std::make_unique<CircularFiberProfile>(r));
+    fibre->addSegment({8 * v, 8 * v, 8 * v}, {14 * v, 8 * v, 8 * v}, std::make_unique<CircularFiberProfile>(r));
+    std::vector<std::unique_ptr<BaseTAD>> fibres;
+    fibres.push_back(std::move(fibre));
+    cmd.thinFibers(box, fibres, {1}, materials, densities, 1e9);
+    const auto* thinned = dynamic_cast<const GeneralFiberTAD*>(fibres[0].get());
+    ASSERT_NE(thinned, nullptr);
+    ASSERT_EQ(thinned->numberOfSegments(), 2);
+    const auto* first = dynamic_cast<const CircularFiberProfile*>(&thinned->segment(0).profile());
+    const auto* second = dynamic_cast<const CircularFiberProfile*>(&thinned->segment(1).profile());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(first->radius1(), 0.98 * r, 1e-18);
+    EXPECT_NEAR(first->radius2(), 0.99 * r, 1e-18);
+    EXPECT_NEAR(second->radius1(), 0.99 * r, 1e-18);
+    EXPECT_NEAR(second->radius2(), r, 1e-18);
+    EXPECT_TRUE(second->isTapered());
+}
+
 TEST_F(MaskGuidanceTest, CellCoordinateIsOneAtTheCentreAndZeroOnTheBorder)
 {
     const double L = 4e-6, W = 2e-6;

@@ -532,13 +532,32 @@ TEST(SweepsTest, MaterialEvaluationsReachTheLawWithValueHistoryAndBase)
             b0(m) = base->valueAt(0, std::uint64_t(m), 0, 0, 0) = 0.5 + 0.25 * m;
         const VoigtVector linear = formulation == "Strain" ? VoigtVector(plain.getCVoigt().entries() * b0)
                                                            : VoigtVector(plain.getCVoigtInverse().entries() * b0);
+        // A solution already saved is not written again.
+        const std::string stepFile = "dual-" + formulation + ".bin";
+        base->setStepFile(stepFile, true);
+        std::filesystem::remove(stepFile);
         small.applySecondaryMaterialLaw(context, previous.get());
+        EXPECT_FALSE(std::filesystem::exists(stepFile));
         EXPECT_EQ(base->getStateCode(), SolutionBufferState::Derived);
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double b = 1.0 + 0.125 * double(m);
             EXPECT_EQ(base->valueAt(0, m, 1, 0, 0), f * b * b + 0.5 * double(m)) << m;
             EXPECT_NEAR(base->valueAt(0, m, 0, 0, 0), linear(Eigen::Index(m)), 1e-14) << m;
         }
+        // A pending save writes the solution before its dual replaces it, in
+        // the linearised form too.
+        std::vector<double> solution(6);
+        for (std::uint64_t m = 0; m < 6; ++m)
+            solution[m] = value->valueAt(0, m, 1, 0, 0);
+        value->setStepFile(stepFile, false);
+        dynamic_cast<ElasticityImage&>(*value).applyMaterialLaw(context, previous.get(), false, true);
+        EXPECT_FALSE(value->stepSavePending());
+        EXPECT_EQ(value->getStateCode(), SolutionBufferState::Derived);
+        const auto stored = make("stored");
+        stored->readFromFile(stepFile);
+        for (std::uint64_t m = 0; m < 6; ++m)
+            EXPECT_EQ(stored->valueAt(0, m, 1, 0, 0), solution[m]) << m;
+        std::filesystem::remove(stepFile);
     }
 }
 
