@@ -123,7 +123,7 @@ TEST_F(LastProjDirMenuTest, OptionsChooseTheStartFolderModeInTheStartupSettings)
     const QString fixed = QStringLiteral("Tessaro:ChangeProjectFolder:FixedFolderName");
     QDir().mkpath(folder(7));
 
-    OptionsAnswer toFixed{"Fixed project folder", folder(7)};
+    OptionsAnswer toFixed{"Fixed project folder", folder(7), QString()};
     answerDialogs(toFixed);
     menu.slotOptions();
     EXPECT_EQ(toFixed.dialogs, 2);
@@ -139,7 +139,7 @@ TEST_F(LastProjDirMenuTest, OptionsChooseTheStartFolderModeInTheStartupSettings)
     EXPECT_EQ(cancelled.preselected, "Fixed project folder");
     EXPECT_EQ(startup.getInt(mode), 2);
 
-    OptionsAnswer toLast{"Last project folder"};
+    OptionsAnswer toLast{"Last project folder", QString(), QString()};
     answerDialogs(toLast);
     menu.slotOptions();
     EXPECT_EQ(toLast.dialogs, 1);

@@ -197,8 +197,9 @@ TEST(MemoryStateTest, PaintsTheUsedPartRedAndTheFreePartGreenInASunkenFrame)
     EXPECT_EQ(image.pixelColor(1, H), white);
     EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::red));
     // A nearly full memory leaves no free part at the right end.
-    if (memoryStatusKB() < 99)
+    if (memoryStatusKB() < 99) {
         EXPECT_EQ(image.pixelColor(W - 2, 2), QColor(0, 162, 137));
+    }
     EXPECT_TRUE(bar.toolTip().startsWith("Total memory: ")) << bar.toolTip().toStdString();
 }
 
