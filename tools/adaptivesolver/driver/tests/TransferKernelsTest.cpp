@@ -396,7 +396,8 @@ TYPED_TEST(NewCellInterpolationTest, ClearsOnlyTheAuxiliaryEntriesWhoseArraysThe
         for (auto& scratch : tree.blockScratch[0]) {
             scratch.assign(8, 5.0);
         }
-        const LiveCell& c = g.finest()[5];
+        // A copy: finest() hands back a list of its own.
+        const LiveCell c = g.finest()[5];
         interpolateChildValues(terms, tree, state, g.store.at(static_cast<typename Tree::Index>(c.index)), 2,
                                {1, 0, -1});
         const testing::ScratchColumn column = testing::readScratchColumn(tree, 2);
