@@ -172,8 +172,11 @@ void heatSchur::writeResults()
     const int g = gradientDirection;
     std::uint64_t out[3] = {nx, ny, nz};
     const bool symmetricFlags[3] = {symmetricX, symmetricY, symmetricZ};
+    // Mirroring and the symmetric flag each doubled the axis.
     for (int d = 0; d < 3; ++d) {
-        if (outputMirror == d + 1 || symmetricFlags[d])
+        if (outputMirror == d + 1)
+            out[d] /= 2;
+        if (symmetricFlags[d])
             out[d] /= 2;
     }
 
@@ -236,7 +239,9 @@ void heatSchur::writeSolutionFile(const double coefficients[3], std::uint64_t /*
     header.out = {nx, ny, nz};
     const bool symmetricFlags[3] = {symmetricX, symmetricY, symmetricZ};
     for (int d = 0; d < 3; ++d) {
-        if (outputMirror == d + 1 || symmetricFlags[d])
+        if (outputMirror == d + 1)
+            header.out[static_cast<std::size_t>(d)] /= 2;
+        if (symmetricFlags[d])
             header.out[static_cast<std::size_t>(d)] /= 2;
     }
     const std::array<std::uint64_t, 3>& out = header.out;

@@ -657,6 +657,40 @@ TEST(heatSchurTest, SingleMaterialWritesTheLinearProfileAndItsFiles)
     EXPECT_TRUE(TufFile::isTufFile(std::string("sample.ejr")));
 }
 
+// Mirroring and the symmetric flag each double an axis, so a field solved
+// on a grid doubled both ways along x is written as its quarter, and the
+// layered values have one entry per written layer.
+TEST(heatSchurTest, MirroredAndSymmetricAxisIsWrittenAsItsQuarter)
+{
+    const std::uint64_t nx = 8, ny = 2, nz = 3;
+    const Voxels voxels(nx * ny * nz, 0);
+    HeatSchurSetup setup = setupFor(voxels, {nx, ny, nz}, {1.0}, 0);
+    setup.U0 = 1.0;
+    setup.U1 = 3.0;
+    setup.equation = 1;
+    setup.mirrorAxis = 1;
+    setup.symmetric = {true, false, false};
+    setup.outputFloat = 0;
+    setup.solutionFile = "quarter.hht";
+    setup.resultsFile = "quarter.txt";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    solver.writeResults();
+
+    TufFile file(std::string("quarter.hht"));
+    std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    EXPECT_EQ(file.getUInt("Nx"), 2u);
+    EXPECT_EQ(file.getUInt("Ny"), ny);
+    EXPECT_EQ(file.getUInt("Nz"), nz);
+    std::vector<char> body(2 * ny * nz * sizeof(double) + 1);
+    EXPECT_EQ(std::fread(body.data(), 1, body.size(), stream), 2 * ny * nz * sizeof(double));
+    file.close();
+    SettingsMap results;
+    ASSERT_TRUE(results.readFile(QStringLiteral("quarter.txt")));
+    EXPECT_EQ(results.getString(QStringLiteral("LayeredPotentialValues")).split(QLatin1Char(',')).size(), 2);
+}
+
 // The written field is pinned to the ramp on the plane the gradient enters
 // through: the first layer when U1 > U0, the last one when U1 < U0. A
 // laminate across the gradient keeps each layer uniform, so that layer's
