@@ -58,9 +58,10 @@ enum class SolutionBufferState : int {
 
 // The run's counters, shared by every solution field: one per scheme
 // iteration, per Newton-Raphson step and per application of a scheme step.
-// The field constructors leave them alone: work fields made during a solve
-// (the polarization family's) would zero its counts. They start at zero; the
-// run zeroes the costs of each step itself.
+// Constructing a field zeroes them when no other field is alive, so each
+// run starts its counts afresh; work fields made during a solve (the
+// polarization family's, made lazily) find the solution alive and leave the
+// counts alone. The run zeroes the costs of each step itself.
 struct RunCounters
 {
     std::uint64_t iterationCounter = 0;
@@ -68,6 +69,17 @@ struct RunCounters
     std::uint64_t matrixVectorProductCounter = 0;
 };
 RunCounters& runCounters();
+
+// Counts the fields alive; the first one of a run zeroes the counters.
+class LiveFieldToken
+{
+public:
+    LiveFieldToken();
+    LiveFieldToken(const LiveFieldToken&);
+    LiveFieldToken& operator=(const LiveFieldToken&) { return *this; }
+    ~LiveFieldToken();
+    static int liveFields();
+};
 
 // A solution or work field of the elasticity solver: the components of the
 // formulation at every point of the primary integration rule, the buffer
@@ -691,6 +703,7 @@ private:
     std::vector<double> zeroLoad() const;
     bool linearizedLawForHomogenization(const SchemeContext& context) const;
 
+    LiveFieldToken m_live;
     ResultFieldSelection m_outputFlags = allComponentsSelected();
     FFTImage m_colorPercentages;
     FFTImage m_deformedSolution;

@@ -27,6 +27,7 @@
 #include <Eigen/LU>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -1566,6 +1567,36 @@ RunCounters& runCounters()
 {
     static RunCounters counters;
     return counters;
+}
+
+namespace {
+std::atomic<int>& liveFieldCount()
+{
+    static std::atomic<int> count{0};
+    return count;
+}
+}  // namespace
+
+LiveFieldToken::LiveFieldToken()
+{
+    if (liveFieldCount().fetch_add(1) == 0)
+        runCounters() = RunCounters{};
+}
+
+// A copy is made from a field that is alive: never the first of a run.
+LiveFieldToken::LiveFieldToken(const LiveFieldToken&)
+{
+    liveFieldCount().fetch_add(1);
+}
+
+LiveFieldToken::~LiveFieldToken()
+{
+    liveFieldCount().fetch_sub(1);
+}
+
+int LiveFieldToken::liveFields()
+{
+    return liveFieldCount().load();
 }
 
 void StrainStressImage::macroscopicMeanValue(const SchemeContext& context, const double* load, double* out)

@@ -293,6 +293,37 @@ TEST_F(ElasticityHyperelasticityImageTest, EveryConstructionFormSelectsAllCompon
     EXPECT_EQ(valued.deformedGeometry().getExtentY(), 2u);
 }
 
+// A run's counters start afresh with its first field; fields made while
+// another is alive (the work fields of a solve, copies) keep the counts.
+TEST_F(ElasticityHyperelasticityImageTest, TheFirstFieldAliveZeroesTheRunCounters)
+{
+    const auto rule = std::make_shared<QuadratureRule>();
+    const int before = LiveFieldToken::liveFields();
+    ASSERT_EQ(before, 0) << "a field of another test is still alive";
+    runCounters() = RunCounters{5, 6, 7};
+    {
+        auto solution = std::make_unique<StrainImage>(3, 2, 2, rule, rule, "E");
+        EXPECT_EQ(runCounters().iterationCounter, 0u);
+        EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 0u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+        runCounters() = RunCounters{1, 2, 3};
+        StrainImage work("W");
+        StrainImage copy(*solution);
+        EXPECT_EQ(LiveFieldToken::liveFields(), 3);
+        EXPECT_EQ(runCounters().iterationCounter, 1u);
+        EXPECT_EQ(runCounters().newtonRaphsonStepCounter, 2u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, 3u);
+        solution.reset();
+        StrainImage later(3, 2, 2, rule, rule, 0.5, "L");
+        EXPECT_EQ(runCounters().iterationCounter, 1u) << "two fields are still alive";
+    }
+    EXPECT_EQ(LiveFieldToken::liveFields(), 0);
+    // The counts of a finished run stay readable until the next run begins.
+    EXPECT_EQ(runCounters().matrixVectorProductCounter, 3u);
+    StrainImage next("N");
+    EXPECT_EQ(runCounters().matrixVectorProductCounter, 0u);
+}
+
 // fillValue writes every stored double, the padding of the rows included,
 // and hands the field back.
 TEST_F(ElasticityHyperelasticityImageTest, FillValueSetsEveryStoredDouble)
