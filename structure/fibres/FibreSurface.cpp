@@ -98,14 +98,17 @@ void addEndCap(int endType, const Vec3<double>& endPoint, const Vec3<double>& ax
     addCap(endType, endPoint, axis, capLength, outer, inner, list, true);
 }
 
+bool beamMaterialNameFits(const QString& materialName)
+{
+    return !materialName.contains(QLatin1Char(',')) && !materialName.contains(QLatin1Char('\n')) &&
+           !materialName.contains(QLatin1Char('\r'));
+}
+
 bool writeBeamRecords(unsigned n, std::uint32_t& nextNode, std::FILE* file, const QString& materialName,
                       const std::vector<Vec3<double>>& points, const QString& sectionType,
                       const QString& sectionData)
 {
-    // The name ends a comma-separated keyword line; a comma or a line break
-    // in it would start another keyword or record.
-    if (materialName.contains(QLatin1Char(',')) || materialName.contains(QLatin1Char('\n')) ||
-        materialName.contains(QLatin1Char('\r')))
+    if (!beamMaterialNameFits(materialName))
         return false;
     const unsigned long N = n;
     std::fprintf(file, "** fiber%lu\n", N);

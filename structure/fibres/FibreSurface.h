@@ -26,6 +26,10 @@ void addStartCap(int endType, const Vec3<double>& endPoint, const Vec3<double>& 
 void addEndCap(int endType, const Vec3<double>& endPoint, const Vec3<double>& axis, double capLength,
                const Ring& outer, Ring& inner, PolygonList& list);
 
+// Whether a material name can end a comma-separated keyword line of a beam
+// file: a comma or a line break would start another keyword or record.
+bool beamMaterialNameFits(const QString& materialName);
+
 // Beam records of one fibre through the given node points; false for a
 // material name that would break the record (a comma or a line break) and
 // when the stream reports an error.

@@ -7,6 +7,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
+#include "structure/fibres/FibreSurface.h"
 #include "structure/objects/Domain.h"
 
 #include <QFile>
@@ -132,7 +133,8 @@ bool ExportAbaqusBeamsCmd::run()
     QStringList names;
     for (std::size_t id = 0; id < materials.size() && id < 16; ++id) {
         const ConstituentMaterial& m = materials[id];
-        if (m.materialType != 1 || names.contains(m.name()))
+        // No beam names a material the beam lines could not hold.
+        if (m.materialType != 1 || names.contains(m.name()) || !beamMaterialNameFits(m.name()))
             continue;
         std::fprintf(f, "*MATERIAL, NAME=%s\n*Density\n", m.name().toLocal8Bit().constData());
         std::fprintf(f, "%le\n", solidDensity(static_cast<int>(id)));

@@ -110,7 +110,8 @@ print(','.join(out))
 }
 
 // A material name with a comma cannot stand in a beam section line: that
-// fibre is left out, and the final warning names its type.
+// fibre and its material block are left out, and the final warning names
+// its type.
 TEST_F(ExportAbaqusBeamsCmdTest, AFibreThatCannotBeWrittenIsNamedInTheWarning)
 {
     std::vector<ConstituentMaterial> materials = TS::instance().getConstituentMaterials();
@@ -122,6 +123,9 @@ TEST_F(ExportAbaqusBeamsCmdTest, AFibreThatCannotBeWrittenIsNamedInTheWarning)
     const std::string text = bytes(cmd.fileName).toStdString();
     EXPECT_NE(text.find("** END fiber2\n"), std::string::npos);
     EXPECT_EQ(text.find("fiber3"), std::string::npos);
+    // Nor is its material given a block the reader would split at the comma.
+    EXPECT_NE(text.find("*MATERIAL, NAME=Glass\n"), std::string::npos);
+    EXPECT_EQ(text.find("coated"), std::string::npos) << text;
 }
 
 TEST_F(ExportAbaqusBeamsCmdTest, RefusesWithoutObjectsOrFile)
