@@ -3,6 +3,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <array>
 #include <cstdint>
@@ -10,9 +11,10 @@
 
 namespace tessaro::fft {
 
-// Per colour slot (the last slot: every voxel) the sums of the first N
-// quadrature-weighted components, one partial per slice added in slice
-// order so that the result does not depend on the thread count.
+// Per colour slot (the last slot: every voxel) the sums over the whole grid
+// of the first N quadrature-weighted components, one partial per slice
+// added in slice order so that the result does not depend on the thread
+// count.
 template <std::size_t N>
 std::vector<std::array<double, N>> colourSums(ElasticityHyperelasticityImage& field, const SchemeContext& context)
 {
@@ -44,6 +46,8 @@ std::vector<std::array<double, N>> colourSums(ElasticityHyperelasticityImage& fi
         for (std::size_t s = 0; s <= colours; ++s)
             for (std::size_t m = 0; m < N; ++m)
                 total[s][m] += p[s][m];
+    // The slabs of the other processes hold the rest of every sum.
+    mpiAllReduce(nullptr, total.data()->data(), int(total.size() * N), 0, 0, 0);
     return total;
 }
 

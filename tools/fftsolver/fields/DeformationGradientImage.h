@@ -247,8 +247,9 @@ public:
     // (u_r = H_rc / (i q_c), c the first axis of non-zero index; the zero
     // frequency dropped) into components 0 to 2 of every point and returns
     // the mean gradient M (row by row); fixDisplacementReference fixes the
-    // rigid translation: "Average" (the zero mean kept, the affine part of M
-    // added at positions i - n/2 along every axis of more than one voxel),
+    // rigid translation: "Average" (the mean over the grid subtracted, the
+    // affine part of M added at positions i - n/2 along every axis of more
+    // than one voxel),
     // "SingleVoxel" (zero at the reference voxel; outside the grid
     // (0, 0, 0)), anything else leaves it. computeDisplacement runs the
     // three, marks the buffer as holding the displacement and returns M;

@@ -13,6 +13,7 @@
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/HomogenizationKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <Eigen/LU>
 
@@ -470,19 +471,26 @@ Voigt6x6 finiteStrainByStrain(ElasticityHyperelasticityImage& field, const Schem
             s(m, *j) = stress[m];
         }
     }
+    mpiAllReduce(nullptr, e.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, s.data(), 36, 0, 0, 0);
     // The regularised colours carry alpha C0 : E besides their laws' stress.
     // E is the case's strain relative to the step's, as in the strain sums:
     // the step's own strain would add its regulariser's stress to every
-    // column.
+    // column. Summed over the processes apart from S, which holds every
+    // process's share already: unsummed, each process would keep its own.
     const std::bitset<256> regularized = regularizedColours(context);
-    if (keywords.getTikhonovRegularization() && regularized.any())
+    if (keywords.getTikhonovRegularization() && regularized.any()) {
+        Voigt6x6 t = Voigt6x6::Zero();
         for (auto j = present.rbegin(); j != present.rend(); ++j) {
             loadRelativeKind(field, context, setting, stored, *j, 2);
             const std::array<double, 6> r = finiteStrainRegularizedSums(
                 field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
             for (int m = 0; m < 6; ++m)
-                s(m, *j) += r[std::size_t(m)];
+                t(m, *j) += r[std::size_t(m)];
         }
+        mpiAllReduce(nullptr, t.data(), 36, 0, 0, 0);
+        s += t;
+    }
     field.setBufferState(SolutionBufferState::Derived);
     if (present.empty())
         return out;
@@ -533,11 +541,15 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
             if (k >= *j)
                 m(*j, k) += energySum(field, w, stored(k, 1), subtractBase ? stored(-1, 1) : std::string());
     }
+    mpiAllReduce(nullptr, ebar.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, m.data(), 36, 0, 0, 0);
     // The regularised colours' energy in the reference medium, alpha E : C0
-    // : E', of the cases' strains against each other.
+    // : E', of the cases' strains against each other. It is summed over the
+    // processes apart from M, which holds every process's share already.
     const std::bitset<256> regularized = regularizedColours(context);
     if (keywords.getTikhonovRegularization() && regularized.any()) {
         const double alpha = keywords.getTikhonovRegularizationAlpha();
+        Voigt6x6 t = Voigt6x6::Zero();
         for (auto j = present.rbegin(); j != present.rend(); ++j) {
             field.readFromFile(stored(*j, 2));
             if (subtractBase)
@@ -545,10 +557,12 @@ Voigt6x6 finiteStrainByEnergy(ElasticityHyperelasticityImage& field, const Schem
             finiteStrainReferenceStressInWindow(field, context, w);
             for (int k : present)
                 if (k >= *j)
-                    m(*j, k) += alpha * energySum(field, w, stored(k, 2),
+                    t(*j, k) += alpha * energySum(field, w, stored(k, 2),
                                                   subtractBase ? stored(-1, 2) : std::string(), &context,
                                                   &regularized);
         }
+        mpiAllReduce(nullptr, t.data(), 36, 0, 0, 0);
+        m += t;
     }
     if (setting.linG)
         for (int j : present) {
@@ -730,7 +744,7 @@ std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion
         const FiniteStrainSetting setting = finiteStrainSettingOf(context, keywords, baseFlag);
         const Window w = windowOf(field, keywords);
         loadRelativeKind(field, context, setting, kinds, 6, 2);
-        const std::array<double, 6> strain = componentSums(field, w);
+        std::array<double, 6> strain = componentSums(field, w);
         // The regularised colours' term on the case's strain, as in the
         // strain principle's columns, taken while the strain is loaded.
         std::array<double, 6> r{};
@@ -739,6 +753,11 @@ std::array<double, 6> DeformationGradientImage::computeEffectiveThermalExpansion
             r = finiteStrainRegularizedSums(field, context, w, keywords.getTikhonovRegularizationAlpha(), regularized);
         loadRelativeKind(field, context, setting, kinds, 6, 1);
         std::array<double, 6> stress = componentSums(field, w);
+        // The regularised colours' term summed apart, as in the strain
+        // principle.
+        mpiAllReduce(nullptr, strain.data(), 6, 0, 0, 0);
+        mpiAllReduce(nullptr, stress.data(), 6, 0, 0, 0);
+        mpiAllReduce(nullptr, r.data(), 6, 0, 0, 0);
         for (std::size_t i = 0; i < 6; ++i)
             stress[i] += r[i];
         Voigt6x6 e = Voigt6x6::Zero(), s = Voigt6x6::Zero();

@@ -4,7 +4,9 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tessaro::fft {
@@ -27,13 +29,11 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
                     for (int d = 2; d >= 0; --d)
                         if (index[d] != 0)
                             c = d;
+                    if (c < 0)
+                        continue;
                     for (std::uint64_t l = 0; l < view.pointCount; ++l) {
                         double* v = view.coefficient(i, j, kc, l);
                         for (int r = 0; r < 3; ++r) {
-                            if (c < 0) {
-                                v[2 * r] = v[2 * r + 1] = 0.0;
-                                continue;
-                            }
                             // (a + ib) / (iq) = b/q - i a/q.
                             const double a = v[2 * (3 * r + c)], bb = v[2 * (3 * r + c) + 1];
                             v[2 * r] = bb / q[c];
@@ -44,6 +44,12 @@ void integrate(ElasticityHyperelasticityImage& field, const kernels::VoxelLength
     });
 }
 
+// The zero frequency lies in the slab that starts at x = 0.
+bool holdsZeroFrequency(const FieldView& view)
+{
+    return !view.emptySlab() && view.sliceBegin == 0;
+}
+
 }  // namespace
 
 Tensor9 DeformationGradientImage::integrateDisplacement(const kernels::VoxelLengths& lengths)
@@ -52,13 +58,22 @@ Tensor9 DeformationGradientImage::integrateDisplacement(const kernels::VoxelLeng
     forwardFFT();
     const double voxels = double(voxelCount());
     Tensor9 M{};
+    const bool zeroHere = holdsZeroFrequency(view);
     // The mean gradient of the last point, as every point shares it.
-    for (std::uint64_t l = 0; l < pointCount(); ++l) {
-        const double* zero = view.coefficient(0, 0, 0, l);
-        for (int m = 0; m < 9; ++m)
-            M[m] = zero[2 * m] / voxels;
-    }
+    if (zeroHere)
+        for (std::uint64_t l = 0; l < pointCount(); ++l) {
+            const double* zero = view.coefficient(0, 0, 0, l);
+            for (int m = 0; m < 9; ++m)
+                M[m] = zero[2 * m] / voxels;
+        }
+    mpiBroadcast(M.data(), 9, 0, ownerRankOfSlice(view.slices, 0), 0);
     integrate(*this, lengths);
+    // No periodic displacement carries the mean gradient.
+    if (zeroHere)
+        for (std::uint64_t l = 0; l < pointCount(); ++l) {
+            double* zero = view.coefficient(0, 0, 0, l);
+            std::fill(zero, zero + 6, 0.0);
+        }
     backwardFFT();
     return M;
 }
@@ -70,9 +85,17 @@ void DeformationGradientImage::fixDisplacementReference(const std::string& calib
     FieldView view = pointView();
     const std::uint64_t n[3] = {getSize1(), getSize2(), getSize3()};
     if (calibration == "Average") {
-        // The integration left zero means; only the affine part remains.
-        for (std::uint64_t l = 0; l < pointCount(); ++l)
+        const double voxels = double(n[0]) * double(n[1]) * double(n[2]);
+        for (std::uint64_t l = 0; l < pointCount(); ++l) {
+            kernels::Vector3 mean;
+            for (int r = 0; r < 3; ++r)
+                mean[r] = kernels::ElasticityImage::componentSumKernel(view, l, std::uint64_t(r));
+            mpiAllReduce(nullptr, mean.data(), 3, 0, 0, 0);
+            for (double& m : mean)
+                m /= voxels;
+            kernels::ElasticityImage::subtractPointVectorKernel(view, mean, l);
             kernels::DeformationGradientImage::addMacroscopicDisplacementKernel(view, M.data(), lengths, l);
+        }
     } else if (calibration == "SingleVoxel") {
         std::uint64_t at[3] = {0, 0, 0};
         bool inside = referenceVoxel.size() == 3;
@@ -81,10 +104,15 @@ void DeformationGradientImage::fixDisplacementReference(const std::string& calib
         if (inside)
             for (int d = 0; d < 3; ++d)
                 at[d] = std::uint64_t(referenceVoxel[std::size_t(d)]);
-        std::vector<std::array<double, 3>> shift(pointCount());
-        for (std::uint64_t l = 0; l < pointCount(); ++l)
-            for (int r = 0; r < 3; ++r)
-                shift[l][std::size_t(r)] = valueAt(l, std::uint64_t(r), at[0], at[1], at[2]);
+        // The slab holding the voxel gives its values, the others zeros.
+        std::vector<std::array<double, 3>> shift(pointCount(), std::array<double, 3>{});
+        const bool here = at[0] >= view.sliceBegin && at[0] < view.sliceEnd;
+        for (std::uint64_t l = 0; l < pointCount(); ++l) {
+            if (here)
+                for (int r = 0; r < 3; ++r)
+                    shift[l][std::size_t(r)] = valueAt(l, std::uint64_t(r), at[0], at[1], at[2]);
+            mpiAllReduce(nullptr, shift[l].data(), 3, 0, 0, 0);
+        }
         kernels::forEachPoint(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t q) {
             double* u = view.point(i, j, k, q);
             for (int r = 0; r < 3; ++r)

@@ -86,8 +86,12 @@ void MpiExchange::exchange()
                 mpiGetCount(&status, g_pairType, &count);
             if (!arrived || count <= 0)
                 break;
+            // From the probed sender only: a message of another sender that
+            // arrived since the probe may hold a different count.
+            int source = 0;
+            mpiStatusSource(&status, &source);
             received.resize(std::size_t(count));
-            mpiRecv(received.data(), count, g_pairType, -1, m_tag, 0, &status);
+            mpiRecv(received.data(), count, g_pairType, source, m_tag, 0, &status);
             for (const Pair& pair : received) {
                 const auto v = m_image.splitIndex(pair.index);
                 localElement(v[0], v[1], v[2], v[3]) += pair.value;

@@ -59,6 +59,11 @@ void mpiGetCount(const MpiHandle*, MpiHandle, int* count)
     *count = 0;
 }
 
+void mpiStatusSource(const MpiHandle*, int* source)
+{
+    *source = 0;
+}
+
 void mpiIsend(const void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}
 void mpiIssend(const void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}
 void mpiIrecv(void*, int, MpiHandle, int, int, MpiHandle, MpiHandle*) {}

@@ -47,6 +47,9 @@ void mpiRecv(void* buffer, int count, MpiHandle datatype, int source, int tag, M
 void mpiProbe(int source, int tag, MpiHandle communicator, MpiHandle* status);
 void mpiIprobe(int source, int tag, MpiHandle communicator, int* flag, MpiHandle* status);
 void mpiGetCount(const MpiHandle* status, MpiHandle datatype, int* count);
+// The rank a probed or received message came from (the status's source
+// field); with one process that is always this process.
+void mpiStatusSource(const MpiHandle* status, int* source);
 void mpiIsend(const void* buffer, int count, MpiHandle datatype, int destination, int tag, MpiHandle communicator,
               MpiHandle* request);
 // The synchronous form: with several processes it completes only once the

@@ -1485,6 +1485,70 @@ TEST_F(FiniteStrainFieldTest, DisplacementOfAKnownGradient)
     }
 }
 
+// The finite-strain field with a slab of its own choosing: a process that
+// holds only part of the x planes.
+struct SlabDeformationGradient : DeformationGradientImage
+{
+    using DeformationGradientImage::DeformationGradientImage;
+    void keepSlab(std::uint64_t begin, std::uint64_t end) { setSlab(getGlobalExtentX(), begin, end); }
+};
+
+// Fixing the reference of a given displacement (two sub-points, a mean of
+// its own each): "Average" takes every sub-point's grid mean off before the
+// affine part of M goes on; "SingleVoxel" takes the reference voxel's value
+// off, and a process whose slab lacks that voxel's plane takes nothing off
+// on its own.
+TEST_F(FiniteStrainFieldTest, DisplacementReferenceOfAGivenDisplacement)
+{
+    const std::uint64_t n[3] = {4, 3, 2};
+    const Tensor9 M{0.1, 0.0, 0.2, 0.0, -0.3, 0.0, 0.05, 0.0, 0.0};
+    kernels::VoxelLengths lengths;
+    lengths.h[0] = 0.5;
+    lengths.h[1] = 1.0;
+    lengths.h[2] = 2.0;
+    const auto u = [](std::uint64_t q, std::uint64_t r, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+        return double(1 + q) * (0.7 + 0.1 * double(r)) + 0.01 * double((5 * i + 3 * j + 7 * k + 2 * r) % 9);
+    };
+    struct Case { const char* calibration; std::uint64_t slabEnd; std::vector<std::int64_t> voxel; };
+    for (const Case& c : {Case{"Average", 4, {}}, Case{"SingleVoxel", 4, {3, 1, 1}},
+                          Case{"SingleVoxel", 3, {3, 1, 1}}}) {
+        SCOPED_TRACE(std::string(c.calibration) + " slab end " + std::to_string(c.slabEnd));
+        auto rule = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                                     std::vector<double>{0.5, 0.5}, std::vector<double>{0.5, 0.5});
+        SlabDeformationGradient field(n[0], n[1], n[2], rule, rule, "U");
+        for (std::uint64_t q = 0; q < 2; ++q)
+            for (std::uint64_t i = 0; i < n[0]; ++i)
+                for (std::uint64_t j = 0; j < n[1]; ++j)
+                    for (std::uint64_t k = 0; k < n[2]; ++k)
+                        for (std::uint64_t r = 0; r < 3; ++r)
+                            field.valueAt(q, r, i, j, k) = u(q, r, i, j, k);
+        field.keepSlab(0, c.slabEnd);
+        field.fixDisplacementReference(c.calibration, c.voxel, M, lengths);
+        for (std::uint64_t q = 0; q < 2; ++q)
+            for (std::uint64_t r = 0; r < 3; ++r) {
+                double mean = 0.0;
+                for (std::uint64_t i = 0; i < n[0]; ++i)
+                    for (std::uint64_t j = 0; j < n[1]; ++j)
+                        for (std::uint64_t k = 0; k < n[2]; ++k)
+                            mean += u(q, r, i, j, k) / double(n[0] * n[1] * n[2]);
+                for (std::uint64_t i = 0; i < c.slabEnd; ++i)
+                    for (std::uint64_t j = 0; j < n[1]; ++j)
+                        for (std::uint64_t k = 0; k < n[2]; ++k) {
+                            double expected = u(q, r, i, j, k);
+                            if (std::string(c.calibration) == "Average") {
+                                const double position[3] = {i - n[0] / 2.0, j - n[1] / 2.0, k - n[2] / 2.0};
+                                expected -= mean;
+                                for (int a = 0; a < 3; ++a)
+                                    expected += M[3 * r + a] * lengths.h[a] * position[a];
+                            } else if (c.slabEnd == n[0]) {
+                                expected -= u(q, r, 3, 1, 1);
+                            }
+                            EXPECT_NEAR(field.valueAt(q, r, i, j, k), expected, 1e-14) << q << r << i << j << k;
+                        }
+            }
+    }
+}
+
 // A uniform F = I + M on a grid of one voxel along y and z: the affine part
 // runs along x alone, and F = I leaves no displacement in either mode.
 TEST_F(FiniteStrainFieldTest, UniformGradientMovesOnlyAlongAxesOfSeveralVoxels)

@@ -46,6 +46,12 @@ TEST(ProcessLayerTest, CollectivesLeaveTheLocalValues)
     mpiGetCount(&status, 0, &count);
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(count, 0);
+    // A probe for any sender names a real rank to receive from, not the
+    // wildcard it was given.
+    int source = -1;
+    mpiIprobe(-1, 0, 0, &flag, &status);
+    mpiStatusSource(&status, &source);
+    EXPECT_EQ(source, 0);
     MpiHandle requests[2] = {11, 12};
     flag = 0;
     mpiTestAll(2, requests, &flag, nullptr);
