@@ -588,6 +588,18 @@ TEST_F(WeaveDLG2Test, PreviewRebuildsOnlyOnItsPagesAndCountsVoxelsFromTheHeight)
     EXPECT_EQ(dialog.sizeLabelZ->text(), "[1.03 mm]");
 }
 
+// 15 mm of three warps at 0.1234 mm: 122 voxels cover 15.0548 mm, 0.0548 mm
+// too much, shown with two digits and no blank before the unit.
+TEST_F(WeaveDLG2Test, UnitCellLabelsShowTheVoxelisedLengthAndItsError)
+{
+    WeaveDLG2 dialog;
+    static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.1234"));
+    emit dialog.voxelLength->textEdited(dialog.voxelLength->text());
+    EXPECT_EQ(dialog.nx->value(), 122);
+    EXPECT_EQ(dialog.sizeLabelX->text(), "[15.0548 mm]");
+    EXPECT_EQ(dialog.errorLabelX->text(), "[error: 0.055mm]");
+}
+
 TEST_F(WeaveDLG2Test, ZoomItemsScaleThePreview)
 {
     WeaveDLG2 dialog;
