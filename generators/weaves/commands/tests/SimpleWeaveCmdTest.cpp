@@ -366,6 +366,37 @@ TEST_F(SimpleWeaveCmdTest, InflowAndOldMaterialIDs)
         EXPECT_EQ(stats->sliceCount(2, z) > 0, vg->sliceCount('Z', z, -1) > 0) << z;
 }
 
+// Before 2017 either of the two old flags keeps the structure and
+// "SaveStructure" is not read.
+TEST_F(SimpleWeaveCmdTest, OlderMapsChooseSavingByTheirOwnFlags)
+{
+    const struct
+    {
+        int release;
+        bool tst, tad, saveStructure;
+        bool save;
+    } cases[] = {
+        {4, true, false, false, true},
+        {4, false, true, false, true},
+        {4, false, false, true, false},
+        {5, true, true, false, false},
+        {5, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map = defaults(QStringLiteral("Textavo:Plain"));
+        map.put(QStringLiteral("SaveAsTST"), c.tst);
+        map.put(QStringLiteral("SaveAsTAD"), c.tad);
+        map.put(QStringLiteral("SaveStructure"), c.saveStructure);
+        SimpleWeaveCmd cmd(0);
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getBool(QStringLiteral("SaveStructure")), c.save)
+            << c.release << " " << c.tst << c.tad << c.saveStructure;
+    }
+}
+
 TEST_F(SimpleWeaveCmdTest, TooCoarseVoxelsKeepTheStructure)
 {
     SettingsMap map = roundThreads("Textavo:Plain", 2.5e-6);
