@@ -448,10 +448,14 @@ TEST(TadSingleObjectWidgetTest, FactoryComparesNamesExactly)
     EXPECT_NE(qobject_cast<BoxTadWidget*>(box.get()), nullptr);
     std::unique_ptr<TadSettingsWidget> combined(createObjectEditor("CombinedObject", 0));
     EXPECT_NE(combined, nullptr);
-    // Every fibre name, and only those, gets a fibre editor.
+    // Every listed name gets the editor of its own type and profile: the
+    // object it writes carries that name.
     for (const QString& type : TadSingleObjectWidget::typeNames()) {
         std::unique_ptr<TadSettingsWidget> editor(createObjectEditor(type, 1));
-        EXPECT_NE(editor, nullptr) << type.toStdString();
+        ASSERT_NE(editor, nullptr) << type.toStdString();
+        SettingsMap written;
+        editor->writeToMap(written);
+        EXPECT_EQ(written.getString("Type").toStdString(), type.toStdString());
     }
     EXPECT_EQ(createObjectEditor("ShortCircularFibre", 0), nullptr);
     EXPECT_EQ(createObjectEditor("GeneralInfiniteCircularFiber", 0), nullptr);

@@ -252,6 +252,22 @@ TEST_F(SimpleWeaveCmdTest, RefusesBadValues)
         EXPECT_EQ(error, QLatin1String(c.message)) << c.key << "=" << c.value;
         EXPECT_EQ(TS::instance().getVG(), nullptr);
     }
+    // Dutch weaves shear by at most one repeat either way; a regular weave
+    // does not read the shear.
+    for (const char* weaveType : {"DutchWeave", "ReverseDutchWeave", "Regular"}) {
+        SettingsMap map = defaults(QStringLiteral("Textavo:Plain"));
+        map.put(QStringLiteral("WeaveType"), QLatin1String(weaveType));
+        map.put(QStringLiteral("ThreadShift"), 2);
+        SimpleWeaveCmd cmd(0);
+        ASSERT_TRUE(cmd.readParameters(map));
+        const bool regular = QLatin1String(weaveType) == QLatin1String("Regular");
+        EXPECT_EQ(cmd.checkParameters() && cmd.checkPreconditions(), regular) << weaveType;
+        if (!regular) {
+            EXPECT_EQ(cmd.getErrorMessage(),
+                      QStringLiteral("The thread shift for Dutch weaves must be in the range from -1 to 1."))
+                << weaveType;
+        }
+    }
     // A plain weave reads no twill or satin keys.
     SettingsMap map = defaults(QStringLiteral("Textavo:Plain"));
     map.put(QStringLiteral("WeftShift"), 7);
@@ -259,6 +275,66 @@ TEST_F(SimpleWeaveCmdTest, RefusesBadValues)
     SimpleWeaveCmd cmd(0);
     ASSERT_TRUE(cmd.readParameters(map));
     EXPECT_TRUE(cmd.checkParameters() && cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
+}
+
+// The lateral deformation of a twill bends the threads sideways: a Dutch
+// weave keeps its warps (ID 2) straight in x, a reverse Dutch weave its wefts
+// (ID 1) straight in y, a regular weave bends both.
+TEST_F(SimpleWeaveCmdTest, DutchWeavesKeepOneThreadDirectionStraightSideways)
+{
+    // The largest spread of one coordinate over the centre-line points of
+    // any single object of the material.
+    const auto spread = [](int id, int axis) {
+        const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+        double largest = 0.0;
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (ids[k] != id)
+                continue;
+            const BaseTAD* o = TS::instance().getTADObjects()[k];
+            std::vector<const BaseTAD*> parts{o};
+            if (const auto* c = dynamic_cast<const CombinedObjectTAD*>(o)) {
+                parts.clear();
+                for (const BaseTAD* part : c->getObjects())
+                    parts.push_back(part);
+            }
+            double low = 1e300, high = -1e300;
+            for (const BaseTAD* part : parts)
+                for (const auto& q : dynamic_cast<const GeneralFiberTAD&>(*part).getPoints()) {
+                    const double v = axis == 0 ? q.x : q.y;
+                    low = std::min(low, v);
+                    high = std::max(high, v);
+                }
+            largest = std::max(largest, high - low);
+        }
+        return largest;
+    };
+    const struct
+    {
+        const char* weaveType;
+        bool warpStraight, weftStraight;
+    } cases[] = {{"Regular", false, false}, {"DutchWeave", true, false}, {"ReverseDutchWeave", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weaveType);
+        SettingsMap map = roundThreads("Textavo:Twill", 5e-6);
+        map.put(QStringLiteral("WeaveType"), QLatin1String(c.weaveType));
+        map.put(QStringLiteral("WeftAmplitudeLateral"), 1e-5);
+        map.put(QStringLiteral("WarpAmplitudeLateral"), 1e-5);
+        SimpleWeaveCmd cmd(1);
+        QString error;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        const double warpX = spread(2, 0);
+        const double weftY = spread(1, 1);
+        if (c.warpStraight) {
+            EXPECT_LT(warpX, 1e-12);
+        } else {
+            EXPECT_GT(warpX, 1e-6);
+        }
+        if (c.weftStraight) {
+            EXPECT_LT(weftY, 1e-12);
+        } else {
+            EXPECT_GT(weftY, 1e-6);
+        }
+    }
 }
 
 TEST_F(SimpleWeaveCmdTest, InflowAndOldMaterialIDs)
@@ -288,6 +364,37 @@ TEST_F(SimpleWeaveCmdTest, InflowAndOldMaterialIDs)
     EXPECT_EQ(stats->zCounts().size(), std::size_t(vg->nz()));
     for (int z = 0; z < vg->nz(); ++z)
         EXPECT_EQ(stats->sliceCount(2, z) > 0, vg->sliceCount('Z', z, -1) > 0) << z;
+}
+
+// Before 2017 either of the two old flags keeps the structure and
+// "SaveStructure" is not read.
+TEST_F(SimpleWeaveCmdTest, OlderMapsChooseSavingByTheirOwnFlags)
+{
+    const struct
+    {
+        int release;
+        bool tst, tad, saveStructure;
+        bool save;
+    } cases[] = {
+        {4, true, false, false, true},
+        {4, false, true, false, true},
+        {4, false, false, true, false},
+        {5, true, true, false, false},
+        {5, false, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map = defaults(QStringLiteral("Textavo:Plain"));
+        map.put(QStringLiteral("SaveAsTST"), c.tst);
+        map.put(QStringLiteral("SaveAsTAD"), c.tad);
+        map.put(QStringLiteral("SaveStructure"), c.saveStructure);
+        SimpleWeaveCmd cmd(0);
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getBool(QStringLiteral("SaveStructure")), c.save)
+            << c.release << " " << c.tst << c.tad << c.saveStructure;
+    }
 }
 
 TEST_F(SimpleWeaveCmdTest, TooCoarseVoxelsKeepTheStructure)

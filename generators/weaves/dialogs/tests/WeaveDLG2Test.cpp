@@ -588,6 +588,36 @@ TEST_F(WeaveDLG2Test, PreviewRebuildsOnlyOnItsPagesAndCountsVoxelsFromTheHeight)
     EXPECT_EQ(dialog.sizeLabelZ->text(), "[1.03 mm]");
 }
 
+// 15 mm of three warps at 0.1234 mm: 122 voxels cover 15.0548 mm, 0.0548 mm
+// too much, shown with two digits and no blank before the unit.
+TEST_F(WeaveDLG2Test, UnitCellLabelsShowTheVoxelisedLengthAndItsError)
+{
+    WeaveDLG2 dialog;
+    static_cast<QLineEdit*>(dialog.voxelLength)->setText(QStringLiteral("0.1234"));
+    emit dialog.voxelLength->textEdited(dialog.voxelLength->text());
+    EXPECT_EQ(dialog.nx->value(), 122);
+    EXPECT_EQ(dialog.sizeLabelX->text(), "[15.0548 mm]");
+    EXPECT_EQ(dialog.errorLabelX->text(), "[error: 0.055mm]");
+}
+
+TEST_F(WeaveDLG2Test, ZoomItemsScaleThePreview)
+{
+    WeaveDLG2 dialog;
+    ASSERT_EQ(dialog.zoom->currentIndex(), 2);
+    dialog.sideView->updateSize();
+    const int full = dialog.sideView->width();
+    ASSERT_GT(full, 0);
+    const struct
+    {
+        int index;
+        double factor;
+    } cases[] = {{0, 0.25}, {1, 0.5}, {3, 2.0}, {2, 1.0}};
+    for (const auto& c : cases) {
+        dialog.zoom->setCurrentIndex(c.index);
+        EXPECT_EQ(dialog.sideView->width(), int(c.factor * full)) << c.index;
+    }
+}
+
 TEST_F(WeaveDLG2Test, WeftPositionsMergeEqualPlaces)
 {
     WeaveDLG2 dialog;
@@ -603,6 +633,37 @@ TEST_F(WeaveDLG2Test, WeftPositionsMergeEqualPlaces)
     EXPECT_EQ(threadsAt[1], (std::vector<unsigned>{1, 0}));
     EXPECT_EQ(layersAt[6], std::vector<unsigned>{1});
     EXPECT_EQ(threadsAt[6], std::vector<unsigned>{5});
+}
+
+// Per-thread lists shorter than the threads: the rest take the first type and
+// no broadening, and OK writes the padded lists.
+TEST_F(WeaveDLG2Test, ShortThreadListsArePaddedWithTheFirstTypeAndNoBroadening)
+{
+    SettingsMap map = SettingsStore::instance().builtinDefaults;
+    map.setPrefix(freeWeave);
+    map.put(QStringLiteral("WeftThreadType"), QStringLiteral("1,2"));
+    map.put(QStringLiteral("WeftBroadening"), QStringLiteral("0.5"));
+    map.put(QStringLiteral("WarpThreadType"), QStringLiteral("NONE"));
+    map.remove(QStringLiteral("WarpBroadening"));
+    WeaveDLG2 dialog;
+    dialog.readFromMap(map);
+    std::vector<std::uint32_t> weftTypes(12, 0);
+    weftTypes[0] = 1;
+    weftTypes[1] = 2;
+    EXPECT_EQ(dialog.weftThreadTypes, weftTypes);
+    std::vector<double> weftBroadening(12, 0.0);
+    weftBroadening[0] = 0.5;
+    EXPECT_EQ(dialog.weftBroadening, weftBroadening);
+    EXPECT_EQ(dialog.warpThreadTypes, std::vector<std::uint32_t>(3, 0));
+    EXPECT_EQ(dialog.warpBroadening, std::vector<double>(3, 0.0));
+    EXPECT_EQ(selector(dialog.weftPitchTable, 11)->currentIndex(), 0);
+    EXPECT_EQ(dialog.weftPitchTable->item(11, 2)->text(), "0");
+
+    SettingsMap written;
+    written.setPrefix(freeWeave);
+    dialog.writeToMap(written);
+    EXPECT_EQ(written.getUIntVector(QStringLiteral("WeftThreadType")), weftTypes);
+    EXPECT_EQ(written.getDoubleVector(QStringLiteral("WarpBroadening")), std::vector<double>(3, 0.0));
 }
 
 TEST_F(WeaveDLG2Test, SettingsRoundTripThroughTheMap)
