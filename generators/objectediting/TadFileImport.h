@@ -33,7 +33,7 @@ public:
     // IDs above 15 are refused as unreadable objects.
     bool read(QString& errorText, bool readDomain, const Domain* givenDomain);
     // A checked copy of the file's domain, or null with the first failing
-    // rule in errorText. The file must be open.
+    // rule (or the open failure) in errorText. Opens the file on its own.
     std::unique_ptr<Domain> readDomain(QString& errorText);
 
     // The domain read (when read() was asked to) or the given one.

@@ -1,6 +1,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 #include "structure/voxelizer/VoxelStacks.h"
@@ -111,6 +112,99 @@ TEST(GeometryInstallTest, SetAsCurrentInstallsClonesWithTheGivenStateAndStatisti
     EXPECT_TRUE(core.getTADObjects().empty());
     EXPECT_EQ(core.getTADStats(), nullptr);
     EXPECT_EQ(TadGeometry::copyCoreStats(), nullptr);
+    core.deleteVG();
+}
+
+TEST(GeometryInstallTest, EmptyGeometryVoxelizesToAnEmptyMatchingStructure)
+{
+    TS& core = TS::instance();
+    core.deleteVG();
+    TadGeometry empty(cube(6, 1.0), {}, std::vector<std::unique_ptr<BaseTAD>>());
+    QString error;
+    ASSERT_TRUE(empty.voxelizeAsCurrent(false, error)) << error.toStdString();
+    ASSERT_NE(core.getVG(), nullptr);
+    EXPECT_EQ(core.getVG()->nx(), 6);
+    EXPECT_EQ(core.getVG()->voxelCount(0), 216u);
+    EXPECT_TRUE(core.getTADObjects().empty());
+    EXPECT_EQ(core.getTADState(), 0);
+    ASSERT_NE(core.getTADStats(), nullptr);
+    EXPECT_EQ(core.getTADStats()->objectCount(), 0);
+    core.deleteVG();
+}
+
+// Adding keeps the objects in memory ahead of the new ones while there are
+// any (matching or not), and the added geometry takes the structure's size.
+TEST(GeometryInstallTest, AddingFollowsTheObjectsInMemoryAndTakesTheStructureSize)
+{
+    TS& core = TS::instance();
+    for (int state : {0, 1, 2}) {
+        std::vector<std::unique_ptr<BaseTAD>> first;
+        first.push_back(std::make_unique<SphereTAD>(Vec3<double>(9, 9, 9), 2.0));
+        TadGeometry existing(cube(12, 1.0), {5}, first);
+        QString error;
+        ASSERT_TRUE(existing.voxelizeAsCurrent(false, error)) << error.toStdString();
+        if (state == 1)
+            existing.setAsCurrent(1, nullptr);
+        else if (state == 2)
+            core.clearTAD();
+        ASSERT_EQ(core.getTADState(), state);
+
+        std::vector<std::unique_ptr<BaseTAD>> second;
+        second.push_back(std::make_unique<SphereTAD>(Vec3<double>(3, 3, 3), 2.0));
+        TadGeometry added(cube(8, 1.0), {3}, second);
+        ASSERT_TRUE(added.voxelizeAsCurrent(true, error)) << error.toStdString();
+        EXPECT_EQ(added.domain->getNX(), 12) << state;
+        EXPECT_EQ(core.getVG()->nx(), 12) << state;
+        const std::vector<int> ids = state == 2 ? std::vector<int>{3} : std::vector<int>{5, 3};
+        EXPECT_EQ(core.getTADMaterialIDs(), ids) << state;
+        ASSERT_EQ(core.getTADObjects().size(), state == 2 ? 1u : 2u) << state;
+        EXPECT_DOUBLE_EQ(core.getTADObjects().back()->position().x, 3.0) << state;
+        EXPECT_GT(core.getVG()->voxelCount(5), 0u) << state;
+        EXPECT_GT(core.getVG()->voxelCount(3), 0u) << state;
+        EXPECT_EQ(core.getTADState(), 0) << state;
+    }
+    core.deleteVG();
+}
+
+TEST(GeometryInstallTest, ObjectOfIdZeroIsNotWrittenOverAGivenOverlapMaterial)
+{
+    TS& core = TS::instance();
+    Domain d = cube(10, 1.0);
+    d.OverlapMode = 3;
+    d.OverlapMaterialID = 9;
+    std::vector<std::unique_ptr<BaseTAD>> list;
+    list.push_back(std::make_unique<SphereTAD>(Vec3<double>(5, 5, 5), 3.0));
+    list.push_back(std::make_unique<SphereTAD>(Vec3<double>(5, 5, 5), 2.0));
+    TadGeometry geometry(d, {2, 0}, list);
+    QString error;
+    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
+    EXPECT_GT(core.getVG()->voxelCount(2), 0u);
+    EXPECT_EQ(core.getVG()->voxelCount(9), 0u);
+    EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{2, 0}));
+    core.deleteVG();
+}
+
+TEST(GeometryInstallTest, CancelledVoxelizationLeavesTheCoreAsItWas)
+{
+    TS& core = TS::instance();
+    std::vector<std::unique_ptr<BaseTAD>> first;
+    first.push_back(std::make_unique<SphereTAD>(Vec3<double>(4, 4, 4), 2.0));
+    TadGeometry existing(cube(8, 1.0), {5}, first);
+    QString error;
+    ASSERT_TRUE(existing.voxelizeAsCurrent(false, error)) << error.toStdString();
+    const VG* before = core.getVG();
+
+    TadGeometry other(cube(6, 1.0), {1, 2}, spheres());
+    ProgressData& progress = ProgressData::instance();
+    progress.push(QStringLiteral("Outer"), 1);
+    progress.requestCancel();
+    EXPECT_FALSE(other.voxelizeAsCurrent(false, error));
+    progress.pop();
+    EXPECT_EQ(error, QStringLiteral("Cancelled."));
+    EXPECT_EQ(core.getVG(), before);
+    EXPECT_EQ(core.getVG()->nx(), 8);
+    EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{5}));
+    EXPECT_EQ(core.getTADState(), 0);
     core.deleteVG();
 }
 

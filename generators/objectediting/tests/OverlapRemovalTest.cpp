@@ -1,6 +1,7 @@
 #include "generators/objectediting/EditableGeometry.h"
 
 #include "core/startup/NumberOfThreads.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "structure/fibres/CircularFiberProfile.h"
@@ -391,6 +392,66 @@ TEST(OverlapRemoval, OpenDomainCutsFibresAtTheEnlargedBox)
     // The domain is back as it was.
     EXPECT_EQ(g.domain->getNX(), 10);
     EXPECT_EQ(g.domain->origin, Vec3<double>(0, 0, 0));
+}
+
+// The debug lines of one run.
+struct DebugLog : ILogCall
+{
+    DebugLog()
+    {
+        LoggerPriv::instance().setCallbacksEnabled(true);
+        id = addLogCallback(this);
+    }
+    ~DebugLog() { removeLogCallback(id); }
+    void call(const char* text) override { all += text; }
+    std::string all;
+    int id = 0;
+};
+
+// Only a domain periodic along no axis is enlarged and cut; only one
+// periodic along all three keeps no voxel balance.
+TEST(OverlapRemoval, CuttingAndVoxelBalanceFollowThePeriodicAxes)
+{
+    struct Case
+    {
+        std::array<bool, 3> periodic;
+        bool cut;
+        bool balance;
+    };
+    for (const Case& c : {Case{{true, true, true}, false, false}, Case{{true, false, false}, false, true},
+                          Case{{true, true, false}, false, true}, Case{{false, false, false}, true, true}}) {
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        objects.push_back(std::make_unique<InfiniteFiberTAD>(Vec3<double>(5, 5, 5), Vec3<double>(1, 0, 0),
+                                                             std::make_unique<CircularFiberProfile>(1.0)));
+        Domain d;
+        d.setByVoxelNumber({0, 0, 0}, 10, 10, 10, 1.0, c.periodic);
+        TadGeometry g(d, {3}, objects);
+        DebugLog log;
+        Removal run;
+        run.iterations = 1;
+        ASSERT_TRUE(run(g));
+        ASSERT_EQ(g.objects.size(), 1u);
+        EXPECT_EQ(dynamic_cast<const InfiniteFiberTAD*>(g.objects[0].get()) == nullptr, c.cut) << c.periodic[1];
+        EXPECT_EQ(log.all.find("Voxel balance: ") != std::string::npos, c.balance) << log.all;
+        EXPECT_NE(log.all.find("1.) Overlap-Voxels: 0 (0). Overlap SVP: 0%."), std::string::npos) << log.all;
+    }
+}
+
+// Without a shift lattice only the turns about each object's own centre act:
+// no object moves.
+TEST(OverlapRemoval, ZeroShiftDistanceLeavesOnlyRotations)
+{
+    const auto centres = std::vector<Vec3<double>>{{5, 5, 5}, {7, 5, 5}};
+    TadGeometry g(cube(12, true), {1, 1}, spheres(centres, 2.0));
+    Removal run;
+    run.distance = 0;
+    run.iterations = 3;
+    run.unchanged = 10;
+    ASSERT_TRUE(run(g));
+    EXPECT_GT(run.fraction, 0.0);
+    for (int i = 0; i < 2; ++i)
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR(g.objects[i]->position()[a], centres[i][a], 1e-12) << i;
 }
 
 TEST(OverlapRemoval, StraightFibresBecomeEqualSegments)

@@ -275,6 +275,24 @@ TEST(FiberGeneratorWidgetsTest, ProfileListsSkipEmptyParts)
     EXPECT_EQ(copy.profileAngles->text(), "180");
 }
 
+// Only the short fibres take the centre kind "On Current Objects" away; the
+// other fibre widgets keep every centre kind they offer.
+TEST(FiberGeneratorWidgetsTest, OnlyShortFibresWithdrawTheCurrentObjectsCentre)
+{
+    for (const QString& type : fibreTypes()) {
+        std::unique_ptr<GeneratorSettingsWidget> made(createGeneratorWidget(type, 2));
+        auto* widget = dynamic_cast<BaseFiberGeneratorWidget*>(made.get());
+        ASSERT_NE(widget, nullptr) << type.toStdString();
+        const bool isShort = type.startsWith(QLatin1String("Short"));
+        const int before = widget->center->mask;
+        ASSERT_EQ(before & 2, 2) << type.toStdString();
+        widget->SetOCS(true);
+        EXPECT_EQ(widget->center->mask, isShort ? before & ~2 : before) << type.toStdString();
+        widget->SetOCS(false);
+        EXPECT_EQ(widget->center->mask, before) << type.toStdString();
+    }
+}
+
 TEST(FiberGeneratorWidgetsTest, UnitShowsLengthsExactly)
 {
     ShortFiberGeneratorWidget widget("Circular", 2);

@@ -6,6 +6,7 @@
 #include "generators/distributions/widgets/OrientationDistributionWidget.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/generatorwidgets/BaseFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
 #include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
@@ -347,6 +348,43 @@ TEST(TadObjectWidgetTest, WeightPercentagesShowTheDensity)
     EXPECT_TRUE(list.rowWidget(0)->densityInput->isHidden());
     list.percentageKindBox->setCurrentIndex(2);
     EXPECT_FALSE(list.rowWidget(0)->densityInput->isHidden());
+}
+
+// The thickness kind and the centre option reach every row, rows added later
+// included, and the kind is stored with the list.
+TEST(TadObjectWidgetTest, ThicknessKindAndCentreOptionReachEveryRow)
+{
+    TadObjectWidget list(2);
+    ASSERT_TRUE(list.addGenerator(0));
+    ASSERT_TRUE(list.addGenerator(1));
+    const auto fibre = [&list](int row) { return qobject_cast<BaseFiberGeneratorWidget*>(list.settingsWidget(row)); };
+    list.thicknessKindBox->setCurrentIndex(1);
+    list.UseOCS(0);
+    ASSERT_TRUE(list.addGenerator(2));
+    for (int row = 0; row < 3; ++row) {
+        ASSERT_NE(fibre(row), nullptr) << row;
+        EXPECT_FALSE(list.rowWidget(row)->densityInput->isHidden()) << row;
+        EXPECT_EQ(fibre(row)->thicknessKind(), 1) << row;
+        EXPECT_EQ(fibre(row)->center->mask & 2, 0) << row;
+    }
+    list.UseOCS(2);
+    list.thicknessKindBox->setCurrentIndex(0);
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_TRUE(list.rowWidget(row)->densityInput->isHidden()) << row;
+        EXPECT_EQ(fibre(row)->thicknessKind(), 0) << row;
+        EXPECT_EQ(fibre(row)->center->mask & 2, 2) << row;
+    }
+
+    list.thicknessKindBox->setCurrentIndex(1);
+    SettingsMap map;
+    list.writeToMap(map);
+    EXPECT_EQ(map.getInt("GUI:DiameterUnit"), 1);
+    TadObjectWidget copy(2);
+    QString error;
+    ASSERT_TRUE(copy.readFromMap(map, error)) << error.toStdString();
+    EXPECT_EQ(copy.thicknessKindBox->currentIndex(), 1);
+    ASSERT_EQ(copy.rowCount(), 3);
+    EXPECT_FALSE(copy.rowWidget(2)->densityInput->isHidden());
 }
 
 // The row's selector offers pore (fluid), solid and porous materials, but no

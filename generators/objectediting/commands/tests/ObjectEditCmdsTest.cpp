@@ -515,6 +515,49 @@ TEST_F(ObjectEditCmdsTest, CoarseningMergesStraightJoints)
     EXPECT_EQ(count(4), before);
 }
 
+// The recorded block lists the thirteen keys in their fixed order; a block
+// of a release before 2017 knows no isolation distance.
+TEST_F(ObjectEditCmdsTest, RemoveOverlapWritesItsKeysInOrderAndOlderBlocksHaveNoIsolation)
+{
+    SettingsMap block;
+    block.put(QStringLiteral("RandomSeed"), 3);
+    block.put(QStringLiteral("Iterations"), 50);
+    block.put(QStringLiteral("SVPUnchanged"), 7);
+    block.put(QStringLiteral("OverlapSVP"), 1.5);
+    block.put(QStringLiteral("AllowShift"), true);
+    block.put(QStringLiteral("AllowRotation"), false);
+    block.put(QStringLiteral("AllowDeformation"), true);
+    block.put(QStringLiteral("FiberShape"), true);
+    block.put(QStringLiteral("ShiftDistance"), 4);
+    block.put(QStringLiteral("NumberOfShifts"), 6);
+    block.put(QStringLiteral("NumberOfRotations"), 9);
+    block.put(QStringLiteral("MaximalAngle"), 45.0);
+    block.put(QStringLiteral("UseIsolationDistance"), true);
+    block.put(QStringLiteral("IsolationDistance"), 2e-6);
+
+    RemoveTadOverlapCmd present;
+    ASSERT_TRUE(present.readParameters(block));
+    SettingsMap written;
+    ASSERT_TRUE(present.writeParameters(written));
+    EXPECT_EQ(written.keys(false),
+              (QStringList{"RandomSeed", "Iterations", "AllowShift", "AllowDeformation", "AllowRotation",
+                           "ShiftDistance", "NumberOfShifts", "NumberOfRotations", "OverlapSVP", "SVPUnchanged",
+                           "MaximalAngle", "UseIsolationDistance", "IsolationDistance"}));
+    EXPECT_EQ(written.getInt(QStringLiteral("SVPUnchanged")), 7);
+    EXPECT_FALSE(written.getBool(QStringLiteral("AllowRotation")));
+    EXPECT_TRUE(written.getBool(QStringLiteral("UseIsolationDistance")));
+    EXPECT_DOUBLE_EQ(written.getDouble(QStringLiteral("IsolationDistance")), 2e-6);
+
+    RemoveTadOverlapCmd older;
+    older.setRelease(Release2015);
+    ASSERT_TRUE(older.readParameters(block));
+    SettingsMap olderWritten;
+    ASSERT_TRUE(older.writeParameters(olderWritten));
+    EXPECT_FALSE(olderWritten.getBool(QStringLiteral("UseIsolationDistance")));
+    EXPECT_EQ(olderWritten.getDouble(QStringLiteral("IsolationDistance")), 0.0);
+    EXPECT_EQ(olderWritten.getInt(QStringLiteral("ShiftDistance")), 4);
+}
+
 TEST_F(ObjectEditCmdsTest, RemoveOverlapChecksAndRuns)
 {
     const struct
