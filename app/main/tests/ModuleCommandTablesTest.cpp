@@ -435,6 +435,42 @@ TEST(ModuleCommandTablesTest, FlowTwinsKeepTheSolverAndEquationOfTheirName)
     }
 }
 
+// The older ZAZ names of the DurozoZUV solvers report the current name, and
+// that name, where it is registered, gives the same command again.
+TEST(ModuleCommandTablesTest, ZAZNamesCreateTheDurozoZUVCommands)
+{
+    addSolverCommands();
+    const struct
+    {
+        const char* name;
+        const char* currentName;
+        bool registered;
+    } aliases[] = {{"Hydrelo:SolveZAZStokes", "Hydrelo:SolveDurozoZUVStokes", true},
+                   {"Hydrelo:SolveZAZStokesBrinkman", "Hydrelo:SolveDurozoZUVStokesBrinkman", true},
+                   {"Hydrelo:SolveZAZNavierStokes", "Hydrelo:SolveDurozoZUVNavierStokes", true},
+                   {"Hydrelo:SolveZAZNavierStokesBrinkman", "Hydrelo:SolveDurozoZUVNavierStokesBrinkman", true},
+                   {"Rugamer:SolveZAZStokesBrinkman", "Rugamer:SolveDurozoZUVStokesBrinkman", false},
+                   {"Rugamer:SolveZAZNavierStokesBrinkman", "Rugamer:SolveDurozoZUVNavierStokesBrinkman", false}};
+    for (const auto& alias : aliases) {
+        SCOPED_TRACE(alias.name);
+        const std::unique_ptr<Cmd> cmd = createCmd(QString::fromLatin1(alias.name));
+        ASSERT_NE(dynamic_cast<DORizizeCmd*>(cmd.get()), nullptr);
+        EXPECT_EQ(cmd->getName(), QString::fromLatin1(alias.currentName));
+        EXPECT_EQ(cmd->modifiesStructure(), 0);
+        EXPECT_FALSE(cmd->isPostProcessing());
+        const std::unique_ptr<Cmd> again = createCmd(cmd->getName());
+        if (!alias.registered) {
+            EXPECT_EQ(again, nullptr);
+            continue;
+        }
+        const auto* flow = dynamic_cast<DORizizeCmd*>(again.get());
+        ASSERT_NE(flow, nullptr);
+        EXPECT_EQ(again->getName(), cmd->getName());
+        EXPECT_EQ(flow->isBrinkman(), static_cast<DORizizeCmd*>(cmd.get())->isBrinkman());
+        EXPECT_EQ(flow->isNavierStokes(), static_cast<DORizizeCmd*>(cmd.get())->isNavierStokes());
+    }
+}
+
 TEST(ModuleCommandTablesTest, DiffusionNamesCreateTheirCommands)
 {
     addSolverCommands();

@@ -1,8 +1,10 @@
 #include "solverrun/dialogs/SolverDialog.h"
 
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "app/commands/tests/FakeCmd.h"
 #include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
@@ -534,6 +536,46 @@ TEST_F(SolverDialogTest, FlowSolversNeedAFluidAmongTheMaterials)
     const SettingsMap map = written(withFluid);
     SettingsMap m = map;
     EXPECT_EQ(m.getString(QString(ej.command) + ":ConstituentMaterials:ChosenFluid:Fluid"), "Manual1");
+}
+
+// A restart file of another structure is refused, except by the SIMPLE-FFT
+// dialog, which does not compare the structure.
+TEST_F(SolverDialogTest, RestartFileOfAnotherStructureIsRefusedButBySimpleFft)
+{
+    struct Case
+    {
+        const DialogKind& kind;
+        QString message;
+    };
+    for (const Case& c : {Case{kinds[2], "Restart file 'foreign.tsr' does not belong to current structure."},
+                          Case{kinds[5], ""}}) {
+        SCOPED_TRACE(c.kind.command);
+        ResultPage page;
+        page.resultFilePath = QFileInfo("foreign.tsr").absoluteFilePath();
+        page.commandName = QString::fromLatin1(c.kind.command);
+        page.geometryKnown = true;
+        page.hash = static_cast<int>(TS::instance().getStructureHash()) + 1;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+
+        SettingsStore::instance().current.clear();
+        base(c.kind);
+        put(c.kind, "DirectionEnabledX", "1");
+        put(c.kind, "UseMaxIterations", "true");
+        put(c.kind, "MaxNumberOfIterations", "5");
+        put(c.kind, "Restart", "1");
+        put(c.kind, "RestartFileName", "foreign.tsr");
+        put(c.kind, "FileName", "new.tsr");
+        SettingsStore::instance().current.put(QString(c.kind.command) + ":ConstituentMaterials:Material00:Type",
+                                              "Fluid");
+        SettingsStore::instance().current.put(QString(c.kind.command) + ":ConstituentMaterials:Material00:Name",
+                                              "Manual");
+        SolverDialog dialog(c.kind.command, c.kind.block, c.kind.type);
+        EXPECT_EQ(dialog.checkInputs(), c.message.isEmpty());
+        EXPECT_EQ(dialog.message.toStdString(), c.message.toStdString());
+    }
 }
 
 TEST_F(SolverDialogTest, DiscardingSolverFilesDisablesTheFluxOutput)
