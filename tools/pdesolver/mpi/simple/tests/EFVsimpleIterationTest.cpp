@@ -385,5 +385,35 @@ TEST(EFVsimpleIterationTest, ConvergenceEndsTheRunBeforeTheStopFile)
     std::filesystem::remove("stop");
 }
 
+// The residual test counts consecutive iterations below the tolerance: on
+// a residual that keeps falling, the run ends NumberOfCheckPoints - 1
+// iterations after the first one below it (read from the progress lines,
+// which give the iteration and the scaled residual).
+TEST(EFVsimpleIterationTest, ResidualConvergenceNeedsConsecutiveIterationsBelowTheTolerance)
+{
+    const double tolerance = 1e-6;
+    for (int checkPoints : {1, 5}) {
+        Plates plates(1.0);
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.tolerance = tolerance;
+        params.numberOfCheckPoints = checkPoints;
+        testing::LogCapture log;
+        plates.solver->EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        EXPECT_EQ(plates.solver->stoppingFlag, 0) << checkPoints;
+        if (worldRank() != 0)
+            continue;
+        int firstBelow = 0;
+        const std::regex progress(R"(###PROGRESS### \d+ (\S+) (\S+)\n)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), progress); it != std::sregex_iterator(); ++it)
+            if (std::stod((*it)[2].str()) < tolerance) {
+                firstBelow = static_cast<int>(std::stod((*it)[1].str()));
+                break;
+            }
+        ASSERT_GT(firstBelow, 1) << checkPoints;
+        EXPECT_EQ(plates.solver->iterationCount, firstBelow + checkPoints - 1) << checkPoints;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
