@@ -11,6 +11,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ struct Plates
     std::shared_ptr<OverlapVolumeB> grid;
     std::unique_ptr<EFVsimple> solver;
 
-    explicit Plates(double force, int variant = 0, int navierStokes = 1)
+    // A positive inletVelocity makes x a VinPout direction.
+    explicit Plates(double force, int variant = 0, int navierStokes = 1, double inletVelocity = 0.0)
     {
         const Coordinates n{10, H + 1, 2};
         const bool several = worldSize() > 1;
@@ -51,6 +53,8 @@ struct Plates
         s.force = {force, 0.0, 0.0};
         s.navierStokes = navierStokes;
         s.variant = variant;
+        s.vinPout[0] = inletVelocity > 0.0;
+        s.inletVelocity = inletVelocity;
         solver = std::make_unique<EFVsimple>(s, grid);
         solver->numericalViscosity = 1.0;
         solver->stoppingToleranceType = 1;
@@ -412,6 +416,51 @@ TEST(EFVsimpleIterationTest, ResidualConvergenceNeedsConsecutiveIterationsBelowT
             }
         ASSERT_GT(firstBelow, 1) << checkPoints;
         EXPECT_EQ(plates.solver->iterationCount, firstBelow + checkPoints - 1) << checkPoints;
+    }
+}
+
+// With a VinPout direction the FFT phase ends after iteration 100 at the
+// latest: for the residual type at iteration 101, for the quantity types at
+// their first check after iteration 100 (checks every 7 iterations here:
+// 105), each with its own message.
+TEST(EFVsimpleIterationTest, VinPoutLeavesTheFftPhaseAfterIterationHundred)
+{
+    struct Case
+    {
+        int type;
+        const char* lastFftRow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "SIMPLE-FFT      101  norm of res. ",
+         "Accuracy 0.000000 is reached with ZAZ_FFT, now turning back to ZAZ\n"},
+        // The quantity types announce the switch before the check's row ends.
+        {2, "SIMPLE-FFT      105  SIMPLE_FFT",
+         "SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE\n"},
+    };
+    for (const Case& c : cases) {
+        Plates plates(1.0, 0, 1, 0.01);
+        EFVsimple& a = *plates.solver;
+        a.stoppingToleranceType = c.type;
+        a.useTolerance = false;
+        pdesolver::SimpleIterationParams params = runParams(0.0);
+        params.tolerance = 1e-14;
+        params.maxIterations = 110;
+        params.checkInterval = 7;
+        params.numberOfCheckPoints = 2;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string rows = consoleRows(log.take());
+        if (worldRank() != 0)
+            continue;
+        const auto at = rows.find(c.message);
+        ASSERT_NE(at, std::string::npos) << c.type << "\n" << rows;
+        EXPECT_EQ(rows.find(c.message, at + 1), std::string::npos) << c.type;
+        const std::string before = rows.substr(0, at + 10);
+        const auto lastRow = before.rfind("SIMPLE-FFT ");
+        EXPECT_EQ(before.compare(lastRow, std::strlen(c.lastFftRow), c.lastFftRow), 0)
+            << c.type << "\n" << before.substr(lastRow);
+        EXPECT_EQ(rows.find("SIMPLE-FFT", at), std::string::npos) << c.type;
     }
 }
 
