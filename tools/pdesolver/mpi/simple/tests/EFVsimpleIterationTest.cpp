@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 namespace tessaro::pdesolver::mpi {
@@ -35,7 +38,8 @@ struct Plates
     std::shared_ptr<OverlapVolumeB> grid;
     std::unique_ptr<EFVsimple> solver;
 
-    explicit Plates(double force, int variant = 0, int navierStokes = 1)
+    // A positive inletVelocity makes x a VinPout direction.
+    explicit Plates(double force, int variant = 0, int navierStokes = 1, double inletVelocity = 0.0)
     {
         const Coordinates n{10, H + 1, 2};
         const bool several = worldSize() > 1;
@@ -49,6 +53,8 @@ struct Plates
         s.force = {force, 0.0, 0.0};
         s.navierStokes = navierStokes;
         s.variant = variant;
+        s.vinPout[0] = inletVelocity > 0.0;
+        s.inletVelocity = inletVelocity;
         solver = std::make_unique<EFVsimple>(s, grid);
         solver->numericalViscosity = 1.0;
         solver->stoppingToleranceType = 1;
@@ -122,8 +128,17 @@ TEST(EFVsimpleIterationTest, NoBodyForceReturnsWithoutIterating)
 {
     Plates plates(0.0);
     EFVsimple& a = *plates.solver;
+    testing::LogCapture log;
     EXPECT_TRUE(a.EFVsolversource(*plates.grid, runParams(0.0)));
+    const std::string text = log.take();
     EXPECT_EQ(a.iterationCount, 0);
+    if (worldRank() != 0)
+        return;
+    EXPECT_NE(text.find("The right hand side vector is all zero so SIMPLE                         returned an all "
+                        "zero solution without iterating. \n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("Iterations="), std::string::npos) << text;
 }
 
 // Only rank 0's folder holds "stop": every process ends after the first
@@ -261,6 +276,191 @@ TEST(EFVsimpleIterationTest, ResidualExitsSetTheFlagAndTheFinalLine)
         const std::string final = "Iterations= " + std::to_string(c.iterations) + ", Flag= " + std::to_string(c.flag) +
                                   ", Relres= ";
         EXPECT_NE(text.find(final), std::string::npos) << c.name << "\n" << text;
+    }
+}
+
+// The console rows without the progress lines.
+std::string consoleRows(const std::string& text)
+{
+    std::string rows;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (text.compare(at, 15, "###PROGRESS### ") != 0)
+            rows += text.substr(at, end - at);
+        at = end;
+    }
+    return rows;
+}
+
+// An expected text as a pattern: '#' stands for a number printed with
+// %1.2e, '<' for one of them below 1, '@' for one printed with %1.6e.
+std::regex rowsPattern(const std::string& expected)
+{
+    std::string pattern;
+    for (char c : expected) {
+        if (c == '#')
+            pattern += R"(\d\.\d\de[+-]\d\d)";
+        else if (c == '<')
+            pattern += R"([1-9]\.\d\de-\d\d)";
+        else if (c == '@')
+            pattern += R"(\d\.\d{6}e[+-]\d\d)";
+        else if (std::isalnum(static_cast<unsigned char>(c)) || c == ' ' || c == '\n' || c == ',' || c == '!')
+            pattern += c;
+        else
+            pattern += std::string("\\") + c;
+    }
+    return std::regex(pattern);
+}
+
+// The rows of both kinds of stopping test: the residual type ends a row
+// every iteration and leaves the FFT phase below 100 times the tolerance;
+// the quantity types end a row only at a check (every third iteration here),
+// the first check only filling the window of two.
+TEST(EFVsimpleIterationTest, ConsoleRowsFollowTheStoppingType)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        double tolerance;
+        int iterations;
+        const char* caption;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"residual", 1, 0.02, 3, "Residual",
+         "SIMPLE-FFT       0  norm of res. #   scaled res. #\n"
+         "SIMPLE-FFT        1  norm of res. #   scaled res. #\n"
+         "Accuracy 2.000000 is reached with ZAZ_FFT, now turning back to ZAZ\n"
+         "SIMPLE            2  norm of res. #   scaled res. #\n"
+         "SIMPLE            3  norm of res. #   scaled res. #\n"},
+        {"permeability", 2, 1e-3, 8, "Permeability[m^2]",
+         "SIMPLE-FFT        0  scaled res. #   perm. 1.000000e+00 (1.00e+00)\n"
+         "SIMPLE-FFT        1  SIMPLE-FFT        2  SIMPLE-FFT        3  scaled res. #   perm. @ (1.00e+00)\n"
+         "SIMPLE-FFT        4  SIMPLE-FFT        5  SIMPLE-FFT        6  scaled res. #   perm. @ (<)\n"
+         "SIMPLE-FFT        7  SIMPLE-FFT        8  "},
+    };
+    for (const Case& c : cases) {
+        Plates plates(1.0);
+        EFVsimple& a = *plates.solver;
+        a.stoppingToleranceType = c.type;
+        a.useTolerance = false;
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.tolerance = c.tolerance;
+        params.maxIterations = c.iterations;
+        params.checkInterval = 3;
+        params.numberOfCheckPoints = 2;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        EXPECT_NE(text.find(std::string("###PROGRESS### xCaption Iterations\n###PROGRESS### yCaption ") + c.caption +
+                            "\n"),
+                  std::string::npos)
+            << c.name << "\n" << text;
+        const std::string rows = consoleRows(text);
+        const std::string head = rows.substr(0, rows.find("######"));
+        EXPECT_TRUE(std::regex_match(head, rowsPattern(c.rows))) << c.name << "\n" << head;
+    }
+}
+
+// A run that converges in the iteration that finds "stop" ends by
+// convergence: the stop file is neither reported nor removed.
+TEST(EFVsimpleIterationTest, ConvergenceEndsTheRunBeforeTheStopFile)
+{
+    if (worldRank() == 0)
+        tessaro::testing::writeFile("stop", "");
+    Plates plates(1.0);
+    EFVsimple& a = *plates.solver;
+    pdesolver::SimpleIterationParams params = runParams(0.01);
+    params.tolerance = 2.0;
+    testing::LogCapture log;
+    a.EFVsolversource(*plates.grid, params);
+    const std::string text = log.take();
+    EXPECT_EQ(a.stoppingFlag, 0);
+    EXPECT_EQ(a.iterationCount, 1);
+    if (worldRank() == 0) {
+        EXPECT_TRUE(std::filesystem::exists("stop"));
+        EXPECT_EQ(text.find("Stop file detected"), std::string::npos) << text;
+    }
+    std::filesystem::remove("stop");
+}
+
+// The residual test counts consecutive iterations below the tolerance: on
+// a residual that keeps falling, the run ends NumberOfCheckPoints - 1
+// iterations after the first one below it (read from the progress lines,
+// which give the iteration and the scaled residual).
+TEST(EFVsimpleIterationTest, ResidualConvergenceNeedsConsecutiveIterationsBelowTheTolerance)
+{
+    const double tolerance = 1e-6;
+    for (int checkPoints : {1, 5}) {
+        Plates plates(1.0);
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.tolerance = tolerance;
+        params.numberOfCheckPoints = checkPoints;
+        testing::LogCapture log;
+        plates.solver->EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        EXPECT_EQ(plates.solver->stoppingFlag, 0) << checkPoints;
+        if (worldRank() != 0)
+            continue;
+        int firstBelow = 0;
+        const std::regex progress(R"(###PROGRESS### \d+ (\S+) (\S+)\n)");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), progress); it != std::sregex_iterator(); ++it)
+            if (std::stod((*it)[2].str()) < tolerance) {
+                firstBelow = static_cast<int>(std::stod((*it)[1].str()));
+                break;
+            }
+        ASSERT_GT(firstBelow, 1) << checkPoints;
+        EXPECT_EQ(plates.solver->iterationCount, firstBelow + checkPoints - 1) << checkPoints;
+    }
+}
+
+// With a VinPout direction the FFT phase ends after iteration 100 at the
+// latest: for the residual type at iteration 101, for the quantity types at
+// their first check after iteration 100 (checks every 7 iterations here:
+// 105), each with its own message.
+TEST(EFVsimpleIterationTest, VinPoutLeavesTheFftPhaseAfterIterationHundred)
+{
+    struct Case
+    {
+        int type;
+        const char* lastFftRow;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, "SIMPLE-FFT      101  norm of res. ",
+         "Accuracy 0.000000 is reached with ZAZ_FFT, now turning back to ZAZ\n"},
+        // The quantity types announce the switch before the check's row ends.
+        {2, "SIMPLE-FFT      105  SIMPLE_FFT",
+         "SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE\n"},
+    };
+    for (const Case& c : cases) {
+        Plates plates(1.0, 0, 1, 0.01);
+        EFVsimple& a = *plates.solver;
+        a.stoppingToleranceType = c.type;
+        a.useTolerance = false;
+        pdesolver::SimpleIterationParams params = runParams(0.0);
+        params.tolerance = 1e-14;
+        params.maxIterations = 110;
+        params.checkInterval = 7;
+        params.numberOfCheckPoints = 2;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string rows = consoleRows(log.take());
+        if (worldRank() != 0)
+            continue;
+        const auto at = rows.find(c.message);
+        ASSERT_NE(at, std::string::npos) << c.type << "\n" << rows;
+        EXPECT_EQ(rows.find(c.message, at + 1), std::string::npos) << c.type;
+        const std::string before = rows.substr(0, at + 10);
+        const auto lastRow = before.rfind("SIMPLE-FFT ");
+        EXPECT_EQ(before.compare(lastRow, std::strlen(c.lastFftRow), c.lastFftRow), 0)
+            << c.type << "\n" << before.substr(lastRow);
+        EXPECT_EQ(rows.find("SIMPLE-FFT", at), std::string::npos) << c.type;
     }
 }
 
