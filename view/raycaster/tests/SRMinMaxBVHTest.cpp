@@ -546,6 +546,43 @@ TEST(SRMinMaxBVHTest, ValueCodesCoverTheirValuesAndClamp)
     EXPECT_FLOAT_EQ(k.quantizedThreshold, 2.0f * 8191.0f);
 }
 
+// An internal node keeps one child's minimum and one child's maximum, the
+// bound that is not the node's own, and a bit that names that child.
+TEST(SRMinMaxBVHTest, InternalNodesStoreTheChildBoundsThatAreNotTheirOwn)
+{
+    struct Case
+    {
+        float values[3];  // first child {0}, second child {1, 2}
+        std::uint32_t storedMin, minSide, storedMax, maxSide;
+        std::uint32_t headerMin, headerMax;
+    };
+    const Case cases[] = {
+        // The node's minimum is the first child's and its maximum the
+        // second's: the second's minimum and the first's maximum are stored.
+        {{0.25f, 0.5f, 0.75f}, 4095, 1, 2048, 0, 2047, 6144},
+        {{0.75f, 0.5f, 0.6f}, 6143, 0, 4915, 1, 4095, 6144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[0]);
+        BoxKernel k;
+        k.boxes = {box(0, 0, 0, 1, 1, 1), box(1.5f, 0, 0, 2.5f, 1, 1), box(3, 0, 0, 4, 1, 1)};
+        k.values.assign(c.values, c.values + 3);
+        k.build();
+        k.updateValueRanges();
+        ASSERT_EQ(k.nodeCount, 4);
+        const std::uint32_t w = k.nodes[1].word0;
+        EXPECT_EQ(w & 0xFu, 0u);  // axis x, not empty, bit 3 clear
+        EXPECT_EQ((w >> 4) & 1u, c.minSide);
+        EXPECT_EQ((w >> 5) & 0x1FFFu, c.storedMin);
+        EXPECT_EQ((w >> 18) & 1u, c.maxSide);
+        EXPECT_EQ(w >> 19, c.storedMax);
+        EXPECT_EQ(k.nodes[1].word2, 1.0f);
+        EXPECT_EQ(k.nodes[1].word3, 1.5f);
+        EXPECT_EQ((k.nodes[0].word0 >> 5) & 0x1FFFu, c.headerMin);
+        EXPECT_EQ(k.nodes[0].word0 >> 19, c.headerMax);
+    }
+}
+
 TEST(SRMinMaxBVHTest, ValueCullingSkipsNodesThatCannotReachTheThreshold)
 {
     BoxKernel k;
