@@ -674,6 +674,32 @@ TEST(SRMinMaxBVHTest, InactiveBoxesAreMarkedAndTheBoundsShrinkToTheActive)
     checkAgainstBruteForce(k, randomRays(50, 19), false);
 }
 
+TEST(SRMinMaxBVHTest, ValuePassMovesSplitAndLeafPlanesToTheActiveBoxes)
+{
+    // The root splits x into a leaf of the first two boxes (clipped above in
+    // y, then z) and a leaf of the third; the first box drops out.
+    BoxKernel k;
+    k.boxes = {box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 0.5f, 0.5f, 0.5f), box(3, 0, 0, 4, 3, 2)};
+    k.active = {0, 1, 1};
+    k.build();
+    ASSERT_EQ(k.nodeCount, 4);
+    const MinMaxNode& root = k.nodes[1];
+    const MinMaxNode& leaf = k.nodes[2];
+    ASSERT_EQ(root.word0 & 3u, 0u);
+    ASSERT_EQ(leaf.word0 >> 9, 2u);
+    EXPECT_EQ(root.word2, 1.0f);
+    EXPECT_EQ(leaf.word2, 1.0f);
+    EXPECT_EQ(leaf.word3, 1.0f);
+    k.updateValueRanges();
+    EXPECT_EQ(root.word2, 0.5f);
+    EXPECT_EQ(root.word3, 3.0f);
+    // Same planes, at the faces of the one active box.
+    EXPECT_EQ((leaf.word0 >> 3) & 0x3Fu, 5u | (6u << 3));
+    EXPECT_EQ(leaf.word2, 0.5f);
+    EXPECT_EQ(leaf.word3, 0.5f);
+    EXPECT_EQ(leaf.word0 & 4u, 0u);
+}
+
 TEST(SRMinMaxBVHTest, TheEntryFaceAndTheStartGiveTheNormalAndItsW)
 {
     BoxKernel k;
