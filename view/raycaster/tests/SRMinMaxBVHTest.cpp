@@ -544,6 +544,18 @@ TEST(SRMinMaxBVHTest, ValueCodesCoverTheirValuesAndClamp)
     EXPECT_EQ(k.nodes[0].word0 & 0x4000Fu, 0u);
     k.setThreshold(2.0f);
     EXPECT_FLOAT_EQ(k.quantizedThreshold, 2.0f * 8191.0f);
+
+    // A new build starts the settings over, all but the quantized threshold.
+    k.keepAbove = 0;
+    k.keepBelow = 0;
+    k.build();
+    EXPECT_EQ(k.keepAbove, -1);
+    EXPECT_EQ(k.keepBelow, -1);
+    EXPECT_EQ(k.threshold, 0.0f);
+    EXPECT_EQ(k.valueMax, 0.0f);
+    EXPECT_EQ(k.valueScale, 0.0f);
+    EXPECT_FLOAT_EQ(k.quantizedThreshold, 2.0f * 8191.0f);
+    EXPECT_EQ(k.nodes[0].word0, 0u);
 }
 
 // An internal node keeps one child's minimum and one child's maximum, the
