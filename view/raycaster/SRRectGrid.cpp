@@ -261,7 +261,9 @@ bool SRRectGrid::setColourField(const std::uint32_t* field, int bits, int kind)
     colourKind = 0;
     colourScale = 0.0f;
     const int shift = fieldShift(bits);
-    if (!field || shift == 0 || kind < 1 || kind > 3 || isEmpty())
+    // The layout code is kept as given: the surface colour reads the field
+    // only for the codes 1, 2 and 3.
+    if (!field || shift == 0)
         return false;
     colourField = field;
     colourMask = (1u << bits) - 1u;

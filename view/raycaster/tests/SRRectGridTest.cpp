@@ -322,6 +322,44 @@ F lanesOf(const std::vector<float>& v)
     return SRLanes<F>::load(v.data());
 }
 
+// The colour field's layout code is stored as given; a code that names no
+// layout reads nothing of the field and colours the surface uniformly.
+TEST(SRRectGridTest, ColourFieldKeepsAnyLayoutCode)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        table.insert(table.end(), {float(i) / 255.0f, 0.0f, 0.0f, 1.0f});
+    g.colorTable = table.data();
+    g.colorCount = 256;
+    const float uniform[4] = {0.2f, 0.3f, 0.4f, 1.0f};
+    std::copy(uniform, uniform + 4, g.uniformColor);
+    // 200 at every node.
+    const std::vector<std::uint32_t> field = pack(std::vector<std::uint32_t>(45, 200u), 8);
+    const std::uint16_t cell[3] = {1, 0, 0};
+    const SRFloat1 local[3] = {0.5f, 0.5f, 0.5f};
+    for (int kind : {2, 0, 7}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(g.setColourField(field.data(), 8, kind));
+        EXPECT_EQ(g.colourKind, kind);
+        EXPECT_FLOAT_EQ(g.colourScale, 1.0f / 255.0f);
+        SRFloat1 colour[4];
+        g.sampleColor(cell, local, SRFloat1(75.0f), colour);
+        if (kind == 2) {
+            EXPECT_NEAR(colour[0].v, 200.0f / 255.0f, 0.01f);
+        } else {
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(colour[ch].v, uniform[ch]) << ch;
+        }
+    }
+    SRRectGrid empty;
+    EXPECT_TRUE(empty.setColourField(field.data(), 8, 1));
+    EXPECT_FALSE(g.setColourField(field.data(), 3, 1));
+    EXPECT_EQ(g.colourField, nullptr);
+    EXPECT_EQ(g.colourKind, 0);
+}
+
 TEST(SRRectGridTest, RayPolynomialMatchesTheTrilinearInterpolant)
 {
     std::mt19937 rng(3);
