@@ -226,6 +226,21 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     SRRectGrid k(4, 2, 3);
     EXPECT_EQ(k.kind, 5);
     EXPECT_TRUE(k.isRenderable());
+    // Unit spacing from the constructor.
+    EXPECT_EQ(k.axisCoords[0][2 * 4], 4.0f);
+    EXPECT_EQ(k.axisCoords[2][2 * 1 + 1], 1.0f);
+    EXPECT_EQ(k.bounds[4], 2.0f);
+    EXPECT_FLOAT_EQ(k.volumeDiagonal, 5.3851647f);
+    EXPECT_FLOAT_EQ(k.opacityDistance, 0.53851646f);
+    EXPECT_FLOAT_EQ(k.invOpacityDistance, 1.8569535f);
+    EXPECT_FLOAT_EQ(k.cellDiagonal, 1.7320508f);
+    // A step length and a crop of the front object are replaced by the next
+    // spacing.
+    k.opacityDistance = 7.0f;
+    k.invOpacityDistance = 1.0f / 7.0f;
+    const float crop[6] = {1, 0, 0, 2, 2, 3};
+    k.setClipBox(crop);
+    ASSERT_EQ(k.clippedBounds[0], 1.0f);
     k.setSpacing(0.5, 2.0, 1.0);
     const float expected[6] = {0, 0, 0, 2, 4, 3};
     for (int i = 0; i < 6; ++i) {
@@ -234,6 +249,7 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     }
     EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(29.0f));
+    EXPECT_FLOAT_EQ(k.invOpacityDistance, 1.0f / (0.1f * std::sqrt(29.0f)));
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(5.25f));
     // The cell diagonal of a spacing is taken in double precision: in
     // single precision this one comes out one unit of the last place high.
