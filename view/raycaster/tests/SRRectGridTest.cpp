@@ -885,6 +885,42 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     g.colorCount = 0;
 }
 
+TEST(SRRectGridTest, NodeMayHitFollowsTheSolidSidesAndTheMask)
+{
+    SRRectGrid g(4, 1, 1);
+    g.isoValue = 50.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::uint8_t above, below;
+        float lo, hi;
+        bool mayHit;
+    };
+    const Case cases[] = {
+        {1, 0, 20, 40, false}, {1, 0, 20, 50, true},  {1, 0, 60, 90, true}, {1, 0, 20, nan, false},
+        {0, 0, 60, 90, false}, {0, 0, 20, 40, false}, {0, 0, 20, 90, true}, {0, 0, 50, 50, true},
+        {0, 1, 60, 90, false}, {0, 1, 50, 90, true},  {0, 1, 20, 40, true}, {1, 1, 60, 90, true},
+    };
+    const std::uint16_t first[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        g.solidAbove = c.above;
+        g.solidBelow = c.below;
+        EXPECT_EQ(g.nodeMayHit(first, 1, c.lo, c.hi), c.mayHit)
+            << int(c.above) << int(c.below) << " [" << c.lo << ", " << c.hi << "]";
+    }
+    // Cells 2 and 3 hidden: node 2 is uniformly hidden, the root mixed.
+    g.solidAbove = 1;
+    g.solidBelow = 0;
+    const std::vector<std::uint32_t> mask = pack({1, 1, 0, 0}, 1);
+    ASSERT_TRUE(g.setCellMask(mask.data(), 1));
+    const std::uint16_t hidden[3] = {2, 0, 0};
+    EXPECT_FALSE(g.nodeMayHit(hidden, 2, 60, 90));
+    EXPECT_TRUE(g.nodeMayHit(first, 0, 60, 90));
+    EXPECT_TRUE(g.nodeMayHit(first, 1, 60, 90));
+    g.maskFlags = 2;  // the mask hides cells from compositing only
+    EXPECT_TRUE(g.nodeMayHit(hidden, 2, 60, 90));
+}
+
 }  // namespace
 }  // namespace tessaro
 
