@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <pthread.h>
 
 namespace tessaro {
@@ -103,11 +104,10 @@ void SRRectGrid::allocateAxes()
     // x pairs first, then y, then z.
     const std::size_t pairs = std::size_t(dimX) + dimY + dimZ + 3;
     coordStore = static_cast<float*>(std::calloc(2 * pairs, sizeof(float)));
-    if (!coordStore) {
-        dimX = dimY = dimZ = 0;
-        cellCount = 0;
-        return;
-    }
+    // The constructor ends with the allocation error; an empty grid in its
+    // place would hide the failure.
+    if (!coordStore)
+        throw std::bad_alloc();
     axisCoords[0] = coordStore;
     axisCoords[1] = coordStore + 2 * std::size_t(dimX) + 2;
     axisCoords[2] = coordStore + 2 * (std::size_t(dimX) + dimY) + 4;
@@ -261,7 +261,9 @@ bool SRRectGrid::setColourField(const std::uint32_t* field, int bits, int kind)
     colourKind = 0;
     colourScale = 0.0f;
     const int shift = fieldShift(bits);
-    if (!field || shift == 0 || kind < 1 || kind > 3 || isEmpty())
+    // The layout code is kept as given: the surface colour reads the field
+    // only for the codes 1, 2 and 3.
+    if (!field || shift == 0)
         return false;
     colourField = field;
     colourMask = (1u << bits) - 1u;

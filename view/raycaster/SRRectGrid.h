@@ -64,10 +64,10 @@ public:
     // entries, and rays through it answer zero.
     bool setValues(const std::uint32_t* data, int bits, int layout);
     // The field that colours the surface through the colour table (layout
-    // 1, 2 or 3, possibly the values themselves) and the node values whose
-    // level lines are drawn on it; false, with the field cleared, for null
-    // data or a width other than 2, 4, 8 or 16 bits (the colour field also
-    // for another layout or an empty grid).
+    // 1, 2 or 3, possibly the values themselves; another code is kept but
+    // reads nothing and colours uniformly) and the node values whose level
+    // lines are drawn on it; false, with the field cleared, for null data or
+    // a width other than 2, 4, 8 or 16 bits.
     bool setColourField(const std::uint32_t* field, int bits, int kind);
     bool setContourField(const std::uint32_t* field, int bits);
 

@@ -204,7 +204,10 @@ template <typename F>
 void SRRectGrid::sampleColor(const std::uint16_t cell[3], const F local[3], F value, F colour[4]) const
 {
     F colourValue(0.0f);
-    if (!colourField) {
+    // A layout code that names no layout says nothing of the field's size:
+    // it is not read, the surface takes the uniform colour.
+    const bool knownLayout = colourKind >= 1 && colourKind <= 3;
+    if (!colourField || (colourField != values && !knownLayout)) {
         for (int ch = 0; ch < 4; ++ch)
             colour[ch] = F(uniformColor[ch]);
     } else {

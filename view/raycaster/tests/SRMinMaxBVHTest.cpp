@@ -544,6 +544,55 @@ TEST(SRMinMaxBVHTest, ValueCodesCoverTheirValuesAndClamp)
     EXPECT_EQ(k.nodes[0].word0 & 0x4000Fu, 0u);
     k.setThreshold(2.0f);
     EXPECT_FLOAT_EQ(k.quantizedThreshold, 2.0f * 8191.0f);
+
+    // A new build starts the settings over, all but the quantized threshold.
+    k.keepAbove = 0;
+    k.keepBelow = 0;
+    k.build();
+    EXPECT_EQ(k.keepAbove, -1);
+    EXPECT_EQ(k.keepBelow, -1);
+    EXPECT_EQ(k.threshold, 0.0f);
+    EXPECT_EQ(k.valueMax, 0.0f);
+    EXPECT_EQ(k.valueScale, 0.0f);
+    EXPECT_FLOAT_EQ(k.quantizedThreshold, 2.0f * 8191.0f);
+    EXPECT_EQ(k.nodes[0].word0, 0u);
+}
+
+// An internal node keeps one child's minimum and one child's maximum, the
+// bound that is not the node's own, and a bit that names that child.
+TEST(SRMinMaxBVHTest, InternalNodesStoreTheChildBoundsThatAreNotTheirOwn)
+{
+    struct Case
+    {
+        float values[3];  // first child {0}, second child {1, 2}
+        std::uint32_t storedMin, minSide, storedMax, maxSide;
+        std::uint32_t headerMin, headerMax;
+    };
+    const Case cases[] = {
+        // The node's minimum is the first child's and its maximum the
+        // second's: the second's minimum and the first's maximum are stored.
+        {{0.25f, 0.5f, 0.75f}, 4095, 1, 2048, 0, 2047, 6144},
+        {{0.75f, 0.5f, 0.6f}, 6143, 0, 4915, 1, 4095, 6144},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.values[0]);
+        BoxKernel k;
+        k.boxes = {box(0, 0, 0, 1, 1, 1), box(1.5f, 0, 0, 2.5f, 1, 1), box(3, 0, 0, 4, 1, 1)};
+        k.values.assign(c.values, c.values + 3);
+        k.build();
+        k.updateValueRanges();
+        ASSERT_EQ(k.nodeCount, 4);
+        const std::uint32_t w = k.nodes[1].word0;
+        EXPECT_EQ(w & 0xFu, 0u);  // axis x, not empty, bit 3 clear
+        EXPECT_EQ((w >> 4) & 1u, c.minSide);
+        EXPECT_EQ((w >> 5) & 0x1FFFu, c.storedMin);
+        EXPECT_EQ((w >> 18) & 1u, c.maxSide);
+        EXPECT_EQ(w >> 19, c.storedMax);
+        EXPECT_EQ(k.nodes[1].word2, 1.0f);
+        EXPECT_EQ(k.nodes[1].word3, 1.5f);
+        EXPECT_EQ((k.nodes[0].word0 >> 5) & 0x1FFFu, c.headerMin);
+        EXPECT_EQ(k.nodes[0].word0 >> 19, c.headerMax);
+    }
 }
 
 TEST(SRMinMaxBVHTest, ValueCullingSkipsNodesThatCannotReachTheThreshold)
@@ -635,6 +684,32 @@ TEST(SRMinMaxBVHTest, InactiveBoxesAreMarkedAndTheBoundsShrinkToTheActive)
     k.updateValueRanges();
     EXPECT_NE(k.nodes[1].word0 & 4u, 0u);
     checkAgainstBruteForce(k, randomRays(50, 19), false);
+}
+
+TEST(SRMinMaxBVHTest, ValuePassMovesSplitAndLeafPlanesToTheActiveBoxes)
+{
+    // The root splits x into a leaf of the first two boxes (clipped above in
+    // y, then z) and a leaf of the third; the first box drops out.
+    BoxKernel k;
+    k.boxes = {box(0, 0, 0, 1, 1, 1), box(0, 0, 0, 0.5f, 0.5f, 0.5f), box(3, 0, 0, 4, 3, 2)};
+    k.active = {0, 1, 1};
+    k.build();
+    ASSERT_EQ(k.nodeCount, 4);
+    const MinMaxNode& root = k.nodes[1];
+    const MinMaxNode& leaf = k.nodes[2];
+    ASSERT_EQ(root.word0 & 3u, 0u);
+    ASSERT_EQ(leaf.word0 >> 9, 2u);
+    EXPECT_EQ(root.word2, 1.0f);
+    EXPECT_EQ(leaf.word2, 1.0f);
+    EXPECT_EQ(leaf.word3, 1.0f);
+    k.updateValueRanges();
+    EXPECT_EQ(root.word2, 0.5f);
+    EXPECT_EQ(root.word3, 3.0f);
+    // Same planes, at the faces of the one active box.
+    EXPECT_EQ((leaf.word0 >> 3) & 0x3Fu, 5u | (6u << 3));
+    EXPECT_EQ(leaf.word2, 0.5f);
+    EXPECT_EQ(leaf.word3, 0.5f);
+    EXPECT_EQ(leaf.word0 & 4u, 0u);
 }
 
 TEST(SRMinMaxBVHTest, TheEntryFaceAndTheStartGiveTheNormalAndItsW)

@@ -226,6 +226,21 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     SRRectGrid k(4, 2, 3);
     EXPECT_EQ(k.kind, 5);
     EXPECT_TRUE(k.isRenderable());
+    // Unit spacing from the constructor.
+    EXPECT_EQ(k.axisCoords[0][2 * 4], 4.0f);
+    EXPECT_EQ(k.axisCoords[2][2 * 1 + 1], 1.0f);
+    EXPECT_EQ(k.bounds[4], 2.0f);
+    EXPECT_FLOAT_EQ(k.volumeDiagonal, 5.3851647f);
+    EXPECT_FLOAT_EQ(k.opacityDistance, 0.53851646f);
+    EXPECT_FLOAT_EQ(k.invOpacityDistance, 1.8569535f);
+    EXPECT_FLOAT_EQ(k.cellDiagonal, 1.7320508f);
+    // A step length and a crop of the front object are replaced by the next
+    // spacing.
+    k.opacityDistance = 7.0f;
+    k.invOpacityDistance = 1.0f / 7.0f;
+    const float crop[6] = {1, 0, 0, 2, 2, 3};
+    k.setClipBox(crop);
+    ASSERT_EQ(k.clippedBounds[0], 1.0f);
     k.setSpacing(0.5, 2.0, 1.0);
     const float expected[6] = {0, 0, 0, 2, 4, 3};
     for (int i = 0; i < 6; ++i) {
@@ -234,6 +249,7 @@ TEST(SRRectGridTest, GeometryAndRefusedInput)
     }
     EXPECT_FLOAT_EQ(k.volumeDiagonal, std::sqrt(29.0f));
     EXPECT_FLOAT_EQ(k.opacityDistance, 0.1f * std::sqrt(29.0f));
+    EXPECT_FLOAT_EQ(k.invOpacityDistance, 1.0f / (0.1f * std::sqrt(29.0f)));
     EXPECT_FLOAT_EQ(k.cellDiagonal, std::sqrt(5.25f));
     // The cell diagonal of a spacing is taken in double precision: in
     // single precision this one comes out one unit of the last place high.
@@ -320,6 +336,44 @@ template <typename F>
 F lanesOf(const std::vector<float>& v)
 {
     return SRLanes<F>::load(v.data());
+}
+
+// The colour field's layout code is stored as given; a code that names no
+// layout reads nothing of the field and colours the surface uniformly.
+TEST(SRRectGridTest, ColourFieldKeepsAnyLayoutCode)
+{
+    RampGrid r;
+    SRRectGrid& g = r.grid;
+    std::vector<float> table;
+    for (int i = 0; i < 256; ++i)
+        table.insert(table.end(), {float(i) / 255.0f, 0.0f, 0.0f, 1.0f});
+    g.colorTable = table.data();
+    g.colorCount = 256;
+    const float uniform[4] = {0.2f, 0.3f, 0.4f, 1.0f};
+    std::copy(uniform, uniform + 4, g.uniformColor);
+    // 200 at every node.
+    const std::vector<std::uint32_t> field = pack(std::vector<std::uint32_t>(45, 200u), 8);
+    const std::uint16_t cell[3] = {1, 0, 0};
+    const SRFloat1 local[3] = {0.5f, 0.5f, 0.5f};
+    for (int kind : {2, 0, 7}) {
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(g.setColourField(field.data(), 8, kind));
+        EXPECT_EQ(g.colourKind, kind);
+        EXPECT_FLOAT_EQ(g.colourScale, 1.0f / 255.0f);
+        SRFloat1 colour[4];
+        g.sampleColor(cell, local, SRFloat1(75.0f), colour);
+        if (kind == 2) {
+            EXPECT_NEAR(colour[0].v, 200.0f / 255.0f, 0.01f);
+        } else {
+            for (int ch = 0; ch < 4; ++ch)
+                EXPECT_EQ(colour[ch].v, uniform[ch]) << ch;
+        }
+    }
+    SRRectGrid empty;
+    EXPECT_TRUE(empty.setColourField(field.data(), 8, 1));
+    EXPECT_FALSE(g.setColourField(field.data(), 3, 1));
+    EXPECT_EQ(g.colourField, nullptr);
+    EXPECT_EQ(g.colourKind, 0);
 }
 
 TEST(SRRectGridTest, RayPolynomialMatchesTheTrilinearInterpolant)
@@ -829,6 +883,42 @@ TEST(SRRectGridTest, MaskTestsAndMixedNodes)
     }
     g.colorTable = nullptr;
     g.colorCount = 0;
+}
+
+TEST(SRRectGridTest, NodeMayHitFollowsTheSolidSidesAndTheMask)
+{
+    SRRectGrid g(4, 1, 1);
+    g.isoValue = 50.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::uint8_t above, below;
+        float lo, hi;
+        bool mayHit;
+    };
+    const Case cases[] = {
+        {1, 0, 20, 40, false}, {1, 0, 20, 50, true},  {1, 0, 60, 90, true}, {1, 0, 20, nan, false},
+        {0, 0, 60, 90, false}, {0, 0, 20, 40, false}, {0, 0, 20, 90, true}, {0, 0, 50, 50, true},
+        {0, 1, 60, 90, false}, {0, 1, 50, 90, true},  {0, 1, 20, 40, true}, {1, 1, 60, 90, true},
+    };
+    const std::uint16_t first[3] = {0, 0, 0};
+    for (const Case& c : cases) {
+        g.solidAbove = c.above;
+        g.solidBelow = c.below;
+        EXPECT_EQ(g.nodeMayHit(first, 1, c.lo, c.hi), c.mayHit)
+            << int(c.above) << int(c.below) << " [" << c.lo << ", " << c.hi << "]";
+    }
+    // Cells 2 and 3 hidden: node 2 is uniformly hidden, the root mixed.
+    g.solidAbove = 1;
+    g.solidBelow = 0;
+    const std::vector<std::uint32_t> mask = pack({1, 1, 0, 0}, 1);
+    ASSERT_TRUE(g.setCellMask(mask.data(), 1));
+    const std::uint16_t hidden[3] = {2, 0, 0};
+    EXPECT_FALSE(g.nodeMayHit(hidden, 2, 60, 90));
+    EXPECT_TRUE(g.nodeMayHit(first, 0, 60, 90));
+    EXPECT_TRUE(g.nodeMayHit(first, 1, 60, 90));
+    g.maskFlags = 2;  // the mask hides cells from compositing only
+    EXPECT_TRUE(g.nodeMayHit(hidden, 2, 60, 90));
 }
 
 }  // namespace

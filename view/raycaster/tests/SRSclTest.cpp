@@ -1384,15 +1384,33 @@ TEST(SRSclTest, PacketsThroughTheKindDispatchEqualSingleRays)
         EXPECT_EQ(normal[0][l], n[0]);
         EXPECT_EQ(colour[3][l], c[3]);
     }
-    // Without a normal and with the maximum intensity on, four rays take the
-    // maximum and eight rays composite.
+    // With the maximum intensity on, a normal record still asks for the
+    // surface, one ray or four.
     ball.k.maxIntensity = 1;
-    SRFloat4 colour4[4];
-    SRFloat8 colour8[4];
     SRFloat4 tmax4(100.0f);
-    tmax = SRFloat8(100.0f);
+    SRFloat4 normal4[3];
+    SRFloat4 surface4[4];
     const SRFloat4 origin4[3] = {origin[0].lo, origin[1].lo, origin[2].lo};
     const SRFloat4 dir4[3] = {dir[0].lo, dir[1].lo, dir[2].lo};
+    const SRFloat4 hit4 = base.castRay(forward, origin4, dir4, SRFloat4(0.0f), tmax4, surface4, normal4);
+    int hits = 0;
+    for (int l = 0; l < 4; ++l) {
+        const float o[3] = {ox[l], oy[l], oz[l]}, d[3] = {dx[l], dy[l], dz[l]};
+        float c[4] = {0, 0, 0, 0};
+        float n[4] = {0, 0, 0, 0};
+        float t = 100.0f;
+        EXPECT_EQ(ball.k.castRay(forward, o, d, 0.0f, t, c, n), std::uint32_t(mask.intLane(l))) << l;
+        EXPECT_EQ(t, tmax[l]) << l;
+        EXPECT_EQ(std::uint32_t(hit4.intLane(l)), std::uint32_t(mask.intLane(l))) << l;
+        EXPECT_EQ(tmax4[l], tmax[l]) << l;
+        hits += mask.intLane(l) != 0;
+    }
+    EXPECT_GT(hits, 0);
+    // Without a normal four rays take the maximum and eight rays composite.
+    SRFloat4 colour4[4];
+    SRFloat8 colour8[4];
+    tmax4 = SRFloat4(100.0f);
+    tmax = SRFloat8(100.0f);
     base.castRay(forward, origin4, dir4, SRFloat4(0.0f), tmax4, colour4, nullptr);
     base.castRay(forward, origin, dir, SRFloat8(0.0f), tmax, colour8, nullptr);
     for (int l = 0; l < 4; ++l) {

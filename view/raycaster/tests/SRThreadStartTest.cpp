@@ -1,8 +1,9 @@
 // Builds and frames when worker threads cannot be started: every tree and
 // table is still complete, byte for byte the one-thread result, and a frame
-// is still the one-thread picture. The executable links with
-// --wrap=pthread_create, so that the ray caster's thread starts can be made
-// to fail here.
+// is still the one-thread picture; a grid whose axis block cannot be
+// allocated is not made at all. The executable links with
+// --wrap=pthread_create and --wrap=calloc, so that the ray caster's thread
+// starts and allocations can be made to fail here.
 #include "view/raycaster/SRBit.h"
 #include "view/raycaster/SRRectGrid.h"
 #include "view/raycaster/SRRectilinearGrid.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,6 +44,21 @@ extern "C" int __wrap_pthread_create(pthread_t* thread, const pthread_attr_t* at
         return EAGAIN;
     }
     return __real_pthread_create(thread, attr, start, arg);
+}
+
+// calloc (count, size) of these two fails once while armed.
+std::atomic<std::size_t> gRefusedCallocCount{0};
+std::atomic<std::size_t> gRefusedCallocSize{0};
+
+extern "C" void* __real_calloc(std::size_t count, std::size_t size);
+
+extern "C" void* __wrap_calloc(std::size_t count, std::size_t size)
+{
+    if (count != 0 && gRefusedCallocCount.load() == count && gRefusedCallocSize.load() == size) {
+        gRefusedCallocCount = 0;
+        return nullptr;
+    }
+    return __real_calloc(count, size);
 }
 
 namespace tessaro {
@@ -111,6 +128,17 @@ TEST(SRThreadStartTest, OccupancyTreeIsCompleteWhenThreadsCannotStart)
             EXPECT_EQ(bitTree(many), expected);
         }
     }
+}
+
+TEST(SRThreadStartTest, GridConstructionEndsWithAFailedAxisAllocation)
+{
+    // The axis block of 1000 x 3 x 5 cells: 1011 pairs of floats.
+    gRefusedCallocSize = sizeof(float);
+    gRefusedCallocCount = 2 * 1011;
+    EXPECT_THROW(SRRectGrid(1000, 3, 5), std::bad_alloc);
+    EXPECT_EQ(gRefusedCallocCount.load(), 0u);
+    gRefusedCallocCount = 0;
+    EXPECT_EQ(SRRectGrid(1000, 3, 5).dimX, 1000);
 }
 
 TEST(SRThreadStartTest, GridTreeAndTablesAreCompleteWhenThreadsCannotStart)

@@ -30,7 +30,9 @@ template <typename Open>
 QStringList menuEntries(Open open)
 {
     QStringList entries;
-    QTimer::singleShot(0, qApp, [&entries] {
+    // The timer dies with the call when open() shows no menu.
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&entries] {
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             for (QAction* action : menu->actions())
                 entries << action->text();
@@ -97,6 +99,12 @@ TEST(TimelineMetricTest, ContextMenusOfferKeyFramesThenTheAddPropertyMenu)
     EXPECT_EQ(menuEntries([&] { timeline.OpenContextMenu_Left(2.0, QPoint(10, 10)); }), QStringList{"Camera"});
     timeline.PullKeyframe_slot();
     EXPECT_EQ(pulled.count(), 1);
+
+    // A right click into the empty part of the nominal list.
+    Timeline_Nominal nominal(BoundingBox2d{0, 0, 100, 100}, &add, nullptr);
+    EXPECT_EQ(nominal.rowList->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(menuEntries([&] { emit nominal.rowList->customContextMenuRequested(QPoint(5, 5)); }),
+              QStringList{"Camera"});
 
     TL_Nominal_ListItem row(InterpolationDescription(QStringLiteral("STRING"), QStringLiteral("Label")), &add, nullptr);
     QSignalSpy removed(&row, &TL_Nominal_ListItem::removeProperty);

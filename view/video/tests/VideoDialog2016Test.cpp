@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTimer>
@@ -282,6 +283,27 @@ TEST_F(VideoDialog2016Test, SavedSettingsFileRestoresTheDialogAndOlderFilesAskFi
     boxes.answers << MsgYes;
     other.clickedLoad();
     EXPECT_EQ(times(other), (QList<int>{5, 6}));
+}
+
+// A file that does not parse is refused before anything is asked or cleared.
+TEST_F(VideoDialog2016Test, CorruptSettingsFileIsRefusedAndTheDialogKeepsItsKeyFrames)
+{
+    testing::ScriptedFileDialogs files;
+    testing::RecordedBoxes boxes;
+    VideoDialog2016 dialog(nullptr);
+    dialog.show();
+    const QString file = project + QStringLiteral("/corrupt.tps");
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("<VideoDialog>\n  Keyframes 5,6\n");
+    }
+    files.answers << file;
+    dialog.clickedLoad();
+    ASSERT_EQ(boxes.titles, QStringList{QStringLiteral("Cannot load settings")});
+    EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("StringMap is corrupt:\n"))) << boxes.texts[0].toStdString();
+    EXPECT_EQ(times(dialog), (QList<int>{0, 20, 40}));
+    EXPECT_EQ(dialog.addedProperties.size(), 6);
 }
 
 TEST_F(VideoDialog2016Test, InterpolatedKeyFrameTakesTheValuesBetweenItsNeighbours)

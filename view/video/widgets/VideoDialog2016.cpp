@@ -645,7 +645,13 @@ void VideoDialog2016::clickedLoad()
         return;
     SettingsStore::instance().current.clearError();
     SettingsMap fileMap;
-    fileMap.readFile(fileName);
+    // Reading goes on to clear the dialog: a file that does not parse must
+    // stop here, before the present key frames are lost.
+    if (!fileMap.readFile(fileName)) {
+        messageBoxWarning(this, QStringLiteral("Cannot load settings"),
+                          QStringLiteral("StringMap is corrupt:\n") + fileMap.errorText());
+        return;
+    }
     fileMap.resetPrefix();
     int release = -1;
     if (fileMap.contains(QStringLiteral("Header"))) {
