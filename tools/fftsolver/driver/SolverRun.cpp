@@ -1498,7 +1498,7 @@ int runDeck(const std::string& deckPath)
                 solution->keepLoadCaseSolutionInBuffer();
             } else if (finiteStrain)
                 static_cast<DeformationGradientImage&>(*solution)
-                    .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinear, loadCase);
+                    .saveLoadCaseRestartData(context, storedFieldFile, fieldSettings.allLinearInGeometry, loadCase);
             else if (auto* elasticity = dynamic_cast<ElasticityImage*>(solution.get()))
                 elasticity->saveLoadCaseRestartData(context, storedFieldFile, previousStep,
                                                     fieldSettings.allLinearInGeometry, loadCase);

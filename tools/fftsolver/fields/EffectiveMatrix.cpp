@@ -809,12 +809,17 @@ Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& 
             if (keywords.computeLoadCase(j))
                 u(j, k) += energySum(field, w, files(j), base);
     }
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, u.data(), 36, 0, 0, 0);
     // The regularised colours' energy in the reference medium, alpha C0:
     // the cases' solutions (less the step's) against each other there.
+    // Summed over the processes apart from U, which holds every process's
+    // share already.
     const std::bitset<256> regularized = regularizedColours(context);
     if (keywords.getTikhonovRegularization() && !(s.load == "Mixed" && regularized.none())) {
         auto& own = dynamic_cast<StrainStressImage&>(field);
         const double alpha = keywords.getTikhonovRegularizationAlpha();
+        Voigt6x6 t = Voigt6x6::Zero();
         for (int k = 5; k >= 0; --k) {
             if (!keywords.computeLoadCase(k))
                 continue;
@@ -823,8 +828,10 @@ Voigt6x6 StrainStressImage::computeEffectiveTensorByEnergy(const SchemeContext& 
                                        kernels::HomogenizationBox{w.x0, w.x1, w.y0, w.y1, w.z0, w.z1, 0.0});
             for (int j = k; j <= 5; ++j)
                 if (keywords.computeLoadCase(j))
-                    u(j, k) += alpha * energySum(field, w, files(j), base, &context, &regularized);
+                    t(j, k) += alpha * energySum(field, w, files(j), base, &context, &regularized);
         }
+        mpiAllReduce(nullptr, t.data(), 36, 0, 0, 0);
+        u += t;
     }
     field.setBufferState(SolutionBufferState::Derived);
     return energyMatrixOf(keywords, s, a, u, nw);
@@ -871,11 +878,15 @@ Voigt6x6 StrainStressImage::computeEffectiveTensorByStrain(const SchemeContext& 
             for (int c = 0; c < 6; ++c)
                 m(k, c) = dual[c];
     }
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, m.data(), 36, 0, 0, 0);
     // The regularised colours' reference-medium answer belongs to the
     // duals; where the rows are primary means (the load of the other kind)
-    // it has no place.
+    // it has no place. Summed over the processes apart from the rows, as in
+    // the energy form.
     if (keywords.getTikhonovRegularization() && (match || s.load == "Mixed")) {
         auto& own = dynamic_cast<StrainStressImage&>(field);
+        Voigt6x6 t = Voigt6x6::Zero();
         for (int k = 5; k >= 0; --k) {
             if (!keywords.computeLoadCase(k))
                 continue;
@@ -883,8 +894,10 @@ Voigt6x6 StrainStressImage::computeEffectiveTensorByStrain(const SchemeContext& 
             const std::array<double, 6> r =
                 regularizedReferenceSums(own, context, w, keywords.getTikhonovRegularizationAlpha());
             for (int c = 0; c < 6; ++c)
-                m(k, c) += r[c];
+                t(k, c) += r[c];
         }
+        mpiAllReduce(nullptr, t.data(), 36, 0, 0, 0);
+        m += t;
     }
     field.setBufferState(SolutionBufferState::Derived);
     return strainMatrixOf(keywords, s, a, m, nw);

@@ -475,6 +475,12 @@ std::array<std::array<double, 3>, 6> ElasticityImage::computeAverageSurfaceForce
     for (int face = 0; face < 6; ++face)
         for (double& f : forces[std::size_t(face)])
             f *= areas[face / 2];
+    // An x face lies in one slab: its holder answers for it. The y and z
+    // faces are cut across the slabs, so their parts are summed.
+    mpiBroadcast(forces[0].data(), 3, 0, ownerRankOfSlice(view.slices, 0), 0);
+    mpiBroadcast(forces[1].data(), 3, 0, ownerRankOfSlice(view.slices, view.slices - 1), 0);
+    for (std::size_t face = 2; face < 6; ++face)
+        mpiAllReduce(nullptr, forces[face].data(), 3, 0, 0, 0);
     // The stress unknown's buffer still holds the solution; the eigenstrain
     // field's conversion marked its own.
     if (isStrainBased())

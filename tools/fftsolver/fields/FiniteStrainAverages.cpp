@@ -7,6 +7,7 @@
 #include "tools/fftsolver/kernels/DeformationGradientKernels.h"
 #include "tools/fftsolver/kernels/FiniteStrainPostKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <Eigen/LU>
 
@@ -145,6 +146,12 @@ std::array<std::array<double, 3>, 6> DeformationGradientImage::computeAverageSur
             for (int c = 0; c < 3; ++c)
                 out[std::size_t(2 * axis + upper)][std::size_t(c)] = f[std::size_t(c)] * area[axis];
         }
+    // An x plane lies in one slab: its holder answers for it. The y and z
+    // planes are cut across the slabs, so their parts are summed.
+    mpiBroadcast(out[0].data(), 3, 0, ownerRankOfSlice(view.slices, 0), 0);
+    mpiBroadcast(out[1].data(), 3, 0, ownerRankOfSlice(view.slices, view.slices - 1), 0);
+    for (std::size_t face = 2; face < 6; ++face)
+        mpiAllReduce(nullptr, out[face].data(), 3, 0, 0, 0);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticMaterial.h"
 
 #include <fcntl.h>
@@ -512,12 +513,18 @@ void LoadCaseSums::addCase(ElasticityImage& field, const SchemeContext& context,
             r.energy[std::size_t(k)] += s.energy[std::size_t(k)];
     }
 
-    // The record last: a case with a record has its dual stored.
+    // The record last: a case with a record has its dual stored. The other
+    // processes' slabs hold the rest of every sum.
     double values[kRecordDoubles];
     std::copy(r.primary.begin(), r.primary.end(), values);
     std::copy(r.dual.begin(), r.dual.end(), values + 6);
     std::copy(r.energy.begin(), r.energy.end(), values + 12);
     std::copy(r.regularized.begin(), r.regularized.end(), values + 18);
+    mpiAllReduce(nullptr, values, int(kRecordDoubles), 0, 0, 0);
+    std::copy(values, values + 6, r.primary.begin());
+    std::copy(values + 6, values + 12, r.dual.begin());
+    std::copy(values + 12, values + 18, r.energy.begin());
+    std::copy(values + 18, values + 24, r.regularized.begin());
     std::ofstream out(recordFile(k), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(values), sizeof values);
     out.close();

@@ -70,7 +70,7 @@ StrainStressAverages StrainStressImage::computeAverageStrainStress(const SchemeC
 }
 
 StrainStressAverages PolarizationEigenstrainImage::computeAverageStrainStress(const SchemeContext& context,
-                                                                              const KeyWordsTessaro& keywords,
+                                                                              const KeyWordsTessaro&,
                                                                               ElasticityHyperelasticityImage* previous)
 {
     StrainStressAverages out;
@@ -82,7 +82,7 @@ StrainStressAverages PolarizationEigenstrainImage::computeAverageStrainStress(co
     applyPendingUpdate();
     applyMaterialLaw(context, previous, false, false);
     fillAverages(*this, context, out.dual, out.dualByColour);
-    toUserFrame(keywords, out);
+    // These averages stay in the global frame, whatever the averaging frame.
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
 #include "tools/fftsolver/fields/StrainStressAverages.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 namespace tessaro::fft {
 
@@ -95,14 +96,18 @@ std::array<double, 6> StrainStressImage::computeEffectiveThermalExpansion(const 
                 primary = load(0);
             out = load(1);
         }
+        mpiAllReduce(nullptr, out.data(), 6, 0, 0, 0);
+        mpiAllReduce(nullptr, primary.data(), 6, 0, 0, 0);
         // The regularised colours' reference-medium answer to the solution
-        // (less the step's) is part of the dual.
+        // (less the step's) is part of the dual; summed over the processes
+        // apart from it, which holds every process's share already.
         if (keywords.getTikhonovRegularization()) {
             field.readFromFile(files(6));
             if (base)
                 field.subtractStoredField(files(-1));
-            const std::array<double, 6> r = regularizedReferenceSums(
+            std::array<double, 6> r = regularizedReferenceSums(
                 dynamic_cast<StrainStressImage&>(field), context, w, keywords.getTikhonovRegularizationAlpha());
+            mpiAllReduce(nullptr, r.data(), 6, 0, 0, 0);
             for (std::size_t i = 0; i < 6; ++i)
                 out[i] += r[i];
         }
