@@ -291,6 +291,21 @@ TEST_F(PoreMorphologyRun, StepFilesPutEachPhaseOnItsResultID)
     }
 }
 
+// With no non-wetting reservoir face no centre component is connected: the
+// drainage runs every radius down to 0 and invades nothing.
+TEST_F(PoreMorphologyRun, DrainageWithoutANonWettingFaceInvadesNothing)
+{
+    setBundle();
+    std::string keys = pmRunKeys(CapillaryPressureCmd::DrainageI, "WriteAllTstFiles false\n");
+    keys.replace(keys.find("NonWettingPhaseReservoir 0,0,0,0,1,0"), 36, "NonWettingPhaseReservoir 0,0,0,0,0,0");
+    CapillaryPressureCmd cmd;
+    SettingsMap results = runCommand(cmd, keys + pmMaterials(false));
+    const std::vector<double> radii = results.getDoubleVector("RadiusVoxel");
+    ASSERT_FALSE(radii.empty());
+    EXPECT_EQ(radii.back(), 0.0);
+    EXPECT_EQ(results.getDoubleVector("Saturation"), std::vector<double>(radii.size(), 0.0));
+}
+
 // A big tube with a closed side pocket: once the tube is non-wetting, the
 // pocket's wetting phase has no way to its reservoir.
 TEST_F(PoreMorphologyRun, DrainageIITrapsTheWettingPhaseOfAPocketAndClosedPoresLeaveTheVolume)
