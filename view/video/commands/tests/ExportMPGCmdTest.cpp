@@ -318,6 +318,12 @@ TEST_F(ExportMPGCmdTest, FolderVideoTakesThePngsByNameAndDeletesThemUnlessKept)
     ASSERT_TRUE(execute(cmd, block)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(encoderArguments()[encoderArguments().indexOf("-frames:v") + 1], "2");
     EXPECT_EQ(QDir(project + "/shots").entryList(QDir::Files), QStringList({"note.txt"}));
+
+    // The folder holds no PNG now: the encoder still runs, with no frames.
+    QFile::remove(project + "/ffmpeg_args.txt");
+    ExportMPGCmd empty;
+    EXPECT_TRUE(execute(empty, block)) << empty.getErrorMessage().toStdString();
+    EXPECT_EQ(encoderArguments()[encoderArguments().indexOf("-frames:v") + 1], "0");
 }
 
 // Each repeat of an image is a frame file of its own: a repeat count that
