@@ -522,6 +522,8 @@ TEST_F(PoreMorphologyRun, FractionalStepsReachTheirLastRadius)
     // starts at ceil(31.6) steps of 0.1.
     const Case cases[] = {{CapillaryPressureCmd::DrainageI, false, false, 33, 3.2, 0.0},
                           {CapillaryPressureCmd::DrainageI, false, true, 11, 2.0, 1.0},
+                          // Drainage II starts from the geometry, yet stops at the window.
+                          {CapillaryPressureCmd::DrainageII, false, true, 23, 3.2, 1.0},
                           {CapillaryPressureCmd::ImbibitionI, true, true, 11, 1.0, 2.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.window ? " window" : ""));
