@@ -203,7 +203,8 @@ void BindingWidget::modelChangedDeferred()
 
     const QRect weftTable = m_weftTable->geometry();
     const QRect warpTable = m_warpTable->geometry();
-    m_weftRepeat->move(weftTable.left(), weftTable.top() - 16 - m_weftRepeat->height());
+    // The box's lowest pixel row (its bottom(), not bottom() + 1) lies 16 pixels above the table.
+    m_weftRepeat->move(weftTable.left(), weftTable.top() - 16 - m_weftRepeat->height() + 1);
     m_warpRepeat->move(warpTable.left() - 20 - m_warpRepeat->width(), warpTable.top());
     const QRect warpBox = m_warpRepeat->geometry();
     QPoint at(m_weftRepeat->geometry().center().x() - m_repeatLabel->width() / 2,

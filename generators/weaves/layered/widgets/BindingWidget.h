@@ -30,6 +30,8 @@ public:
 
     BindingMatrix* matrix() const { return m_matrix; }
     ViewModel* viewModel() const { return m_viewModel; }
+    QTableView* weftSequenceTable() const { return m_weftTable; }
+    QTableView* warpSequenceTable() const { return m_warpTable; }
     const std::vector<QDoubleSpinBox*>& weftShiftBoxes() const { return m_weftShifts; }
     const std::vector<QDoubleSpinBox*>& zShiftBoxes() const { return m_zShifts; }
     const std::vector<QDoubleSpinBox*>& warpShiftBoxes() const { return m_warpShifts; }

@@ -776,6 +776,47 @@ TEST_F(CapillaryPressure, WorkingStructureAndReservoirLayers)
     EXPECT_EQ(extended.get(0, 0, 2 + t - 1), 0);
 }
 
+// A cavity of pore in solid 1 beside a tube from z- to z+: with closed
+// porosity on, the cavity takes the largest present unfilled pore material,
+// else the smallest ID that is neither present nor a phase ID; with no
+// reservoir face at all the cavity stays in the pore.
+TEST_F(CapillaryPressure, ClosedPoresTakeTheirIDOnlyWithAReservoirFace)
+{
+    struct Case
+    {
+        const char* name;
+        bool unfilledPores;  // unfilled pore materials 7 and 9 in the solid
+        bool faces;
+        int cavity;
+    };
+    // The structure holds 0 and 1 and the phase IDs are {2, 3, 0, 4}.
+    const Case cases[] = {
+        {"free ID", false, true, 5}, {"unfilled pore", true, true, 9}, {"no face", false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setStructure(5, 5, 5, [&c](int x, int y, int z) {
+            if ((x == 1 && y == 1) || (x == 3 && y == 3 && z == 2))
+                return 0;
+            if (c.unfilledPores && x == 4 && y == 4)
+                return z == 0 ? 7 : z == 1 ? 9 : 1;
+            return 1;
+        });
+        std::string text = "ConsiderClosedPorosity true\n" + runKeys + airWaterMaterials();
+        text.insert(text.find("ContactAngleMode"), material(7, "Type Pore\n") + material(9, "Type Pore\n"));
+        if (!c.faces) {
+            text.replace(text.find("NonWettingPhaseReservoir 0,0,0,0,0,1"), 36, "NonWettingPhaseReservoir 0,0,0,0,0,0");
+            text.replace(text.find("WettingPhaseReservoir 0,0,0,0,1,0"), 33, "WettingPhaseReservoir 0,0,0,0,0,0");
+        }
+        CapillaryPressureCmd cmd;
+        ASSERT_TRUE(read(cmd, text));
+        ASSERT_EQ(cmd.phaseIDs(), (std::array<unsigned, 4>{2, 3, 0, 4}));
+        VG working;
+        cmd.prepareWorkingStructure(*TS::instance().getVG(), working, true, true);
+        EXPECT_EQ(working.get(3, 3, 2), c.cavity);
+        EXPECT_EQ(working.get(1, 1, 2), 0);
+    }
+}
+
 // One centre in an empty box grows into the lattice ball of radius 3: the
 // 123 lattice points with x^2 + y^2 + z^2 <= 9.
 TEST_F(CapillaryPressure, CentresAndGrowthInTheConstantAngleMode)

@@ -291,6 +291,21 @@ TEST_F(PoreMorphologyRun, StepFilesPutEachPhaseOnItsResultID)
     }
 }
 
+// With no non-wetting reservoir face no centre component is connected: the
+// drainage runs every radius down to 0 and invades nothing.
+TEST_F(PoreMorphologyRun, DrainageWithoutANonWettingFaceInvadesNothing)
+{
+    setBundle();
+    std::string keys = pmRunKeys(CapillaryPressureCmd::DrainageI, "WriteAllTstFiles false\n");
+    keys.replace(keys.find("NonWettingPhaseReservoir 0,0,0,0,1,0"), 36, "NonWettingPhaseReservoir 0,0,0,0,0,0");
+    CapillaryPressureCmd cmd;
+    SettingsMap results = runCommand(cmd, keys + pmMaterials(false));
+    const std::vector<double> radii = results.getDoubleVector("RadiusVoxel");
+    ASSERT_FALSE(radii.empty());
+    EXPECT_EQ(radii.back(), 0.0);
+    EXPECT_EQ(results.getDoubleVector("Saturation"), std::vector<double>(radii.size(), 0.0));
+}
+
 // A big tube with a closed side pocket: once the tube is non-wetting, the
 // pocket's wetting phase has no way to its reservoir.
 TEST_F(PoreMorphologyRun, DrainageIITrapsTheWettingPhaseOfAPocketAndClosedPoresLeaveTheVolume)
@@ -507,6 +522,8 @@ TEST_F(PoreMorphologyRun, FractionalStepsReachTheirLastRadius)
     // starts at ceil(31.6) steps of 0.1.
     const Case cases[] = {{CapillaryPressureCmd::DrainageI, false, false, 33, 3.2, 0.0},
                           {CapillaryPressureCmd::DrainageI, false, true, 11, 2.0, 1.0},
+                          // Drainage II starts from the geometry, yet stops at the window.
+                          {CapillaryPressureCmd::DrainageII, false, true, 23, 3.2, 1.0},
                           {CapillaryPressureCmd::ImbibitionI, true, true, 11, 1.0, 2.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.mode) + (c.window ? " window" : ""));

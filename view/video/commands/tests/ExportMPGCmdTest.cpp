@@ -318,6 +318,12 @@ TEST_F(ExportMPGCmdTest, FolderVideoTakesThePngsByNameAndDeletesThemUnlessKept)
     ASSERT_TRUE(execute(cmd, block)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(encoderArguments()[encoderArguments().indexOf("-frames:v") + 1], "2");
     EXPECT_EQ(QDir(project + "/shots").entryList(QDir::Files), QStringList({"note.txt"}));
+
+    // The folder holds no PNG now: the encoder still runs, with no frames.
+    QFile::remove(project + "/ffmpeg_args.txt");
+    ExportMPGCmd empty;
+    EXPECT_TRUE(execute(empty, block)) << empty.getErrorMessage().toStdString();
+    EXPECT_EQ(encoderArguments()[encoderArguments().indexOf("-frames:v") + 1], "0");
 }
 
 // Each repeat of an image is a frame file of its own: a repeat count that
@@ -368,6 +374,14 @@ TEST_F(ExportMPGCmdTest, SliceVideoRunsForthAndBackWithFittedFrames)
     ASSERT_TRUE(execute(cmd, block)) << cmd.getErrorMessage().toStdString();
     EXPECT_EQ(views.read2d.size(), 1u);
     EXPECT_EQ(views.slices, (std::vector<int>{1, 2, 3, 4, 5, 5, 4, 3, 2, 1}));
+    // Each slice is set after the previous frame's value: 1 to 5 forward,
+    // then 5 to 9 back, on a level of 10 steps.
+    const std::int64_t before[10] = {0, 1, 2, 3, 4, 5, 5, 6, 7, 8};
+    ASSERT_EQ(views.progressAtSlice.size(), 10u);
+    for (std::size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(views.progressAtSlice[k][0], before[k]) << k;
+        EXPECT_EQ(views.progressAtSlice[k][1], 10) << k;
+    }
     const QDir frames(project + "/slices_MovieIndividualFrames");
     ASSERT_EQ(frames.entryList(QDir::Files).size(), 10);
     // 101 x 75 cut to multiples of 8; frame 7 is slice 4.

@@ -69,6 +69,9 @@ public:
     {
         slice = s;
         slices.push_back(s);
+        const ProgressData& progress = ProgressData::instance();
+        const ProgressLevel level = progress.level(progress.levelCount() - 1);
+        progressAtSlice.push_back({level.current, level.total});
     }
     bool drawsColorBar2d() override { return colorBar; }
     bool statusBarDrawn2d() override { return statusBar; }
@@ -99,6 +102,8 @@ public:
     std::vector<std::array<double, 4>> orientations;
     std::vector<std::array<int, 2>> viewportSizes;
     std::vector<int> slices;
+    // Value and total of the innermost progress level as each slice is set.
+    std::vector<std::array<std::int64_t, 2>> progressAtSlice;
     std::vector<QString> read2d;
     std::vector<QString> read3d;
     QImage sliceImage;

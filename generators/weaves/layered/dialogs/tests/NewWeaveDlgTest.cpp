@@ -79,6 +79,10 @@ TEST_F(NewWeaveDlgTest, ClicksAndOkWriteTheBlock)
     current.resetPrefix();
     EXPECT_EQ(cmd.model().getMatrixEntry(0, 0), 1);
     EXPECT_EQ(cmd.model().getMatrixEntry(0, 1), 1);
+    // The thread types come back from their inputs as the dialog opened them.
+    EXPECT_DOUBLE_EQ(cmd.model().getWeftModel()->getThreadType(0).width, 4e-4);
+    EXPECT_DOUBLE_EQ(cmd.model().getWarpModel()->getThreadType(0).width, 2e-4);
+    EXPECT_DOUBLE_EQ(cmd.model().getWarpModel()->getThreadType(3).height, 1e-3);
     SettingsMap written;
     dialog.model()->writeKeys(written);
     SettingsMap again;

@@ -9,6 +9,7 @@
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,14 @@ TEST(BindingWidgetTest, RepeatLabelStaysClearOfTheRepeatBoxes)
         const QRect text(label->pos(), QSize(label->fontMetrics().horizontalAdvance(label->text()), label->height()));
         EXPECT_FALSE(text.intersects(warp)) << text.left() << " " << warp.left();
         EXPECT_FALSE(text.intersects(weft));
+        // The weft box's lowest pixel row lies 16 pixels above its table;
+        // the warp box keeps 20 pixels clear of its table, at its top.
+        const QRect weftTable = widget.weftSequenceTable()->geometry();
+        const QRect warpTable = widget.warpSequenceTable()->geometry();
+        EXPECT_EQ(weft.left(), weftTable.left());
+        EXPECT_EQ(weft.bottom(), weftTable.top() - 16);
+        EXPECT_EQ(warp.top(), warpTable.top());
+        EXPECT_EQ(warpTable.left() - warp.right() - 1, 20);
         EXPECT_NEAR(label->geometry().center().y(), warp.center().y(), 1);
         if (weftLayers > 1)
             EXPECT_NEAR(label->geometry().center().x(), weft.center().x(), 1);
