@@ -188,16 +188,9 @@ void TS::setVoxelLength(double h)
 {
     if (!m_domain)
         m_domain = std::make_unique<Domain>();
-    // Only the length changes; counts and side lengths stay as they are.
-    Domain updated = *m_domain;
-    updated.setAll(m_domain->origin, m_domain->lengths(), m_domain->getNX(), m_domain->getNY(), m_domain->getNZ(), h,
-                   m_domain->periodic);
-    updated.DomainMode = m_domain->DomainMode;
-    updated.OverlapMode = m_domain->OverlapMode;
-    updated.OverlapMaterialID = m_domain->OverlapMaterialID;
-    updated.HollowMaterialID = m_domain->HollowMaterialID;
-    updated.setMatrixMaterial(getConstituentMaterial(0));
-    *m_domain = updated;
+    // Only the length changes; counts, side lengths and options stay.
+    m_domain->setVoxelLength(h);
+    m_domain->setMatrixMaterial(getConstituentMaterial(0));
     emit VoxelLengthChanged();
     emit GeometryChanged();
 }

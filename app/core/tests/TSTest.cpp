@@ -14,6 +14,8 @@
 #include <QMetaMethod>
 #include <QSignalSpy>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -126,6 +128,79 @@ TEST(TSTest, ReplacingTheStructureDropsObjectsButKeepsMaterials)
     core.deleteVG();
     EXPECT_EQ(core.getVG(), nullptr);
     EXPECT_EQ(core.getDomain(), nullptr);
+}
+
+// Observers run in emission order; the structure operations announce the
+// dropped objects, domain and fields before the new state. The per-slot field
+// signals are left out of the record.
+TEST(TSTest, StructureOperationsEmitTheirSignalsInOrder)
+{
+    TS& core = TS::instance();
+    core.setVG(grid(2, 2, 2, 0), 1e-6);
+    QStringList emitted;
+    QObject receiver;
+    const auto record = [&](auto signal, const char* name) {
+        QObject::connect(&core, signal, &receiver, [&emitted, name] { emitted << QString::fromLatin1(name); });
+    };
+    record(&TS::VoxelLengthChanged, "VoxelLength");
+    record(qOverload<VG*>(&TS::VGChanged), "VG");
+    record(&TS::hasVG, "hasVG");
+    record(&TS::TADStatsChanged, "TADStats");
+    record(&TS::GeometryChanged, "Geometry");
+    record(&TS::TADChanged, "TAD");
+    record(&TS::StructureFileNameChanged, "FileName");
+    record(qOverload<>(&TS::VolumeFieldChanged), "Fields");
+    record(&TS::ParticlesChanged, "Particles");
+    record(&TS::MaterialsChanged, "Materials");
+    record(&TS::TitelChanged, "Title");
+
+    const QString dropped = "TAD TADStats TAD Fields Particles ";
+    const struct {
+        const char* operation;
+        std::function<void()> run;
+        QString expected;
+    } cases[] = {
+        {"setVG with length", [&] { core.setVG(grid(2, 2, 2, 0), 2e-6); },
+         dropped + "VoxelLength VG hasVG Geometry TAD Materials"},
+        {"setVG", [&] { core.setVG(grid(3, 2, 2, 0)); }, dropped + "VG hasVG Geometry Materials"},
+        {"notifyVGModified", [&] { core.notifyVGModified(false); },
+         "Fields Particles TAD TADStats VG Geometry Materials"},
+        {"notifyVGModified keeping objects", [&] { core.notifyVGModified(true); },
+         "Fields Particles VG Geometry Materials"},
+        {"setVoxelLength", [&] { core.setVoxelLength(3e-6); }, "VoxelLength Geometry"},
+        {"setStructureFile", [&] { core.setStructureFile("LoadTst", "a.tst"); }, "FileName Title"},
+        {"deleteVG", [&] { core.deleteVG(); }, dropped + "VG hasVG Geometry"},
+    };
+    for (const auto& c : cases) {
+        emitted.clear();
+        c.run();
+        EXPECT_EQ(emitted.join(' ').toStdString(), c.expected.toStdString()) << c.operation;
+    }
+}
+
+// Setting the voxel length leaves the rest of the domain as it was.
+TEST(TSTest, SettingTheVoxelLengthKeepsTheDomainsOtherFields)
+{
+    TS& core = TS::instance();
+    core.deleteVG();
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(1, 2, 3), 4, 5, 6, 1e-6, {true, false, true});
+    domain->legacyMaterialID = 7;
+    domain->OverlapMode = 3;
+    domain->HollowMaterialID = 2;
+    core.setDomain(std::move(domain));
+    core.setVoxelLength(2e-6);
+    const Domain* d = core.getDomain();
+    ASSERT_NE(d, nullptr);
+    EXPECT_DOUBLE_EQ(d->voxelLength(), 2e-6);
+    EXPECT_EQ(d->getNX(), 4);
+    EXPECT_EQ(d->getNZ(), 6);
+    EXPECT_DOUBLE_EQ(d->origin[1], 2.0);
+    EXPECT_EQ(d->periodic, (std::array<bool, 3>{true, false, true}));
+    EXPECT_EQ(d->legacyMaterialID, 7);
+    EXPECT_EQ(d->OverlapMode, 3);
+    EXPECT_EQ(d->HollowMaterialID, 2);
+    core.deleteDomain();
 }
 
 TEST(TSTest, NewOrChangedStructureDropsParticlesAfterTheFields)

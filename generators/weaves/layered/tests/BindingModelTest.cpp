@@ -123,6 +123,64 @@ TEST(BindingModelTest, AssertionsNameTheCondition)
               std::string::npos);
 }
 
+// Offsets in units of the model's smallest spacing: a warp thread takes the
+// shift of the level it passes in each row, a weft thread that of its layer;
+// a shift beyond the list counts 0 and the shot's own shift is added.
+TEST(BindingModelTest, CrossingOffsetsAddLevelOrLayerShiftAndTheShotsOwnShift)
+{
+    BindingModel m;
+    m.getWeftModel()->setLayers({{1, 2, 1000.0}, {1, 2, 2000.0}});  // spacing 0.5 mm
+    m.getWarpModel()->setLayers({{1, 2, 1000.0}});                  // spacing 1 mm
+    m.setMatrixEntry(0, 0, 0);
+    m.setMatrixEntry(1, 0, 2);
+    m.getWarpModel()->setShifts({1e-4});  // levels 1 and 2 have no shift
+    m.getWarpModel()->getSequence()->setShotIndividualShift(0, 5e-4);
+    const Shot warpShot = m.getWarpModel()->getSequence()->getShots().at(0);
+    const std::vector<double> warp = m.getWarpModel()->crossingOffsets(0);
+    ASSERT_EQ(warp.size(), 2u);
+    EXPECT_DOUBLE_EQ(warp[0], 0.6);
+    EXPECT_DOUBLE_EQ(warp[1], 0.5);
+    EXPECT_DOUBLE_EQ(m.getWarpModel()->crossingOffset(0, warpShot, 1), 0.5);
+    EXPECT_THROW(m.getWarpModel()->crossingOffsets(2), std::out_of_range);
+
+    m.getWeftModel()->setShifts({2e-4});  // layer 1 has no shift
+    const std::vector<Shot> weftShots = m.getWeftModel()->getSequence()->getShots();
+    std::size_t lower = weftShots.size(), upper = weftShots.size();
+    for (std::size_t i = 0; i < weftShots.size(); ++i)
+        (weftShots[i].layerIndex == 0 ? lower : upper) = i;
+    ASSERT_LT(lower, weftShots.size());
+    ASSERT_LT(upper, weftShots.size());
+    m.getWeftModel()->getSequence()->setShotIndividualShift(upper, 1e-4);
+    EXPECT_EQ(m.getWeftModel()->crossingOffsets(lower), std::vector<double>(2, 0.4));
+    const std::vector<double> weft = m.getWeftModel()->crossingOffsets(upper);
+    ASSERT_EQ(weft.size(), 2u);
+    EXPECT_DOUBLE_EQ(weft[0], 0.2);
+    EXPECT_DOUBLE_EQ(weft[1], 0.2);
+    const Shot upperShot = m.getWeftModel()->getSequence()->getShots().at(upper);
+    EXPECT_DOUBLE_EQ(m.getWeftModel()->crossingOffset(7, upperShot, 9), 0.2);
+}
+
+// The shift update runs silenced: observers hear of the shifts once, after
+// the layers and the change.
+TEST(BindingModelTest, NewLayersAreAnnouncedBeforeTheChangeAndTheShiftsOnce)
+{
+    BindingModel m;
+    WeftModel* weft = m.getWeftModel();
+    QStringList heard;
+    QObject::connect(weft, &ModelBase::layersChanged, [&heard] { heard << "layers"; });
+    QObject::connect(weft, &ModelBase::changed, [&heard] { heard << "changed"; });
+    QObject::connect(weft, &ModelBase::shiftsChanged, [&heard] { heard << "shifts"; });
+    weft->setLayers(layers(2, 2));
+    // The sequence also answers layers and shifts with changes of its own.
+    const qsizetype layersAt = heard.indexOf("layers");
+    ASSERT_GE(layersAt, 0);
+    EXPECT_GT(heard.indexOf("changed", layersAt), layersAt) << heard.join(' ').toStdString();
+    EXPECT_EQ(heard.count("shifts"), 1) << heard.join(' ').toStdString();
+    EXPECT_EQ(heard.last(), "shifts") << heard.join(' ').toStdString();
+    EXPECT_EQ(weft->getShifts().size(), 2u);
+    EXPECT_EQ(weft->getZShifts().size(), 1u);
+}
+
 TEST(BindingModelTest, ClipboardTextStartsWithTheLastRow)
 {
     BindingModel m;

@@ -33,6 +33,8 @@ BindingWidget::BindingWidget(BindingModel* model, MaterialColors* weftColors, Ma
                              QWidget* parent)
     : QWidget(parent), m_model(model)
 {
+    // The model's library has no clipboard; the widgets give it the system one.
+    BindingModel::setClipboardWriter([](const QString& text) { QGuiApplication::clipboard()->setText(text); });
     connect(model, &BindingModel::matrixEntryChanged, this, &BindingWidget::modelChanged);
     connect(model->getWeftModel(), &ModelBase::changed, this, &BindingWidget::modelChanged);
     connect(model->getWarpModel(), &ModelBase::changed, this, &BindingWidget::modelChanged);
@@ -232,7 +234,7 @@ void BindingWidget::shiftsChanged()
 
 void BindingWidget::toClipboardClicked()
 {
-    QGuiApplication::clipboard()->setText(m_model->matrixText());
+    m_model->copyToClipboard();
 }
 
 }  // namespace tessaro::Textavo::NewWeave

@@ -306,6 +306,20 @@ TEST_F(ResultViewerTest, MasterResultsGetTheVariationTab)
               QStringLiteral("tessaro::MasterTsrVisTab"));
 }
 
+// Without results the visualisation is what there is to see.
+TEST_F(ResultViewerTest, AnEmptyResultMapMakesTheVisualisationTabCurrent)
+{
+    ResultViewer master(ResultPage(writeResult("emptymaster", [](ResultPage& page) {
+        page.commandName = "createMasterTsr.m";
+        page.resultMap.clear();
+    })));
+    const int results = tabIndex(master.outerTabs(), "Results");
+    const int visualisation = tabIndex(master.outerTabs(), "Visualization");
+    ASSERT_GE(visualisation, 0);
+    EXPECT_FALSE(master.outerTabs()->isTabEnabled(results));
+    EXPECT_EQ(master.outerTabs()->currentIndex(), visualisation);
+}
+
 TEST_F(ResultViewerTest, PackAndUnpackFollowResultFolderAndArchive)
 {
     struct Case

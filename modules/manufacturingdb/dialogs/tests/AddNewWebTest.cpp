@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QGroupBox>
+#include <QIntValidator>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -244,6 +245,52 @@ TEST_F(AddNewWebTest, AWrongBooleanValueIsReportedAndLeavesNeitherChoice)
     // The choice of the parameter before is not carried over.
     EXPECT_FALSE(editor.firstChoice->isChecked());
     EXPECT_FALSE(editor.secondChoice->isChecked());
+}
+
+// A web type without functional parameters: the count shows 0, which still
+// enables "Add", but the functional set cannot be chosen.
+TEST_F(AddNewWebTest, AWebTypeWithoutFunctionalParametersCannotChooseThatSet)
+{
+    write("MaterialTypes/Bare.txt",
+          "<MaterialType>\n  Name Bare\n  MachineTypeName Carding\n  Description \"\"\n"
+          "  <FunctionalParameters>\n    ParamCount 0\n  </FunctionalParameters>\n"
+          "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Thickness\n"
+          "      ValType CONTINUOUS\n      Range \"0,5\"\n    </Parameter01>\n  </StructuralParameters>\n"
+          "</MaterialType>\n");
+    dialog->dataBase()->readAll();
+    AddNewWeb window(nullptr, dialog->dataBase(), QStringLiteral("Web9"), QStringLiteral("Bare"));
+    ASSERT_TRUE(window.buildDialog());
+    EXPECT_EQ(window.functionalCountEdit->text(), QStringLiteral("0"));
+    EXPECT_FALSE(window.functionalCountEdit->isEnabled());
+    EXPECT_FALSE(window.machineCountEdit->isEnabled());
+    EXPECT_FALSE(window.functionalButton->isEnabled());
+    EXPECT_TRUE(window.structuralButton->isEnabled());
+    EXPECT_TRUE(window.machineButton->isEnabled());
+    EXPECT_TRUE(window.addButton->isEnabled());
+    window.machineButton->click();
+    EXPECT_TRUE(window.addButton->isEnabled());
+}
+
+// The validator chosen for the first parameter stays for all of them.
+TEST_F(AddNewWebTest, AnOrdinalFirstParameterKeepsTheIntegerValidatorForLaterOnes)
+{
+    write("MachineTypes/Needle.txt",
+          "<MachineType>\n  Name Needle\n  Description \"\"\n  ParamCount 2\n"
+          "  <Parameter01>\n    Name Boards\n    ValType ORDINAL\n    Range \"1,4\"\n    TypicalValue 2\n"
+          "  </Parameter01>\n"
+          "  <Parameter02>\n    Name Depth\n    ValType CONTINUOUS\n    Range \"0,20\"\n    TypicalValue 1.5\n"
+          "  </Parameter02>\n</MachineType>\n");
+    dialog->dataBase()->readAll();
+    SettingsMap collected;
+    InputMachineVal editor(nullptr, dialog->dataBase(), &collected, QStringLiteral("W"), QStringLiteral("Felt"),
+                           QStringLiteral("Needle"));
+    ASSERT_TRUE(editor.buildDialog());
+    editor.hideTypePage();
+    editor._onOk();
+    EXPECT_NE(qobject_cast<const QIntValidator*>(editor.valueField->validator()), nullptr);
+    editor.nextButton->click();
+    EXPECT_EQ(editor.parameterNameField->text(), QStringLiteral("Depth"));
+    EXPECT_NE(qobject_cast<const QIntValidator*>(editor.valueField->validator()), nullptr);
 }
 
 // "Add.." of the web page: the name dialog offers the web types and the
