@@ -83,6 +83,10 @@ bool AnalyzeObjectsCmd::readParameters(SettingsMap& map)
     const double minimal = map.getDouble(QStringLiteral("MinimalValue"), 0.0);
     const double maximal = map.getDouble(QStringLiteral("MaximalValue"), 0.0);
     const int bins = map.getInt(QStringLiteral("NumberOfBins"), 0);
+    // Older releases kept thresholds here: read, so that a malformed list is
+    // reported like any other value, and dropped.
+    if (release <= Release2015)
+        (void)map.getDoubleVector(QStringLiteral("ThresholdValue"));
     map.pop(QStringLiteral("Histogram"));
     m_histogram = HistogramSettings(xAxis, yAxis, mode, minimal, maximal, bins, QStringLiteral("Auto"),
                                     QStringLiteral("Auto"), 0.0, 1.0, 0.0, 1.0);

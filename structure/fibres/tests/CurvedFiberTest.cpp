@@ -189,6 +189,78 @@ TEST(CurvedFiber, ReadsWritesAndRefusesIncompleteChains)
     EXPECT_FALSE(blockText(*none).contains(QStringLiteral("Point1")));
 }
 
+// End-type texts read by name or number, anything else as Flat, and are
+// written by name; a cut end's plane is read normalised, a plane of another
+// end type is ignored.
+TEST(CurvedFiber, ReadsEndTypesByNameOrNumberAndNormalisesCutPlanes)
+{
+    const struct
+    {
+        const char* text;
+        const char* written;
+    } types[] = {{"1", "CuttingPlane"}, {"CuttingPlane", "CuttingPlane"}, {"2", "Rounded"}, {"Rounded", "Rounded"},
+                 {"0", "Flat"},         {"Flat", "Flat"},                 {"Round", "Flat"}};
+    for (const auto& t : types) {
+        auto map = mapAtBlock(QStringLiteral("Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 1\n"
+                                             "Object1:FiberEndType %1\nObject1:FiberEndType2 Rounded\n"
+                                             "Object1:Radius 1\nObject1:Point1 0,0,0\nObject1:Point2 0,0,2\n")
+                                  .arg(QString::fromUtf8(t.text)));
+        QString error;
+        const auto fibre = createTAD(*map, error);
+        ASSERT_TRUE(fibre) << t.text << ": " << error.toStdString();
+        SettingsMap written;
+        fibre->writeToMap(written);
+        EXPECT_EQ(written.getString(QStringLiteral("FiberEndType1")), QString::fromUtf8(t.written)) << t.text;
+        EXPECT_EQ(written.getString(QStringLiteral("FiberEndType2")), QString::fromUtf8(t.written)) << t.text;
+    }
+
+    auto map = mapAtBlock(QStringLiteral("Object1:Type CurvedCircularFiber\nObject1:NumberOfSegments 1\n"
+                                         "Object1:FiberEndType1 Flat\nObject1:FiberEndType2 CuttingPlane\n"
+                                         "Object1:CuttingPlane1 0,3,0\nObject1:CuttingPlane2 0,0,3\n"
+                                         "Object1:Radius 1\nObject1:Point1 0,0,0\nObject1:Point2 0,0,2\n"));
+    QString error;
+    auto object = createTAD(*map, error);
+    ASSERT_TRUE(object) << error.toStdString();
+    auto& fibre = dynamic_cast<CurvedFiberTAD&>(*object);
+    expectNear(fibre.segment(0).getCuttingPlane2(), V(0, 0, 1));
+    // Switched to a cut end afterwards, the start shows the plane it kept.
+    fibre.setEndType1(CuttingPlane);
+    SettingsMap written;
+    fibre.writeToMap(written);
+    expectNear(written.getVec3(QStringLiteral("CuttingPlane1")), V(-1, 0, 0));
+    expectNear(written.getVec3(QStringLiteral("CuttingPlane2")), V(0, 0, 1));
+}
+
+// A joint may deviate from its rest angle by exactly the largest bend; a
+// chain turning back on itself has no joint plane; rest angles are padded
+// with zeros and extra ones are ignored.
+TEST(CurvedFiber, JointLimitsRestAnglesAndAFoldedChain)
+{
+    auto corner = chain({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)});
+    corner->setBendStiffness(1.0);
+    corner->setMaxBendAngle(90.0);
+    bool ok = false;
+    EXPECT_NEAR(corner->bendingEnergy(ok), 0.5 * std::pow(std::numbers::pi / 2, 2), 1e-12);
+    EXPECT_TRUE(ok) << "a right angle is at the limit of 90 degrees";
+    corner->setMaxBendAngle(89.999);
+    corner->bendingEnergy(ok);
+    EXPECT_FALSE(ok);
+    corner->setRestAngles({std::numbers::pi / 2, 5.0, 7.0});
+    EXPECT_NEAR(corner->bendingEnergy(ok), 0.0, 1e-20);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(corner->restAngles().size(), 3u);
+
+    auto three = chain({V(0, 0, 0), V(1, 0, 0), V(2, 0, 0), V(2, 1, 0)});
+    three->setBendStiffness(1.0);
+    three->setRestAngles({});
+    EXPECT_NEAR(three->bendingEnergy(ok), 0.5 * std::pow(std::numbers::pi / 2, 2), 1e-12);
+    EXPECT_EQ(three->restAngles(), (std::vector<double>{0.0, 0.0}));
+
+    auto folded = chain({V(0, 0, 0), V(2, 0, 0), V(0, 0, 0)});
+    EXPECT_EQ(folded->segment(0).getCuttingPlane2(), V(0, 0, 0));
+    EXPECT_EQ(folded->segment(1).getCuttingPlane1(), V(0, 0, 0));
+}
+
 TEST(CurvedFiber, TransformedFibreReadsBackTransformed)
 {
     auto fibre = chain({V(0, 0, 0), V(2, 0, 0), V(2, 2, 0)}, Flat, Flat,

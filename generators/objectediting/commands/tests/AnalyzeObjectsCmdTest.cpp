@@ -247,6 +247,55 @@ TEST_F(AnalyzeObjectsCmdTest, OldMapsReadColourKeys)
     cmd.writeParameters(out);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialMode")), 1);
     EXPECT_EQ(out.getInt(QStringLiteral("MaterialID")), 3);
+    EXPECT_FALSE(out.contains(QStringLiteral("Histogram:ThresholdValue")));
+}
+
+// Releases up to 2015 may keep a threshold list in the histogram block: it is
+// read (a malformed one is a map error) and dropped; later releases ignore it.
+TEST_F(AnalyzeObjectsCmdTest, OldThresholdListIsReadAndDropped)
+{
+    for (const int release : {Release2013, Release2015, Release2017}) {
+        SettingsMap map = parameters(QString(), 0);
+        map.put(QStringLiteral("Histogram:ThresholdValue"), QStringLiteral("0.5,x"));
+        AnalyzeObjectsCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(map.hasError(), release != Release2017) << release;
+    }
+}
+
+// The contact plot needs lists of one length; without volumes it is the
+// first plot. The post-processing block is written also without volumes.
+TEST_F(AnalyzeObjectsCmdTest, ContactPlotFollowsItsListsAndTakesTheFirstPlaceWithoutVolumes)
+{
+    SettingsMap r;
+    r.put(QStringLiteral("NumberOfObjects"), 3u);
+    r.put(QStringLiteral("TotalNumberOfContacts"), 2u);
+    r.put(QStringLiteral("MeanCoordinationNumber"), 4.0 / 3.0);
+    r.put(QStringLiteral("ContactAreas"), std::vector<double>{1e-12, 2e-12}, QStringLiteral("m^2"));
+    r.put(QStringLiteral("NumberOfContacts"), std::vector<std::int32_t>{1, 1}, QStringLiteral("1"));
+    AnalyzeObjectsCmd cmd;
+    SettingsMap map = parameters(QString(), 0);
+    ASSERT_TRUE(cmd.readParameters(map));
+    SettingsMap plots;
+    QString html;
+    ASSERT_TRUE(cmd.postProcess(r, plots, html));
+    EXPECT_EQ(plots.getInt(QStringLiteral("Plots:NumberOfPlots")), 1);
+    EXPECT_EQ(plots.getString(QStringLiteral("Plots:Plot1:PlotTitle")), QStringLiteral("Contact Area Histogram"));
+    EXPECT_EQ(plots.getDoubleVector(QStringLiteral("Plots:Plot1:Graph1:XValues")), (std::vector<double>{1e-12, 2e-12}));
+    EXPECT_FALSE(plots.contains(QStringLiteral("Plots:Plot2")));
+    EXPECT_TRUE(r.contains(QStringLiteral("PostProcessing:MinVolume")));
+    EXPECT_TRUE(r.getDoubleVector(QStringLiteral("PostProcessing:RelCountProbability")).empty());
+    EXPECT_EQ(html, QStringLiteral("<b>Number Of Objects: </b>3<br><br><b>Contact: </b><br>"
+                                   "Total Number Of Contacts: 2<br>Mean Coordination Number: 1.33333<br>"
+                                   "File information: the *.oci file contains the object contact information"
+                                   "<br><br>"));
+
+    r.put(QStringLiteral("NumberOfContacts"), std::vector<std::int32_t>{2}, QStringLiteral("1"));
+    ASSERT_TRUE(cmd.postProcess(r, plots, html));
+    EXPECT_FALSE(plots.contains(QStringLiteral("Plots:NumberOfPlots")));
+    EXPECT_FALSE(plots.contains(QStringLiteral("Plots:Plot1:PlotTitle")));
+    EXPECT_TRUE(plots.contains(QStringLiteral("Parameters:Histogram:HistogramXAxis")));
 }
 
 }  // namespace tessaro

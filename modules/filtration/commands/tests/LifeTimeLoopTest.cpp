@@ -1,6 +1,7 @@
 #include "modules/filtration/commands/FilterLifeTimeCmd.h"
 
 #include "app/core/TS.h"
+#include "core/errors/CmdError.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/tests/LogCapture.h"
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
 
 namespace tessaro {
@@ -196,11 +199,12 @@ protected:
                                 project + "/bin/TS2017PdeSolver64"));
     }
 
-    // Reads, checks and runs the command into resultFile.
+    // Reads and checks the command, ready to run into resultFile.
     // Without flowFromFile the flow solver solves every batchesPerFlow
     // batches.
-    SettingsMap run(const QString& resultFile, double maxTime, bool resume, bool multi = false,
-                    int batchesPerFlow = 100, bool flowFromFile = true)
+    std::unique_ptr<FilterLifeTimeCmd> command(const QString& resultFile, double maxTime, bool resume,
+                                               bool multi = false, int batchesPerFlow = 100,
+                                               bool flowFromFile = true)
     {
         QDir::setCurrent(project);
         SettingsMap map;
@@ -214,22 +218,54 @@ protected:
                 .replace("Type SinglePassConstFlow", "Type MultiPass\nParticleMass 0.002\nReservoirVolume 1\n"
                                                      "SuspensionVolume 0\nUpstreamOut 25\nDownstreamOut 25");
         EXPECT_TRUE(map.readString(block));
-        FilterLifeTimeCmd cmd(multi);
-        map.push(cmd.name());
-        cmd.readParameters(map);
+        auto cmd = std::make_unique<FilterLifeTimeCmd>(multi);
+        map.push(cmd->name());
+        cmd->readParameters(map);
         SettingsMap expert;
         expert.put("DoNotRunFinalFlow", true);
         expert.put("FlowSolver:InitialFlowFromFile", flowFromFile);
         expert.put("FlowSolver:InitialFlowFileName", project + "/Initial.vap");
-        cmd.readExpertSettings(expert);
-        cmd.setResultFileName(resultFile);
-        cmd.setContinuePreviousRun(resume);
-        EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
-        EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
-        EXPECT_TRUE(cmd.adjustParameters()) << cmd.getErrorMessage().toStdString();
-        EXPECT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        cmd->readExpertSettings(expert);
+        cmd->setResultFileName(resultFile);
+        cmd->setContinuePreviousRun(resume);
+        EXPECT_TRUE(cmd->checkParameters()) << cmd->getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd->checkPreconditions()) << cmd->getErrorMessage().toStdString();
+        EXPECT_TRUE(cmd->adjustParameters()) << cmd->getErrorMessage().toStdString();
+        return cmd;
+    }
+
+    // Runs the command into resultFile and returns its result record.
+    SettingsMap run(const QString& resultFile, double maxTime, bool resume, bool multi = false,
+                    int batchesPerFlow = 100, bool flowFromFile = true)
+    {
+        auto cmd = command(resultFile, maxTime, resume, multi, batchesPerFlow, flowFromFile);
+        EXPECT_TRUE(cmd->run()) << cmd->getErrorMessage().toStdString();
         QDir::setCurrent(project);
         return ResultInfo(project + "/" + resultFile).getResultMap();
+    }
+
+    // Replaces the result record of a stored result file.
+    void rewriteRecord(const QString& resultFile, const std::function<void(SettingsMap&)>& edit)
+    {
+        const QString file = project + "/" + resultFile;
+        const ResultInfo stored(file);
+        SettingsMap record = stored.getResultMap();
+        edit(record);
+        ASSERT_TRUE(ResultInfo().updateResults(file, record, stored.getPostProcessingMap(), stored.getInfoPage()));
+    }
+
+    // The message of the command error that continuing resultFile raises.
+    QString restartError(const QString& resultFile, double maxTime)
+    {
+        auto cmd = command(resultFile, maxTime, true);
+        try {
+            cmd->run();
+        } catch (const CmdError& e) {
+            QDir::setCurrent(project);
+            return e.getMessage();
+        }
+        QDir::setCurrent(project);
+        return QString();
     }
 
     QString project;
@@ -339,6 +375,37 @@ TEST_F(LifeTimeLoopTest, ContinuedRunEndsWithTheResultOfAnUninterruptedOne)
         whole.pop(1);
         continued.pop(1);
     }
+}
+
+// The last time point lacks its deposit: the run continues from the one
+// before and ends as an uninterrupted run does. A record without any
+// complete point, or whose last point is the final time, is refused.
+TEST_F(LifeTimeLoopTest, AContinuedRunStartsAtTheLastCompleteTimePointOrIsRefused)
+{
+    SettingsMap whole = run("Whole.tsr", 0.625, false);
+    SettingsMap first = run("Parts.tsr", 0.5, false);
+    ASSERT_EQ(first.getInt("NumberOfBatches", -1), 4);
+    ASSERT_TRUE(first.contains("Time4:VolumeFractionsFile"));
+    rewriteRecord("Parts.tsr", [](SettingsMap& record) { record.remove("Time4:VolumeFractionsFile"); });
+    testing::LogCapture log;
+    SettingsMap continued = run("Parts.tsr", 0.625, true);
+    EXPECT_TRUE(log.qtext().contains("Restarting from point 'Time3'\n")) << log.text();
+    EXPECT_EQ(continued.getInt("NumberOfBatches", -1), 5);
+    EXPECT_EQ(continued.getString("Time4:VolumeFractionsFile", QString()), "Batch00004/VolumeFractions.tvf");
+    for (const char* key : {"Batch4:VolumeAdded", "Batch5:VolumeAdded", "Time5:TotalDepositedDust"}) {
+        const double x = whole.getDouble(key, -1.0);
+        EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-9 * std::abs(x)) << key;
+    }
+
+    run("Done.tsr", 0.25, false);
+    EXPECT_EQ(restartError("Done.tsr", 0.25),
+              "Restart not possible:\nLast time in restart file is t=0.25 s, which is >= the final time point.");
+    rewriteRecord("Done.tsr", [](SettingsMap& record) {
+        for (int k = 0; k <= 3; ++k)
+            record.remove(QString("Time%1:NextParticleID").arg(k));
+    });
+    EXPECT_EQ(restartError("Done.tsr", 0.625), "Cannot restart from file '" + project
+                                                   + "/Done.tsr'. No time >= 0 has all restart information.");
 }
 
 // A final time of 0 runs no batch: the final step alone stores the
