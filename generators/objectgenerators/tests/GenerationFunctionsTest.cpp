@@ -189,6 +189,9 @@ TEST(GenerationFunctionsTest, GenerationGridMarksPlaneAndExistingSolid)
     EXPECT_EQ(grid->get(1, 1, 0), 8);
     EXPECT_EQ(grid->get(0, 0, 3), 8);
     EXPECT_EQ(grid->get(0, 0, 2), 0);
+    // A voxelizer made on the grid starts from these counts.
+    EXPECT_EQ(grid->voxelCount(8), 17u);
+    EXPECT_EQ(grid->voxelCount(0), 64u - 17u);
 
     auto plain = createGenerationGrid(4, 4, 4, false, false);
     EXPECT_EQ(plain->get(1, 1, 0), 0);
