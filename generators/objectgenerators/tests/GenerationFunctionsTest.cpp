@@ -150,6 +150,13 @@ TEST(GenerationFunctionsTest, SharesDensityGrammageAndProbabilities)
     seedRandom(3);
     chooseObjectType(1, {0.5, 0.5}, {0.3, 0.7}, {0.5, 0.5});
     EXPECT_EQ(randomUnit(), u);
+    // One generator alike: counted by probability it still draws.
+    seedRandom(3);
+    EXPECT_EQ(chooseObjectType(0, {1.0}, {}, {}), 0);
+    EXPECT_NE(randomUnit(), u);
+    seedRandom(3);
+    EXPECT_EQ(chooseObjectType(2, {1.0}, {0.0}, {1.0}), 0);
+    EXPECT_EQ(randomUnit(), u);
 }
 
 TEST(GenerationFunctionsTest, ProgressTruncatesAndNeverDividesByZero)
