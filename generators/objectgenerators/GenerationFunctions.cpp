@@ -163,6 +163,10 @@ std::unique_ptr<VG> createGenerationGrid(int nx, int ny, int nz, bool layDownPla
                     if (existing->get(x, y, z) != 0)
                         grid->set(x, y, z, 8);
     }
+    // A voxelizer starts from the grid's voxel counts, so the marks must be
+    // counted before one is made on it.
+    if (layDownPlane || (inExisting && existing))
+        grid->gatherStatistics();
     return grid;
 }
 

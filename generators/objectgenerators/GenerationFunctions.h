@@ -33,7 +33,7 @@ std::unique_ptr<VoxelStacks> copyCoreTADStats();
 
 // --- preparing a run ---
 // Code 8 marks the lay-down plane (top layer) and, with inExisting, the solid
-// of the structure in memory below it.
+// of the structure in memory below it; the grid's statistics count the marks.
 std::unique_ptr<VG> createGenerationGrid(int nx, int ny, int nz, bool layDownPlane, bool inExisting);
 // Weight fractions (percentage type 2) become count fractions.
 std::vector<double> countProbabilities(int percentageType, const std::vector<double>& probabilities,

@@ -13,6 +13,7 @@
 #include "structure/grid/VG.h"
 #include "app/core/TS.h"
 #include "view/view2d/Renderer2D.h"
+#include "view/scene/GLCamera.h"
 #include "view/view3d/VGDrawable.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -287,6 +288,34 @@ TEST_F(OutputOptionsCmdTest, WindowPagesTakeQuaternionFieldsAndTheDepthRange)
     ViewHost::install(nullptr);
     EXPECT_TRUE(page3d.quaternion[0]->isHidden());
     EXPECT_FALSE(page3d.angles[0]->isHidden());
+}
+
+TEST_F(OutputOptionsCmdTest, VertexArraysFollowOnlyAQuickBuildAndNothingThreeDOnTheCommandLine)
+{
+    AppViewHost views;
+    ViewHost::install(&views);
+    VGDrawable::setUseVertexArray(false);
+    GLCamera::setNearClippingDistance(0.5f);
+    outCmd cmd;
+    cmd.options.buildQuick = true;
+    cmd.options.useVertexArray = true;
+    cmd.options.nearPlane = 0.01;
+    // Command-line mode: the 2D and particle steps only.
+    EXPECT_TRUE(cmd.run());
+    EXPECT_FALSE(VGDrawable::useVertexArray());
+    EXPECT_FLOAT_EQ(GLCamera::nearClippingDistance(), 0.5f);
+
+    PlainWindow window;
+    EXPECT_TRUE(cmd.run());
+    EXPECT_TRUE(VGDrawable::useVertexArray());
+    EXPECT_FLOAT_EQ(GLCamera::nearClippingDistance(), 0.01f);
+    // Without a quick build the switch stays as it was.
+    cmd.options.buildQuick = false;
+    cmd.options.useVertexArray = false;
+    EXPECT_TRUE(cmd.run());
+    EXPECT_TRUE(VGDrawable::useVertexArray());
+    ViewHost::install(nullptr);
+    VGDrawable::setUseVertexArray(true);
 }
 
 TEST_F(OutputOptionsCmdTest, BoxelLengthsScaleTheSurfaceAxesWhileSwitchedOn)

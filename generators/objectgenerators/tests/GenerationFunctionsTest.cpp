@@ -150,6 +150,13 @@ TEST(GenerationFunctionsTest, SharesDensityGrammageAndProbabilities)
     seedRandom(3);
     chooseObjectType(1, {0.5, 0.5}, {0.3, 0.7}, {0.5, 0.5});
     EXPECT_EQ(randomUnit(), u);
+    // One generator alike: counted by probability it still draws.
+    seedRandom(3);
+    EXPECT_EQ(chooseObjectType(0, {1.0}, {}, {}), 0);
+    EXPECT_NE(randomUnit(), u);
+    seedRandom(3);
+    EXPECT_EQ(chooseObjectType(2, {1.0}, {0.0}, {1.0}), 0);
+    EXPECT_EQ(randomUnit(), u);
 }
 
 TEST(GenerationFunctionsTest, ProgressTruncatesAndNeverDividesByZero)
@@ -189,6 +196,9 @@ TEST(GenerationFunctionsTest, GenerationGridMarksPlaneAndExistingSolid)
     EXPECT_EQ(grid->get(1, 1, 0), 8);
     EXPECT_EQ(grid->get(0, 0, 3), 8);
     EXPECT_EQ(grid->get(0, 0, 2), 0);
+    // A voxelizer made on the grid starts from these counts.
+    EXPECT_EQ(grid->voxelCount(8), 17u);
+    EXPECT_EQ(grid->voxelCount(0), 64u - 17u);
 
     auto plain = createGenerationGrid(4, 4, 4, false, false);
     EXPECT_EQ(plain->get(1, 1, 0), 0);

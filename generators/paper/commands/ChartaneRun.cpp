@@ -221,7 +221,6 @@ bool ChartaneCmd::run()
 
     std::unique_ptr<VG> grid =
         createGenerationGrid(m_domain.getNX(), m_domain.getNY(), m_domain.getNZ(), true, m_inExisting);
-    grid->gatherStatistics();
     std::unique_ptr<Voxelizer> voxelizer = createVoxelizer(*grid);
 
     std::vector<double> shares(std::size_t(n), 0.0), previousShares = shares;

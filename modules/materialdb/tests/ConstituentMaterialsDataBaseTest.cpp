@@ -196,6 +196,21 @@ TEST_F(ConstituentMaterialsDataBaseTest, ChoosesTheOnlyFluidOfThePores)
     }
 }
 
+// No ID to write: no material block, yet the pores still choose their fluid
+// and the section is still stored.
+TEST_F(ConstituentMaterialsDataBaseTest, EmptyIdSetStillChoosesTheFluidAndStores)
+{
+    table[0] = pore();
+    table[1] = solid("Glass");
+    useStructure({0, 1});
+    writeConstituentMaterials(section, table, MaterialIdSet(), PhysicsSelection::all());
+    EXPECT_FALSE(has("Material00"));
+    EXPECT_FALSE(has("Material01"));
+    EXPECT_EQ(text("ChosenFluid:Fluid"), QStringLiteral("Undefined"));
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    EXPECT_EQ(startup.getString(QStringLiteral("ConstituentMaterials:ChosenFluid:Fluid")), QStringLiteral("Undefined"));
+}
+
 TEST_F(ConstituentMaterialsDataBaseTest, UpdateTurnsUnknownMaterialsManualAndTellsOnce)
 {
     table[0] = pore();

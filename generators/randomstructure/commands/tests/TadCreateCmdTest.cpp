@@ -580,6 +580,40 @@ TEST_F(TadCreateRunTest, ProhibitWithExistingAvoidsTheStructureInMemory)
     EXPECT_EQ(inSlab, 0u);
 }
 
+TEST_F(TadCreateRunTest, InExistingProhibitOverlapCountsTheCurrentStructureButReplacesIt)
+{
+    const int n = 32;
+    const int slabLayers = 8;
+    auto slab = std::make_unique<VG>();
+    slab->resize(n, n, n);
+    for (int z = 0; z < slabLayers; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+                slab->set(x, y, z, 1);
+    slab->gatherStatistics();
+    TS::instance().setVG(std::move(slab), 1e-6);
+    SettingsMap map = sphereParameters(n, 5, "SolidVolumePercentage", 40, "ProhibitOverlap");
+    map.put(QStringLiteral("InExisting"), true);
+    RunResult r = runCommand(map);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    ASSERT_GT(r.objects, 0u);
+    const VG& vg = *TS::instance().getVG();
+    std::uint64_t inSlab = 0, solid = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                solid += vg.get(x, y, z) != 0;
+                inSlab += z < slabLayers && vg.get(x, y, z) != 0;
+            }
+    // The new objects avoided the slab, and the result holds them alone.
+    EXPECT_EQ(inSlab, 0u);
+    EXPECT_EQ(r.result.getInt(QStringLiteral("NumberOfObjects")), int(r.objects));
+    // The SVP that stopped the run counted the slab beside the new objects.
+    const double slabVoxels = double(slabLayers) * n * n;
+    EXPECT_NEAR(r.svp, 100.0 * (slabVoxels + double(solid)) / double(n * n * n), 1e-6);
+    EXPECT_LT(100.0 * double(solid) / double(n * n * n), 30.0);
+}
+
 TEST_F(TadCreateRunTest, GrammageAndDensityTargetsMetAsReported)
 {
     const int n = 32;

@@ -269,6 +269,70 @@ TEST_F(PhysicsInputTest, PropertyTabsFollowTheOptionsWithThermalBeforeElectrical
     EXPECT_EQ(g.members().size(), 2u);
 }
 
+// What addToLayout leaves shown follows the options: the fluid choice, the
+// two-phase inputs and their conductivities, and the note of a panel without
+// property tabs.
+TEST_F(PhysicsInputTest, LayoutShowsOnlyWhatTheOptionsBring)
+{
+    struct Case {
+        const char* what;
+        bool solid, electrical, thermal, chooseFluid, twoPhase;
+        bool temperatureShown, noteShown;
+        bool thermalContainers, electricalContainers;
+    };
+    const Case cases[] = {
+        {"solid density only", true, false, false, false, false, true, false, false, false},
+        {"fluid choice without tabs", false, false, false, true, false, false, true, false, false},
+        {"two-phase electrical", false, true, false, false, true, true, false, false, true},
+        {"two-phase thermal", false, false, true, false, true, true, false, true, false},
+    };
+    const QString note = QStringLiteral("(The chosen fluid only defines the pores for the simulation.)");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InputGroup group(nullptr);
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), c.solid, false, false, false,
+                                       c.electrical, c.thermal, false, c.chooseFluid, false, c.twoPhase, false);
+        QWidget page;
+        panel->addToLayout(new QGridLayout(&page), 0, 0);
+
+        // With their options on, the selector and the marks follow the
+        // fluids found; without them they never show.
+        EXPECT_EQ(panel->setAllFluidsButton->isHidden(), !c.chooseFluid);
+        const auto hidden = [](BoolInput* mark) { return mark->isHidden() && mark->mirror->isHidden(); };
+        if (!c.chooseFluid) {
+            EXPECT_TRUE(panel->chosenFluid->isHidden());
+            EXPECT_TRUE(panel->noFluidLabel->isHidden());
+            for (BoolInput* mark : panel->useMarks)
+                EXPECT_TRUE(hidden(mark));
+        }
+        if (!c.twoPhase) {
+            for (int id = 0; id < 16; ++id) {
+                EXPECT_TRUE(hidden(panel->wettingMarks[std::size_t(id)])) << id;
+                EXPECT_TRUE(hidden(panel->nonWettingMarks[std::size_t(id)])) << id;
+            }
+        }
+        EXPECT_EQ(panel->wettingHeader->isHidden(), !c.twoPhase);
+        EXPECT_EQ(panel->nonWettingHeader->isHidden(), !c.twoPhase);
+        EXPECT_EQ(panel->invadingFluid->isHidden(), !c.twoPhase);
+        EXPECT_EQ(panel->replacedFluidBox->isHidden(), !c.twoPhase);
+        EXPECT_TRUE(panel->replacedFluid->isHidden());
+        if (!c.twoPhase) {
+            EXPECT_TRUE(panel->wettingModel->modelBox()->isHidden());
+        }
+        EXPECT_EQ(panel->conductivityContainers[0]->isHidden(), !c.thermalContainers);
+        EXPECT_EQ(panel->conductivityContainers[2]->isHidden(), !c.thermalContainers);
+        EXPECT_EQ(panel->conductivityContainers[1]->isHidden(), !c.electricalContainers);
+        EXPECT_EQ(panel->conductivityContainers[3]->isHidden(), !c.electricalContainers);
+
+        EXPECT_EQ(panel->temperatureBox->isHidden(), !c.temperatureShown);
+        int notes = 0;
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            notes += label->text() == note;
+        EXPECT_EQ(notes, c.noteShown ? 1 : 0);
+        EXPECT_EQ(panel->scrollArea()->widget() == panel->materialTabs, c.noteShown);
+    }
+}
+
 MaterialLaw law(MaterialLawType type, MaterialLaw::Triple e, MaterialLaw::Triple nu, MaterialLaw::Triple g = {})
 {
     MaterialLaw l;

@@ -130,6 +130,11 @@ TEST(SaturationSelectionTest, GuessSplitsTheWidestGapsOfTheStoredCurve)
     s.mode = SaturationSelection::Manual;
     s.setSaturations({0.7, 0.2, 0.2});
     EXPECT_EQ(s.saturations, (std::vector<double>{0.2, 0.2, 0.7}));
+    // In GUESS a handed list does not last: the even spacing replaces it.
+    s.mode = SaturationSelection::Guess;
+    s.count = 1;
+    s.setSaturations({0.9, 0.1});
+    EXPECT_EQ(s.saturations, std::vector<double>{0.5});
     // A missing result file leaves no rows; GUESS falls back to even spacing.
     s.mode = SaturationSelection::Guess;
     s.count = 1;
@@ -470,6 +475,72 @@ public:
         return map.readString("Mode 3\n" + QString::fromStdString(materials("NonWetting")));
     }
 };
+
+// The rows of a stored curve: ascending, one per saturation, as many as the
+// shorter list; a pressure that is not finite keeps its row out of the
+// finite rows only.
+TEST_F(RelativeProperty, StoredCurveRowsKeepNonFinitePressuresInTheFullListOnly)
+{
+    StoredCurve curve;
+    curve.setResultFileName("Rows.tsr");
+    SettingsMap rows;
+    const double inf = std::numeric_limits<double>::infinity();
+    rows.put("Saturation", std::vector<double>{0.6, 0.2, 0.9, 0.2, 0.4});
+    rows.put("Pressure", std::vector<double>{150.0, 300.0, inf, 300.0, 250.0, 99.0});
+    ASSERT_TRUE(curve.writeResultFile(rows, "rows"));
+    SaturationSelection s;
+    s.mode = SaturationSelection::All;
+    s.setResultFile(QString::fromStdString((project / "Rows.tsr").string()));
+    const auto saturationsOf = [](const std::vector<SaturationSelection::Row>& list) {
+        std::vector<double> out;
+        for (const auto& row : list)
+            out.push_back(row.first);
+        return out;
+    };
+    EXPECT_EQ(saturationsOf(s.rowsAll), (std::vector<double>{0.2, 0.4, 0.6, 0.9}));
+    EXPECT_TRUE(std::isinf(s.rowsAll.back().second));
+    EXPECT_EQ(saturationsOf(s.rowsFinite), (std::vector<double>{0.2, 0.4, 0.6}));
+    EXPECT_EQ(s.saturations, (std::vector<double>{0.2, 0.4, 0.6}));
+    EXPECT_TRUE(s.drainage);
+}
+
+// Keys a command has no use for stay out of its written parameters, and a
+// structure without a free ID gives the invading fluid none.
+TEST_F(RelativeProperty, UnknownSolversSinglePhaseKeysAndAFullStructureAreHandled)
+{
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });
+    RelativePermCmd perm;
+    SettingsMap map = parameters(materials("Wetting") + "Solver durozozuv\n");
+    ASSERT_TRUE(perm.readParameters(map));
+    EXPECT_EQ(perm.solver, -1);
+    SettingsMap written;
+    ASSERT_TRUE(perm.writeParameters(written));
+    EXPECT_TRUE(written.contains("Solver"));
+    EXPECT_EQ(written.getString("Solver"), "");
+    EXPECT_TRUE(written.contains("SolverParameters:RelativeStoppingCriterion"));
+    for (const char* key : {"RelaxationVelocity", "UseErrorBound", "ErrorBound", "Relaxation", "Refinement"})
+        EXPECT_FALSE(written.contains(QStringLiteral("SolverParameters:") + QLatin1String(key))) << key;
+
+    RelativeConductCmd conduct(true);
+    SettingsMap single = parameters(materials("Wetting") + "<WettingParameters>\nWettingPhaseEnabled 0\n"
+                                                            "NonWettingPhaseEnabled 1\n</WettingParameters>\n");
+    ASSERT_TRUE(conduct.readParameters(single));
+    EXPECT_EQ(conduct.phaseEnabled, (std::array<bool, 2>{true, false}));
+    SettingsMap conductWritten;
+    ASSERT_TRUE(conduct.writeParameters(conductWritten));
+    EXPECT_FALSE(conductWritten.contains("WettingParameters:NonWettingPhaseEnabled"));
+    EXPECT_FALSE(conductWritten.contains("WettingParameters:WettingPhaseEnabled"));
+
+    setStructure(16, 1, 1, [](int x, int, int) { return x; });
+    RelativeDiffCmd full;
+    SettingsMap fullMap = parameters(materials("Wetting"));
+    ASSERT_TRUE(full.readParameters(fullMap));
+    EXPECT_EQ(full.wettingId, -1);
+    EXPECT_EQ(full.invadingId, -1);
+    EXPECT_EQ(full.nonWettingId, 0);
+    EXPECT_FALSE(full.checkPreconditions());
+    EXPECT_EQ(full.getErrorMessage(), "Invalid material IDs for the non-wetting and wetting phase.");
+}
 
 // Two equal ducts; the stored state fills one with the non-wetting phase at
 // the level 0.5. Each phase then has about half the permeability of the
