@@ -310,8 +310,8 @@ TEST_F(StipavoBinsCmdTest, OverlapsAreReportedOnlyWhenContactsAreAnalysed)
                                   "<Object2>\n  Type Sphere\n  Position 6e-6, 5e-6, 5e-6\n  Radius 3e-6\n"
                                   "  MaterialID 1\n</Object2>\n");
     const QRegularExpression overlapLine("Sphere {6}2 overlaps with +[1-9][0-9]* cells with lower index spheres\n");
-    const QString box =
-        messageBoxConsoleText(1, "information", "Overlapping Spheres detected.\nSee console output or log file for details.");
+    const QString box = messageBoxConsoleText(
+        1, "information", "Overlapping Spheres detected.\nSee console output or log file for details.");
     for (const bool contacts : {true, false}) {
         SettingsMap map = packing(2, 6e-6, 10, 1e-6);
         map.put("ResultFileName", "Again.tsr");
@@ -383,8 +383,8 @@ TEST_F(StipavoBinsCmdTest, DensityBelowTheTargetWarnsAndTheRunSucceeds)
     EXPECT_TRUE(log.qtext().contains(messageBoxConsoleText(2, "warning", "Desired packing density not achieved!")))
         << log.text();
     const QString result = resultMap(project + "/Pack.tsr");
-    EXPECT_TRUE(result.contains(QRegularExpression("PackingDensity +" + QString::number(density, 'g', 10) + " +\\[1\\]\n")))
-        << result.toStdString();
+    const QString line = "PackingDensity +" + QString::number(density, 'g', 10) + " +\\[1\\]\n";
+    EXPECT_TRUE(result.contains(QRegularExpression(line))) << result.toStdString();
 }
 
 TEST_F(StipavoBinsCmdTest, RecompactingContinuesFromTheEarlierPacking)

@@ -184,15 +184,17 @@ TEST_F(TadPileCmdTest, ChecksRefuseWithTheirMessages)
 
 TEST_F(TadPileCmdTest, ProbabilitiesAreNormalisedAndTheDomainMadePeriodic)
 {
-    const QString periodicBox =
-        messageBoxConsoleText(2, QStringLiteral("TadPile"), QStringLiteral("The World is not periodic!\nThe periodicity is adjusted."));
+    const QString periodicBox = messageBoxConsoleText(
+        2, QStringLiteral("TadPile"), QStringLiteral("The World is not periodic!\nThe periodicity is adjusted."));
     const struct
     {
         double second;
         std::vector<double> expected;
         const char* warning;  // empty: no box
     } cases[] = {
-        {0.25, {2.0 / 3.0, 1.0 / 3.0}, "Probabilities did not sum up to 1.0, adjusted them to\n( 0.666667  0.333333 ).\n"},
+        {0.25,
+         {2.0 / 3.0, 1.0 / 3.0},
+         "Probabilities did not sum up to 1.0, adjusted them to\n( 0.666667  0.333333 ).\n"},
         // Within 1e-5 of 1: kept as given.
         {0.500009, {0.5, 0.500009}, ""},
     };
@@ -223,8 +225,9 @@ TEST_F(TadPileCmdTest, ProbabilitiesAreNormalisedAndTheDomainMadePeriodic)
 
 TEST_F(TadPileCmdTest, GeneratorCountAndObjectDensitiesAreChecked)
 {
-    const QString denserOrLighter = QStringLiteral("If the 'StoppingCriterion' is 'Density' or 'Grammage' the density of "
-                                                   "all objects must be larger or smaller than the 'MatrixDensity'.");
+    const QString denserOrLighter = QStringLiteral(
+        "If the 'StoppingCriterion' is 'Density' or 'Grammage' the density of all objects must be larger or smaller "
+        "than the 'MatrixDensity'.");
     const struct
     {
         int generators;
@@ -233,7 +236,10 @@ TEST_F(TadPileCmdTest, GeneratorCountAndObjectDensitiesAreChecked)
         QString message;
     } cases[] = {
         {14, std::vector<double>(13, 2.58), "NumberOfObjects", {}},
-        {15, std::vector<double>(14, 2.58), "NumberOfObjects", QStringLiteral("More than fourteen object types are not allowed.")},
+        {15,
+         std::vector<double>(14, 2.58),
+         "NumberOfObjects",
+         QStringLiteral("More than fourteen object types are not allowed.")},
         // Matrix density 2: one object type lighter than the matrix, one denser.
         {2, {1.0}, "Grammage", denserOrLighter},
         {3, {3.0, 1.0}, "Density", denserOrLighter},

@@ -148,9 +148,11 @@ TEST_F(PlainWeaveSolver, CollisionPushIsThePenetrationTimesTheThreadsShare)
         expectNear(t[2].pts[0], before[2].pts[0] + V3(0, 0, 0.6 * warpShare * delta), 1e-15);
         expectNear(t[1].pts[0], before[1].pts[0] - V3(0, 0, 0.6 * (1.0 - warpShare) * delta), 1e-15);
         // Nothing else moves.
-        for (const auto& [thread, point] : {std::pair{0, 0}, {0, 1}, {2, 1}, {1, 1}, {3, 0}, {3, 1}})
-            EXPECT_TRUE(t[std::size_t(thread)].pts[std::size_t(point)] == before[std::size_t(thread)].pts[std::size_t(point)])
-                << thread << " " << point;
+        for (const auto& [thread, point] : {std::pair{0, 0}, {0, 1}, {2, 1}, {1, 1}, {3, 0}, {3, 1}}) {
+            const std::size_t i = std::size_t(thread);
+            const std::size_t k = std::size_t(point);
+            EXPECT_TRUE(t[i].pts[k] == before[i].pts[k]) << thread << " " << point;
+        }
     }
 }
 
