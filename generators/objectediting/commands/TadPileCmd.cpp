@@ -90,7 +90,6 @@ bool TadPileCmd::readParameters(SettingsMap& map)
     m_matrixMaterialID = 0;
     if (idMode && release >= Release2015)
         m_matrixMaterialID = map.getInt(QStringLiteral("Domain:MaterialID"), 0);
-    m_domain.HollowMaterialID = m_domain.HollowMaterialID;
     m_matrixDensity = release >= Release2015 ? map.getDouble(QStringLiteral("MatrixDensity"), 0.0) : 0.0;
 
     if (release >= Release2013) {

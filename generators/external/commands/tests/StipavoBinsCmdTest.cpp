@@ -4,6 +4,8 @@
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
+#include "core/startup/tests/LogCapture.h"
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterial.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
@@ -298,6 +300,37 @@ TEST_F(StipavoBinsCmdTest, RediscretizingScalesTheVoxelLengthByNXWithoutThePacke
     EXPECT_TRUE(markerInPlace());
 }
 
+TEST_F(StipavoBinsCmdTest, OverlapsAreReportedOnlyWhenContactsAreAnalysed)
+{
+    // Two spheres of radius 3 voxels whose centres lie 2 voxels apart.
+    put(project + "/Two/Two.tad", "NumberOfObjects 2\n"
+                                  "World:NX 10\nWorld:NY 10\nWorld:NZ 10\nWorld:VoxelLength 1e-6\nWorld:WorldMode 0\n\n"
+                                  "<Object1>\n  Type Sphere\n  Position 4e-6, 5e-6, 5e-6\n  Radius 3e-6\n"
+                                  "  MaterialID 1\n</Object1>\n"
+                                  "<Object2>\n  Type Sphere\n  Position 6e-6, 5e-6, 5e-6\n  Radius 3e-6\n"
+                                  "  MaterialID 1\n</Object2>\n");
+    const QRegularExpression overlapLine("Sphere {6}2 overlaps with +[1-9][0-9]* cells with lower index spheres\n");
+    const QString box = messageBoxConsoleText(
+        1, "information", "Overlapping Spheres detected.\nSee console output or log file for details.");
+    for (const bool contacts : {true, false}) {
+        SettingsMap map = packing(2, 6e-6, 10, 1e-6);
+        map.put("ResultFileName", "Again.tsr");
+        map.put("PackFromFile", 1);
+        map.put("RestartFileName", "Two.tsr");
+        map.put("AnalyzeContacts", contacts);
+        StipavoBinsCmd cmd(0);
+        testing::LogCapture log;
+        ASSERT_TRUE(readRun(cmd, map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(log.qtext().contains(overlapLine), contacts) << log.text();
+        EXPECT_FALSE(log.qtext().contains("Sphere      1 overlaps"));
+        EXPECT_EQ(log.qtext().contains(box), contacts) << log.text();
+        EXPECT_EQ(QFileInfo::exists(project + "/Again/Again.oci"), contacts);
+        ASSERT_EQ(TS::instance().getTADObjects().size(), 2u);
+        QDir(project + "/Again").removeRecursively();
+        QFile::remove(project + "/Again.tsr");
+    }
+}
+
 TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
 {
     if (!besideDispatcher("TS2017SpherePacker64"))
@@ -326,6 +359,32 @@ TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
         << result.toStdString();
     EXPECT_TRUE(result.contains(QRegularExpression("FlowDirection +3\n")));
     EXPECT_TRUE(QString::fromUtf8(bytes(project + "/Pack.tsr")).contains(QRegularExpression("PlotTitle +Convergence\n")));
+    // The packer's own objects file is kept with the result as its structure.
+    const QString stored = cmd.structureFileName();
+    EXPECT_TRUE(stored.endsWith(".tad")) << stored.toStdString();
+    EXPECT_EQ(bytes(folder + "/" + stored), bytes(folder + "/Pack.tad"));
+    EXPECT_TRUE(QString::fromUtf8(bytes(project + "/Pack.tsr")).contains(stored));
+}
+
+TEST_F(StipavoBinsCmdTest, DensityBelowTheTargetWarnsAndTheRunSucceeds)
+{
+    if (!besideDispatcher("TS2017SpherePacker64"))
+        GTEST_SKIP() << "no sphere packer beside the dispatcher";
+    // A few steps towards a density no packing of equal spheres reaches.
+    SettingsMap map = packing(40, 1e-3, 40, 1e-4);
+    map.put("NumberOfMaxSteps", 20);
+    map.put("PackingDensity", 0.99);
+    StipavoBinsCmd cmd(0);
+    testing::LogCapture log;
+    ASSERT_TRUE(readRun(cmd, map)) << cmd.getErrorMessage().toStdString();
+    double density = 0.0;
+    ASSERT_EQ(std::sscanf(bytes(project + "/Pack/result.txt").constData(), "%lf", &density), 1);
+    ASSERT_LT(density, 0.99);
+    EXPECT_TRUE(log.qtext().contains(messageBoxConsoleText(2, "warning", "Desired packing density not achieved!")))
+        << log.text();
+    const QString result = resultMap(project + "/Pack.tsr");
+    const QString line = "PackingDensity +" + QString::number(density, 'g', 10) + " +\\[1\\]\n";
+    EXPECT_TRUE(result.contains(QRegularExpression(line))) << result.toStdString();
 }
 
 TEST_F(StipavoBinsCmdTest, RecompactingContinuesFromTheEarlierPacking)

@@ -6,7 +6,9 @@
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/NumberOfThreads.h"
+#include "core/startup/tests/LogCapture.h"
 #include "generators/objectgenerators/ShortFiberGenerator.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "structure/grid/VG.h"
@@ -68,6 +70,19 @@ SettingsMap pileParameters(int n, double diameter, const QString& criterion, dou
     map.put(QStringLiteral("DiameterDistribution:Value"), diameter * 1e-6);
     map.pop(QStringLiteral("Generator1"));
     return map;
+}
+
+// Block "Generator<i>": spheres of 6 um with material ID i.
+void addSphereGenerator(SettingsMap& map, int i, double probability, double weight)
+{
+    map.push(QStringLiteral("Generator%1").arg(i));
+    map.put(QStringLiteral("MaterialID"), i);
+    map.put(QStringLiteral("Probability"), probability);
+    map.put(QStringLiteral("SpecificWeight"), weight);
+    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
+    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
+    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
+    map.pop(QStringLiteral("Generator%1").arg(i));
 }
 
 bool prepare(TadPileCmd& cmd, SettingsMap map)
@@ -169,24 +184,114 @@ TEST_F(TadPileCmdTest, ChecksRefuseWithTheirMessages)
 
 TEST_F(TadPileCmdTest, ProbabilitiesAreNormalisedAndTheDomainMadePeriodic)
 {
-    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
-    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    const QString periodicBox = messageBoxConsoleText(
+        2, QStringLiteral("TadPile"), QStringLiteral("The World is not periodic!\nThe periodicity is adjusted."));
+    const struct
+    {
+        double second;
+        std::vector<double> expected;
+        const char* warning;  // empty: no box
+    } cases[] = {
+        {0.25,
+         {2.0 / 3.0, 1.0 / 3.0},
+         "Probabilities did not sum up to 1.0, adjusted them to\n( 0.666667  0.333333 ).\n"},
+        // Within 1e-5 of 1: kept as given.
+        {0.500009, {0.5, 0.500009}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+        map.put(QStringLiteral("Generator1:Probability"), 0.5);
+        map.put(QStringLiteral("NumberOfGenerators"), 2);
+        addSphereGenerator(map, 2, c.second, 2.58);
+        map.put(QStringLiteral("Domain:PeriodicZ"), false);
+        TadPileCmd cmd(1);
+        testing::LogCapture log;
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_EQ(cmd.probabilities().size(), 2u);
+        EXPECT_NEAR(cmd.probabilities()[0], c.expected[0], 1e-12);
+        EXPECT_NEAR(cmd.probabilities()[1], c.expected[1], 1e-12);
+        if (*c.warning) {
+            EXPECT_TRUE(log.qtext().contains(
+                messageBoxConsoleText(2, QStringLiteral("TadPile"), QString::fromLatin1(c.warning))))
+                << log.text();
+        } else {
+            EXPECT_FALSE(log.qtext().contains(QStringLiteral("Probabilities did not sum up"))) << log.text();
+        }
+        EXPECT_TRUE(cmd.domain().periodic[2]);
+        EXPECT_TRUE(log.qtext().contains(periodicBox)) << log.text();
+    }
+}
+
+TEST_F(TadPileCmdTest, GeneratorCountAndObjectDensitiesAreChecked)
+{
+    const QString denserOrLighter = QStringLiteral(
+        "If the 'StoppingCriterion' is 'Density' or 'Grammage' the density of all objects must be larger or smaller "
+        "than the 'MatrixDensity'.");
+    const struct
+    {
+        int generators;
+        std::vector<double> weights;  // of generators 2, 3, ...; generator 1 has 2.58
+        const char* criterion;
+        QString message;
+    } cases[] = {
+        {14, std::vector<double>(13, 2.58), "NumberOfObjects", {}},
+        {15,
+         std::vector<double>(14, 2.58),
+         "NumberOfObjects",
+         QStringLiteral("More than fourteen object types are not allowed.")},
+        // Matrix density 2: one object type lighter than the matrix, one denser.
+        {2, {1.0}, "Grammage", denserOrLighter},
+        {3, {3.0, 1.0}, "Density", denserOrLighter},
+        {2, {3.0}, "Density", {}},
+        {2, {1.0}, "NumberOfObjects", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.generators);
+        SettingsMap map = pileParameters(30, 8, QString::fromLatin1(c.criterion), 5);
+        map.put(QStringLiteral("MatrixDensity"), 2.0);
+        map.put(QStringLiteral("NumberOfGenerators"), c.generators);
+        for (int i = 2; i <= c.generators; ++i)
+            addSphereGenerator(map, i, 0.1, c.weights[std::size_t(i - 2)]);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.checkParameters(), c.message.isEmpty());
+        EXPECT_EQ(cmd.getErrorMessage(), c.message);
+    }
+}
+
+// A start file brings the objects: no generator is read, whatever the block
+// says, and "ObjectAfterObject" may pile them.
+TEST_F(TadPileCmdTest, StartFileReadsNoGeneratorsAndShortCriteriaAreSpelledOut)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("SVP"), 5);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("InitTadFileName"), QStringLiteral("start.tad"));
     map.put(QStringLiteral("NumberOfGenerators"), 2);
-    map.push(QStringLiteral("Generator2"));
-    map.put(QStringLiteral("MaterialID"), 2);
-    map.put(QStringLiteral("Probability"), 0.25);
-    map.put(QStringLiteral("SpecificWeight"), 2.58);
-    map.put(QStringLiteral("Type"), QStringLiteral("SphereGenerator"));
-    map.put(QStringLiteral("DiameterDistribution:Type"), 0);
-    map.put(QStringLiteral("DiameterDistribution:Value"), 6e-6);
-    map.pop(QStringLiteral("Generator2"));
+    addSphereGenerator(map, 2, 0.25, 2.58);
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.checkParameters()) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(cmd.probabilities().empty());
+    EXPECT_EQ(cmd.stoppingCriterion(), "SolidVolumePercentage");
+    SettingsMap out;
+    cmd.writeParameters(out);
+    EXPECT_EQ(out.getInt(QStringLiteral("NumberOfGenerators")), 0);
+    EXPECT_FALSE(out.contains(QStringLiteral("Generator1:Probability")));
+    EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "SolidVolumePercentage");
+}
+
+TEST_F(TadPileCmdTest, PilingInTheCurrentDomainNeedsAStructure)
+{
+    TS::instance().deleteVG();
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("InExisting"), true);
     map.put(QStringLiteral("Domain:PeriodicZ"), false);
     TadPileCmd cmd(1);
-    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
-    ASSERT_EQ(cmd.probabilities().size(), 2u);
-    EXPECT_NEAR(cmd.probabilities()[0], 2.0 / 3.0, 1e-12);
-    EXPECT_NEAR(cmd.probabilities()[1], 1.0 / 3.0, 1e-12);
-    EXPECT_TRUE(cmd.domain().periodic[2]);
+    EXPECT_FALSE(prepare(cmd, map));
+    EXPECT_EQ(cmd.getErrorMessage(), "'Pile in Current Domain' cannot be chosen because no structure is present.");
+    EXPECT_FALSE(cmd.domain().periodic[2]);
+    EXPECT_EQ(cmd.modifiesStructure(), 1);
 }
 
 TEST_F(TadPileCmdTest, PiledSpheresAreInstalledWithoutOverlapOnAnyThreadCount)
@@ -490,8 +595,9 @@ TEST_F(TadPileCmdTest, ObjectsSettledAllAtOnceKeepEveryVoxelOfTheirNeighbours)
         const VG* vg = TS::instance().getVG();
         ASSERT_TRUE(vg);
         EXPECT_EQ(voxelsDifferingFromObjects(*vg), 0);
-        if (c.onSlab)
+        if (c.onSlab) {
             EXPECT_EQ(vg->voxelCount(2), std::uint64_t(8 * 32 * 32));
+        }
     }
     ConstituentMaterialsHost::install(nullptr);
 }
@@ -536,23 +642,42 @@ TEST_F(TadPileCmdTest, BuiltinBlocksPassTheChecks)
     }
 }
 
+// Blocks of the first release: the start mode is a number that also decides
+// the pile mode, and a generator names one of four material bits.
 TEST_F(TadPileCmdTest, OldBlocksConvertTheirModes)
 {
-    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
-    map.put(QStringLiteral("InitialParticlePosition"), 2);
-    map.put(QStringLiteral("FixedNumber"), true);
-    TadPileCmd cmd(1);
-    cmd.setRelease(Release2012R1);
-    map.remove(QStringLiteral("Domain"));
-    Domain domain;
-    domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
-    domain.write(map, Release2012R1, QStringLiteral("World"));
-    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
-    SettingsMap out;
-    cmd.writeParameters(out);
-    EXPECT_EQ(out.getString(QStringLiteral("InitialParticlePosition")), "TadFile");
-    EXPECT_EQ(out.getString(QStringLiteral("PileMode")), "AllObjectsAtOnce");
-    EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "NumberOfObjects");
+    const struct
+    {
+        int start;
+        const char* position;
+        const char* pileMode;
+        int generators;
+    } cases[] = {{2, "TadFile", "AllObjectsAtOnce", 0}, {3, "GivenPoints", "ObjectAfterObject", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+        map.put(QStringLiteral("InitialParticlePosition"), c.start);
+        map.put(QStringLiteral("FixedNumber"), true);
+        map.remove(QStringLiteral("Generator1:MaterialID"));
+        map.put(QStringLiteral("Generator1:Material"), 3);
+        TadPileCmd cmd(1);
+        cmd.setRelease(Release2012R1);
+        map.remove(QStringLiteral("Domain"));
+        Domain domain;
+        domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
+        domain.write(map, Release2012R1, QStringLiteral("World"));
+        ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+        SettingsMap out;
+        cmd.writeParameters(out);
+        EXPECT_EQ(out.getString(QStringLiteral("InitialParticlePosition")), c.position);
+        EXPECT_EQ(out.getString(QStringLiteral("PileMode")), c.pileMode);
+        EXPECT_EQ(out.getString(QStringLiteral("StoppingCriterion")), "NumberOfObjects");
+        EXPECT_EQ(out.getString(QStringLiteral("MaterialMode")), "MaterialID");
+        EXPECT_EQ(out.getInt(QStringLiteral("NumberOfGenerators")), c.generators);
+        if (c.generators == 1) {
+            EXPECT_EQ(out.getInt(QStringLiteral("Generator1:MaterialID")), 4);
+        }
+    }
 }
 
 // Start points go back into a macro as the map writes any triple; one that

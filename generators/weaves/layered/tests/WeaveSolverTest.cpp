@@ -7,6 +7,7 @@
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "structure/objects/BaseTAD.h"
 #include "core/settings/SettingsMap.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/objects/VectorOps.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,88 @@ TEST_F(PlainWeaveSolver, CrimpFactorSharesThePush)
         }
         EXPECT_EQ(weftMoved, crimp != 1.0) << crimp;
         EXPECT_EQ(warpMoved, crimp != -1.0) << crimp;
+    }
+}
+
+// Two crossings far apart in z, so that only the threads of each pair touch:
+// in the first a warp point sits over the interior of a weft segment, in the
+// second a weft point under the interior of a warp segment, each 0.1 of the
+// contact distance too close. A point moves by its thread's share of the
+// push times the step 0.6.
+TEST_F(PlainWeaveSolver, CollisionPushIsThePenetrationTimesTheThreadsShare)
+{
+    using namespace vecops;
+    for (double crimp : {1.0, -1.0, 0.0}) {
+        SCOPED_TRACE(crimp);
+        GlobalSettings g = model.getGlobalSettings();
+        g.crimpFactor = crimp;
+        model.setGlobalSettings(g);
+        WeaveSolver solver(model);
+        auto& t = solver.mutableThreads();
+        ASSERT_EQ(t.size(), 4u);
+        ASSERT_EQ(t[0].kind, 0);
+        ASSERT_EQ(t[2].kind, 1);
+        const double lx = solver.cellLengthX();
+        const double ly = solver.cellLengthY();
+        const double d = t[0].effectiveRadius + t[2].effectiveRadius;
+        const double zw = 0.9 * d;
+        const double Z = 0.01;
+        t[0].pts = {V3(0, 0, 0), V3(lx / 2, 0, 0)};
+        t[2].pts = {V3(lx / 4, 0, zw), V3(lx / 4, ly / 2, zw)};
+        t[1].pts = {V3(lx / 4, ly / 4, Z), V3(3 * lx / 4, ly / 4, Z)};
+        t[3].pts = {V3(lx / 4, 0, Z + zw), V3(lx / 4, ly / 2, Z + zw)};
+        const auto before = solver.threads();
+        solver.removeCollisions(0.6);
+        const double warpShare = (crimp + 1.0) * 0.5;
+        const double delta = d - zw;
+        // The pushed points, straight along z.
+        expectNear(t[2].pts[0], before[2].pts[0] + V3(0, 0, 0.6 * warpShare * delta), 1e-15);
+        expectNear(t[1].pts[0], before[1].pts[0] - V3(0, 0, 0.6 * (1.0 - warpShare) * delta), 1e-15);
+        // Nothing else moves.
+        for (const auto& [thread, point] : {std::pair{0, 0}, {0, 1}, {2, 1}, {1, 1}, {3, 0}, {3, 1}}) {
+            const std::size_t i = std::size_t(thread);
+            const std::size_t k = std::size_t(point);
+            EXPECT_TRUE(t[i].pts[k] == before[i].pts[k]) << thread << " " << point;
+        }
+    }
+}
+
+// The loop stops after the iteration in which the cancel flag was set and
+// still stores the threads as they stand; without iterations the result is
+// the start geometry.
+TEST_F(PlainWeaveSolver, CancelledOrIdleSolveStoresTheThreadsAsTheyStand)
+{
+    const struct
+    {
+        std::uint64_t iterations;
+        int cancelAtSnapshot;  // 0: never
+        std::uint64_t expectedIterations;
+    } cases[] = {{10, 3, 3}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iterations);
+        WeaveSolver reference(model);
+        SolverSettings s;
+        s.numIterations = c.expectedIterations;
+        if (c.expectedIterations > 0)
+            reference.solve(s, nullptr);
+        s.numIterations = c.iterations;
+        s.writeDebugOutput = 1.0;
+        int snapshots = 0;
+        WeaveSolver solver(model);
+        solver.solve(s, [&](V3, std::vector<std::unique_ptr<BaseTAD>>, std::vector<int>) {
+            if (++snapshots == c.cancelAtSnapshot)
+                ProgressData::instance().requestCancel();
+        });
+        EXPECT_EQ(snapshots, int(c.expectedIterations));
+        EXPECT_EQ(ProgressData::instance().levelCount(), 0);
+        ASSERT_NE(solver.lastResult(), nullptr);
+        ASSERT_EQ(solver.threads().size(), reference.threads().size());
+        for (std::size_t i = 0; i < solver.threads().size(); ++i)
+            EXPECT_TRUE(solver.threads()[i].pts == reference.threads()[i].pts) << i;
+        std::size_t objects = 0;
+        for (const auto& list : solver.lastResult()->objects)
+            objects += list.size();
+        EXPECT_GT(objects, 0u);
     }
 }
 

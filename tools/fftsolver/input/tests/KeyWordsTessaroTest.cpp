@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 
 namespace tessaro::fft {
@@ -158,6 +159,46 @@ TEST(KeyWordsTessaro, AnInternalKeyAloneDoesNotSetARenamedSetting)
     EXPECT_NE(err.find("Problem reading the parameter output/WriteSolutionVtk\n"), std::string::npos);
     EXPECT_EQ(table.getConvergenceCriterion(), 0.0);
     EXPECT_FALSE(table.usesMethodVox());
+}
+
+// The method words may be separated by any list delimiter and are matched
+// exactly; the bounds need both the switch and "Voigt" or "Reuss".
+TEST(KeyWordsTessaro, MethodListSetsTheFlagsOfItsExactWords)
+{
+    const struct {
+        std::string methods;
+        bool vox, voigt, reuss;
+    } cases[] = {
+        {"VOX Voigt", true, true, false},    {"VOX;Voigt", true, true, false}, {"Voigt,VOX", true, true, false},
+        {"Reuss,Reuss", false, false, true}, {"VOX", true, false, false},      {"vox voigt REUSS", false, false, false},
+        {"VOX,Hashin", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.methods);
+        std::unique_ptr<KeyWordsTessaro> table;
+        {
+            QuietStdout quiet;
+            table = std::make_unique<KeyWordsTessaro>(
+                parseKeyValueDeck("input:MethodList " + c.methods + "\nPostprocessing:VoigtReussBounds 1\n" + kDeck));
+        }
+        EXPECT_EQ(table->usesMethodVox(), c.vox);
+        EXPECT_EQ(table->usesMethodVoigt(), c.voigt);
+        EXPECT_EQ(table->usesMethodReuss(), c.reuss);
+        EXPECT_EQ(table->getVoigtReussBounds(), c.voigt || c.reuss);
+    }
+    // A line feed separates words too; an XML deck can carry one in a value.
+    const std::string xml = write("methods.xml", "<kestrane><input><MethodList>VOX\nReuss</MethodList></input>"
+                                                 "</kestrane>");
+    std::unique_ptr<KeyWordsTessaro> table;
+    {
+        ::testing::internal::CaptureStderr();
+        QuietStdout quiet;
+        table = std::make_unique<KeyWordsTessaro>(openParameterFile(xml, "kestrane"));
+        ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_TRUE(table->usesMethodVox());
+    EXPECT_FALSE(table->usesMethodVoigt());
+    EXPECT_TRUE(table->usesMethodReuss());
 }
 
 TEST(KeyWordsTessaro, TheSameDeckAsXmlGivesTheSameEcho)
