@@ -529,6 +529,16 @@ TEST(SRSclTest, UniformSlabHasItsClosedFormOpacity)
         fx.k.traceComposite(o, d, 7.0f, tFar, inside);
         EXPECT_NEAR(inside[3], 1.0f - std::pow(0.5f, 4.0f / fx.k.opacityDistance), 1e-3f);
     }
+    // A path of 1e-9 absorbs nothing in float: opacity 0 composited into a
+    // record of opacity 0 leaves the colour 0 (the reciprocal of opacity 0
+    // counts as 0), not 0/0.
+    const float o[3] = {-1e-9f, 4.0f, 4.0f}, d[3] = {1.0f, 0.0f, 0.0f};
+    float colour[4] = {0, 0, 0, 0};
+    float tFar = 2e-9f;
+    EXPECT_EQ(fx.k.traceComposite(o, d, 0.0f, tFar, colour), 0u);
+    ASSERT_EQ(colour[3], 0.0f);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_EQ(colour[ch], 0.0f) << ch;
 }
 
 TEST(SRSclTest, TransparentVolumeKeepsTheRecordAndOpaqueCellStopsAtItsExit)

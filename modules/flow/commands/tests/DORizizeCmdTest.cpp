@@ -250,6 +250,36 @@ TEST_F(FlowCommand, WritesParametersThatReadBackUnchanged)
     EXPECT_FALSE(written(estimate).contains("SolverData:FileName"));
 }
 
+// Stored macros and result files keep the keys in the order they are
+// written; the Navier-Stokes-Brinkman DurozoZUV command writes every one.
+TEST_F(FlowCommand, WritesTheKeysInTheirOrder)
+{
+    DORizizeCmd command("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::NavierStokesBrinkman);
+    SettingsMap map = written(command);
+    EXPECT_EQ(map.childNames(false), QStringList({"EstimateMemory", "SolverData", "ConstituentMaterials"}));
+    map.push("SolverData");
+    EXPECT_EQ(map.childNames(false).join(' '),
+              "Parallelization Tolerance MaxNumberOfIterations MaximalSolverRunTime UseTolerance UseMaxIterations "
+              "UseMaxTime RestartSaveIntervalTime VelocityInterpolation DiscardTemporaryFiles SolverType "
+              "NormalBcType DiscretizationType Residual UseResidual ErrorBound UseErrorBound SlipLength "
+              "CharLengthMode GivenCharLength DirectionEnabledX DirectionEnabledY DirectionEnabledZ FileName "
+              "Restart RestartFileName RelaxationVelocity RelaxationPressure RelaxationVelocitySIMPLEC "
+              "RelaxationPressureSIMPLEC TangentialBcYInX TangentialBcZInX TangentialBcXInY TangentialBcZInY "
+              "TangentialBcXInZ TangentialBcYInZ AddInletOutlet InletLength OutletLength DoNotAnalyzeGeometry "
+              "PressureDifference MeanVelocity FlowRate FlowArea ExperimentIO Grid");
+    map.push("Grid");
+    EXPECT_EQ(map.childNames(false), QStringList({"UseBoxels", "BoxelLengthX", "BoxelLengthY", "BoxelLengthZ"}));
+    map.resetPrefix();
+    map.push("ConstituentMaterials");
+    QStringList materials{"Temperature"};
+    for (int i = 0; i < 16; ++i)
+        materials << QString("Material%1").arg(i, 2, 10, QChar('0'));
+    materials << "ChosenFluid";
+    EXPECT_EQ(map.childNames(false), materials);
+    map.push("ChosenFluid");
+    EXPECT_EQ(map.childNames(false), QStringList({"Fluid", "Density", "Viscosity"}));
+}
+
 TEST_F(FlowCommand, InlineFluidsAreLabelledByTheirValuePairs)
 {
     SettingsMap map;
@@ -309,6 +339,13 @@ TEST_F(FlowCommand, ReadsTheKeysOfOlderReleases)
         EXPECT_EQ(out.getString("ConstituentMaterials:Material01:Type"), "Solid");
         EXPECT_DOUBLE_EQ(out.getDouble("ConstituentMaterials:Temperature"), 293.15);
         EXPECT_EQ(command.chosenFluid(), "Manual1");
+
+        // The added free space is not written back, so its value shows in the
+        // check that refuses a negative one.
+        map.put("SolverData:AddedFreeSpace", -2);
+        ASSERT_TRUE(command.readParameters(map));
+        EXPECT_FALSE(command.checkPreconditions());
+        EXPECT_EQ(command.getErrorMessage(), "Cannot add inflow region of negative size.");
     }
     // 2013, DurozoZUV: the symmetric mirror and a velocity inlet exclude each other.
     {

@@ -58,6 +58,7 @@ const Deck platesDeck = {
     {"SolutionOutputFile", "out.vap"},
     {"ResultsFileName", "results.txt"},
 };
+const Deck stokesDeck = platesDeck.with("Equation", "STOKES_DUROZOZUV");
 
 fs::path prepare(const std::string& name, const Deck& deck)
 {
@@ -215,30 +216,43 @@ TEST(SimpleRun, ErrorBoundProgressCountsDecadesTowardsTheErrorBound)
     EXPECT_EQ(lastPercent, 100);
 }
 
+// A stop after the maximal run time has passed reports the time limit: the
+// end-of-run test turns the stop flag into the time flag.
 TEST(SimpleRun, StopFileEndsTheRunWithItsResults)
 {
-    const fs::path folder = prepare("interrupted", platesDeck.with("StoppingTolerance", "1e-300")
-                                                 .with("MaxIterationNumber", "100000000"));
-    QProcess process;
-    process.setWorkingDirectory(QString::fromStdString(folder.string()));
-    process.start(QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {QStringLiteral("d.pde")});
-    ASSERT_TRUE(process.waitForStarted(10000));
-    QByteArray out;
-    while (!out.contains("SIMPLE      ") && process.waitForReadyRead(20000))
+    const Deck endless = platesDeck.with("StoppingTolerance", "1e-300").with("MaxIterationNumber", "100000000");
+    const struct
+    {
+        const char* name;
+        Deck deck;
+        const char* flag;
+    } cases[] = {{"interrupted", endless, "16"}, {"interruptedLate", endless.with("MaxRunTime", "1e-9"), "9"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = prepare(c.name, c.deck);
+        QProcess process;
+        process.setWorkingDirectory(QString::fromStdString(folder.string()));
+        process.start(QString::fromUtf8(TESSARO_PDESOLVER_PROGRAM), {QStringLiteral("d.pde")});
+        ASSERT_TRUE(process.waitForStarted(10000));
+        QByteArray out;
+        while (!out.contains("SIMPLE      ") && process.waitForReadyRead(20000))
+            out += process.readAllStandardOutput();
+        ASSERT_TRUE(out.contains("SIMPLE      ")) << "the run did not reach its SIMPLE phase";
+        writeFile(folder / "stop", "");
+        ASSERT_TRUE(process.waitForFinished(30000));
         out += process.readAllStandardOutput();
-    ASSERT_TRUE(out.contains("SIMPLE      ")) << "the run did not reach its SIMPLE phase";
-    writeFile(folder / "stop", "");
-    ASSERT_TRUE(process.waitForFinished(30000));
-    out += process.readAllStandardOutput();
-    EXPECT_EQ(process.exitCode(), 0);
-    const std::string text = out.toStdString();
-    EXPECT_NE(text.find("###############################\nWarning: user interrupt:\nStop file detected and "
-                        "removed.\nGracefully exiting.\n###############################\n"),
-              std::string::npos);
-    EXPECT_NE(text.find(", Flag= 16, "), std::string::npos);
-    EXPECT_FALSE(fs::exists(folder / "stop"));
-    EXPECT_EQ(valueOf(readFile(folder / "results.txt"), "StoppingCriteriaFlag"), "16");
-    EXPECT_TRUE(fs::exists(folder / "out.vap"));
+        EXPECT_EQ(process.exitCode(), 0);
+        const std::string text = out.toStdString();
+        EXPECT_NE(text.find("###############################\nWarning: user interrupt:\nStop file detected and "
+                            "removed.\nGracefully exiting.\n###############################\n"),
+                  std::string::npos);
+        EXPECT_NE(text.find(std::string(", Flag= ") + c.flag + ", "), std::string::npos);
+        EXPECT_EQ(text.find("###### Maximal run time is reached. And    #####\n") != std::string::npos,
+                  std::string(c.flag) == "9");
+        EXPECT_FALSE(fs::exists(folder / "stop"));
+        EXPECT_EQ(valueOf(readFile(folder / "results.txt"), "StoppingCriteriaFlag"), c.flag);
+        EXPECT_TRUE(fs::exists(folder / "out.vap"));
+    }
 }
 
 TEST(SimpleRun, ControlFileAndIntermediateResultsFollowTheIterations)
@@ -265,6 +279,20 @@ TEST(SimpleRun, ControlFileAndIntermediateResultsFollowTheIterations)
     EXPECT_FALSE(fs::exists(folder / "out_Resd_Iter00010.vap"));
     EXPECT_NE(result.out.find("###### Maximal iteration number is reached. And    #####\n"), std::string::npos);
     EXPECT_NE(result.out.find("Iterations= 30, Flag= 1, "), std::string::npos);
+}
+
+// Without UseTolerance a residual run that meets its tolerance (near
+// iteration 530 here) goes on to its iteration limit and reports the flag 0,
+// without the warning of an unreached criterion.
+TEST(SimpleRun, ConvergenceWithoutUseToleranceRunsToTheIterationLimit)
+{
+    const fs::path folder = prepare("noUseTolerance", stokesDeck.with("UseTolerance", "false")
+                                                         .with("StoppingTolerance", "1e-6")
+                                                         .with("MaxIterationNumber", "800"));
+    const auto result = runProgram(TESSARO_PDESOLVER_PROGRAM, folder, {"d.pde"});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(result.out.find("Iterations= 800, Flag= 0, "), std::string::npos) << result.out.substr(0, 2000);
+    EXPECT_EQ(result.out.find("###### Maximal iteration number is reached."), std::string::npos);
 }
 
 // Short of its accuracy the SIMPLE-FFT phase of the Navier-Stokes iteration
@@ -414,8 +442,6 @@ TEST(SimpleRun, SimplecNavierStokesRunsWithItsOwnRows)
     const double discrete = kGap / (kGap + 1.0) * (kGap * kGap / 12.0 + 1.0 / 6.0) * 1e-12;
     EXPECT_NEAR(K, discrete, 1e-6 * discrete);
 }
-
-const Deck stokesDeck = platesDeck.with("Equation", "STOKES_DUROZOZUV");
 
 TEST(SimpleRun, PeriodicStokesPlatesStayInTheFftModeAndGiveThePoiseuillePermeability)
 {

@@ -291,6 +291,34 @@ TEST(StokesFlow, ARunKeepsOnlyItsSolution)
     }
 }
 
+// The driver itself takes intervals of 0 (the deck refuses them): a save
+// interval of 0 rewrites the restart file after every iteration, a result
+// interval of 0 writes no intermediate file.
+TEST(StokesFlow, ZeroIntervalsSaveEveryIterationAndWriteNoIntermediateFile)
+{
+    const std::filesystem::path folder = testDir() / "zeroIntervals";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    StokesCase run(plates(4), Method::Simple);
+    run.params.stoppingTolerance = 1e-300;
+    run.params.maxIterations = 5;
+    run.params.solutionOutputFile = (folder / "out.vap").string();
+    run.params.doNotSaveRestart = false;
+    run.params.restartSaveInterval = 0.0;
+    run.params.writeResult = true;
+    run.params.resultInterval = 0;
+    testing::LogCapture log;
+    runDurozoZUV(*run.solver, *run.grid, run.params);
+    const std::string text = log.take();
+    int saves = 0;
+    for (std::size_t at = 0; (at = text.find("seconds. Restart file is saved.\n", at)) != std::string::npos; ++at)
+        ++saves;
+    EXPECT_EQ(saves, 5) << text;
+    EXPECT_TRUE(std::filesystem::exists(folder / "out.vap"));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find("_Iter"), std::string::npos) << entry.path();
+}
+
 TEST(StokesFlow, SymmetricPlaneHalvesTheChannel)
 {
     for (Method method : {Method::Simple, Method::Simplec}) {

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -217,38 +220,133 @@ TEST(EFVsimpleMomentumTest, LineRowsThatReportTheirResidualDependOnTheVariant)
 
 // VinPout x: after the u sweep every active u of the inlet plane is the
 // inlet velocity with residual 0; the point path stores 1 as its main
-// coefficient, the line path the assembled one.
+// coefficient, the line path the assembled one. A point sweep with the
+// relaxation 0 moves no other u, but still sets the inlet rows and sums the
+// residuals.
 TEST(EFVsimpleMomentumTest, InletRowsTakeTheInletVelocity)
 {
-    for (bool tdma : {false, true}) {
+    const struct
+    {
+        const char* name;
+        bool tdma;
+        double relaxation;
+    } cases[] = {{"point", false, 0.5}, {"line", true, 0.5}, {"point, relaxation 0", false, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         const Coordinates n{10, 4, 3};
         pdesolver::EFVsimpleSetup s;
         s.force = {1.0, 0.0, 0.0};
         s.vinPout = {true, false, false};
         s.inletVelocity = 2.0;
-        Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, tdma,
+        Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, c.tdma,
                              [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 1.0; }); });
         EFVsimple& a = *r.solver;
         a.inletFlux = 2.0 * 12.0;
         Vector profile;
         a.computeOutletProfile(profile);
         r.step.outletProfile = &profile;
+        r.step.relaxation = c.relaxation;
         OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
         fillAll(residual, [](const Coordinates&) { return -7.0; });
         r.step.residual = {&residual, nullptr, nullptr};
         ++a.iterationCount;
         a.momentumSweep(0, r.step);
         forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
-            if (x[0] != 0)
+            if (x[0] != 0) {
+                if (c.relaxation == 0.0)
+                    EXPECT_EQ((*a.u)[e], 1.0) << x[0] << x[1] << x[2];
                 return;
-            EXPECT_EQ((*a.u)[e], 2.0) << (tdma ? "line" : "point");
-            EXPECT_EQ(residual[e], 0.0) << (tdma ? "line" : "point");
-            if (!tdma) {
+            }
+            EXPECT_EQ((*a.u)[e], 2.0);
+            EXPECT_EQ(residual[e], 0.0);
+            if (!c.tdma) {
                 EXPECT_EQ((*a.mainCoeffU)[e], 1.0);
             } else {
                 EXPECT_GT((*a.mainCoeffU)[e], 1.0);
             }
         });
+        EXPECT_GT(globalSum(r.step.residualSquareSum), 1e-3);
+    }
+}
+
+// Cells without a u row keep their u: a solid cell (flags 0), a fluid cell
+// whose W neighbour is solid, and a fluid cell marked as excluded (flags 64
+// and above). The line path gives them the identity row with residual 0, the
+// point path skips them.
+TEST(EFVsimpleMomentumTest, CellsWithoutARowKeepTheirVelocity)
+{
+    for (bool tdma : {false, true}) {
+        SCOPED_TRACE(tdma ? "line" : "point");
+        const Coordinates n{10, 4, 3};
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        Prepared r = prepare(s, n, [](const Coordinates& x) { return x[0] == 3; }, tdma,
+                             [](EFVsimple& a) { fillAll(*a.u, [](const Coordinates&) { return 1.0; }); });
+        EFVsimple& a = *r.solver;
+        const auto excluded = [](const Coordinates& x) { return x[0] == 6 && x[1] == 1; };
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (excluded(x))
+                (*a.cellFlags)[e] = static_cast<std::uint8_t>((*a.cellFlags)[e] | 64U);
+        });
+        a.cellFlags->exchangeOverlap();
+        r.step.sources = {0.2, 0.0, 0.0};
+        OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        fillAll(residual, [](const Coordinates&) { return -7.0; });
+        r.step.residual = {&residual, nullptr, nullptr};
+        ++a.iterationCount;
+        a.momentumSweep(0, r.step);
+        double moved = 0.0;
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (x[0] == 3 || x[0] == 4 || excluded(x)) {
+                EXPECT_EQ((*a.u)[e], 1.0) << x[0] << x[1] << x[2];
+                EXPECT_EQ(residual[e], tdma ? 0.0 : -7.0) << x[0] << x[1] << x[2];
+            } else {
+                moved = std::max(moved, std::fabs((*a.u)[e] - 1.0));
+            }
+        });
+        EXPECT_GT(globalMax(moved), 1e-3);
+    }
+}
+
+// Point path: an odd iteration visits the columns from the top. In columns
+// of w coupled only along z (every other column in x and y solid), the
+// Gauss-Seidel sweep from the top with the force reversed is the mirror
+// image, with the sign reversed, of the sweep from the bottom.
+TEST(EFVsimpleMomentumTest, OddIterationsSweepTheColumnsFromTheTop)
+{
+    const Coordinates n{4, 2, 6};
+    const auto solid = [](const Coordinates& x) { return x[0] % 2 == 1 || x[1] == 1; };
+    std::array<std::vector<double>, 2> columns;
+    for (int odd = 0; odd < 2; ++odd) {
+        pdesolver::EFVsimpleSetup s;
+        s.force = {0.0, 0.0, 1.0};
+        Prepared r = prepare(s, n, solid, false, [](EFVsimple& a) {
+            fillAll(*a.w, [](const Coordinates&) { return 0.0; });
+        });
+        EFVsimple& a = *r.solver;
+        const double source = odd ? -0.2 : 0.2;
+        r.step.sources = {0.0, 0.0, source};
+        r.step.relaxation = 0.7;
+        a.iterationCount = odd ? 0 : 1;
+        ++a.iterationCount;
+        a.momentumSweep(2, r.step);
+        // The column of the own slab at x = 0 or 2, y = 0, on whichever
+        // process holds it; the others contribute zeros.
+        std::vector<double> local(2 * n[2], 0.0);
+        forOwnCells(*a.w, [&](const Coordinates& x, std::uint64_t e) {
+            if (!solid(x))
+                local[x[0] / 2 * n[2] + x[2]] = (*a.w)[e];
+        });
+        columns[odd].assign(local.size(), 0.0);
+        MPI_Allreduce(local.data(), columns[odd].data(), int(local.size()), MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    }
+    for (std::uint64_t c = 0; c < 2; ++c) {
+        const double* up = columns[0].data() + c * n[2];
+        const double* down = columns[1].data() + c * n[2];
+        // The order shows: the last face visited has seen the others move.
+        EXPECT_GT(up[n[2] - 1] - up[0], 1e-3 * up[0]) << c;
+        for (std::uint64_t k = 0; k < n[2]; ++k)
+            EXPECT_NEAR(down[k], -up[n[2] - 1 - k], 1e-12 * std::fabs(up[k]) + 1e-15) << c << " " << k;
     }
 }
 
