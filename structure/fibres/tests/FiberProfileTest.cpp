@@ -97,6 +97,18 @@ TEST(FiberProfile, OrientedInsideTestsFollowThePerpendicular)
     EXPECT_FALSE(inside(ellipse, V(0, 1.01, 0)));
     EXPECT_FALSE(inside(ellipse, V(1.5, 0.7, 0)));
 
+    // A quarter turn about z moves the first semi-axis onto y, but the inside
+    // test keeps the old frame until the fibre sets its axis again.
+    EllipticalFiberProfile turned(2, 1, V(1, 0, 0));
+    turned.setAxis(zAxis);
+    turned.rotate(V(0, 1, 0), V(-1, 0, 0), V(0, 0, 1));
+    EXPECT_EQ(turned.perpendicular1(), V(0, 1, 0));
+    EXPECT_EQ(turned.perpendicular2(), V(0, 1, 0));
+    EXPECT_TRUE(inside(turned, V(2, 0, 0)));
+    turned.setAxis(zAxis);
+    EXPECT_TRUE(inside(turned, V(0, 2, 0)));
+    EXPECT_FALSE(inside(turned, V(2, 0, 0)));
+
     EllipticalFiberProfile twisted(2, 1, 2, 1, V(1, 0, 0), V(0, 1, 0));
     twisted.setAxis(zAxis);
     EXPECT_TRUE(inside(twisted, V(0, 2, 0), 1));
