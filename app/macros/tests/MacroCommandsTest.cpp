@@ -445,5 +445,20 @@ TEST_F(MacroCommandsTest, VaryMacroTakesTheLargestStructureEffectOverTheCombinat
     EXPECT_THROW(stopping.modifiesStructure(), CmdError);
 }
 
+// A refused VaryMacro block is one of the parse's collected errors; a
+// refused ExecuteMacro block ends the parse at once.
+TEST_F(MacroCommandsTest, RefusedBlocksEndTheParseOnlyForExecuteMacro)
+{
+    const QString next = QStringLiteral("Test:Missing {\n}\n");
+    const QString varied = run("Tessaro:VaryMacro {\n  FileName macros/v.tmc\n  ContinueOnError false\n}\n" + next);
+    EXPECT_TRUE(varied.contains("Cmd Queue: error in reading map of ExecuteMacro command:\n<A> required, but not "
+                                "declared in VaryMacro."))
+        << varied.toStdString();
+    EXPECT_TRUE(varied.contains("command no 2 'Test:Missing'")) << varied.toStdString();
+
+    const QString executed = run("Tessaro:ExecuteMacro {\n  Other 1\n}\n" + next);
+    EXPECT_EQ(executed, "Cmd Queue: error in reading map of ExecuteMacro command:\nExecuteMacro: Missing key 'FileName'");
+}
+
 }  // namespace
 }  // namespace tessaro
