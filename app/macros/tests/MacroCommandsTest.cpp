@@ -5,6 +5,9 @@
 #include "app/commands/CmdQueue.h"
 #include "app/commands/tests/CmdTestSupport.h"
 
+#include "core/TSUtilityLib/ProgressData.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 #include <vector>
@@ -13,6 +16,13 @@ namespace tessaro {
 namespace {
 
 std::vector<QString>& recorded()
+{
+    static std::vector<QString> values;
+    return values;
+}
+
+// "current/total" of the variation's progress level at each recorded run.
+std::vector<QString>& variationProgress()
 {
     static std::vector<QString> values;
     return values;
@@ -27,6 +37,12 @@ public:
     bool run() override
     {
         recorded().push_back(m_value);
+        const ProgressData& progress = ProgressData::instance();
+        for (int i = 0; i < progress.levelCount(); ++i) {
+            const ProgressLevel level = progress.level(i);
+            if (level.title == QLatin1String("Running macro for varying parameters ..."))
+                variationProgress().push_back(QStringLiteral("%1/%2").arg(level.current).arg(level.total));
+        }
         if (!m_value.contains(QLatin1String("bad")))
             return true;
         m_errorMessage = QStringLiteral("refused ") + m_value;
@@ -54,8 +70,17 @@ Cmd* make()
     return new T;
 }
 
+// Changes nothing.
+class PlainCmd : public RecordCmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QStringLiteral("Test:Plain"); }
+};
+
 const CmdTableEntry commands[] = {
     {"Test:Note", make<RecordCmd>, false},
+    {"Test:Plain", make<PlainCmd>, false},
     {"Tessaro:ExecuteMacro", make<ExecuteTvmCmd>, false},
     {"Tessaro:VaryMacro", make<VaryTvmCmd>, false},
 };
@@ -75,6 +100,7 @@ protected:
         ProjectTest::SetUp();
         addCommandTable(commands, std::size(commands));
         recorded().clear();
+        variationProgress().clear();
         currentMacroFolder().clear();
         // Four variables; the recorded value shows all of them.
         put(project + "/macros/v.tmc",
@@ -327,6 +353,111 @@ TEST_F(MacroCommandsTest, ContinueOnErrorRunsTheRestAndCollectsTheFailures)
     EXPECT_EQ(recorded(), (std::vector<QString>{"1/bad/c/d", "1/ok/c/d", "2/bad/c/d", "2/ok/c/d"}));
     EXPECT_TRUE(collected.contains("Error while executing parameter set (1,bad,c,d):\n")) << collected.toStdString();
     EXPECT_TRUE(collected.contains("Error while executing parameter set (2,bad,c,d):\n"));
+}
+
+}  // namespace
+}  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+TEST_F(MacroCommandsTest, VaryMacroCountsItsRunsOnItsOwnProgressLevel)
+{
+    currentMacroFolder() = project + "/macros";
+    SettingsMap map;
+    const QString text = vary(block("A", "VARY", "1,2") + block("B", "VARY", "x,y,z") + block("C", "B", "p,q,r")
+                              + block("D", "NONE", "d"));
+    ASSERT_TRUE(map.readString(text.mid(text.indexOf('{') + 1).chopped(2)));
+    VaryTvmCmd cmd;
+    ASSERT_TRUE(cmd.readImpl(map, VaryTvmCmd::Form::Macro)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.runCount(), 6);
+    const int levels = ProgressData::instance().levelCount();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(cmd.runsDone(), 6);
+    // Each run sees the count of the runs before it.
+    EXPECT_EQ(variationProgress(), (std::vector<QString>{"0/6", "1/6", "2/6", "3/6", "4/6", "5/6"}));
+    EXPECT_EQ(ProgressData::instance().levelCount(), levels);
+
+    // The macro file vanished after reading.
+    ASSERT_TRUE(QFile::remove(project + "/macros/v.tmc"));
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), "File " + project + "/macros/v.tmc does not exist.");
+}
+
+TEST_F(MacroCommandsTest, OnlyVaryMacroLooksForTheMacroInTheLastMacroFolder)
+{
+    currentMacroFolder() = project + "/macros";
+    SettingsMap map;
+    map.put("FileName", QStringLiteral("v.tmc"));
+    map.put("ContinueOnError", false);
+    for (const char* key : {"A", "B", "C", "D"}) {
+        map.put(QString::fromLatin1(key) + ":Variation", QStringLiteral("NONE"));
+        map.put(QString::fromLatin1(key) + ":Value", QStringLiteral("v"));
+    }
+    VaryTvmCmd vary;
+    EXPECT_TRUE(vary.readImpl(map, VaryTvmCmd::Form::Macro)) << vary.getErrorMessage().toStdString();
+    EXPECT_EQ(vary.macroPath(), project + "/macros/v.tmc");
+    ExecuteTvmCmd execute;
+    EXPECT_FALSE(execute.readImpl(map, ExecuteTvmCmd::Form::Macro));
+    EXPECT_EQ(execute.macroPath(), project + "/v.tmc");
+    EXPECT_FALSE(execute.getErrorMessage().isEmpty());
+}
+
+// The macro's first command is the variable's value, so the combinations
+// differ in their structure effect.
+TEST_F(MacroCommandsTest, VaryMacroTakesTheLargestStructureEffectOverTheCombinations)
+{
+    put(project + "/macros/first.tmc",
+        ("<Header>\n  Release 2017\n</Header>\n<Variables>\n  NumberOfVariables 1\n"
+         + variable(1, "A", "qstring", "Test:Plain") + "</Variables>\n<Macro>\n%A% {\n  Value v\n}\n</Macro>\n")
+            .toUtf8());
+    const struct
+    {
+        const char* values;
+        bool continueOnError;
+        int effect;
+    } cases[] = {
+        {"Test:Plain", false, 0},
+        {"Test:Plain,Test:Note,Test:Plain", false, 2},
+        // An unknown command fails its combination, which then counts 1.
+        {"Test:Plain,Test:Missing", true, 1},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map;
+        map.put("FileName", QStringLiteral("macros/first.tmc"));
+        map.put("ContinueOnError", c.continueOnError);
+        map.put("A:Variation", QStringLiteral("VARY"));
+        map.put("A:ValueList", QString::fromLatin1(c.values));
+        VaryTvmCmd cmd;
+        ASSERT_TRUE(cmd.readImpl(map, VaryTvmCmd::Form::Macro)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.modifiesStructure(), c.effect) << c.values;
+        EXPECT_EQ(cmd.getErrorMessage().startsWith("Error while executing parameter set (Test:Missing):\n"),
+                  c.continueOnError)
+            << cmd.getErrorMessage().toStdString();
+    }
+    SettingsMap map;
+    map.put("FileName", QStringLiteral("macros/first.tmc"));
+    map.put("ContinueOnError", false);
+    map.put("A:Variation", QStringLiteral("VARY"));
+    map.put("A:ValueList", QStringLiteral("Test:Note,Test:Missing"));
+    VaryTvmCmd stopping;
+    ASSERT_TRUE(stopping.readImpl(map, VaryTvmCmd::Form::Macro));
+    EXPECT_THROW(stopping.modifiesStructure(), CmdError);
+}
+
+// A refused VaryMacro block is one of the parse's collected errors; a
+// refused ExecuteMacro block ends the parse at once.
+TEST_F(MacroCommandsTest, RefusedBlocksEndTheParseOnlyForExecuteMacro)
+{
+    const QString next = QStringLiteral("Test:Missing {\n}\n");
+    const QString varied = run("Tessaro:VaryMacro {\n  FileName macros/v.tmc\n  ContinueOnError false\n}\n" + next);
+    EXPECT_TRUE(varied.contains("Cmd Queue: error in reading map of ExecuteMacro command:\n<A> required, but not "
+                                "declared in VaryMacro."))
+        << varied.toStdString();
+    EXPECT_TRUE(varied.contains("command no 2 'Test:Missing'")) << varied.toStdString();
+
+    const QString executed = run("Tessaro:ExecuteMacro {\n  Other 1\n}\n" + next);
+    EXPECT_EQ(executed, "Cmd Queue: error in reading map of ExecuteMacro command:\nExecuteMacro: Missing key 'FileName'");
 }
 
 }  // namespace

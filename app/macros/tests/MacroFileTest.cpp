@@ -239,5 +239,23 @@ TEST(MacroFileTest, LoadOfAMissingFileIsAnOpenError)
               QStringLiteral("Error while reading file 'bad.tmc'.\nFound no content between <Macro> and </Macro>"));
 }
 
+TEST(MacroFileTest, IdentifierKeepsTheWordCharactersOfTheWholePath)
+{
+    const struct
+    {
+        QString path;
+        QString identifier;
+    } cases[] = {
+        {QStringLiteral("C:/Macros/My macro.tmc"), QStringLiteral("CMacrosMymacrotmc")},
+        {QStringLiteral("/home/a-b/x_y 2.tmc"), QStringLiteral("homeabx_y2tmc")},
+        // Accented letters and combining marks stay: two macros must not share a block.
+        {QString::fromUtf8("/M\xc3\xa4/" "e\xcc\x81" ".tmc"), QString::fromUtf8("M\xc3\xa4" "e\xcc\x81" "tmc")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(identifierFromPath(c.path), c.identifier) << c.path.toStdString();
+    EXPECT_EQ(makeIdentifierFromFileName(QStringLiteral("sub/m.tmc")),
+              identifierFromPath(QDir::current().absoluteFilePath(QStringLiteral("sub/m.tmc"))));
+}
+
 }  // namespace
 }  // namespace tessaro

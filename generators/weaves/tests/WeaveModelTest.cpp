@@ -269,5 +269,113 @@ TEST(WeaveModel, LateralDeformationsPullGroupEnds)
         EXPECT_TRUE(v == 2e-5 || v == -2e-5);
 }
 
+// Two weft layers of three, three warps; crimp 0 and no overlap, so every
+// level distance is the thread height H and each thread is displaced by half
+// the other's height. Warp 0 passes through the levels 0, 1, 2; warp 1 has a
+// top at level 1; warp 2 a bottom at level 1. The upper layer has its own
+// pitch, which the cell length ignores.
+TEST(WeaveModel, TwoLayerPointsFollowTheirLevels)
+{
+    const double H = 1e-3;
+    ThreadType multifil = roundThread(H);
+    multifil.type = QStringLiteral("Multifil");
+    multifil.filamentOscillation = 1e-4;
+    const std::vector<ThreadType> types{roundThread(H), multifil};
+    const double shift = 5e-4;
+    std::vector<double> warpLateral(9, 0.0);
+    warpLateral[4] = 1e-5;  // warp 1 at weft position 1
+    std::vector<double> weftLateral(18, 0.0);
+    weftLateral[2 + (1 * 3 + 1) * 3] = 2e-5;  // weft (1, 1) at warp 2
+    const struct
+    {
+        const char* name;
+        std::vector<bool> active;
+        double passY;  // warp 0 at weft position 1, between the layers
+        bool passAbove;
+    } cases[] = {
+        // Half the upper level distance reaches the offset: the upper weft.
+        {"all active", {true, true, true, true, true, true}, shift + 2.5e-3, true},
+        {"upper weft missing", {true, true, true, true, false, true}, 2e-3, false},
+    };
+    for (const auto& c : cases) {
+        WeaveModel m(3, 3, 2, {0, 1, 2, 1, 0, 0, 1, 2, 2}, c.active, 1e-4, {0.0, shift}, {0.0}, 0.0, 0.0,
+                     {2e-3, 2e-3, 2e-3, 2.5e-3, 2.5e-3, 2.5e-3}, {2e-3, 2e-3, 2e-3}, warpLateral, weftLateral, 1, 1,
+                     1e-4);
+        m.setWeftThreads(types, {0, 0, 0, 1, 1, 1}, {}, {});
+        // Type 7 is limited to the last type; a negative broadening is none.
+        m.setWarpThreads(types, {0, 0, 7}, {0.0, -0.5, 0.0}, {});
+        EXPECT_EQ(m.warpThreads[2].getThreadType().type, QStringLiteral("Multifil"));
+        EXPECT_EQ(m.warpThreads[1].getBroadening(), 0.0);
+        EXPECT_DOUBLE_EQ(m.lengthY(), 6e-3) << "layer 0's pitches only";
+        m.computeLevelDistances();
+        ASSERT_EQ(m.levelDistances.size(), 3u);
+        for (const double dist : m.levelDistances)
+            EXPECT_NEAR(dist, H, 1e-15);
+        m.computeWeftPoints();
+        m.computeWarpPoints();
+
+        struct Expected
+        {
+            double x, y, z;
+            std::int32_t level;
+            double belowWidth, aboveWidth;
+        };
+        const double wide = H + 2e-4;
+        const double upperAbove = c.passAbove ? wide : 0.0;
+        const Expected warps[3][3] = {
+            {{1e-4, 0.0, 0.5 * H, 0, 0.0, H},
+             {1e-4, c.passY, 1.5 * H, 1, H, upperAbove},
+             {1e-4, shift + 5e-3, 2.5 * H, 2, wide, 0.0}},
+            {{2.1e-3, 0.0, 1.5 * H, 1, H, wide},
+             {2.11e-3, 2e-3, 0.5 * H, 0, 0.0, H},
+             {2.1e-3, 4e-3, 0.5 * H, 0, 0.0, H}},
+            {{4.1e-3, shift, 1.5 * H, 1, H, wide},
+             {4.1e-3, shift + 2.5e-3, 2.5 * H, 2, upperAbove, 0.0},
+             {4.1e-3, shift + 5e-3, 2.5 * H, 2, wide, 0.0}},
+        };
+        for (int i = 0; i < 3; ++i) {
+            const auto& points = m.warpThreads[std::size_t(i)].getControlPoints();
+            ASSERT_EQ(points.size(), 3u);
+            EXPECT_DOUBLE_EQ(m.warpThreads[std::size_t(i)].getPeriod(), 6e-3);
+            for (int j = 0; j < 3; ++j) {
+                const Expected& e = warps[i][j];
+                const ThreadPoint& q = points[std::size_t(j)];
+                const std::string where = std::string(c.name) + ": warp " + std::to_string(i) + " at " +
+                                          std::to_string(j);
+                EXPECT_NEAR(q.x, e.x, 1e-15) << where;
+                EXPECT_NEAR(q.y, e.y, 1e-15) << where;
+                EXPECT_NEAR(q.z, e.z, 1e-15) << where;
+                EXPECT_EQ(q.level, e.level) << where;
+                EXPECT_NEAR(q.belowWidth, e.belowWidth, 1e-15) << where;
+                EXPECT_NEAR(q.aboveWidth, e.aboveWidth, 1e-15) << where;
+                EXPECT_EQ(q.hasBelow, e.belowWidth > 0.0) << where;
+                EXPECT_EQ(q.hasAbove, e.aboveWidth > 0.0) << where;
+            }
+        }
+
+        // Weft (1, 1) over warp 0 (level 1), beside warp 1 (level 0) and
+        // under warp 2 (level 2), which is a multifilament.
+        const WeaveThread& weft = m.weftThreads[1][1];
+        const auto& points = weft.getControlPoints();
+        ASSERT_EQ(points.size(), 3u);
+        EXPECT_DOUBLE_EQ(weft.getPeriod(), 6e-3);
+        const Expected wefts[3] = {{1e-4, shift + 2.5e-3, 2.5 * H, 1, H, 0.0},
+                                   {2.1e-3, shift + 2.5e-3, 2.5 * H, 0, 0.0, 0.0},
+                                   {4.1e-3, shift + 2.5e-3 + 2e-5, 1.5 * H, 2, 0.0, wide}};
+        for (int k = 0; k < 3; ++k) {
+            const Expected& e = wefts[k];
+            const ThreadPoint& q = points[std::size_t(k)];
+            EXPECT_NEAR(q.x, e.x, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.y, e.y, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.z, e.z, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_EQ(q.level, e.level) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.belowWidth, e.belowWidth, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.belowHeight, e.belowWidth > 0.0 ? H : 0.0, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.aboveWidth, e.aboveWidth, 1e-15) << c.name << ": weft at " << k;
+            EXPECT_NEAR(q.aboveHeight, e.aboveWidth > 0.0 ? H : 0.0, 1e-15) << c.name << ": weft at " << k;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

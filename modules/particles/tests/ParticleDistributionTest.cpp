@@ -197,6 +197,28 @@ TEST(ParticleDistributionTest, ChecksReportTheFirstFailure)
     }
 }
 
+TEST(ParticleDistributionTest, UnknownModesAreReportedInKeyOrder)
+{
+    const std::pair<ParticleVarMode ParticleDistribution::*, const char*> modes[] = {
+        {&ParticleDistribution::radiusMode, "Radius"},
+        {&ParticleDistribution::chargeMode, "Charge"},
+        {&ParticleDistribution::densityMode, "Density"},
+        {&ParticleDistribution::collisionRadiusMode, "CollisionRadius"},
+        {&ParticleDistribution::depositionRadiusMode, "DepositionRadius"},
+        {&ParticleDistribution::diffusivityMode, "Diffusivity"},
+    };
+    // Unknown from mode k on: the message names mode k.
+    for (std::size_t k = 0; k < std::size(modes); ++k) {
+        ParticleDistribution d = readSet(kCurrentSet, Release2017);
+        for (std::size_t i = k; i < std::size(modes); ++i)
+            d.*modes[i].first = ParticleVarMode::Unknown;
+        QString message;
+        EXPECT_FALSE(d.check(message));
+        EXPECT_EQ(message.toStdString(), std::string("Value of key ParticleDistribution:") + modes[k].second +
+                                             " must be in {NONE,CALCULATED,PER_TYPE,CONST}");
+    }
+}
+
 TEST(ParticleDistributionTest, DiffusivityOfOneOrSixteenValuesPasses)
 {
     for (const std::size_t count : {1u, 16u}) {

@@ -33,8 +33,21 @@ TEST(FiberProfile, FactoryAndFrameHelpers)
     ASSERT_TRUE(hollow);
     EXPECT_EQ(hollow->typeName(), QStringLiteral("Hollow"));
     EXPECT_FALSE(inside(*hollow, V(1e-9, 0, 0)));
-    for (const char* name : {"Circular", "Elliptical", "Rectangular"})
-        EXPECT_EQ(createFiberProfile(QLatin1String(name))->typeName(), QLatin1String(name));
+    const struct
+    {
+        const char* name;
+        bool oriented;
+    } names[] = {{"Circular", false},  {"Hollow", false},  {"Elliptical", true}, {"Rectangular", true},
+                 {"Angular", true},    {"Rosetta", true},  {"Cellulose", true},  {"Arbitrary", true}};
+    for (const auto& n : names) {
+        const auto profile = createFiberProfile(QLatin1String(n.name));
+        ASSERT_TRUE(profile) << n.name;
+        EXPECT_EQ(profile->typeName(), QLatin1String(n.name));
+        EXPECT_EQ(profile->isTapered(), 0) << n.name;
+        EXPECT_EQ(profile->hasOrientation(), n.oriented) << n.name;
+        EXPECT_EQ(profile->perpendicular1(), n.oriented ? zAxis : V()) << n.name;
+        EXPECT_EQ(profile->maxRadius(), 0.0) << n.name;
+    }
 
     EXPECT_EQ(perpendicularPart(V(0, 0, 1), V(0, 0, 5)), V(0, 1, 0));
     EXPECT_EQ(perpendicularPart(V(0, 0, 1), V(1, 0, 1)), V(1, 0, 0));
@@ -83,6 +96,18 @@ TEST(FiberProfile, OrientedInsideTestsFollowThePerpendicular)
     EXPECT_TRUE(inside(ellipse, V(0, 1, 0)));
     EXPECT_FALSE(inside(ellipse, V(0, 1.01, 0)));
     EXPECT_FALSE(inside(ellipse, V(1.5, 0.7, 0)));
+
+    // A quarter turn about z moves the first semi-axis onto y, but the inside
+    // test keeps the old frame until the fibre sets its axis again.
+    EllipticalFiberProfile turned(2, 1, V(1, 0, 0));
+    turned.setAxis(zAxis);
+    turned.rotate(V(0, 1, 0), V(-1, 0, 0), V(0, 0, 1));
+    EXPECT_EQ(turned.perpendicular1(), V(0, 1, 0));
+    EXPECT_EQ(turned.perpendicular2(), V(0, 1, 0));
+    EXPECT_TRUE(inside(turned, V(2, 0, 0)));
+    turned.setAxis(zAxis);
+    EXPECT_TRUE(inside(turned, V(0, 2, 0)));
+    EXPECT_FALSE(inside(turned, V(2, 0, 0)));
 
     EllipticalFiberProfile twisted(2, 1, 2, 1, V(1, 0, 0), V(0, 1, 0));
     twisted.setAxis(zAxis);
@@ -371,6 +396,14 @@ TEST(FiberProfile, AngularPolygonsAndTheirTwist)
     EXPECT_EQ(dynamic_cast<const AngularFiberProfile&>(*blended).numberOfEdges(), 4u);
     EXPECT_FALSE(first.isContinuousWith(AngularFiberProfile(1.5, 5, x)));
     EXPECT_FALSE(first.extendTo(AngularFiberProfile(1.5, 5, x)));
+
+    // From x to -y is three quarter turns counter-clockwise, taken as a
+    // quarter turn back: half way a triangle's corner points at -45 degrees.
+    V minusY(0, -1, 0);
+    AngularFiberProfile back(1.0, 1.0, 3, x, minusY);
+    back.setAxis(zAxis);
+    EXPECT_TRUE(inside(back, polar(0.99, -pi / 4), 0.5));
+    EXPECT_FALSE(inside(back, polar(0.99, 3 * pi / 4), 0.5));
 
     // Opposite perpendiculars twist by pi, not -pi.
     AngularFiberProfile opposite(1.0, 1.0, 4, x, minusX);
