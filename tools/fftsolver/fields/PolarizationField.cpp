@@ -12,6 +12,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/PolarizationKernels.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
@@ -1373,6 +1374,9 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
                 u(j, k) += convertedEnergySum(*this, c, reference, w, files(j), baseFile);
             }
     }
+    // The other processes' slabs hold the rest of every sum.
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, u.data(), 36, 0, 0, 0);
     this->setBufferState(SolutionBufferState::Derived);
     return familyTensorByEnergy(keywords, a, u, nw);
 }
@@ -1420,6 +1424,8 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
                 target(k, m) = row[std::size_t(m)];
         }
     }
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, s.data(), 36, 0, 0, 0);
     this->setBufferState(SolutionBufferState::Derived);
     return familyTensorByStrain(keywords, a, s, nw);
 }
@@ -1443,23 +1449,27 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
     const LawLinearity lin = lawLinearityOf(c);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
+    // The window sums of the solution quantity or the dual, summed over the
+    // processes.
     const auto sums = [&](bool response) {
         if (!lin.linG) {
             const int kind = response ? 2 : 1;
             this->readFromFile(kinds(6, kind));
             if (base && !lin.linK)
                 this->subtractStoredField(kinds(-1, kind));
-            return componentSums(*this, w);
+        } else {
+            this->readFromFile(files(6));
+            if (base)
+                this->subtractStoredField(files(-1));
+            const TemperatureScope scope(m_temperature, conversionTemperature(keywords, 6, base));
+            if (response)
+                this->responsePass(c);
+            else
+                this->dualValuePass(c);
         }
-        this->readFromFile(files(6));
-        if (base)
-            this->subtractStoredField(files(-1));
-        const TemperatureScope scope(m_temperature, conversionTemperature(keywords, 6, base));
-        if (response)
-            this->responsePass(c);
-        else
-            this->dualValuePass(c);
-        return componentSums(*this, w);
+        Six total = componentSums(*this, w);
+        mpiAllReduce(nullptr, total.data(), 6, 0, 0, 0);
+        return total;
     };
     const Six dual = sums(false);
     if (keywords.hasStrainOrStressLoad()) {
