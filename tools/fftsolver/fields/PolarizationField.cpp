@@ -1027,7 +1027,7 @@ ElasticityHyperelasticityImage* PolarizationEigenstrainTwin<P>::partnerField(con
 template <bool P>
 double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 {
-    return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
+    return summedOverProcesses(kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6));
 }
 
 template <bool P>
@@ -1041,7 +1041,8 @@ double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const 
     const FieldView view = this->pointView(), at = current.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : view;
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         const PointSite site = siteOf(c, i, j, k, l);
         const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
         const double* value = at.point(i, j, k, l);
@@ -1058,7 +1059,7 @@ double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const 
         for (int m = 0; m < 6; ++m)
             s += (b[m] - a[m]) * (b[m] - a[m]);
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>
@@ -1066,7 +1067,8 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const FieldView view = this->pointView();
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         // The stress: the dual value of a polarization, the response to an
         // eigenstrain.
         double stress[6];
@@ -1078,7 +1080,7 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>
@@ -1094,7 +1096,8 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
     const FieldView view = this->pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : view;
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         const PointSite site = siteOf(c, i, j, k, l);
         const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
         double stress[6];
@@ -1108,7 +1111,7 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>

@@ -19,6 +19,7 @@
 #include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PolarizationLanes.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
@@ -1548,7 +1549,7 @@ double endTemperature(const ElasticityHyperelasticityImage& field)
 
 double squaredDistance(ElasticityHyperelasticityImage& field)
 {
-    return kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6);
+    return summedOverProcesses(kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6));
 }
 
 // Mandel form: shear rows and columns scaled so that the eigenvalues are
@@ -1928,8 +1929,8 @@ void StressImage::applyMaterialLaw(const SchemeContext& context)
 
 double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    return kernels::StrainImage::responseNormKernel(pointView(), nullptr, dispatchOf(context),
-                                                    StrainOps{context.reference, endTemperature(*this)}, false);
+    return summedOverProcesses(kernels::StrainImage::responseNormKernel(
+        pointView(), nullptr, dispatchOf(context), StrainOps{context.reference, endTemperature(*this)}, false));
 }
 
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
@@ -1942,9 +1943,9 @@ double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
     FieldView old;
     if (previous != nullptr)
         old = previous->pointView();
-    return kernels::StrainImage::responseNormKernel(pointView(), previous != nullptr ? &old : nullptr,
-                                                    dispatchOf(context), historyOps<StrainHistoryOps>(context, *this),
-                                                    useLinearizedLaw);
+    return summedOverProcesses(kernels::StrainImage::responseNormKernel(
+        pointView(), previous != nullptr ? &old : nullptr, dispatchOf(context),
+        historyOps<StrainHistoryOps>(context, *this), useLinearizedLaw));
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)
@@ -2164,7 +2165,7 @@ namespace {
 double bodyForceNorm(const FieldView& force)
 {
     const std::uint64_t n[3] = {force.slices, force.rows, force.columns};
-    const double sum =
+    const double sum = summedOverProcesses(
         kernels::sumOverHalfSpectrum(force, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t) {
             if ((n[0] % 2 == 0 && i == n[0] / 2) || (n[1] % 2 == 0 && j == n[1] / 2) ||
                 (n[2] % 2 == 0 && kc == n[2] / 2))
@@ -2174,7 +2175,7 @@ double bodyForceNorm(const FieldView& force)
             for (int m = 0; m < 6; ++m)
                 t += f[m] * f[m];
             return t;
-        });
+        }));
     return std::sqrt(sum / double(n[0] * n[1] * n[2]));
 }
 
@@ -2215,11 +2216,11 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
     kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, force.data ? &force : nullptr,
                                                                        context.lengths);
     field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
+    const double e = summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j,
+                                                                          std::uint64_t k, std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    });
+    }));
     const double result = relativeResiduum(e, n, r, force, context.lengths);
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
@@ -2265,8 +2266,8 @@ double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHype
     // Parseval: the squared norm over the voxels of the normalised backward
     // transform is 1/N of the one over the whole spectrum.
     const FieldView force = bodyForceSpectrumView(scratch, context);
-    const double e = kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(
-                         scratch.pointView(), context.lengths, force.data ? &force : nullptr) /
+    const double e = summedOverProcesses(kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(
+                         scratch.pointView(), context.lengths, force.data ? &force : nullptr)) /
                      n;
     scratch.setBufferState(SolutionBufferState::Derived);
     return relativeResiduum(e, n, r, force, context.lengths);
@@ -2329,6 +2330,7 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
         for (std::uint64_t l = 0; l < points; ++l)
             for (int m = 0; m < 6; ++m)
                 means[l][m] += partials[slice * points + l][m] / voxels;
+    mpiAllReduce(nullptr, means.data()->data(), int(points * 6), 0, 0, 0);
     // A stress correction is its own stress increment.
     if (strain != nullptr)
         correction.applyIncrementalMaterialLaw(context, previous, current);
@@ -2374,8 +2376,8 @@ double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& cont
         old = previous->pointView();
     LawlessZeroOps ops;
     static_cast<StrainHistoryOps&>(ops) = historyOps<StrainHistoryOps>(context, *this);
-    return kernels::StrainImage::tangentResponseNormKernel(pointView(), previous ? &old : nullptr,
-                                                           current.pointView(), dispatchOf(context), ops);
+    return summedOverProcesses(kernels::StrainImage::tangentResponseNormKernel(
+        pointView(), previous ? &old : nullptr, current.pointView(), dispatchOf(context), ops));
 }
 
 double StressImage::linearizedStressConvergenceMeasure(const SchemeContext&, ElasticityHyperelasticityImage*,
@@ -2454,12 +2456,12 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
                 }
     });
     field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
+    const double e = summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j,
+                                                                          std::uint64_t k, std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
                                   2.0 * (p[3] * p[3] + p[4] * p[4] + p[5] * p[5]));
-    });
+    }));
     field.setBufferState(SolutionBufferState::Derived);
     return e == 0.0 ? 0.0 : std::sqrt(e / n) / std::sqrt(meanNorm);
 }
