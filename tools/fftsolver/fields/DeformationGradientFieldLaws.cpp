@@ -146,7 +146,9 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     std::vector<Vector9> means =
         withCorrection(stepMeans(*this, view, context, load.data(), false, &B), correction);
     const double voxels = double(voxelCount());
-    for (std::uint64_t q = 0; q < means.size(); ++q) {
+    // Only the slab that holds the zero frequency has its mean to read.
+    const bool zeroHere = !view.emptySlab() && view.sliceBegin == 0;
+    for (std::uint64_t q = 0; zeroHere && q < means.size(); ++q) {
         const double* c = view.coefficient(0, 0, 0, q);
         Vector9 x;
         for (int m = 0; m < 9; ++m)

@@ -902,6 +902,9 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::prescribedMean(const SchemeContext& c, const double* load, std::uint64_t q,
                                                     double* out)
 {
+    // The zero frequency lies with rank 0; elsewhere out is not read.
+    if (mpiRank() != 0)
+        return;
     if (!c.keywords->hasStrainOrStressLoad()) {
         std::copy(load, load + 6, out);
         return;
@@ -917,6 +920,8 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& c, ElasticityHyperelasticityImage& w,
                                                            const double* load, std::uint64_t q, double* out)
 {
+    if (mpiRank() != 0)
+        return;
     if (!c.keywords->hasStrainOrStressLoad()) {
         std::copy(load, load + 6, out);
         return;

@@ -1054,6 +1054,7 @@ std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldVie
                             out[6 * q + m] += v[m] + (c != nullptr ? c[m] : 0.0) - target[m];
                 }
             }
+    mpiAllReduce(nullptr, out.data(), int(out.size()), 0, 0, 0);
     const double voxels = double(view.slices) * double(view.rows) * double(view.columns);
     const double scale = keywords->getTikhonovRegularizationAlpha() / voxels;
     for (double& m : out)
@@ -2062,10 +2063,14 @@ std::vector<double> StrainStressImage::readMacroscopicLoad(const SchemeContext& 
             std::copy(load, load + 6, out.begin() + std::ptrdiff_t(6 * q));
         return out;
     }
+    const FieldView view = pointView();
+    // The means come from the zero frequency and go back there; another
+    // process's slab holds neither.
+    if (view.emptySlab() || view.sliceBegin != 0)
+        return out;
     kernels::MixedControlInputs control = context.control;
     std::copy(load, load + 6, control.load.begin());
     const double voxels = double(voxelCount());
-    const FieldView view = pointView();
     const std::vector<std::array<double, 6>> means =
         context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, voxels)
                         : kernels::StressImage::mixedControlMeanValues(control, view, voxels);
