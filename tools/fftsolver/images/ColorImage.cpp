@@ -237,12 +237,16 @@ void ColorImage<T>::updateColorStatistics(const std::array<std::uint64_t, 256>& 
 {
     m_presentColors.clear();
     m_colorCounts.clear();
+    // Summed over the processes as one histogram: a colour that only
+    // another slab holds is present too, and every process makes the same
+    // single call.
+    std::array<std::uint64_t, 256> counts = slabCounts;
+    mpiAllReduce(nullptr, counts.data(), 256, 0, 0, 0);
     for (int c = 0; c < 256; ++c) {
-        std::uint64_t count = slabCounts[std::size_t(c)];
+        const std::uint64_t count = counts[std::size_t(c)];
         if (count == 0)
             continue;
         m_presentColors.push_back(T(c));
-        mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
         m_colorCounts[T(c)] = count;
     }
     m_colorStatisticsValid = true;
@@ -614,10 +618,13 @@ ColorImage<T>& ColorImage<T>::readVtk(const std::string& path, std::uint64_t ref
 
 namespace {
 
+// One process copies; every process reads the copy after the barrier.
 std::string copyIntoFolder(const std::string& fileName, const std::string& folder)
 {
     const std::string target = folder + fileNameOf(fileName);
-    copyFile(makeAbsolutePath(folder, fileName), target);
+    if (mpiRank() == 0)
+        copyFile(makeAbsolutePath(folder, fileName), target);
+    mpiBarrier(0);
     return target;
 }
 
@@ -656,9 +663,12 @@ ColorImage<T>& ColorImage<T>::loadVti(const std::string& fileName, const std::st
             pieces.push_back(piece.reader->fileName());
     }
     const std::string target = folder + fileNameOf(fileName);
-    copyFile(source, target);
-    for (const std::string& piece : pieces)
-        copyFile(piece, folder + fileNameOf(piece));
+    if (mpiRank() == 0) {
+        copyFile(source, target);
+        for (const std::string& piece : pieces)
+            copyFile(piece, folder + fileNameOf(piece));
+    }
+    mpiBarrier(0);
     return readVti(target, referenceNx, resamplingMode, specialColor);
 }
 
