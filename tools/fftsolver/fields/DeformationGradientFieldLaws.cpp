@@ -404,8 +404,11 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
+    // The zero frequency lies in one slab: that process reads the norm and
+    // hands it to the others; given means every process has already.
+    const bool read = means != nullptr || (field.getSlabStartX() == 0 && field.getSlabEndX() > 0);
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    for (std::uint64_t q = 0; read && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 9; ++m) {
             const double v = means != nullptr ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
@@ -413,6 +416,8 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
         }
         meanNorm += w[q] * s;
     }
+    if (means == nullptr)
+        mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     const double r = std::sqrt(meanNorm) / n;
     const FieldView view = field.pointView();
     const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;

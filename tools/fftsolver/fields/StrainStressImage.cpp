@@ -2134,8 +2134,11 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
+    // The zero frequency lies in one slab: that process reads the norm and
+    // hands it to the others; given means every process has already.
+    const bool read = means != nullptr || (field.getSlabStartX() == 0 && field.getSlabEndX() > 0);
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    for (std::uint64_t q = 0; read && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double v = means ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
@@ -2143,6 +2146,8 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
         }
         meanNorm += w[q] * s;
     }
+    if (means == nullptr)
+        mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     return std::sqrt(meanNorm) / n;
 }
 
@@ -2403,7 +2408,8 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
     // Engineering shears in the buffer: the tensor's are half of them.
     const double shear[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.5};
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    // Read where the zero frequency lies, then handed to every process.
+    for (std::uint64_t q = 0; field.getSlabStartX() == 0 && field.getSlabEndX() > 0 && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double v = field.realPartAt(q, m, 0, 0, 0) * shear[m] / n;
@@ -2411,6 +2417,7 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
         }
         meanNorm += w[q] * s;
     }
+    mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     FieldView view = field.pointView();
     const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
     const double* h = context.lengths.h;
