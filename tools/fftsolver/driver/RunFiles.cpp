@@ -4,6 +4,7 @@
 #include "tools/fftsolver/input/FileNames.h"
 #include "tools/fftsolver/input/Keywords.h"
 #include "tools/fftsolver/input/KeywordsElasticity.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/ReplacedFile.h"
 
 #include <algorithm>
@@ -178,19 +179,31 @@ std::string loadCaseSuffix(int loadCase)
     return loadCaseSuffixes[static_cast<std::size_t>(loadCase)];
 }
 
+namespace {
+
+// A run-control file name, one for all processes.
+std::string sharedName(const std::string& name)
+{
+    std::string shared;
+    mpiBroadcastString(&shared, name, 0);
+    return shared;
+}
+
+}  // namespace
+
 std::string stopFileName()
 {
-    return inRunFolder("stop");
+    return sharedName(inRunFolder("stop"));
 }
 
 std::string outputLockFileName()
 {
-    return inRunFolder("outputLock");
+    return sharedName(inRunFolder("outputLock"));
 }
 
 std::string runLockFileName()
 {
-    return inRunFolder("runLock");
+    return sharedName(inRunFolder("runLock"));
 }
 
 std::string stdoutFileName(const ParameterFile& deck)
@@ -236,7 +249,7 @@ void checkRestartFileName(const Keywords& keywords)
 
 std::string finishedFileName(const std::string& saveRestartFile, int loadCase, Companion companion)
 {
-    return restartBase(saveRestartFile, loadCase, companion) + ".finished";
+    return sharedName(restartBase(saveRestartFile, loadCase, companion) + ".finished");
 }
 
 std::string resultFileName(const std::string& solutionOutputFile, int step, bool hht, int loadCase,

@@ -33,6 +33,7 @@
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/input/ParameterFile.h"
 #include "tools/fftsolver/input/TextConversions.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/kernels/FftPlans.h"
 #include "tools/fftsolver/kernels/FftWisdom.h"
@@ -1703,6 +1704,9 @@ void Keywords::applyVoxelLength(Geometry& geometry) const
 
 int runSolverProgram(int argc, char** argv)
 {
+    // The process layer may take its own arguments off the command line.
+    int provided = 0;
+    mpiInitThread(&argc, &argv, 0, &provided);
     if (argc != 2) {
         std::cerr << "usage: " << (argc > 0 ? argv[0] : "") << " pde-file" << std::endl;
         return 1;

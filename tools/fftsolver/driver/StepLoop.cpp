@@ -5,6 +5,7 @@
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <filesystem>
 
@@ -31,6 +32,9 @@ void runLoadCases(const KeyWordsTessaro& keywords, const StepRoutines& routines,
                 routines.solveLoadCase(step, i, finished);
             if (routines.writeLoadCaseOutputs)
                 routines.writeLoadCaseOutputs(step, i);
+            // Every process has stored its share of the case before it
+            // counts as finished.
+            mpiBarrier(0);
             const std::string marker = getFinishedFileName(keywords, i, Companion::None);
             std::ofstream file(marker, std::ios::out | std::ios::trunc);
             if (!file)

@@ -4,6 +4,7 @@
 
 #include "tools/fftsolver/fields/DeformationGradientSupport.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 namespace tessaro::fft {
 
@@ -145,7 +146,9 @@ void DeformationGradientImage::linearizedSchemeStepEyreMilton(const SchemeContex
     std::vector<Vector9> means =
         withCorrection(stepMeans(*this, view, context, load.data(), false, &B), correction);
     const double voxels = double(voxelCount());
-    for (std::uint64_t q = 0; q < means.size(); ++q) {
+    // Only the slab that holds the zero frequency has its mean to read.
+    const bool zeroHere = !view.emptySlab() && view.sliceBegin == 0;
+    for (std::uint64_t q = 0; zeroHere && q < means.size(); ++q) {
         const double* c = view.coefficient(0, 0, 0, q);
         Vector9 x;
         for (int m = 0; m < 9; ++m)
@@ -169,9 +172,9 @@ double DeformationGradientImage::stressConvergenceMeasure(const SchemeContext& c
 {
     ElasticityHyperelasticityImage& field = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
-    return kernels::DeformationGradientImage::stressNormKernel(field.pointView(),
-                                                               previous != nullptr ? &before : nullptr,
-                                                               dispatchOf(context), opsOf(field, context), linearise);
+    return summedOverProcesses(kernels::DeformationGradientImage::stressNormKernel(
+        field.pointView(), previous != nullptr ? &before : nullptr, dispatchOf(context), opsOf(field, context),
+        linearise));
 }
 
 double DeformationGradientImage::stressConvergenceMeasureFrom(const SchemeContext& context,
@@ -192,9 +195,9 @@ double DeformationGradientImage::linearizedStressConvergenceMeasure(const Scheme
     ElasticityHyperelasticityImage& increment = *this;
     const FieldView before = previous != nullptr ? previous->pointView() : FieldView{};
     const FieldView at = base.pointView();
-    return kernels::DeformationGradientImage::tangentStressNormKernel(
-        increment.pointView(), previous != nullptr ? &before : nullptr, at,
-        dispatchOf(context), opsOf(base, context));
+    return summedOverProcesses(kernels::DeformationGradientImage::tangentStressNormKernel(
+        increment.pointView(), previous != nullptr ? &before : nullptr, at, dispatchOf(context),
+        opsOf(base, context)));
 }
 
 void DeformationGradientImage::resetToZeroLoad()
@@ -204,7 +207,7 @@ void DeformationGradientImage::resetToZeroLoad()
 
 double DeformationGradientImage::squaredDistanceFromZeroLoad()
 {
-    return kernels::DeformationGradientImage::displacementGradientNormKernel(pointView());
+    return summedOverProcesses(kernels::DeformationGradientImage::displacementGradientNormKernel(pointView()));
 }
 
 double DeformationGradientImage::squaredNormOfValue(const double* F) const
@@ -401,8 +404,11 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
+    // The zero frequency lies in one slab: that process reads the norm and
+    // hands it to the others; given means every process has already.
+    const bool read = means != nullptr || (field.getSlabStartX() == 0 && field.getSlabEndX() > 0);
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    for (std::uint64_t q = 0; read && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 9; ++m) {
             const double v = means != nullptr ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
@@ -410,6 +416,8 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
         }
         meanNorm += w[q] * s;
     }
+    if (means == nullptr)
+        mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     const double r = std::sqrt(meanNorm) / n;
     const FieldView view = field.pointView();
     const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
@@ -452,11 +460,11 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
                 }
     });
     field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
+    const double e = summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j,
+                                                                          std::uint64_t k, std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    });
+    }));
     // A stress-free field has no mean to relate to: zero, not 0/0. Nor has
     // a field the force alone loads (its mean stress is rounding beside the
     // stress the force balances): its residuum is relative to the force,
@@ -473,7 +481,7 @@ double divergenceOfFirstPiolaKirchhoffBuffer(ElasticityHyperelasticityImage& fie
                     t += f[m] * f[m];
                 return t;
             });
-        forceNorm = std::sqrt(forceNorm / n);
+        forceNorm = std::sqrt(summedOverProcesses(forceNorm) / n);
     }
     const double cell = std::max({double(nx) * h[0], double(ny) * h[1], double(nz) * h[2]});
     double result = e == 0.0 ? 0.0 : std::sqrt(e) / (n * r);
@@ -541,6 +549,8 @@ double DeformationGradientImage::relativeDivergenceOfCorrection(const SchemeCont
     for (std::uint64_t slice = 0; slice < slices; ++slice)
         for (std::uint64_t l = 0; l < points; ++l)
             means[l] += partials[slice * points + l] / voxels;
+    for (Vector9& mean : means)
+        mpiAllReduce(nullptr, mean.data(), 9, 0, 0, 0);
     // The correction's stress increment A dF. The force enters as in the
     // field's own residuum: div(A dF) + f, so that the exact correction of
     // a field whose stress is free of divergence (a homogeneous start) has

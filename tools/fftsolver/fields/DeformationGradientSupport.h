@@ -16,6 +16,7 @@
 #include "tools/fftsolver/kernels/FiniteStrainFourierKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include <Eigen/LU>
 #include <algorithm>
 #include <cmath>
@@ -146,6 +147,8 @@ inline std::vector<Vector9> regularizationMeanCorrection(const FieldView& view, 
                             out[q][m] += v[m] + (b != nullptr ? b[m] : 0.0) - reg.load[m];
                 }
             }
+    for (Vector9& v : out)
+        mpiAllReduce(nullptr, v.data(), 9, 0, 0, 0);
     const double scale = reg.alpha / (double(view.slices) * double(view.rows) * double(view.columns));
     for (Vector9& v : out)
         v *= scale;
@@ -199,6 +202,10 @@ inline std::vector<Vector9> stepMeans(ElasticityHyperelasticityImage& field, con
 {
     if (context.loadMatchesFormulation)
         return std::vector<Vector9>(field.pointCount(), Eigen::Map<const Vector9>(load));
+    // Read at the zero frequency and written back there: a slab without it
+    // has no means to take.
+    if (view.emptySlab() || view.sliceBegin != 0)
+        return std::vector<Vector9>(field.pointCount(), Vector9::Zero());
     kernels::FiniteStrainMixedControl control;
     std::copy(load, load + 9, control.load.begin());
     control.coordinateSystem = context.control.coordinateSystem;

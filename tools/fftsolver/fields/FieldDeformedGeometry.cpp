@@ -61,6 +61,7 @@ void ElasticityHyperelasticityImage::writeDeformedGeometry(const SchemeContext& 
 {
     DeformedGeometryInput input;
     input.field = pointView();
+    input.solution = this;
     input.percentages = m_colorPercentages.size() ? &m_colorPercentages : nullptr;
     input.colours = &computational;
     input.presentColours = context.presentColours;

@@ -12,6 +12,7 @@
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
 #include "tools/fftsolver/kernels/PolarizationKernels.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
@@ -901,6 +902,9 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::prescribedMean(const SchemeContext& c, const double* load, std::uint64_t q,
                                                     double* out)
 {
+    // The zero frequency lies with rank 0; elsewhere out is not read.
+    if (mpiRank() != 0)
+        return;
     if (!c.keywords->hasStrainOrStressLoad()) {
         std::copy(load, load + 6, out);
         return;
@@ -916,6 +920,8 @@ template <bool P>
 void PolarizationEigenstrainTwin<P>::prescribedMeanGeneral(const SchemeContext& c, ElasticityHyperelasticityImage& w,
                                                            const double* load, std::uint64_t q, double* out)
 {
+    if (mpiRank() != 0)
+        return;
     if (!c.keywords->hasStrainOrStressLoad()) {
         std::copy(load, load + 6, out);
         return;
@@ -1026,7 +1032,7 @@ ElasticityHyperelasticityImage* PolarizationEigenstrainTwin<P>::partnerField(con
 template <bool P>
 double PolarizationEigenstrainTwin<P>::squaredDistanceFromZeroLoad()
 {
-    return kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6);
+    return summedOverProcesses(kernels::ElasticityImage::squaredNormKernel(this->pointView(), 6));
 }
 
 template <bool P>
@@ -1040,7 +1046,8 @@ double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const 
     const FieldView view = this->pointView(), at = current.pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : view;
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         const PointSite site = siteOf(c, i, j, k, l);
         const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
         const double* value = at.point(i, j, k, l);
@@ -1057,7 +1064,7 @@ double PolarizationEigenstrainTwin<P>::linearizedStressConvergenceMeasure(const 
         for (int m = 0; m < 6; ++m)
             s += (b[m] - a[m]) * (b[m] - a[m]);
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>
@@ -1065,7 +1072,8 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
 {
     const IsotropicLinearElasticMaterial& reference = handOverReference(c);
     const FieldView view = this->pointView();
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         // The stress: the dual value of a polarization, the response to an
         // eigenstrain.
         double stress[6];
@@ -1077,7 +1085,7 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasure(const SchemeCont
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>
@@ -1093,7 +1101,8 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
     const FieldView view = this->pointView();
     const FieldView before = previous != nullptr ? previous->pointView() : view;
     const double zeros[6] = {0, 0, 0, 0, 0, 0};
-    return kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                                std::uint64_t l) {
         const PointSite site = siteOf(c, i, j, k, l);
         const double* p = previous != nullptr ? before.point(i, j, k, l) : zeros;
         double stress[6];
@@ -1107,7 +1116,7 @@ double PolarizationEigenstrainTwin<P>::stressConvergenceMeasureFrom(const Scheme
         for (int m = 0; m < 6; ++m)
             s += stress[m] * stress[m];
         return view.weights[l] * s;
-    });
+    }));
 }
 
 template <bool P>
@@ -1373,6 +1382,9 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByEnergy(const Sc
                 u(j, k) += convertedEnergySum(*this, c, reference, w, files(j), baseFile);
             }
     }
+    // The other processes' slabs hold the rest of every sum.
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, u.data(), 36, 0, 0, 0);
     this->setBufferState(SolutionBufferState::Derived);
     return familyTensorByEnergy(keywords, a, u, nw);
 }
@@ -1420,6 +1432,8 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::computeEffectiveTensorByStrain(const Sc
                 target(k, m) = row[std::size_t(m)];
         }
     }
+    mpiAllReduce(nullptr, a.data(), 36, 0, 0, 0);
+    mpiAllReduce(nullptr, s.data(), 36, 0, 0, 0);
     this->setBufferState(SolutionBufferState::Derived);
     return familyTensorByStrain(keywords, a, s, nw);
 }
@@ -1443,23 +1457,27 @@ std::array<double, 6> PolarizationEigenstrainTwin<P>::computeEffectiveThermalExp
     const double d = fullWindowVoxels(*this, keywords) * keywords.getMacroscopicTemperatureChangeIncrement();
     const LawLinearity lin = lawLinearityOf(c);
     const StoredFieldFile kinds = storedFilesOf(files, stored);
+    // The window sums of the solution quantity or the dual, summed over the
+    // processes.
     const auto sums = [&](bool response) {
         if (!lin.linG) {
             const int kind = response ? 2 : 1;
             this->readFromFile(kinds(6, kind));
             if (base && !lin.linK)
                 this->subtractStoredField(kinds(-1, kind));
-            return componentSums(*this, w);
+        } else {
+            this->readFromFile(files(6));
+            if (base)
+                this->subtractStoredField(files(-1));
+            const TemperatureScope scope(m_temperature, conversionTemperature(keywords, 6, base));
+            if (response)
+                this->responsePass(c);
+            else
+                this->dualValuePass(c);
         }
-        this->readFromFile(files(6));
-        if (base)
-            this->subtractStoredField(files(-1));
-        const TemperatureScope scope(m_temperature, conversionTemperature(keywords, 6, base));
-        if (response)
-            this->responsePass(c);
-        else
-            this->dualValuePass(c);
-        return componentSums(*this, w);
+        Six total = componentSums(*this, w);
+        mpiAllReduce(nullptr, total.data(), 6, 0, 0, 0);
+        return total;
     };
     const Six dual = sums(false);
     if (keywords.hasStrainOrStressLoad()) {

@@ -19,6 +19,7 @@
 #include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PolarizationLanes.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/StrainStressKernels.h"
 #include "tools/fftsolver/materials/NonlinearElasticMaterial.h"
 #include "tools/fftsolver/tensors/VoigtMatrix.h"
@@ -1053,6 +1054,7 @@ std::vector<double> tikhonovMeanCorrection(const FieldView& view, const FieldVie
                             out[6 * q + m] += v[m] + (c != nullptr ? c[m] : 0.0) - target[m];
                 }
             }
+    mpiAllReduce(nullptr, out.data(), int(out.size()), 0, 0, 0);
     const double voxels = double(view.slices) * double(view.rows) * double(view.columns);
     const double scale = keywords->getTikhonovRegularizationAlpha() / voxels;
     for (double& m : out)
@@ -1548,7 +1550,7 @@ double endTemperature(const ElasticityHyperelasticityImage& field)
 
 double squaredDistance(ElasticityHyperelasticityImage& field)
 {
-    return kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6);
+    return summedOverProcesses(kernels::ElasticityImage::squaredNormKernel(field.pointView(), 6));
 }
 
 // Mandel form: shear rows and columns scaled so that the eigenvalues are
@@ -1928,8 +1930,8 @@ void StressImage::applyMaterialLaw(const SchemeContext& context)
 
 double StrainImage::stressConvergenceMeasure(const SchemeContext& context)
 {
-    return kernels::StrainImage::responseNormKernel(pointView(), nullptr, dispatchOf(context),
-                                                    StrainOps{context.reference, endTemperature(*this)}, false);
+    return summedOverProcesses(kernels::StrainImage::responseNormKernel(
+        pointView(), nullptr, dispatchOf(context), StrainOps{context.reference, endTemperature(*this)}, false));
 }
 
 double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
@@ -1942,9 +1944,9 @@ double StrainImage::stressConvergenceMeasureFrom(const SchemeContext& context,
     FieldView old;
     if (previous != nullptr)
         old = previous->pointView();
-    return kernels::StrainImage::responseNormKernel(pointView(), previous != nullptr ? &old : nullptr,
-                                                    dispatchOf(context), historyOps<StrainHistoryOps>(context, *this),
-                                                    useLinearizedLaw);
+    return summedOverProcesses(kernels::StrainImage::responseNormKernel(
+        pointView(), previous != nullptr ? &old : nullptr, dispatchOf(context),
+        historyOps<StrainHistoryOps>(context, *this), useLinearizedLaw));
 }
 
 double StressImage::stressConvergenceMeasure(const SchemeContext&)
@@ -2061,10 +2063,14 @@ std::vector<double> StrainStressImage::readMacroscopicLoad(const SchemeContext& 
             std::copy(load, load + 6, out.begin() + std::ptrdiff_t(6 * q));
         return out;
     }
+    const FieldView view = pointView();
+    // The means come from the zero frequency and go back there; another
+    // process's slab holds neither.
+    if (view.emptySlab() || view.sliceBegin != 0)
+        return out;
     kernels::MixedControlInputs control = context.control;
     std::copy(load, load + 6, control.load.begin());
     const double voxels = double(voxelCount());
-    const FieldView view = pointView();
     const std::vector<std::array<double, 6>> means =
         context.strainBased ? kernels::StrainImage::mixedControlMeanValues(control, view, voxels)
                         : kernels::StressImage::mixedControlMeanValues(control, view, voxels);
@@ -2128,8 +2134,11 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
     const double n = double(field.voxelCount());
     const std::uint64_t points = field.pointCount();
     const std::vector<double>& w = field.primaryRule()->weights;
+    // The zero frequency lies in one slab: that process reads the norm and
+    // hands it to the others; given means every process has already.
+    const bool read = means != nullptr || (field.getSlabStartX() == 0 && field.getSlabEndX() > 0);
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    for (std::uint64_t q = 0; read && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double v = means ? n * (*means)[q][m] : field.realPartAt(q, m, 0, 0, 0);
@@ -2137,6 +2146,8 @@ double meanStressNorm(ElasticityHyperelasticityImage& field, const std::vector<V
         }
         meanNorm += w[q] * s;
     }
+    if (means == nullptr)
+        mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     return std::sqrt(meanNorm) / n;
 }
 
@@ -2164,7 +2175,7 @@ namespace {
 double bodyForceNorm(const FieldView& force)
 {
     const std::uint64_t n[3] = {force.slices, force.rows, force.columns};
-    const double sum =
+    const double sum = summedOverProcesses(
         kernels::sumOverHalfSpectrum(force, [&](std::uint64_t i, std::uint64_t j, std::uint64_t kc, std::uint64_t) {
             if ((n[0] % 2 == 0 && i == n[0] / 2) || (n[1] % 2 == 0 && j == n[1] / 2) ||
                 (n[2] % 2 == 0 && kc == n[2] / 2))
@@ -2174,7 +2185,7 @@ double bodyForceNorm(const FieldView& force)
             for (int m = 0; m < 6; ++m)
                 t += f[m] * f[m];
             return t;
-        });
+        }));
     return std::sqrt(sum / double(n[0] * n[1] * n[2]));
 }
 
@@ -2215,11 +2226,11 @@ double divergenceOfStressBuffer(ElasticityHyperelasticityImage& field, const Sch
     kernels::ElasticityHyperelasticityImage::equilibriumResidualKernel(view, force.data ? &force : nullptr,
                                                                        context.lengths);
     field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
+    const double e = summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j,
+                                                                          std::uint64_t k, std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-    });
+    }));
     const double result = relativeResiduum(e, n, r, force, context.lengths);
     field.setCachedValue(result);
     field.setBufferState(SolutionBufferState::Divergence);
@@ -2265,8 +2276,8 @@ double relativeDivergence(ElasticityHyperelasticityImage& source, ElasticityHype
     // Parseval: the squared norm over the voxels of the normalised backward
     // transform is 1/N of the one over the whole spectrum.
     const FieldView force = bodyForceSpectrumView(scratch, context);
-    const double e = kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(
-                         scratch.pointView(), context.lengths, force.data ? &force : nullptr) /
+    const double e = summedOverProcesses(kernels::ElasticityHyperelasticityImage::equilibriumResidualSquaredNorm(
+                         scratch.pointView(), context.lengths, force.data ? &force : nullptr)) /
                      n;
     scratch.setBufferState(SolutionBufferState::Derived);
     return relativeResiduum(e, n, r, force, context.lengths);
@@ -2329,6 +2340,7 @@ double relativeDivergenceCorrection(ElasticityHyperelasticityImage& correction,
         for (std::uint64_t l = 0; l < points; ++l)
             for (int m = 0; m < 6; ++m)
                 means[l][m] += partials[slice * points + l][m] / voxels;
+    mpiAllReduce(nullptr, means.data()->data(), int(points * 6), 0, 0, 0);
     // A stress correction is its own stress increment.
     if (strain != nullptr)
         correction.applyIncrementalMaterialLaw(context, previous, current);
@@ -2374,8 +2386,8 @@ double StrainImage::linearizedStressConvergenceMeasure(const SchemeContext& cont
         old = previous->pointView();
     LawlessZeroOps ops;
     static_cast<StrainHistoryOps&>(ops) = historyOps<StrainHistoryOps>(context, *this);
-    return kernels::StrainImage::tangentResponseNormKernel(pointView(), previous ? &old : nullptr,
-                                                           current.pointView(), dispatchOf(context), ops);
+    return summedOverProcesses(kernels::StrainImage::tangentResponseNormKernel(
+        pointView(), previous ? &old : nullptr, current.pointView(), dispatchOf(context), ops));
 }
 
 double StressImage::linearizedStressConvergenceMeasure(const SchemeContext&, ElasticityHyperelasticityImage*,
@@ -2396,7 +2408,8 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
     // Engineering shears in the buffer: the tensor's are half of them.
     const double shear[6] = {1.0, 1.0, 1.0, 0.5, 0.5, 0.5};
     double meanNorm = 0.0;
-    for (std::uint64_t q = 0; q < points; ++q) {
+    // Read where the zero frequency lies, then handed to every process.
+    for (std::uint64_t q = 0; field.getSlabStartX() == 0 && field.getSlabEndX() > 0 && q < points; ++q) {
         double s = 0.0;
         for (std::uint64_t m = 0; m < 6; ++m) {
             const double v = field.realPartAt(q, m, 0, 0, 0) * shear[m] / n;
@@ -2404,6 +2417,7 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
         }
         meanNorm += w[q] * s;
     }
+    mpiBroadcast(&meanNorm, 1, 0, ownerRankOfSlice(field.getGlobalExtentX(), 0), 0);
     FieldView view = field.pointView();
     const std::uint64_t nx = view.slices, ny = view.rows, nz = view.columns;
     const double* h = context.lengths.h;
@@ -2454,12 +2468,12 @@ double relativeIncompatibility(ElasticityHyperelasticityImage& field, const Sche
                 }
     });
     field.backwardFFT();
-    const double e = kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
-                                                      std::uint64_t l) {
+    const double e = summedOverProcesses(kernels::sumOverPoints(view, [&](std::uint64_t i, std::uint64_t j,
+                                                                          std::uint64_t k, std::uint64_t l) {
         const double* p = view.point(i, j, k, l);
         return view.weights[l] * (p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
                                   2.0 * (p[3] * p[3] + p[4] * p[4] + p[5] * p[5]));
-    });
+    }));
     field.setBufferState(SolutionBufferState::Derived);
     return e == 0.0 ? 0.0 : std::sqrt(e / n) / std::sqrt(meanNorm);
 }

@@ -30,6 +30,9 @@ namespace tessaro::fft {
 
 namespace {
 
+// The token of the structure export, passed from process to process.
+constexpr int kExportTag = 7;
+
 [[noreturn]] void damaged(const std::string& path, const std::string& what)
 {
     fatalInputError("The structure file " + path + " is damaged: " + what + ".");
@@ -237,12 +240,16 @@ void ColorImage<T>::updateColorStatistics(const std::array<std::uint64_t, 256>& 
 {
     m_presentColors.clear();
     m_colorCounts.clear();
+    // Summed over the processes as one histogram: a colour that only
+    // another slab holds is present too, and every process makes the same
+    // single call.
+    std::array<std::uint64_t, 256> counts = slabCounts;
+    mpiAllReduce(nullptr, counts.data(), 256, 0, 0, 0);
     for (int c = 0; c < 256; ++c) {
-        std::uint64_t count = slabCounts[std::size_t(c)];
+        const std::uint64_t count = counts[std::size_t(c)];
         if (count == 0)
             continue;
         m_presentColors.push_back(T(c));
-        mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
         m_colorCounts[T(c)] = count;
     }
     m_colorStatisticsValid = true;
@@ -614,10 +621,13 @@ ColorImage<T>& ColorImage<T>::readVtk(const std::string& path, std::uint64_t ref
 
 namespace {
 
+// One process copies; every process reads the copy after the barrier.
 std::string copyIntoFolder(const std::string& fileName, const std::string& folder)
 {
     const std::string target = folder + fileNameOf(fileName);
-    copyFile(makeAbsolutePath(folder, fileName), target);
+    if (mpiRank() == 0)
+        copyFile(makeAbsolutePath(folder, fileName), target);
+    mpiBarrier(0);
     return target;
 }
 
@@ -656,9 +666,12 @@ ColorImage<T>& ColorImage<T>::loadVti(const std::string& fileName, const std::st
             pieces.push_back(piece.reader->fileName());
     }
     const std::string target = folder + fileNameOf(fileName);
-    copyFile(source, target);
-    for (const std::string& piece : pieces)
-        copyFile(piece, folder + fileNameOf(piece));
+    if (mpiRank() == 0) {
+        copyFile(source, target);
+        for (const std::string& piece : pieces)
+            copyFile(piece, folder + fileNameOf(piece));
+    }
+    mpiBarrier(0);
     return readVti(target, referenceNx, resamplingMode, specialColor);
 }
 
@@ -668,20 +681,30 @@ template <class T>
 void ColorImage<T>::exportTst(const std::string& path) const
 {
     std::cout << "###EXPORT### " << path << std::endl;
+    const int rank = mpiRank(), processes = mpiSize();
     const std::uint64_t nz = m_globalExtentZ;
     const std::uint64_t rows = (m_slabEndX - m_slabStartX) * m_globalExtentY;
     const T* v = this->data();
     std::uint64_t pairs = 0;
     forEachRun(v, rows, nz, [&pairs](unsigned char, unsigned char) { ++pairs; });
-    const std::uint64_t offset = 20 + 2 * pairs;
+    // The whole file's settings offset, known to every process before a
+    // byte is written, so that all refuse alike.
+    std::uint64_t allPairs = pairs;
+    mpiAllReduce(nullptr, &allPairs, 1, 0, 0, 0);
+    const std::uint64_t offset = 20 + 2 * allPairs;
     if (offset > std::numeric_limits<std::uint32_t>::max())
         fatalInputError("The structure file " + path + " can not be written: its settings would start at byte "
                         + std::to_string(offset) + ", beyond what the 32-bit header word holds.");
 
+    // The slabs follow each other in rank order: a process takes the running
+    // offset from the one before it, appends its runs and hands it on.
+    std::uint64_t running = 20;
+    if (rank != 0)
+        mpiRecv(&running, 1, 0, rank - 1, kExportTag, 0, nullptr);
     // Through a temporary: a run ended half-way keeps the previous file whole.
-    std::ofstream out(temporaryFileName(path), std::ios::binary | std::ios::trunc);
+    std::ofstream out(temporaryFileName(path), std::ios::binary | (rank == 0 ? std::ios::trunc : std::ios::app));
     if (!out.is_open())
-        fatalInputError("COULD NOT OPEN THE FILE!" + path);
+        fatalInputError(rank == 0 ? "COULD NOT OPEN THE FILE!" + path : "Could not open the file " + path);
     struct Discard
     {
         const std::string& path;
@@ -692,10 +715,12 @@ void ColorImage<T>::exportTst(const std::string& path) const
                 discardTemporary(path);
         }
     } discard{path};
-    out.write("tst1", 4);
-    putLittleEndian32(out, 20);
-    for (std::uint64_t n : {m_globalExtentX, m_globalExtentY, m_globalExtentZ})
-        putLittleEndian32(out, static_cast<std::uint32_t>(n));
+    if (rank == 0) {
+        out.write("tst1", 4);
+        putLittleEndian32(out, 20);
+        for (std::uint64_t n : {m_globalExtentX, m_globalExtentY, m_globalExtentZ})
+            putLittleEndian32(out, static_cast<std::uint32_t>(n));
+    }
     std::vector<char> buffer;
     buffer.reserve(1 << 20);
     forEachRun(v, rows, nz, [&](unsigned char count, unsigned char color) {
@@ -707,9 +732,26 @@ void ColorImage<T>::exportTst(const std::string& path) const
         }
     });
     out.write(buffer.data(), std::streamsize(buffer.size()));
+    running += 2 * pairs;
+    if (processes > 1) {
+        out.close();
+        if (!out)
+            fatalInputError("Error while writing the structure file " + path);
+        mpiSsend(&running, 1, 0, (rank + 1) % processes, kExportTag, 0);
+        if (rank != 0) {
+            discard.armed = false;
+            std::cout << "Export o.k." << std::endl;
+            return;
+        }
+        // Rank 0 finishes the header once the last slab is in.
+        mpiRecv(&running, 1, 0, processes - 1, kExportTag, 0, nullptr);
+        out.open(temporaryFileName(path), std::ios::binary | std::ios::in | std::ios::out);
+        if (!out.is_open())
+            fatalInputError("COULD NOT OPEN THE FILE!" + path);
+    }
     out.seekp(4);
-    putLittleEndian32(out, static_cast<std::uint32_t>(offset));
-    std::cout << "Offset " << offset << std::endl;
+    putLittleEndian32(out, static_cast<std::uint32_t>(running));
+    std::cout << "Offset " << running << std::endl;
     out.seekp(0, std::ios::end);
     char text[64];
     std::ostringstream settings;

@@ -62,11 +62,12 @@ ColorImage<T> ColorImage<T>::downsampleBy(const std::array<Ratio, 3>& factors, b
         std::array<std::uint64_t, 256> counts{};
         for (std::uint64_t i = 0; i < this->size(); ++i)
             ++counts[(*this)[i]];
+        // The whole histogram over the processes: a colour only another
+        // slab holds counts too, and every process makes the same call.
+        mpiAllReduce(nullptr, counts.data(), 256, 0, 0, 0);
         for (int c = 0; c < 256; ++c)
             if (counts[c] != 0)
                 oldCounts[T(c)] = counts[c];
-        for (auto& [colour, count] : oldCounts)
-            mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
     }
 
     // The block's colour if all its fine voxels share it.
@@ -133,8 +134,16 @@ ColorImage<T> ColorImage<T>::downsampleBy(const std::array<Ratio, 3>& factors, b
                 result.at(X, Y, Z) = chosen;
                 ++newCounts[chosen];
             }
-    for (auto& [colour, count] : newCounts)
-        mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
+    {
+        std::array<std::uint64_t, 256> counts{};
+        for (const auto& [colour, count] : newCounts)
+            counts[std::size_t(colour)] = count;
+        mpiAllReduce(nullptr, counts.data(), 256, 0, 0, 0);
+        newCounts.clear();
+        for (int c = 0; c < 256; ++c)
+            if (counts[c] != 0)
+                newCounts[T(c)] = counts[c];
+    }
 
     const double oldVoxels = double(n[0] * n[1] * n[2]);
     const double newVoxels = double(coarse[0] * coarse[1] * coarse[2]);

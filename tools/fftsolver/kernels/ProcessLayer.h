@@ -35,6 +35,13 @@ void fftMpiInit();
 void mpiAllReduce(const void* send, void* receive, int count, MpiHandle datatype, MpiHandle operation,
                   MpiHandle communicator);
 void mpiBarrier(MpiHandle communicator);
+// Not an operation of its own: this process's share of a scalar sum, summed
+// over the processes by the in-place all-reduce above.
+inline double summedOverProcesses(double share)
+{
+    mpiAllReduce(nullptr, &share, 1, 0, 0, 0);
+    return share;
+}
 void mpiBroadcast(void* buffer, int count, MpiHandle datatype, int root, MpiHandle communicator);
 void mpiIreduce(const void* send, void* receive, int count, MpiHandle datatype, MpiHandle operation, int root,
                 MpiHandle communicator, MpiHandle* request);

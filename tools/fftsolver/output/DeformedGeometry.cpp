@@ -2,8 +2,10 @@
 
 #include "tools/fftsolver/geometry/DynamicGeometry.h"
 #include "tools/fftsolver/images/FFTImage.h"
+#include "tools/fftsolver/images/MpiExchange.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/FileNames.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/output/DeformedDataWriter.h"
 #include "tools/fftsolver/output/VtiWriter.h"
 #include "tools/fftsolver/output/VtkWriter.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace tessaro::fft {
 
@@ -126,6 +129,14 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
             solidMembers.push_back(i);
     std::vector<std::pair<std::uint64_t, double>> shares;
 
+    if (input.solution == nullptr)
+        fatalInputError("The deformed geometry needs the solution image its accumulators lie in");
+    // A box reaches cells of any slab: their shares go to the processes
+    // that hold them.
+    std::optional<MpiExchange> toPercentages;
+    if (input.percentages != nullptr)
+        toPercentages.emplace(*input.percentages, 10);
+    MpiExchange toSolution(*input.solution, 11);
     DeformDataFile records(input.recordFileName, input.writeRecords, n);
     for (std::uint64_t z = 0; z < n[2]; ++z)
         for (std::uint64_t y = 0; y < n[1]; ++y)
@@ -166,11 +177,11 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
                                 continue;
                             for (const auto& [i, share] : shares) {
                                 if (i < cells.mainCount)
-                                    f.point(std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz))[3 + i] +=
+                                    toSolution.at(3 + i, std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz)) +=
                                         w * share;
                                 else
-                                    input.percentages->at(i - cells.mainCount, std::uint64_t(ix),
-                                                          std::uint64_t(iy), std::uint64_t(iz)) += w * share;
+                                    toPercentages->at(i - cells.mainCount, std::uint64_t(ix), std::uint64_t(iy),
+                                                     std::uint64_t(iz)) += w * share;
                             }
                             if (input.writeRecords)
                                 records.addEntry({x, y, z}, {std::uint64_t(ix), std::uint64_t(iy), std::uint64_t(iz)},
@@ -179,6 +190,9 @@ DeformedCells depositVoxelBoxes(const DeformedGeometryInput& input, ColorImage<u
                     }
                 }
             }
+    if (toPercentages)
+        toPercentages->exchange();
+    toSolution.exchange();
 
     if (deformedGeometry.getGlobalExtentX() != n[0] || deformedGeometry.getGlobalExtentY() != n[1] ||
         deformedGeometry.getGlobalExtentZ() != n[2])
@@ -219,12 +233,14 @@ std::array<std::uint64_t, 3> writeDeformedStructure(const DeformedGeometryInput&
                 for (std::uint64_t y = 0; y < n[1]; ++y)
                     for (std::uint64_t z = 0; z < n[2]; ++z)
                         background += image.at(x, y, z) == image.getSpecialColor() ? 1 : 0;
+            mpiAllReduce(nullptr, &background, 1, 0, 0, 0);
             const std::uint64_t solid = total - background;
             const std::uint64_t deformedTotal = N[0] * N[1] * N[2];
             double lo = 0.0, hi = 1.0;
             t = 0.5;
             for (int step = 0; step < 10; ++step) {
-                const std::uint64_t count = ElasticityHyperelasticityImage::countFilledVoxelsKernel(fractions, t);
+                std::uint64_t count = ElasticityHyperelasticityImage::countFilledVoxelsKernel(fractions, t);
+                mpiAllReduce(nullptr, &count, 1, 0, 0, 0);
                 if (deformedTotal * count > total * solid)
                     lo = t;
                 else

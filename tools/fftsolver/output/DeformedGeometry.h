@@ -30,6 +30,9 @@ struct DeformedGeometryInput
     // the displacement in components 0 to 2; components 3 on are free and
     // take the first colours' accumulators.
     FieldView field;
+    // The image `field` views: the accumulators of cells in other
+    // processes' slabs reach them through it.
+    FFTImage* solution = nullptr;
     // The accumulators of the colours that do not fit (may be empty).
     FFTImage* percentages = nullptr;
     // The solver's colour image: colours, voxel lengths, origin, pore colour.

@@ -7,6 +7,7 @@
 #include "tools/fftsolver/kernels/NodalRowKernels.h"
 #include "tools/fftsolver/kernels/ParallelLoops.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/ProductLanes.h"
 #include "tools/fftsolver/kernels/SliceBlocks.h"
 #include "tools/fftsolver/kernels/StreamingStores.h"
@@ -208,7 +209,8 @@ double KrylovVectors::inner(ElasticityHyperelasticityImage& a, ElasticityHyperel
     const double young0 = mu0 * (3.0 * lambda0 + 2.0 * mu0) / (lambda0 + mu0), nu0 = lambda0 / (2.0 * (lambda0 + mu0));
     const bool strain = m_context.strainBased;
     const FieldView x = a.pointView(), y = b.pointView();
-    return kernels::sumOverPoints(x, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+    return summedOverProcesses(kernels::sumOverPoints(x, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k,
+                                                             std::uint64_t l) {
         const double* u = x.point(i, j, k, l);
         const double* v = y.point(i, j, k, l);
         const double trace = v[0] + v[1] + v[2];
@@ -219,7 +221,7 @@ double KrylovVectors::inner(ElasticityHyperelasticityImage& a, ElasticityHyperel
         for (int m = 3; m < 6; ++m)
             s += u[m] * (strain ? mu0 * v[m] : v[m] / mu0);
         return x.weights[l] * s;
-    });
+    }));
 }
 
 double KrylovVectors::squared(ElasticityHyperelasticityImage& a) const
@@ -386,7 +388,7 @@ void imageRow(const FieldView& wv, const FieldView& pv, std::uint64_t i, std::ui
         streamRow(y, values, n);
 }
 
-// The slices' sums in slice order.
+// The slices' sums in slice order, then over the processes.
 void sumSlices(IndexPartials<std::array<double, 3>>& partials, std::uint64_t begin, std::uint64_t end,
                double sums[3])
 {
@@ -394,6 +396,7 @@ void sumSlices(IndexPartials<std::array<double, 3>>& partials, std::uint64_t beg
     for (std::uint64_t i = begin; i < end; ++i)
         for (int c = 0; c < 3; ++c)
             sums[c] += partials[i][std::size_t(c)];
+    mpiAllReduce(nullptr, sums, 3, 0, 0, 0);
 }
 
 }  // namespace
@@ -512,10 +515,10 @@ bool KrylovVectors::conjugateGradientStepsBeforeDirection(ElasticityHyperelastic
         partials[i] = s;
         norms[i] = sx;
     });
-    rr = partials.sum();
+    rr = summedOverProcesses(partials.sum());
     beta = rr / rho;
     if (squares != nullptr)
-        *squares = norms.sum();
+        *squares = summedOverProcesses(norms.sum());
     return true;
 }
 
@@ -550,7 +553,7 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
         }
         partials[i] = s;
     });
-    rr = partials.sum();
+    rr = summedOverProcesses(partials.sum());
     beta = rr / rho;
     // The iterate and the next direction both read the old direction: one
     // pass, which also takes the iterate's squares while its row is in cache.
@@ -577,7 +580,7 @@ bool KrylovVectors::conjugateGradientSteps(ElasticityHyperelasticityImage& x, El
         norms[i] = s;
     });
     if (squares != nullptr)
-        *squares = norms.sum();
+        *squares = summedOverProcesses(norms.sum());
     return true;
 }
 
@@ -650,6 +653,7 @@ bool KrylovVectors::reductions(
     for (std::uint64_t i = first.sliceBegin; i < first.sliceEnd; ++i)
         for (std::size_t c = 0; c < count; ++c)
             out[c] += partials[i][c];
+    mpiAllReduce(nullptr, out, int(count), 0, 0, 0);
     return true;
 }
 
@@ -705,7 +709,7 @@ bool KrylovVectors::stabilisedUpdate(ElasticityHyperelasticityImage& x, Elastici
             partials[i] = sum;
         }
     });
-    rr = partials.sum();
+    rr = summedOverProcesses(partials.sum());
     double start = 0.0, end = 0.0;
     s.getStepTimes(start, end);
     r.updateElasticity(start, end);

@@ -6,6 +6,7 @@
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/KeyWordsTessaro.h"
 #include "tools/fftsolver/kernels/PointLoops.h"
+#include "tools/fftsolver/kernels/ProcessLayer.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
 
 #include <algorithm>
@@ -369,10 +370,10 @@ std::array<double, 6> fieldMean(ElasticityHyperelasticityImage& field)
     const double voxels = double(field.voxelCount());
     std::array<double, 6> mean{};
     for (std::size_t m = 0; m < 6; ++m)
-        mean[m] = kernels::sumOverPoints(view,
-                                         [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
-                                             return view.weights[l] * view.point(i, j, k, l)[m];
-                                         }) /
+        mean[m] = summedOverProcesses(kernels::sumOverPoints(
+                      view, [&](std::uint64_t i, std::uint64_t j, std::uint64_t k, std::uint64_t l) {
+                          return view.weights[l] * view.point(i, j, k, l)[m];
+                      })) /
                   voxels;
     return mean;
 }

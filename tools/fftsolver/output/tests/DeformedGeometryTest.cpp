@@ -39,6 +39,7 @@ struct Cell
     {
         colours.fill(colour);
         input.field = field.fieldView();
+        input.solution = &field;
         input.colours = &colours;
         input.presentColours = {colour};
         input.isSoft = [](unsigned char) { return false; };
@@ -274,6 +275,7 @@ TEST(DeformedGeometryTest, VolumeThresholdBisectsTowardsTheSolidVolume)
     t.colours.at(1, 0, 0) = 1;
     t.input = s.input;
     t.input.field = t.field.fieldView();
+    t.input.solution = &t.field;
     t.input.colours = &t.colours;
     t.shiftX(0.25);
     writeDeformedGeometry(t.input, t.deformed, "symmetry.tst", "Symmetry", false);
