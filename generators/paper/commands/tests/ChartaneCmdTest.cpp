@@ -136,6 +136,38 @@ TEST_F(ChartaneCmdTest, FibreTypeGeneratorsKeepNoCentreDistribution)
     EXPECT_FALSE(written.toText(true, false).contains("CenterDistribution")) << written.toText(true, false).toStdString();
 }
 
+// Before 2017 the save flag comes from "SaveAsTAD" or, from 2013 on, from
+// "SaveAsTST"; 2012R2 maps lay into the structure in memory for
+// "LayDownMode" 1.
+TEST_F(ChartaneCmdTest, OlderMapsGiveTheSaveFlagAndTheLayDownIntoTheStructure)
+{
+    const struct
+    {
+        int release;
+        const char* keys;
+        bool save;
+        bool inExisting;
+    } cases[] = {
+        {Release2012R2, "SaveAsTST true\nLayDownMode 1\nInExisting false\n", false, true},
+        {Release2012R2, "SaveAsTAD true\nLayDownMode 2\nInExisting true\n", true, false},
+        {Release2013, "SaveAsTST true\nLayDownMode 1\n", true, false},
+        {Release2015, "SaveStructure true\nInExisting true\n", false, true},
+        {Release2017, "SaveStructure true\nSaveAsTAD false\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QString::fromLatin1(c.keys) + "NumberOfFiberTypes 0\n"));
+        ChartaneCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getBool("SaveStructure"), c.save);
+        EXPECT_EQ(written.getBool("InExisting"), c.inExisting);
+    }
+}
+
 // Material blocks belong to the mode "Material" alone: a map whose mode is
 // missing gives its fibre types their material IDs and no overlap block.
 TEST_F(ChartaneCmdTest, OnlyTheMaterialModeReadsAndWritesMaterialBlocks)
