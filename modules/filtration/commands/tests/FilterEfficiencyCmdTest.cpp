@@ -636,6 +636,43 @@ ParticlesPerType 10
     EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].viscosity(), 0.001);
 }
 
+// Maps before 2015 always load their flow, named at the top level, with the
+// fluid "Manual"; the rescale exists from 2013 on. Their batch size is the
+// particles per type and their surface charge also the particles'.
+TEST_F(FilterEfficiencyCmdTest, MapsBefore2015LoadTheirFlowFromTheTopLevel)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(R"(
+ParticlesPerBatch 10
+ElectrostaticSurfaceCharge 2e-6
+TSRFileName old.tsr
+Rescale true
+MeanVelocity 0.2
+UseFilterUDF true
+FilterUDFFileName motion.so
+<FlowSolver>
+  Solver EJ
+</FlowSolver>
+)")) << map.errorText().toStdString();
+    for (int release : {Release2012R2, Release2014}) {
+        SCOPED_TRACE(release);
+        FilterEfficiencyCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(cmd.flowSource, FilterEfficiencyCmd::Load);
+        EXPECT_EQ(cmd.flowResultFile, "old.tsr");
+        EXPECT_EQ(cmd.rescale, release >= Release2013);
+        EXPECT_DOUBLE_EQ(cmd.rescaledVelocity, release >= Release2013 ? 0.2 : 0.0);
+        EXPECT_EQ(cmd.particlesPerType, 10);
+        EXPECT_DOUBLE_EQ(cmd.particleDistribution.surfaceCharge, 2e-6);
+        EXPECT_EQ(cmd.fluidName, "Manual");
+        EXPECT_EQ(cmd.materials[0].fluidName, "Manual");
+        EXPECT_EQ(cmd.materials[15].solidName, "Manual");
+        EXPECT_TRUE(cmd.useParticleMotionUDF);
+        EXPECT_EQ(cmd.particleMotionUDFFileName, "motion.so");
+    }
+}
+
 // Before 2013 the time-step scaling is a parameter of the tracker block;
 // from then on it is an expert setting, which must not overwrite an older
 // map's value with its default.
