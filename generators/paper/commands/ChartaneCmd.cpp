@@ -86,7 +86,10 @@ bool ChartaneCmd::readParameters(SettingsMap& map)
         m_materialMode = map.getString("MaterialMode");
         m_materialIDMode = map.getString("MaterialIDMode");
     }
+    // Only "Material" names the materials by block; fibre types of any other
+    // mode carry material IDs.
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
+    const bool materialMode = m_materialMode == QLatin1String("Material");
     if (release >= Release2017)
         m_saveStructure = map.getBool("SaveStructure");
     else
@@ -137,7 +140,7 @@ bool ChartaneCmd::readParameters(SettingsMap& map)
     m_targetSvp = 0.0;
 
     m_overlapMaterial = manualSolid();
-    if (release >= Release2015 && !idMode)
+    if (release >= Release2015 && materialMode)
         m_overlapMaterial.read(map, release, QStringLiteral("OverlapMaterial"));
 
     for (int n = 1; n <= m_numberOfFiberTypes; ++n) {
@@ -147,7 +150,7 @@ bool ChartaneCmd::readParameters(SettingsMap& map)
             m_materials.push_back(manualSolid());
             const int m = map.getInt("Material");
             m_materialIDs.push_back(m >= 1 && m <= 4 ? 1 << (m - 1) : 0);
-        } else if (!idMode) {
+        } else if (materialMode) {
             ConstituentMaterial material;
             material.read(map, release, QStringLiteral("Material"));
             m_materials.push_back(material);
@@ -181,6 +184,7 @@ bool ChartaneCmd::readParameters(SettingsMap& map)
 bool ChartaneCmd::writeParameters(SettingsMap& map)
 {
     const bool idMode = m_materialMode == QLatin1String("MaterialID");
+    const bool materialMode = m_materialMode == QLatin1String("Material");
     map.put("MaterialMode", m_materialMode);
     map.put("MaterialIDMode", m_materialIDMode);
     m_domain.write(map, getRelease(), QStringLiteral("automatic"));
@@ -206,12 +210,12 @@ bool ChartaneCmd::writeParameters(SettingsMap& map)
     map.put("NumberOfDeformations", m_numberOfDeformations);
     map.put("ShiftMaxAngle", m_shiftMaxAngle);
     map.put("RotationMaxAngle", m_rotationMaxAngle);
-    if (!idMode)
+    if (materialMode)
         m_overlapMaterial.write(map, QStringLiteral("OverlapMaterial"));
     for (std::size_t i = 0; i < m_generators.size(); ++i) {
         const QString block = fiberTypeBlock(int(i) + 1);
         map.push(block);
-        if (!idMode)
+        if (materialMode)
             m_materials[i].write(map, QStringLiteral("Material"));
         else
             map.put("MaterialID", i < m_materialIDs.size() ? m_materialIDs[i] : 0);

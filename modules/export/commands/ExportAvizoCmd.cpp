@@ -4,8 +4,6 @@
 #include "structure/files/VolumeFileAM.h"
 #include "structure/grid/VG.h"
 
-#include <QFileInfo>
-
 namespace tessaro {
 
 bool ExportAvizoCmd::readParameters(SettingsMap& map)
@@ -31,14 +29,9 @@ bool ExportAvizoCmd::checkPreconditions()
 
 bool ExportAvizoCmd::run()
 {
+    // The writer's result is the command's; it leaves no message of its own.
     VolumeFileAM writer(fileName);
-    if (!writer.writeStructure(*TS::instance().getVG(), TS::instance().getVoxelLength())) {
-        // The writer has no message of its own; a silent failure would read as success.
-        m_errorMessage =
-            QStringLiteral("Could not write file '") + QFileInfo(fileName).absoluteFilePath() + QStringLiteral("'.");
-        return false;
-    }
-    return true;
+    return writer.writeStructure(*TS::instance().getVG(), TS::instance().getVoxelLength());
 }
 
 }  // namespace tessaro

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -365,6 +366,14 @@ TEST(VolumeFileFluentTest, HeatExportUsesTheMeshZoneNamesAndWritesTheUdf)
     for (int id = 0; id < 16; ++id)
         o.conductivities[id].setIsotropic(0.5 * id);
     o.conductivities[3].setState(PropertyState::NotDefined);
+    // The heat direction x, y, z becomes the flow axis 1, 2, 0.
+    for (const auto& [heatAxis, flowAxis] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 0}}) {
+        Options turned = o;
+        turned.heatAxis = heatAxis;
+        VolumeFileFluent axes(pathOf("axes.jou"), true);
+        axes.setOptions(turned);
+        EXPECT_EQ(axes.flowAxis(), flowAxis) << heatAxis;
+    }
     VolumeFileFluent file(pathOf("heat.jou"), true);
     file.setOptions(o);
     EXPECT_EQ(file.flowAxis(), 1);

@@ -136,6 +136,67 @@ TEST_F(ChartaneCmdTest, FibreTypeGeneratorsKeepNoCentreDistribution)
     EXPECT_FALSE(written.toText(true, false).contains("CenterDistribution")) << written.toText(true, false).toStdString();
 }
 
+// Before 2017 the save flag comes from "SaveAsTAD" or, from 2013 on, from
+// "SaveAsTST"; 2012R2 maps lay into the structure in memory for
+// "LayDownMode" 1.
+TEST_F(ChartaneCmdTest, OlderMapsGiveTheSaveFlagAndTheLayDownIntoTheStructure)
+{
+    const struct
+    {
+        int release;
+        const char* keys;
+        bool save;
+        bool inExisting;
+    } cases[] = {
+        {Release2012R2, "SaveAsTST true\nLayDownMode 1\nInExisting false\n", false, true},
+        {Release2012R2, "SaveAsTAD true\nLayDownMode 2\nInExisting true\n", true, false},
+        {Release2013, "SaveAsTST true\nLayDownMode 1\n", true, false},
+        {Release2015, "SaveStructure true\nInExisting true\n", false, true},
+        {Release2017, "SaveStructure true\nSaveAsTAD false\n", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(QString::fromLatin1(c.keys) + "NumberOfFiberTypes 0\n"));
+        ChartaneCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getBool("SaveStructure"), c.save);
+        EXPECT_EQ(written.getBool("InExisting"), c.inExisting);
+    }
+}
+
+// Material blocks belong to the mode "Material" alone: a map whose mode is
+// missing gives its fibre types their material IDs and no overlap block.
+TEST_F(ChartaneCmdTest, OnlyTheMaterialModeReadsAndWritesMaterialBlocks)
+{
+    SettingsMap map;
+    map.put("NumberOfFiberTypes", 1);
+    map.put("FiberType1:MaterialID", 3);
+    map.put("FiberType1:Material:Name", "Cellulose");
+    map.put("FiberType1:Material:Type", "Solid");
+    map.put("FiberType1:Type", "ShortCircularPaperFiberGenerator");
+    map.put("OverlapMaterial:Name", "Glass");
+    map.put("OverlapMaterial:Type", "Solid");
+    ChartaneCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap written;
+    cmd.writeParameters(written);
+    EXPECT_EQ(written.getInt("FiberType1:MaterialID"), 3);
+    EXPECT_FALSE(written.contains("FiberType1:Material:Name"));
+    EXPECT_FALSE(written.contains("OverlapMaterial:Name"));
+
+    map.put("MaterialMode", "Material");
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap named;
+    cmd.writeParameters(named);
+    EXPECT_EQ(named.getString("FiberType1:Material:Name"), "Cellulose");
+    EXPECT_EQ(named.getString("OverlapMaterial:Name"), "Glass");
+    EXPECT_FALSE(named.contains("FiberType1:MaterialID"));
+}
+
 // A second reading replaces the fibre types of the first; a map without any
 // still reads and still normalises the stopping criterion. The domain comes
 // from "World" before 2014 and from "Domain" after, one voxel high either way.

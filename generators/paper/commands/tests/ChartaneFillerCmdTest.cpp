@@ -1,5 +1,6 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/results/Release.h"
 #include "generators/paper/commands/ChartaneFillerCmd.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/grid/VG.h"
@@ -174,6 +175,37 @@ TEST_F(ChartaneFillerCmdTest, ChecksRefuseUnusableParameters)
     SettingsMap written;
     svp.writeParameters(written);
     EXPECT_EQ(written.getString("StoppingCriterion"), "SolidVolumePercentage");
+}
+
+// Maps before 2015 name the filler by ID: 2014 under "Material" and
+// "CenterMaterial", the releases before under "Color" and "CenterColor".
+TEST_F(ChartaneFillerCmdTest, OlderMapsNameTheFillerAndCentreByTheirReleasesKeys)
+{
+    SettingsMap map;
+    map.put("Material", 3);
+    map.put("CenterMaterial", 4);
+    map.put("Color", 5);
+    map.put("CenterColor", 6);
+    map.put("CenterMaterialID", 7);
+    map.put("StoppingCriterion", "Grammage");
+    const struct
+    {
+        int release;
+        int material;
+        int centre;
+    } cases[] = {{Release2012R1, 5, 6}, {Release2013, 5, 6}, {Release2014, 3, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        ChartaneFillerCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        cmd.writeParameters(written);
+        EXPECT_EQ(written.getString("MaterialMode"), "MaterialID");
+        EXPECT_EQ(written.getInt("MaterialID"), c.material);
+        EXPECT_EQ(written.getInt("CenterMaterialID"), c.centre);
+        EXPECT_EQ(written.getString("StoppingCriterion"), "Grammage");
+    }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ TEST_F(ExportAbaqusCmdTest, LawsOfTheMaterialsInUseMustBeIsotropicAndDefined)
     // An undefined law of an ID without voxels does not matter.
     currentLaw(cmd.mechanical[5]).setState(PropertyState::NotDefined);
     currentLaw(cmd.mechanical[5]).setType(MaterialLawType::Orthotropic);
+    EXPECT_TRUE(cmd.checkPreconditions()) << cmd.getErrorMessage().toStdString();
     EXPECT_TRUE(cmd.checkParameters());
     currentLaw(cmd.mechanical[3]).setType(MaterialLawType::Orthotropic);
     EXPECT_FALSE(cmd.checkPreconditions());

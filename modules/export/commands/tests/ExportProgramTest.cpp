@@ -160,7 +160,9 @@ TEST(ExportProgramTest, ReadOnlyProjectFolderFailsEveryExport)
          "ExportCAD/ExportCAD.stl", noResult("ExportCAD.tsr")},
         {voxels, "Emitrex:Abaqus", abaqusBlock, "deck.inp", unwritable("deck.inp")},
         {voxels, "Emitrex:FluentFlow", flowBlock, "flow.jou", "Fail to open .msh file."},
-        {voxels, "Emitrex:Avizo", blockOf(avizo, {{"FileName", project + "/block.am"}}), "block.am", unwritable("block.am")},
+        // The volume writer reports the failure itself; the command adds no text.
+        {voxels, "Emitrex:Avizo", blockOf(avizo, {{"FileName", project + "/block.am"}}), "block.am",
+         "Unable to open AM file for writing!"},
         {voxels, "Emitrex:Stack", blockOf(stack, {{"ResultFileName", "ExportStack.tsr"}}), "ExportStack/Stack1.png",
          noResult("ExportStack.tsr")},
         {voxels, "Emitrex:Parasolid",

@@ -492,6 +492,60 @@ TEST_F(FilterEfficiencyCmdTest, PreconditionsGuardPoresInflowAndOutlet)
     EXPECT_EQ(none.getErrorMessage(), "You need a structure in memory to do this.");
 }
 
+// A loaded flow must be a result of this structure, newer than 2014, of the
+// same fluid (2017 results, and 2015 ones of the flow module) and, to be
+// rescaled, a Stokes solution.
+TEST_F(FilterEfficiencyCmdTest, LoadedFlowMustFitStructureReleaseFluidAndEquation)
+{
+    const auto withFluid = [](ResultPage& page) {
+        page.hash = int(TS::instance().getStructureHash());
+        page.inputMap.put("ConstituentMaterials:Temperature", 293.15);
+        page.inputMap.put("ConstituentMaterials:ChosenFluid:Fluid", "Air");
+        page.inputMap.put("ConstituentMaterials:ChosenFluid:Density", 1.2);
+        page.inputMap.put("ConstituentMaterials:ChosenFluid:Viscosity", 1.8e-5);
+    };
+    const QString stokes = writeFlowResult("stokes", "Hydrelo:SolveDORizize", Release2017, withFluid);
+    const QString flow2015 = writeFlowResult("flow2015", "Hydrelo:SolveDORizize", Release2015, withFluid);
+    const QString eff2015 = writeFlowResult("eff2015", "Colamer:Efficiency", Release2015, withFluid);
+    const QString old = writeFlowResult("old", "Hydrelo:SolveDORizize", Release2014, withFluid);
+    const QString psd = writeFlowResult("psd", "Lacuvar:GeometricPSD", Release2017, withFluid);
+    const QString other = writeFlowResult("other", "Hydrelo:SolveDORizize", Release2017);
+    const QString mismatch = "Fluid name, density, viscosity or temperature of the loaded flow field do not match "
+                             "with the chosen fluid.\n"
+                             "Chosen fluid: Air, Temperature: 293.15, Density: 1.25, Viscosity: 1.8e-05\n"
+                             "Used in file: Air, Temperature: 293.15, Density: 1.2, Viscosity: 1.8e-05\n";
+    const struct
+    {
+        QString file;
+        double density;
+        bool rescale;
+        QString message;
+    } cases[] = {
+        {stokes, 1.2, true, ""},
+        {stokes, 1.25, false, mismatch},
+        {flow2015, 1.25, false, mismatch},
+        {eff2015, 1.25, false, ""},
+        {old, 1.2, false, "Result files from Tessaro 2014 or earlier versions are not supported."},
+        {psd, 1.2, false, ""},
+        {psd, 1.2, true, "Only solutions of the Stokes equation can be rescaled."},
+        {other, 1.2, false, "Flow field does not fit to current structure."},
+        {project + "/none.tsr", 1.2, false, "Flow field result file '" + project + "/none.tsr' does not exist."},
+    };
+    for (const auto& c : cases) {
+        FilterEfficiencyCmd cmd;
+        cmd.particleDistribution = effDistribution();
+        cmd.flowSource = FilterEfficiencyCmd::Load;
+        cmd.flowResultFile = c.file;
+        cmd.rescale = c.rescale;
+        cmd.fluidName = "Air";
+        cmd.temperature = 293.15;
+        cmd.density = c.density;
+        cmd.viscosity = 1.8e-5;
+        EXPECT_EQ(cmd.checkPreconditions(), c.message.isEmpty()) << c.file.toStdString() << " " << c.density;
+        EXPECT_EQ(cmd.getErrorMessage(), c.message) << c.file.toStdString();
+    }
+}
+
 TEST_F(FilterEfficiencyCmdTest, ElectrostaticDecksCarryTheChargesPerMaterial)
 {
     FilterEfficiencyCmd cmd;
@@ -634,6 +688,43 @@ ParticlesPerType 10
     EXPECT_EQ(cmd.materials[0].fluidName, "Water");
     EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].density(), 998.0);
     EXPECT_DOUBLE_EQ(cmd.fluidProperties[0].viscosity(), 0.001);
+}
+
+// Maps before 2015 always load their flow, named at the top level, with the
+// fluid "Manual"; the rescale exists from 2013 on. Their batch size is the
+// particles per type and their surface charge also the particles'.
+TEST_F(FilterEfficiencyCmdTest, MapsBefore2015LoadTheirFlowFromTheTopLevel)
+{
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(R"(
+ParticlesPerBatch 10
+ElectrostaticSurfaceCharge 2e-6
+TSRFileName old.tsr
+Rescale true
+MeanVelocity 0.2
+UseFilterUDF true
+FilterUDFFileName motion.so
+<FlowSolver>
+  Solver EJ
+</FlowSolver>
+)")) << map.errorText().toStdString();
+    for (int release : {Release2012R2, Release2014}) {
+        SCOPED_TRACE(release);
+        FilterEfficiencyCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(cmd.flowSource, FilterEfficiencyCmd::Load);
+        EXPECT_EQ(cmd.flowResultFile, "old.tsr");
+        EXPECT_EQ(cmd.rescale, release >= Release2013);
+        EXPECT_DOUBLE_EQ(cmd.rescaledVelocity, release >= Release2013 ? 0.2 : 0.0);
+        EXPECT_EQ(cmd.particlesPerType, 10);
+        EXPECT_DOUBLE_EQ(cmd.particleDistribution.surfaceCharge, 2e-6);
+        EXPECT_EQ(cmd.fluidName, "Manual");
+        EXPECT_EQ(cmd.materials[0].fluidName, "Manual");
+        EXPECT_EQ(cmd.materials[15].solidName, "Manual");
+        EXPECT_TRUE(cmd.useParticleMotionUDF);
+        EXPECT_EQ(cmd.particleMotionUDFFileName, "motion.so");
+    }
 }
 
 // Before 2013 the time-step scaling is a parameter of the tracker block;

@@ -170,6 +170,21 @@ TEST(SolverProgram, DispatcherStartsItAsKestraneVox)
     EXPECT_TRUE(fs::exists(folder / "stdout.txt"));
 }
 
+// Only the word "dynamic" itself makes the dynamic geometry, whose
+// constructor announces itself; "Dynamic" keeps the static one.
+TEST(SolverProgram, OnlyTheLowerCaseWordMakesTheGeometryDynamic)
+{
+    const std::pair<const char*, bool> cases[] = {{"dynamic", true}, {"Dynamic", false}};
+    for (const auto& [word, dynamic] : cases) {
+        const fs::path folder = twoPhaseRun(std::string("geometry") + word, "Voigt", "1", kTwoIsotropicPhases,
+                                            std::string("input:mesh:Geometry ") + word + "\n");
+        ASSERT_EQ(runProgram(folder, {(folder / "deck.pde").string()}), 0) << readFile(folder / "console.err");
+        const bool announced =
+            readFile(folder / "stdout.txt").find("(Geometry) DynamicGeometry Constructor called.\n") != std::string::npos;
+        EXPECT_EQ(announced, dynamic) << word;
+    }
+}
+
 // A rigid phase has no Voigt stiffness and a soft one no Reuss compliance:
 // each bound is then only the zero matrix of its other form. The rigid
 // phase takes the stress formulation: the strain formulation refuses it
