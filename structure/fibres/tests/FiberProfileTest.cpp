@@ -731,5 +731,30 @@ TEST(FiberProfile, ArbitraryOutlineBetweenGivenAngles)
     }
 }
 
+// The size factor widens the cellulose outline but never its lumen; an
+// arbitrary outline scales its cavity with it.
+TEST(FiberProfile, SizeFactorAndTheCavity)
+{
+    V x(1, 0, 0);
+    const double s = 4;  // radii doubled
+    CelluloseFiberProfile hollow(2, 1, 1, 0.5, x);
+    CelluloseFiberProfile tapered(2, 1, 2, 1, 1, 0.5, 1, 0.5, x, x);
+    for (CelluloseFiberProfile* c : {&hollow, &tapered}) {
+        c->setAxis(zAxis);
+        EXPECT_TRUE(inside(*c, V(3.9, 0, 0), 0.5, s)) << c->isTapered();
+        EXPECT_FALSE(inside(*c, V(4.1, 0, 0), 0.5, s)) << c->isTapered();
+        EXPECT_TRUE(inside(*c, V(1.1, 0, 0), 0.5, s)) << c->isTapered();
+        EXPECT_FALSE(inside(*c, V(0.9, 0, 0), 0.5, s)) << c->isTapered();
+    }
+    bool ok = false;
+    ArbitraryFiberProfile ring({1, 2}, {0.5, 1}, {90}, x, ok);
+    ASSERT_TRUE(ok);
+    ring.setAxis(zAxis);
+    EXPECT_TRUE(inside(ring, polar(1.9, 0), 0, s));
+    EXPECT_FALSE(inside(ring, polar(2.1, 0), 0, s));
+    EXPECT_TRUE(inside(ring, polar(1.1, 0), 0, s));
+    EXPECT_FALSE(inside(ring, polar(0.9, 0), 0, s));
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1050,6 +1050,16 @@ TEST(Voxelizer, CountsOverlapAndObjectVoxels)
     // Label-only occupation counts too.
     g.labels.set(7, 5, 5, 9);
     EXPECT_EQ(v.countOverlap(&b), shared + 1);
+
+    // A union stacks a voxel its parts share once, but counts it per part.
+    CombinedObjectTAD both;
+    both.addObject(std::make_unique<SphereTAD>(V(4, 5, 5), 2.0), true);
+    both.addObject(std::make_unique<SphereTAD>(V(6, 5, 5), 2.0), true);
+    ASSERT_GT(shared, 0);
+    EXPECT_EQ(v.countObjectVoxels(&both), static_cast<std::int64_t>(sa.size() + sb.size()));
+    ASSERT_TRUE(v.addToStack(&both));
+    EXPECT_EQ(v.stackSize(), static_cast<std::int64_t>(sa.size() + sb.size()) - shared);
+    v.clearStacks();
 }
 
 TEST(Voxelizer, BoundedOverlapCountIsExactUpToItsLimit)

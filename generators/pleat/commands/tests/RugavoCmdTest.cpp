@@ -357,5 +357,47 @@ TEST_F(RugavoCmdTest, SupportWiresFollowTheLayersWithTheirOwnIds)
     EXPECT_FALSE(QFile::exists(project + QStringLiteral("/pleat/pleat.tof")));
 }
 
+// Layers without thickness get no object; a medium without any thickness
+// writes no orientation file. The warnings name the whole medium once and
+// each thin layer once, and the run goes on.
+TEST_F(RugavoCmdTest, ThinLayersWarnAndZeroLayersGetNoObject)
+{
+    struct Case
+    {
+        const char* thicknesses;
+        std::size_t objects;
+        int mediumWarnings, layerWarnings;
+        bool orientationFile;
+    } cases[] = {
+        {"5e-5", 1, 0, 1, true},  // the second layer is missing from the list
+        {"0,0", 0, 1, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thicknesses);
+        QFile::remove(project + QStringLiteral("/pleat/pleat.tof"));
+        QString text = foldedLayer(0.0);
+        text.replace(QStringLiteral("NumberLayers 1\nMediaThickness 5e-5"),
+                     QStringLiteral("NumberLayers 2\nMediaThickness ") + QString::fromLatin1(c.thicknesses));
+        text.replace(QStringLiteral("PleatMaterialID 1"), QStringLiteral("PleatMaterialID 1,2"));
+        Collector collector;
+        const int id = addLogCallback(&collector);
+        setLogCallbacksEnabled(true);
+        RugavoCmd cmd(2, 2);
+        const bool ok = readCheckRun(cmd, text, false);
+        setLogCallbacksEnabled(false);
+        removeLogCallback(id);
+        ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(TS::instance().getTADObjects().size(), c.objects);
+        const QString all = collector.texts.join(QString());
+        EXPECT_EQ(all.count(QStringLiteral("A pleat media thickness smaller than two times the voxel length may lead "
+                                           "to artifacts in the geometry.")),
+                  c.mediumWarnings);
+        EXPECT_EQ(all.count(QStringLiteral("A pleat medium layer thickness <= than the voxel length may lead to "
+                                           "artifacts in the geometry.")),
+                  c.layerWarnings);
+        EXPECT_EQ(QFile::exists(project + QStringLiteral("/pleat/pleat.tof")), c.orientationFile);
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

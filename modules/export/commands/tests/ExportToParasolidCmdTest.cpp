@@ -88,12 +88,36 @@ TEST_F(ExportToParasolidCmdTest, HeaderAndEmptyStructure)
     const QByteArray all = file.readAll();
     const QList<QByteArray> lines = all.split('\n');
     ASSERT_GE(lines.size(), 25);
+    const QList<QByteArray> header = {
+        "**ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz**************************",
+        "**PARASOLID !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~0123456789**************************",
+        "**PART1;",
+        "MC=unknown;",
+        "MC_MODEL=unknown;",
+        "MC_ID=unknown;",
+        "OS=unknown;",
+        "OS_RELEASE=unknown;",
+        "FRU=sdl_parasolid_customer_support;",
+        "APPL=Tessaro;",
+        "SITE=unknown;",
+        "USER=unknown;",
+        "FORMAT=text;",
+        "GUISE=transmit;",
+        "KEY=tmp.xt;",
+        "FILE=tmp.xt;",
+        "DATE=unknown;",
+        "**PART2;",
+        "SCH=SCH_1900172_19008;",
+        "USFLD_SIZE=0;",
+        "**PART3;",
+        "**END_OF_HEADER*****************************************************************",
+        "T51 : TRANSMIT FILE created by modeller version 190017217 SCH_1900172_190080",
+        "",
+    };
+    EXPECT_EQ(lines.mid(0, 24), header);
     EXPECT_EQ(lines[0].size(), 80);
     EXPECT_EQ(lines[1].size(), 80);
-    EXPECT_TRUE(lines[1].startsWith("**PARASOLID !\"#$%&'()*+,-./:;<=>?@[\\]^_`{|}~0123456789*"));
-    EXPECT_EQ(lines[18], "SCH=SCH_1900172_19008;");
     EXPECT_EQ(lines[21].size(), 80);
-    EXPECT_TRUE(lines[23].isEmpty());
     // Both counts 0, no number, no empty line before the terminator.
     EXPECT_EQ(all.mid(all.indexOf("SCH_1900172_190080\n\n") + 20), QByteArray(" 74 0 1 0 0 0\n 1 0"));
 }
