@@ -1281,6 +1281,55 @@ TEST(SRBitTest, PacketsStopCompositingOnlyWhenEveryLaneLiveAtTheStartIsOpaque)
     checkPacketOpacityStops<8>();
 }
 
+// With everything visible no node is skipped as empty: a volume of zeros is
+// hit at its first voxel in every lane.
+template <int Lanes>
+void checkAllVisiblePackets()
+{
+    const Volume vol(4, 2, 1, 2, std::vector<std::uint32_t>(8, 0u));
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 2));
+    const std::vector<float> table = indexTable(4);
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    const float fwd[3] = {1, 0, 0};
+    for (const bool all : {false, true}) {
+        k.allVisible = all;
+        alignas(16) float o[3][Lanes];
+        alignas(16) float d[3][Lanes];
+        float tNear[Lanes];
+        alignas(16) float tFar[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            o[0][l] = -1.0f;
+            o[1][l] = l % 2 == 0 ? 0.5f : 1.5f;
+            o[2][l] = 0.5f;
+            d[0][l] = 1.0f;
+            d[1][l] = d[2][l] = 0.0f;
+            tNear[l] = 0.0f;
+            tFar[l] = 10.0f;
+        }
+        alignas(16) float colour[4][Lanes] = {};
+        alignas(16) float normal[3][Lanes] = {};
+        alignas(16) std::uint32_t result[Lanes];
+        if constexpr (Lanes == 4)
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, normal, result);
+        else
+            k.castRay8(nullptr, fwd, o, d, tNear, tFar, colour, normal, result);
+        for (int l = 0; l < Lanes; ++l) {
+            EXPECT_EQ(result[l], all ? ~0u : 0u) << Lanes << " lane " << l;
+            EXPECT_EQ(tFar[l], all ? 1.0f : 10.0f) << Lanes << " lane " << l;
+            EXPECT_EQ(normal[0][l], all ? -1.0f : 0.0f) << Lanes << " lane " << l;
+        }
+    }
+}
+
+TEST(SRBitTest, PacketsWithEverythingVisibleHitValueZero)
+{
+    checkAllVisiblePackets<4>();
+    checkAllVisiblePackets<8>();
+}
+
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
 {
     const Volume vol(3, 1, 1, 4, {0, 5, 9});
