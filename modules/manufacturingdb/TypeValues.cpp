@@ -149,7 +149,8 @@ bool TypeValues::readType(SettingsMap& map, const QString& nameKey, const QStrin
             return false;
         }
         p.unit = textOrEmpty(map, QStringLiteral("Unit"));
-        const QStringList range = textOrEmpty(map, QStringLiteral("Range")).split(QLatin1Char(','));
+        const QString rangeKey = QStringLiteral("Range");
+        const QStringList range = map.contains(rangeKey) ? map.getStringList(rangeKey) : QStringList();
         p.rangeMin = range.size() == 2 ? range[0] : QString();
         p.rangeMax = range.size() == 2 ? range[1] : QString();
         p.typicalValue = textOrEmpty(map, QStringLiteral("TypicalValue"));

@@ -131,6 +131,22 @@ TEST(TypeValuesTest, RangesAndValueKinds)
     EXPECT_TRUE(TypeValues::isValueInRange(QStringLiteral("1"), QStringLiteral("3"), 2, type));
     EXPECT_FALSE(TypeValues::isValueInRange(QStringLiteral("3"), QStringLiteral("4"), 2, type));
 
+    // A range is a list: empty parts are dropped before the two are counted.
+    const struct {
+        const char* range;
+        const char* min;
+        const char* max;
+    } lists[] = {{"\"1,\"", "", ""}, {"\"1,,2\"", "1", "2"}, {"\",4,\"", "", ""}};
+    for (const auto& l : lists) {
+        SettingsMap one = mapOf(QStringLiteral("MachineType:Name A\nMachineType:ParamCount 1\n"
+                                               "MachineType:Parameter01:Name P\nMachineType:Parameter01:Range ") +
+                                QLatin1String(l.range));
+        TypeValues t;
+        ASSERT_TRUE(t.readMachineType(one)) << l.range;
+        EXPECT_EQ(t.parameter(0).rangeMin, QLatin1String(l.min)) << l.range;
+        EXPECT_EQ(t.parameter(0).rangeMax, QLatin1String(l.max)) << l.range;
+    }
+
     EXPECT_EQ(type.getCursor(), 0);
     EXPECT_EQ(type.previousParameter().name, QStringLiteral("P"));
     EXPECT_EQ(type.getCursor(), 0);

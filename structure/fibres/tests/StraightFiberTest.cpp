@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace tessaro {
 namespace {
@@ -286,6 +287,31 @@ TEST(StraightFiber, OrientationAlongTheAxis)
     V u, v, w;
     eulerAnglesToAxes(phi, theta, psi, u, v, w);
     EXPECT_NEAR(v.y, 1.0, 1e-12);
+
+    // A finite fibre turns its perpendicular from the start's to the end's
+    // about the axis, in proportion to the axial position (not clamped past
+    // a rounded end); the turn from y to -z is three quarters, not one.
+    const double h = std::sqrt(0.5);
+    const struct
+    {
+        V end;
+        double x;
+        V expected;
+    } cases[] = {
+        {V(0, 0, 1), 5.0, V(0, h, h)},
+        {V(0, 0, -1), 5.0, V(0, -h, h)},
+        {V(0, 0, 1), 11.0, V(0, -std::sin(0.05 * std::numbers::pi), std::cos(0.05 * std::numbers::pi))},
+    };
+    for (const auto& c : cases) {
+        const FiniteFiberTAD twisted(V(0, 0, 0), V(10, 0, 0), Flat, Rounded,
+                                     std::make_unique<EllipticalFiberProfile>(2, 1, 2, 1, V(0, 1, 0), c.end));
+        ASSERT_TRUE(twisted.orientationAt(V(c.x, 0, 0), phi, theta, psi)) << c.x;
+        eulerAnglesToAxes(phi, theta, psi, u, v, w);
+        EXPECT_NEAR(u.x, 1.0, 1e-12);
+        EXPECT_NEAR(v.x, c.expected.x, 1e-12) << c.end.z << " " << c.x;
+        EXPECT_NEAR(v.y, c.expected.y, 1e-12) << c.end.z << " " << c.x;
+        EXPECT_NEAR(v.z, c.expected.z, 1e-12) << c.end.z << " " << c.x;
+    }
 }
 
 }  // namespace

@@ -1189,6 +1189,147 @@ TEST(SRBitTest, PacketsOfGrazingAndMissingRaysAnswerAsSingleRays)
     checkGrazingPackets<8>();
 }
 
+// The 0.99 stop of a packet looks at every lane live at the start: a lane
+// that is opaque early keeps compositing while another is not, the shaded
+// kind then returns at once without its exit layers, the unshaded kind
+// with a colour never stops, and without one it stops on the voxels' own
+// opacities. Row y = 0 alternates two values of opacity 0.95 (an entry
+// layer per voxel); row y = 1 is one run of opacity 0.2.
+template <int Lanes>
+void checkPacketOpacityStops()
+{
+    const Volume vol(8, 2, 1, 2, {1, 2, 1, 2, 1, 2, 1, 2, 3, 3, 3, 3, 3, 3, 3, 3});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 2));
+    std::vector<float> table = indexTable(4, 0.95f);
+    table[4 * 3 + 3] = 0.2f;
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    k.opacityDistance = 2.0f;
+    k.invOpacityDistance = 0.5f;
+    const float fwd[3] = {1, 0, 0};
+    // n layers of opacity a, composited front to back.
+    const auto layers = [](float a, int n) {
+        float acc = 0.0f;
+        for (int i = 0; i < n; ++i)
+            acc += (1.0f - acc) * a;
+        return acc;
+    };
+    const float corrected = 1.0f - fastExp2(SRFloat1(0.5f) * fastLog2(SRFloat1(1.0f - 0.95f))).v;
+    enum Row
+    {
+        Opaque,
+        Faint,
+        Never  // tNear = tFar: never live
+    };
+    const struct Case
+    {
+        bool shaded;
+        bool withColour;
+        bool oneOpaqueLane;  // lane 0 in the opaque row, the others faint; else the last lane never live
+        float opaque;
+        float faint;
+    } cases[] = {
+        // 8 entry layers and the final exit layer, not the 2 of a lone ray.
+        {true, true, true, layers(0.95f, 9), layers(0.2f, 2)},
+        {true, true, false, layers(0.95f, 2), 0.0f},
+        {false, true, false, layers(corrected, 8), 0.0f},
+        {false, false, false, layers(0.95f, 2), 0.0f},
+    };
+    for (const Case& c : cases) {
+        k.shadingEnabled = c.shaded;
+        Row rows[Lanes];
+        for (int l = 0; l < Lanes; ++l)
+            rows[l] = c.oneOpaqueLane ? (l == 0 ? Opaque : Faint) : (l == Lanes - 1 ? Never : Opaque);
+        alignas(16) float o[3][Lanes];
+        alignas(16) float d[3][Lanes];
+        float tNear[Lanes];
+        alignas(16) float tFar[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            o[0][l] = -1.0f;
+            o[1][l] = rows[l] == Faint ? 1.5f : 0.5f;
+            o[2][l] = 0.5f;
+            d[0][l] = 1.0f;
+            d[1][l] = d[2][l] = 0.0f;
+            tFar[l] = 20.0f;
+            tNear[l] = rows[l] == Never ? 20.0f : 0.0f;
+        }
+        alignas(16) float colour[4][Lanes];
+        std::fill(&colour[0][0], &colour[0][0] + 4 * Lanes, 7.0f);
+        alignas(16) std::uint32_t result[Lanes];
+        float (*out)[Lanes] = c.withColour ? colour : nullptr;
+        if constexpr (Lanes == 4)
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, out, nullptr, result);
+        else
+            k.castRay8(nullptr, fwd, o, d, tNear, tFar, out, nullptr, result);
+        for (int l = 0; l < Lanes; ++l) {
+            const float a = std::bit_cast<float>(result[l]);
+            const float expected = rows[l] == Opaque ? c.opaque : (rows[l] == Faint ? c.faint : 0.0f);
+            EXPECT_NEAR(a, expected, 2e-6f) << Lanes << " shaded " << c.shaded << " colour " << c.withColour
+                                            << " lane " << l;
+            if (c.withColour) {
+                EXPECT_EQ(colour[3][l], rows[l] == Never ? 7.0f : a) << Lanes << " lane " << l;
+            }
+        }
+    }
+}
+
+TEST(SRBitTest, PacketsStopCompositingOnlyWhenEveryLaneLiveAtTheStartIsOpaque)
+{
+    checkPacketOpacityStops<4>();
+    checkPacketOpacityStops<8>();
+}
+
+// With everything visible no node is skipped as empty: a volume of zeros is
+// hit at its first voxel in every lane.
+template <int Lanes>
+void checkAllVisiblePackets()
+{
+    const Volume vol(4, 2, 1, 2, std::vector<std::uint32_t>(8, 0u));
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 2));
+    const std::vector<float> table = indexTable(4);
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    const float fwd[3] = {1, 0, 0};
+    for (const bool all : {false, true}) {
+        k.allVisible = all;
+        alignas(16) float o[3][Lanes];
+        alignas(16) float d[3][Lanes];
+        float tNear[Lanes];
+        alignas(16) float tFar[Lanes];
+        for (int l = 0; l < Lanes; ++l) {
+            o[0][l] = -1.0f;
+            o[1][l] = l % 2 == 0 ? 0.5f : 1.5f;
+            o[2][l] = 0.5f;
+            d[0][l] = 1.0f;
+            d[1][l] = d[2][l] = 0.0f;
+            tNear[l] = 0.0f;
+            tFar[l] = 10.0f;
+        }
+        alignas(16) float colour[4][Lanes] = {};
+        alignas(16) float normal[3][Lanes] = {};
+        alignas(16) std::uint32_t result[Lanes];
+        if constexpr (Lanes == 4)
+            k.castRay4(nullptr, fwd, o, d, tNear, tFar, colour, normal, result);
+        else
+            k.castRay8(nullptr, fwd, o, d, tNear, tFar, colour, normal, result);
+        for (int l = 0; l < Lanes; ++l) {
+            EXPECT_EQ(result[l], all ? ~0u : 0u) << Lanes << " lane " << l;
+            EXPECT_EQ(tFar[l], all ? 1.0f : 10.0f) << Lanes << " lane " << l;
+            EXPECT_EQ(normal[0][l], all ? -1.0f : 0.0f) << Lanes << " lane " << l;
+        }
+    }
+}
+
+TEST(SRBitTest, PacketsWithEverythingVisibleHitValueZero)
+{
+    checkAllVisiblePackets<4>();
+    checkAllVisiblePackets<8>();
+}
+
 TEST(SRBitTest, BitFieldHandleFeedsItsKernel)
 {
     const Volume vol(3, 1, 1, 4, {0, 5, 9});

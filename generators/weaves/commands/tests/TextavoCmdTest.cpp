@@ -157,6 +157,47 @@ TEST_F(TextavoCmdTest, OldReleasesReadTheOldFilamentKeys)
     }
 }
 
+// Random filaments lie inside the ellipse of their thread. A straight weft
+// (CrimpFactor 1) without twist or oscillation keeps each filament at one
+// offset (W rho sin F, H rho cos F) from its thread's centre line.
+TEST_F(TextavoCmdTest, RandomFilamentsLieInsideTheirThread)
+{
+    const double h = 5e-6;
+    SettingsMap map = threads("Textavo:PlainRanMultifil", h);
+    map.put(QStringLiteral("CrimpFactor"), 1.0);
+    map.put(QStringLiteral("RandomSeed"), 3);
+    TextavoCmd cmd(0, 1);
+    QString error;
+    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    const std::vector<BaseTAD*> objects = TS::instance().getTADObjects();
+    const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+    ASSERT_EQ(objects.size(), ids.size());
+    const double zc = (TS::instance().getVG()->nz() * h - cmd.zMin() - cmd.zMax()) / 2.0;
+    int wefts = 0;
+    double widest = 0.0;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        if (ids[i] != 1)
+            continue;
+        const auto* fibre = dynamic_cast<const GeneralFiberTAD*>(objects[i]);
+        ASSERT_NE(fibre, nullptr);
+        const std::vector<Vec3<double>> points = fibre->getPoints();
+        ASSERT_FALSE(points.empty());
+        const Vec3<double>& a = points.front();
+        EXPECT_NEAR(points.back().y, a.y, 1e-12);
+        EXPECT_NEAR(points.back().z, a.z, 1e-12);
+        // Thread centres lie on whole pitches.
+        const double across = (a.y - std::round(a.y / p) * p) / d;
+        const double up = (a.z - zc) / d;
+        const double rho = std::hypot(across, up);
+        EXPECT_LE(rho, 0.5 + 1e-9) << i;
+        widest = std::max(widest, rho);
+        ++wefts;
+    }
+    // Two threads of 7 filaments, each as far as 3 copies reach the domain.
+    EXPECT_GE(wefts, 14);
+    EXPECT_GT(widest, 0.2);
+}
+
 TEST_F(TextavoCmdTest, RefusesParametersWithoutGeometry)
 {
     const struct

@@ -30,6 +30,7 @@
 #include "view/viewers/particles/drawable/ParticlesDrawable.h"
 #include "view/state/ColorOptions.h"
 #include "view/view3d/GLDrawable.h"
+#include "view/view3d/AspectRatioWidget.h"
 #include "view/view3d/GLWidget.h"
 #ifdef TESSARO_TRACKER_PROGRAM
 #include "tools/tracker/tests/TinyTrackerDeck.h"
@@ -534,6 +535,30 @@ TEST_F(VideoDialogTest, FrameCountCheckStopsAtTheFirstBadCount)
         << log.text();
     // The rows after the failing one are not read.
     EXPECT_FALSE(log.qtext().contains("key-frame 2 and key-frame 3"));
+}
+
+// While the dialog is shown its resolution sets the ratio of the frame
+// around the 3D view; closing it gives the frame the ratio it had when the
+// lists were last refreshed.
+TEST_F(VideoDialogTest, ResolutionDrivesTheViewFrameUntilTheDialogCloses)
+{
+    AspectRatioWidget* frame = AspectRatioWidget::instance();
+    ASSERT_NE(frame, nullptr);
+    frame->setAspectMode(3);
+    VideoDialog dialog(&window);
+    dialog.resolutionBox->setCurrentIndex(5);
+    EXPECT_EQ(frame->getAspectMode(), 3) << "not shown yet";
+    dialog.resolutionBox->setCurrentIndex(0);
+    dialog.show();
+    dialog.updateModeLists();
+    EXPECT_EQ(frame->getAspectMode(), 1);
+    for (const auto& [index, mode] : std::vector<std::pair<int, int>>{{5, 2}, {13, 3}, {3, 1}, {11, 2}}) {
+        dialog.resolutionBox->setCurrentIndex(index);
+        EXPECT_EQ(frame->getAspectMode(), mode) << index;
+    }
+    dialog.closeButton->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(frame->getAspectMode(), 3);
 }
 
 TEST_F(VideoDialogTest, ViewHostGivesTheSliceVideoItsFrames)
