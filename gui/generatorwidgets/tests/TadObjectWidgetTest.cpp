@@ -18,6 +18,8 @@
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
+#include "gui/generatorwidgets/PyramidGeneratorWidget.h"
+#include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/inputs/DoubleInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -294,6 +296,30 @@ TEST(TadObjectWidgetTest, EnclosingObjectRowsAndUnitsFollowTheChoice)
     CombinedGeneratorWidget combined(0);
     combined.setUnit(1000.0, "mm");
     EXPECT_EQ(combined.scale->nameLabel->text(), "Scaling Factor [1]");
+}
+
+// Without current objects the centre cannot be drawn on them.
+TEST(TadObjectWidgetTest, SolidCentresOfferCurrentObjectsOnlyWhenThereAreSome)
+{
+    SphereGeneratorWidget sphere(0);
+    HollowSphereGeneratorWidget hollow(0);
+    EllipsoidGeneratorWidget ellipsoid(0);
+    BoxGeneratorWidget box(0);
+    PyramidGeneratorWidget pyramid(0);
+    PlanarPolyhedronGeneratorWidget planar(0);
+    ConvexPolyhedronGeneratorWidget convex(0);
+    const std::pair<GeneratorSettingsWidget*, CenterDistributionWidget*> rows[] = {
+        {&sphere, sphere.center},   {&hollow, hollow.center}, {&ellipsoid, ellipsoid.center},
+        {&box, box.center},         {&pyramid, pyramid.center}, {&planar, planar.center},
+        {&convex, convex.center}};
+    for (const auto& [widget, centre] : rows) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(centre->mask & 2, 2);
+        widget->SetOCS(true);
+        EXPECT_EQ(centre->mask & 2, 0);
+        widget->SetOCS(false);
+        EXPECT_EQ(centre->mask & 2, 2);
+    }
 }
 
 TEST(TadObjectWidgetTest, AddButtonKeepsTheLimitOfTheMode)
