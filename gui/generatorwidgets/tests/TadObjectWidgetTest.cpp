@@ -3,18 +3,23 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/MessageBox.h"
 #include "generators/distributions/widgets/CoupledDistributionWidget.h"
+#include "generators/distributions/widgets/IntValueDistributionWidget.h"
 #include "generators/distributions/widgets/OrientationDistributionWidget.h"
 #include "generators/distributions/widgets/ValueDistributionWidget.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/generatorwidgets/BaseFiberGeneratorWidget.h"
 #include "gui/generatorwidgets/BoxGeneratorWidget.h"
+#include "gui/generatorwidgets/CombinedGeneratorWidget.h"
 #include "gui/generatorwidgets/ConvexPolyhedronGeneratorWidget.h"
+#include "gui/generatorwidgets/EllipsoidGeneratorWidget.h"
 #include "gui/generatorwidgets/HollowSphereGeneratorWidget.h"
 #include "generators/distributions/widgets/CenterDistributionWidget.h"
 #include "gui/generatorwidgets/GeneratorSettingsWidget.h"
 #include "gui/generatorwidgets/GeneratorTableWidget.h"
 #include "gui/generatorwidgets/GeneratorWidgetFactory.h"
 #include "gui/generatorwidgets/SphereGeneratorWidget.h"
+#include "gui/generatorwidgets/PyramidGeneratorWidget.h"
+#include "gui/generatorwidgets/PlanarPolyhedronGeneratorWidget.h"
 #include "gui/inputs/DoubleInput.h"
 #include "modules/materialdb/tests/DataBaseFixture.h"
 #include "modules/materialdb/widgets/MaterialChooserInput.h"
@@ -202,6 +207,118 @@ TEST(TadObjectWidgetTest, ConvexPolyhedronKeepsItsEnclosingObject)
         SettingsMap again;
         copy.writeToMap(again);
         EXPECT_EQ(again.toText(true, true), map.toText(true, true)) << index;
+    }
+}
+
+// A coupled block fills only the coupled row; the separate rows keep what
+// they held and their keys stay out of the block written again.
+TEST(TadObjectWidgetTest, CoupledBlockLeavesTheSeparateRowsAndKeys)
+{
+    EllipsoidGeneratorWidget source(0);
+    source.coupleBox->setChecked(true);
+    SettingsMap map;
+    source.writeToMap(map);
+
+    EllipsoidGeneratorWidget copy(0);
+    ValueDistribution kept;
+    kept.setConstant(7e-6);
+    copy.sizeInputs[0]->setDistribution(kept);
+    copy.readFromMap(&map);
+    EXPECT_TRUE(copy.coupleBox->isChecked());
+    EXPECT_DOUBLE_EQ(copy.sizeInputs[0]->getDistribution().value, 7e-6);
+    SettingsMap again;
+    copy.writeToMap(again);
+    const QString text = again.toText(true, true);
+    EXPECT_EQ(text, map.toText(true, true));
+    EXPECT_NE(text.indexOf("CoupledDiameterDistribution"), -1);
+    for (const char* key : {"Diameter1Distribution", "Diameter2Distribution", "Diameter3Distribution"})
+        EXPECT_EQ(text.indexOf(key), -1) << key;
+}
+
+// What the widgets cannot show is written as fixed: an enclosing pyramid has
+// four edges and a box no rounded corners, whatever the block held.
+TEST(TadObjectWidgetTest, FixedValuesReplaceWhatTheBlockHeld)
+{
+    ConvexPolyhedronGeneratorWidget convex(0);
+    convex.enclosingBox->setCurrentIndex(3);
+    SettingsMap map;
+    convex.writeToMap(map);
+    map.put(QStringLiteral("EnclosingObjectGenerator:NumberOfEdges"), 6);
+    ConvexPolyhedronGeneratorWidget convexCopy(0);
+    convexCopy.readFromMap(&map);
+    ASSERT_EQ(convexCopy.enclosingBox->currentIndex(), 3);
+    SettingsMap convexAgain;
+    convexCopy.writeToMap(convexAgain);
+    EXPECT_EQ(convexAgain.getInt(QStringLiteral("EnclosingObjectGenerator:NumberOfEdges")), 4);
+
+    BoxGeneratorWidget box(0);
+    SettingsMap boxMap;
+    box.writeToMap(boxMap);
+    boxMap.put(QStringLiteral("CornerMode"), 1);
+    boxMap.put(QStringLiteral("CornerRadius"), 1e-6);
+    BoxGeneratorWidget boxCopy(0);
+    boxCopy.readFromMap(&boxMap);
+    SettingsMap boxAgain;
+    boxCopy.writeToMap(boxAgain);
+    EXPECT_EQ(boxAgain.getInt(QStringLiteral("CornerMode")), 0);
+    EXPECT_EQ(boxAgain.getDouble(QStringLiteral("CornerRadius")), 0.0);
+}
+
+TEST(TadObjectWidgetTest, EnclosingObjectRowsAndUnitsFollowTheChoice)
+{
+    ConvexPolyhedronGeneratorWidget widget(0);
+    widget.enclosingBox->setCurrentIndex(2);
+    widget.coupleBox->setChecked(true);
+    widget.enclosingBox->setCurrentIndex(1);
+    EXPECT_FALSE(widget.coupledInput->isHidden());
+    for (ValueDistributionWidget* input : widget.sizeInputs)
+        EXPECT_TRUE(input->isHidden());
+    EXPECT_EQ(widget.coupleBox->text(), "Couple Diameters");
+    EXPECT_EQ(widget.coupledInput->names, QStringList({"Diameter 1", "Diameter 2", "Diameter 3"}));
+    EXPECT_EQ(widget.sizeInputs[2]->nameLabel->text(), "Enclosing Object Diameter 3 [m]");
+
+    widget.enclosingBox->setCurrentIndex(0);
+    EXPECT_FALSE(widget.sizeInputs[0]->isHidden());
+    EXPECT_FALSE(widget.pointCount->isHidden());
+    EXPECT_EQ(widget.sizeInputs[0]->nameLabel->text(), "Enclosing Object Diameter [m]");
+    for (QWidget* part : {static_cast<QWidget*>(widget.sizeInputs[1]), static_cast<QWidget*>(widget.sizeInputs[2]),
+                          static_cast<QWidget*>(widget.lengthInput), static_cast<QWidget*>(widget.coupleBox),
+                          static_cast<QWidget*>(widget.coupledInput), static_cast<QWidget*>(widget.orientation)})
+        EXPECT_TRUE(part->isHidden());
+
+    widget.setUnit(1000.0, "mm");
+    EXPECT_EQ(widget.sizeInputs[0]->nameLabel->text(), "Enclosing Object Diameter [mm]");
+    EXPECT_EQ(widget.lengthInput->nameLabel->text(), "Enclosing Object Length [mm]");
+    EXPECT_EQ(widget.coupledInput->unitFactors, QList<double>({1000.0, 1000.0, 1000.0}));
+    EXPECT_EQ(widget.coupledInput->unitLabels, QStringList({"mm", "mm", "mm"}));
+    EXPECT_EQ(widget.pointCount->nameLabel->text(), "Number of Random Points");
+
+    CombinedGeneratorWidget combined(0);
+    combined.setUnit(1000.0, "mm");
+    EXPECT_EQ(combined.scale->nameLabel->text(), "Scaling Factor [1]");
+}
+
+// Without current objects the centre cannot be drawn on them.
+TEST(TadObjectWidgetTest, SolidCentresOfferCurrentObjectsOnlyWhenThereAreSome)
+{
+    SphereGeneratorWidget sphere(0);
+    HollowSphereGeneratorWidget hollow(0);
+    EllipsoidGeneratorWidget ellipsoid(0);
+    BoxGeneratorWidget box(0);
+    PyramidGeneratorWidget pyramid(0);
+    PlanarPolyhedronGeneratorWidget planar(0);
+    ConvexPolyhedronGeneratorWidget convex(0);
+    const std::pair<GeneratorSettingsWidget*, CenterDistributionWidget*> rows[] = {
+        {&sphere, sphere.center},   {&hollow, hollow.center}, {&ellipsoid, ellipsoid.center},
+        {&box, box.center},         {&pyramid, pyramid.center}, {&planar, planar.center},
+        {&convex, convex.center}};
+    for (const auto& [widget, centre] : rows) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        EXPECT_EQ(centre->mask & 2, 2);
+        widget->SetOCS(true);
+        EXPECT_EQ(centre->mask & 2, 0);
+        widget->SetOCS(false);
+        EXPECT_EQ(centre->mask & 2, 2);
     }
 }
 

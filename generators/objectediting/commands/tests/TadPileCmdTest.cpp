@@ -363,6 +363,47 @@ TEST_F(TadPileCmdTest, VolumeSharesAndTargetPercentageAreMetWithinHalfAnObject)
     EXPECT_NEAR(volume[0], double(vg->voxelCount(1)) / double(vg->voxelCount(1) + vg->voxelCount(2)), 1e-9);
 }
 
+// Where piling stops: a single object is never taken back, however far it
+// overshoots; objects lighter than the matrix pile until the density has
+// fallen to the target; filling to the rim ends when no object finds room.
+TEST_F(TadPileCmdTest, PilingStopsAtTheCriterionOfItsKind)
+{
+    const double v = 32.0 * 32.0 * 32.0;
+    {
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, pileParameters(32, 8, QStringLiteral("SolidVolumePercentage"), 0.1)))
+            << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.getResultMap().getInt(QStringLiteral("NumberOfObjects")), 1);
+        EXPECT_GT(TS::instance().getVG()->voxelCount(1), 0u);
+    }
+    {
+        SettingsMap map = pileParameters(32, 8, QStringLiteral("Density"), 0);
+        map.put(QStringLiteral("MatrixDensity"), 1.0);
+        map.put(QStringLiteral("Density"), 0.95);
+        map.put(QStringLiteral("Generator1:SpecificWeight"), 0.5);
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const double c1 = double(TS::instance().getVG()->voxelCount(1));
+        ASSERT_GT(c1, 0.0);
+        const double density = (1.0 * (v - c1) + 0.5 * c1) / v;
+        // Within half a sphere's step of the target (a sphere of 8 voxels
+        // holds about 268 of them).
+        const double step = 4.0 / 3.0 * std::numbers::pi * 64.0 * (1.0 - 0.5) / v;
+        EXPECT_NEAR(density, 0.95, 0.5 * step * 1.15);
+    }
+    {
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, pileParameters(16, 8, QStringLiteral("FillToRim"), 0)))
+            << cmd.getErrorMessage().toStdString();
+        ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+        const int n = cmd.getResultMap().getInt(QStringLiteral("NumberOfObjects"));
+        EXPECT_GE(n, 2);
+        EXPECT_EQ(TS::instance().getTADObjects().size(), std::size_t(n));
+    }
+}
+
 TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
 {
     const QString file = writeStartFile({3, 1, 3, 7});

@@ -927,6 +927,52 @@ TEST_F(PhysicsInputDataBaseTest, EditButtonRunsTheEditorAndReadsTheDataBaseAgain
     EXPECT_EQ(panel->rowTexts(QStringLiteral("Fluid Density/Viscosity"), 0).value(0), QStringLiteral("990, 0.001"));
 }
 
+// A porous entry keeps one conductivity per filling fluid: without a fluid
+// the one under "None", for a fluid it does not list none at all. A solid
+// entry without density shows none until the editor adds it.
+TEST_F(PhysicsInputDataBaseTest, PorousConductivityFollowsTheFillingFluidAndEditedDensityArrives)
+{
+    addMaterial("Air.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1.2 [kg/m^3]\nFlow:Viscosity 1.8e-5");
+    addMaterial("Oil.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 870 [kg/m^3]\nFlow:Viscosity 0.1");
+    addMaterial("Felt.txt", "Type Porous\nSolid:Parameter None\nSolid:Density 300\n"
+                            "Thermal:Fluid1:Name None\nThermal:Fluid1:Parameter None\nThermal:Fluid1:Type Isotropic\n"
+                            "Thermal:Fluid1:Conductivity 0.03\nThermal:Fluid2:Name Air\n"
+                            "Thermal:Fluid2:Parameter None\nThermal:Fluid2:Type Isotropic\n"
+                            "Thermal:Fluid2:Conductivity 0.04");
+    addMaterial("Glass.txt", "Type Solid");
+    InputGroup group(nullptr);
+    auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), true, true, false, false, false,
+                                   true, false, false, false, false, false);
+    QWidget page;
+    panel->addToLayout(new QGridLayout(&page), 0, 0);
+    panel->readMaterialDataBase();
+
+    const QString thermal = QStringLiteral("Thermal Conductivity");
+    const struct {
+        const char* fluid;
+        const char* shown;
+    } cases[] = {{"Undefined", "0.03, 0.03, 0.03"}, {"Air", "0.04, 0.04, 0.04"}, {"Oil", "not defined"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fluid);
+        panel->materialChoosers[1]->setMaterial(porous(QStringLiteral("Felt"), QString::fromLatin1(c.fluid)));
+        ASSERT_EQ(panel->materials()[1].solidName, QStringLiteral("Felt"));
+        ASSERT_EQ(panel->materials()[1].fluidName, QString::fromLatin1(c.fluid));
+        EXPECT_EQ(panel->rowTexts(thermal, 1).value(0), QString::fromLatin1(c.shown));
+    }
+
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    panel->materialChoosers[2]->setMaterial(glass);
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), 2).value(0), QStringLiteral("not defined"));
+    AddingEditor editor;
+    editor.add = [&] { addMaterial("Glass.txt", "Type Solid\nSolid:Parameter None\nSolid:Density 2500"); };
+    DataBaseEditorHost::install(&editor);
+    panel->editDataBaseButton->click();
+    DataBaseEditorHost::install(nullptr);
+    EXPECT_EQ(panel->materials()[2].solidName, QStringLiteral("Glass"));
+    EXPECT_EQ(panel->rowTexts(QStringLiteral("Solid Density"), 2).value(0), QStringLiteral("2500"));
+}
+
 // Answers the set-all-fluids dialog as a user would, recording what it was offered.
 class ChosenFluidHost : public SetAllFluidsHost
 {

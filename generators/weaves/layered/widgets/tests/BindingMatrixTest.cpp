@@ -142,6 +142,21 @@ TEST_F(BindingMatrixTest, HeadersListTheSequencePlaces)
     EXPECT_FALSE(adapter->headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
 }
 
+TEST_F(BindingMatrixTest, RowHeadersAreEmptyWithoutShotsAndUnknownWithoutACurrentCell)
+{
+    build(1, 2, 2);
+    // Shifted by one thread spacing, the shot of weft stack 1 lands on stack 0
+    // (a repeat of two shots keeps the shift to that shot alone).
+    ShotSequence& weft = *model.getWeftModel()->getSequence();
+    weft.setRepeatCount(2);
+    weft.setShotIndividualShift(1, -0.001);
+    EXPECT_EQ(adapter->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QString());
+    EXPECT_EQ(adapter->headerData(1, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("1"));
+    adapter->currentChanged(QModelIndex());
+    for (int d = 0; d < 2; ++d)
+        EXPECT_EQ(adapter->headerData(d, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("???"));
+}
+
 TEST_F(BindingMatrixTest, HiddenStacksLeaveTheTable)
 {
     build(1, 3, 2);
