@@ -548,7 +548,7 @@ void KeyFrameTable::PaintRow(QPainter& painter, int r, int T, QPoint p)
             painter.drawLine(xi, y, xNext, yNext);
             const int hx = i == 0 ? xi + 2 : xi - 3;
             fill(painter, hx, y - 4, hx + 7, y + 3, Qt::black);
-            if ((selectedKey == i && selectedRow == r) || (handleHit(i, xi, y, p) && T < py && py < T + 60)) {
+            if ((selectedKey == i && selectedRow == r) || handleHit(i, xi, y, p)) {
                 const int dx = i == 0 ? xi + 3 : xi - 1;
                 fill(painter, dx, y - 2, i == 0 ? xi + 7 : xi + 2, y + 1, QColor(255, 255, 255, 200));
             }

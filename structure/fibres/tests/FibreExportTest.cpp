@@ -304,7 +304,12 @@ TEST(FibreExport, SolidModelRecordsOfCircularFibres)
               " 12 3 41 0 0 0 0 0 0 1e3 1e-8 0 2 0 1 0 1 1 20 41 37 0 35 29 0 0 0 0 0\n");
     // The cylinder: through P2 along -d with the radius and the reference direction.
     EXPECT_NE(text.find(" 51 41 0 0 23 40 0 0 +0.000000e+00 0.000000e+00 2.000000e+00 -0.000000e+00 -0.000000e+00 "
-                        "-1.000000e+00 5.000000e-01"),
+                        "-1.000000e+00 5.000000e-01 0.000000e+00 1.000000e+00 0.000000e+00\n"),
+              std::string::npos);
+    // Off the z axis the reference direction is d x (1, 0.5, 0): along x it is +z.
+    const FiniteFiberTAD alongX(V(0, 0, 0), V(2, 0, 0), Flat, Flat, std::make_unique<CircularFiberProfile>(0.5));
+    const std::string tilted = written([&](std::FILE* f) { return alongX.writeSolidModel(3, 20, next, f); });
+    EXPECT_NE(tilted.find("-0.000000e+00 -0.000000e+00 5.000000e-01 0.000000e+00 0.000000e+00 1.000000e+00\n"),
               std::string::npos);
     std::size_t records = 0;
     for (char ch : text)

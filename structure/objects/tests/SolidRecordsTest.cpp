@@ -69,6 +69,10 @@ TEST(SolidRecords, OrientedPrimitivesAndMeshes)
     const std::string e = written([&](std::FILE* f) { return along.writeVrml(f, 1, 1, 1, 0, 1.0); });
     EXPECT_NE(e.find("  rotation 1.000000e+00 0.000000e+00 0.000000e+00 0.000000e+00\n"), std::string::npos);
     EXPECT_NE(e.find("      scale 1.000000e+00 5.000000e-01 2.500000e-01\n"), std::string::npos);
+    // A2 = -z needs the inner turn about x by -pi/2, not +pi/2.
+    const EllipsoidTAD flipped(V(0, 0, 0), V(1, 0, 0), V(0, 0, -1), 2, 1, 0.5);
+    const std::string n = written([&](std::FILE* f) { return flipped.writeVrml(f, 1, 1, 1, 0, 1.0); });
+    EXPECT_NE(n.find("      rotation 1.000000e+00 0.000000e+00 0.000000e+00 -1.570796e+00\n"), std::string::npos);
 
     const BoxTAD sharp(V(0, 0, 0), V(0, 1, 0), V(-1, 0, 0), 2, 4, 6, 0, 0);
     const std::string b = written([&](std::FILE* f) { return sharp.writeVrml(f, 1, 1, 1, 0, 2.0); });
@@ -88,6 +92,7 @@ TEST(SolidRecords, OrientedPrimitivesAndMeshes)
     EXPECT_EQ(faces, 4u);
 
     CombinedObjectTAD cut;
+    EXPECT_TRUE(cut.canWriteVrml());
     cut.addObject(std::make_unique<SphereTAD>(V(0, 0, 0), 1.0), true);
     EXPECT_TRUE(cut.canWriteVrml());
     cut.addObject(std::make_unique<SphereTAD>(V(0, 0, 0), 0.5), false);

@@ -1,6 +1,7 @@
 #include "view/video/KeyFrameDialogx.h"
 #include "view/video/KeyFrameTable.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QPushButton>
 #include <QScrollBar>
@@ -259,6 +260,20 @@ TEST_F(KeyFrameTableTest, PaintsHeaderMarkersAndBooleanBars)
     EXPECT_EQ(darkInFirstBandNumber(image), 0);
     table.pressAt(QPoint(110, 240 + 30));
     EXPECT_GT(darkInFirstBandNumber(table.grab().toImage()), 0);
+}
+
+TEST_F(KeyFrameTableTest, HandleShowsItsDotWhereverItsHitBoxReaches)
+{
+    // "Banana" column 1 holds 22, drawn at y 66: its handle grabs from y 60
+    // on, the band's top line, and its dot (y 64..67) says so.
+    const QPoint before = QCursor::pos();
+    QCursor::setPos(table.mapToGlobal(QPoint(x(10), 60)));
+    ASSERT_EQ(table.mapFromGlobal(QCursor::pos()), QPoint(x(10), 60));
+    const QImage image = table.grab().toImage();
+    EXPECT_EQ(image.pixelColor(x(10), 65), QColor(200, 200, 200));
+    QCursor::setPos(before);
+    table.pressAt(QPoint(x(10), 60));
+    EXPECT_EQ(table.draggedKey, 1);
 }
 
 TEST(KeyFrameDialogxTest, FrameScrollBarsAndButtons)

@@ -76,6 +76,33 @@ TEST(Keywords, VersionSelectsTheKeyLayout)
     EXPECT_TRUE(table.getWriteEffectiveMatrix());
 }
 
+// Keys that stand apart from their group's section: the material data, and
+// mesh switches read from the post-processing.
+TEST(Keywords, KeysOutsideTheirGroupsSectionAreReadThere)
+{
+    DeckBuilder deck;
+    deck.withRequiredBaseKeys().set({{"input/MaterialData/EModulUnit", "MPa"},
+                                     {"input/Mesh/ExternalForce", "1"},
+                                     {"Postprocessing/FluidColor", "7"},
+                                     {"Postprocessing/WriteExternalForce", "1"},
+                                     {"Postprocessing/WriteVolumeInformation", "1"},
+                                     {"Postprocessing/WriteNormalInformation", "1"}});
+    const Keywords table = readTable(deck);
+    EXPECT_EQ(table.getEModulUnit(), "MPa");
+    EXPECT_EQ(table.getFluidColor(), 7);
+    EXPECT_TRUE(table.getWriteExternalForce());
+    EXPECT_TRUE(table.getWriteVolumeInformation());
+    EXPECT_TRUE(table.getWriteNormalInformation());
+
+    // The current layout takes the external force from the load section.
+    deck.set({{"Properties/Version", "2015"},
+              {"input/Load/WriteEffectiveMatrix", "1"},
+              {"input/Solution/SaveRestartFile", "restart.zuz"}});
+    EXPECT_FALSE(readTable(deck).getExternalForce());
+    deck.set("input/Load/ExternalForce", "1");
+    EXPECT_TRUE(readTable(deck).getWriteExternalForce());
+}
+
 TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
 {
     DeckBuilder deck;
