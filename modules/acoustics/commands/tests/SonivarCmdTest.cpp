@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::Sonivar {
 namespace {
@@ -141,6 +142,30 @@ TEST_F(SonivarCommand, AllardJohnsonOnSlitPoresGivesTheExactValues)
     EXPECT_TRUE(page.contains("<h3> References </h3>"));
 }
 
+// The same slits with the gap split between two pore IDs of one fluid:
+// the surface and the Laplace field are measured on a pore grid in which
+// both IDs are pore, so the interface between them adds no surface and the
+// characteristic lengths stay those of the plain slit.
+TEST_F(SonivarCommand, PoresOfSeveralIDsAreMeasuredAsOnePoreSpace)
+{
+    const int w = 12;
+    setStructure(w + 1, 2, 128, [](int x, int, int) { return x == 0 ? 1 : x <= w / 2 ? 0 : 2; });
+    settings("Sonivar:AllardJohnson", exactRun + "DirectionEnabledZ 1\nFileName AJ2.tsr\n",
+             airAndSolid + manualFluid(2, 1.2, mu));
+    SonivarCmd cmd(1);
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "AJ2.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap r = info.getResultMap();
+    const double gap = w * h;
+    EXPECT_NEAR(r.getDouble("Porosity"), double(w) / (w + 1), 1e-9);
+    EXPECT_NEAR(r.getDouble("Volume"), w * 2 * 128 * h * h * h, 0.01 * w * 2 * 128 * h * h * h);
+    EXPECT_NEAR(r.getDouble("ThermalCharLength"), gap, 0.05 * gap);
+    EXPECT_NEAR(r.getDouble("ViscousCharLengthZ"), gap, 0.05 * gap);
+    EXPECT_NEAR(r.getDouble("TortuosityFactorZ"), 1.0, 1e-3);
+}
+
 TEST_F(SonivarCommand, DelanyBazleyReportsOnlyPorosityAndResistivity)
 {
     const int w = 12;
@@ -162,6 +187,13 @@ TEST_F(SonivarCommand, DelanyBazleyReportsOnlyPorosityAndResistivity)
     EXPECT_TRUE(page.startsWith("<h2> Delany-Bazley model </h2>\n"));
     EXPECT_FALSE(page.contains("References"));
     EXPECT_FALSE(page.contains("Tortuosity"));
+    // The solver files are gone; only the structure saved afterwards stays.
+    ASSERT_TRUE(fs::is_directory(project / "DB"));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(project / "DB"))
+        left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("structure", 0), 0u) << left[0];
 }
 
 TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)
