@@ -277,6 +277,24 @@ TEST_F(CmdTest, PostProcessingUpdatesItsOwnResultFileOnly)
     EXPECT_EQ(none.getErrorMessage(), "No file given for post-processing.");
 }
 
+// A post-processing file that is missing or cannot be opened for writing
+// (here a folder) is refused with its name.
+TEST_F(CmdTest, PostProcessingFileThatIsMissingOrUnopenableIsNamed)
+{
+    QDir().mkpath(project + "/folder.tsr");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {project + "/missing.tsr", "The file '" + project + "/missing.tsr' for post-processing does not exist."},
+        {project + "/folder.tsr", "Can not open '" + project + "/folder.tsr' for post-processing."},
+    };
+    for (const auto& [file, message] : cases) {
+        SettingsStore::instance().current.put("Test:Fake:PostProcessing:PostProcessingFile", file);
+        FakeCmd cmd;
+        cmd.setPostProcessingMode();
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage(), message);
+    }
+}
+
 // Recorders that behave as the macro subsystem's: nothing is taken while a
 // command runs or while the session recorder is suspended.
 using FakeMacroRecorder = testing::NameRecorder;

@@ -162,6 +162,23 @@ TEST_F(ConfigTest, OpenLogFileRemovesOldLogsAndUndoFilesAndWritesTheHeader)
     EXPECT_TRUE(text.contains(QRegularExpression("\n## running on 64 bit Linux on \\d+ cores\n$"))) << text.toStdString();
 }
 
+// A negative storage time keeps one day, as 0 does for the logs: only
+// session macros older than yesterday go, and nothing but macros.
+TEST_F(ConfigTest, OldSessionMacrosGoAfterTheStorageTimeOfAtLeastOneDay)
+{
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:Preferences:IO:LogFileStorageTime", -3);
+    const QString folder = config->getSessionMacroFolder();
+    putFile(folder + "/yesterday.tmc", "y", 1);
+    putFile(folder + "/old.tmc", "o", 2);
+    putFile(folder + "/old.txt", "t", 2);
+    config->removeOldSessionMacros();
+    current.remove("Tessaro:Preferences:IO:LogFileStorageTime");
+    EXPECT_TRUE(QFileInfo::exists(folder + "/yesterday.tmc"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/old.tmc"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/old.txt"));
+}
+
 TEST_F(ConfigTest, SyncFolderCopiesMissingFilesAndReplacesOlderOnesKeepingTheOldCopy)
 {
     const QString source = testPath("install/Data");

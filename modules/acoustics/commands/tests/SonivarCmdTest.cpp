@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::Sonivar {
 namespace {
@@ -136,9 +137,43 @@ TEST_F(SonivarCommand, AllardJohnsonOnSlitPoresGivesTheExactValues)
     EXPECT_FALSE(r.contains("FlowResistivityX"));
     EXPECT_TRUE(fs::exists(project / "AJ" / "DiffusionResult_z.hht"));
     const QString page = info.getInfoPage();
-    EXPECT_TRUE(page.startsWith("<h2> Allard-Johnson model </h2>\n")) << page.toStdString();
-    EXPECT_EQ(page.count("-direction </h3>"), 1);
-    EXPECT_TRUE(page.contains("<h3> References </h3>"));
+    const auto g6 = [&r](const char* key) { return QString::number(r.getDouble(key), 'g', 6); };
+    const QString expected =
+        "<h2> Allard-Johnson model </h2>\nPorosity: " + g6("Porosity") + " <br>\nVolume: " + g6("Volume")
+        + " m&sup3; <br>\nSurface Area: " + g6("SurfaceArea") + " m&sup2; <br>\nThermal characteristic length: "
+        + g6("ThermalCharLength") + " m<br>\n<h3>Z-direction </h3>\nFlow resistivity:  " + g6("FlowResistivityZ")
+        + " kg /(m<sup>3</sup>s)<br>\nTortuosity (&alpha;<sub>o</sub>):  " + g6("Alpha0Z")
+        + "<br>\nTortuosity (&alpha;<sub>&infin;</sub>):  " + g6("TortuosityFactorZ")
+        + "<br>\n<br>\nFor cylindrical pores and slit pores:<br>\n  Viscous characteristic length:  "
+        + g6("ViscousCharLengthZ")
+        + " m <br>\n(For all other structural geometries, the calculated value may be up to a factor of 2 too "
+          "large.)<br>\n<br>\n<h3> References </h3>\n";
+    EXPECT_TRUE(page.startsWith(expected)) << page.toStdString() << "\n---\n" << expected.toStdString();
+    EXPECT_TRUE(page.contains("<br>[1] ")) << page.toStdString();
+}
+
+// The same slits with the gap split between two pore IDs of one fluid:
+// the surface and the Laplace field are measured on a pore grid in which
+// both IDs are pore, so the interface between them adds no surface and the
+// characteristic lengths stay those of the plain slit.
+TEST_F(SonivarCommand, PoresOfSeveralIDsAreMeasuredAsOnePoreSpace)
+{
+    const int w = 12;
+    setStructure(w + 1, 2, 128, [](int x, int, int) { return x == 0 ? 1 : x <= w / 2 ? 0 : 2; });
+    settings("Sonivar:AllardJohnson", exactRun + "DirectionEnabledZ 1\nFileName AJ2.tsr\n",
+             airAndSolid + manualFluid(2, 1.2, mu));
+    SonivarCmd cmd(1);
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    ASSERT_TRUE(cmd.execute()) << cmd.getErrorMessage().toStdString();
+    const ResultInfo info(QString::fromStdString((project / "AJ2.tsr").string()));
+    ASSERT_TRUE(info.isValid());
+    SettingsMap r = info.getResultMap();
+    const double gap = w * h;
+    EXPECT_NEAR(r.getDouble("Porosity"), double(w) / (w + 1), 1e-9);
+    EXPECT_NEAR(r.getDouble("Volume"), w * 2 * 128 * h * h * h, 0.01 * w * 2 * 128 * h * h * h);
+    EXPECT_NEAR(r.getDouble("ThermalCharLength"), gap, 0.05 * gap);
+    EXPECT_NEAR(r.getDouble("ViscousCharLengthZ"), gap, 0.05 * gap);
+    EXPECT_NEAR(r.getDouble("TortuosityFactorZ"), 1.0, 1e-3);
 }
 
 TEST_F(SonivarCommand, DelanyBazleyReportsOnlyPorosityAndResistivity)
@@ -158,10 +193,19 @@ TEST_F(SonivarCommand, DelanyBazleyReportsOnlyPorosityAndResistivity)
     for (const char* k : {"SurfaceArea", "Volume", "ThermalCharLength", "TortuosityFactorZ", "Alpha0Z",
                           "ViscousCharLengthZ", "FlowFieldZ", "DiffusionFieldZ"})
         EXPECT_FALSE(r.contains(k)) << k;
-    const QString page = info.getInfoPage();
-    EXPECT_TRUE(page.startsWith("<h2> Delany-Bazley model </h2>\n"));
-    EXPECT_FALSE(page.contains("References"));
-    EXPECT_FALSE(page.contains("Tortuosity"));
+    // The result file keeps the page without its last line end.
+    EXPECT_EQ(info.getInfoPage().toStdString(),
+              ("<h2> Delany-Bazley model </h2>\nPorosity: " + QString::number(r.getDouble("Porosity"), 'g', 6)
+               + " <br>\n<h3>Z-direction </h3>\nFlow resistivity:  "
+               + QString::number(r.getDouble("FlowResistivityZ"), 'g', 6) + " kg /(m<sup>3</sup>s)<br>\n<br>")
+                  .toStdString());
+    // The solver files are gone; only the structure saved afterwards stays.
+    ASSERT_TRUE(fs::is_directory(project / "DB"));
+    std::vector<std::string> left;
+    for (const fs::directory_entry& e : fs::directory_iterator(project / "DB"))
+        left.push_back(e.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("structure", 0), 0u) << left[0];
 }
 
 TEST_F(SonivarCommand, OneFluidCheckCountsManualFluidsByTheirValues)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 namespace tessaro::Ramix {
 namespace {
@@ -91,6 +92,65 @@ TEST(SolveLoopTest, CriteriaMetBeforeTheFirstCycleRunNone)
     EXPECT_EQ(cycles, 0);
     EXPECT_EQ(logMapValue("Iterations", ""), "0");
     EXPECT_EQ(logMapValue("Debug:StoppingFlag", ""), "2");
+}
+
+// The stop file is tested again after the loop: one present before the
+// first cycle ends the run with no cycle, and one that appears in the
+// cycle that meets the criteria still withholds the result actions. Both
+// are deleted.
+TEST(SolveLoopTest, AStopFileBeforeTheFirstCycleOrAtTheLastOneWithholdsTheResults)
+{
+    struct Case {
+        int createInCycle;  // 0: before the loop
+        const char* iterations;
+    };
+    for (const Case c : {Case{0, "0"}, Case{3, "9"}}) {
+        SCOPED_TRACE(c.createInCycle);
+        const fs::path stop = fs::absolute("stop");
+        fs::remove(stop);
+        if (c.createInCycle == 0) {
+            tessaro::testing::writeFile(stop, "");
+        }
+        auto stage = std::make_unique<CountingStage>();
+        stage->onCycle = [&](int n) {
+            if (n == c.createInCycle) {
+                tessaro::testing::writeFile(stop, "");
+            }
+        };
+        const SettingsNode node =
+            termination("<use_tolerance>false</use_tolerance><use_iterations>true</use_iterations>"
+                        "<iterations>3</iterations>");
+        StoppingCriteria criteria(node);
+        ::testing::internal::CaptureStdout();
+        const bool finished = runSolveLoop(stage, criteria, stop.string(),
+                                           hooks([] { return std::array<double, 3>{1.0, 1.0, 1.0}; }));
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(finished);
+        EXPECT_FALSE(fs::exists(stop));
+        EXPECT_EQ(logMapValue("Iterations", ""), c.iterations);
+        EXPECT_NE(out.find("Stopfile found! Exiting gracefully ..\n"), std::string::npos) << out;
+    }
+}
+
+// A refinement that leaves the tree as it was still records its cell
+// count, and the threshold search runs only at the first refinement, not
+// at the next one that is due.
+TEST(SolveLoopTest, OnlyTheFirstRefinementSearchesTheThreshold)
+{
+    auto stage = std::make_unique<CountingStage>();
+    // A negative growth bound keeps a refinement without growth from
+    // ending the refinements, so three are due in turn.
+    const SettingsNode node = termination("<refinements>3</refinements><growth>-1</growth>");
+    StoppingCriteria criteria(node);
+    std::vector<bool> first;
+    SolveLoopHooks loopHooks = hooks([] { return std::array<double, 3>{1.0, 1.0, 1.0}; });
+    loopHooks.refine = [&](bool f) { first.push_back(f); };
+    ::testing::internal::CaptureStdout();
+    const bool finished = runSolveLoop(stage, criteria, fs::absolute("no-stop").string(), loopHooks);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(first, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(criteria.cellHistory(), (std::vector<std::uint64_t>{64, 64, 64, 64}));
 }
 
 // A sample that is not a number, once three checks are recorded, is the

@@ -417,6 +417,47 @@ TEST(MixedHybridLawTest, RulesAndTheirPhaseAnswers)
               "Could not convert the mixing formula  to a known mixing rule");
 }
 
+// A rigid member does not deform: its phase has zero strain and zero
+// Green-Lagrange strain, while its stress is computed as any phase's (here
+// the mean rule's: the member's stress at the voxel strain).
+TEST(MixedHybridLawTest, ARigidPhaseHasNoStrainButItsStress)
+{
+    HybridRow row(1, {1, 2});
+    row.setFractions(0, {0.6, 0.4});
+    auto* rigid = static_cast<CubicLaw*>(
+        row.table.add(std::make_unique<CubicLaw>(5.0, 0.0, 0.0, 0.0, 1, row.geometry.get(), row.rule)));
+    rigid->rigid = true;
+    row.isotropic(2, 10, 0.2);
+    MixedHybridElasticMaterial* law = row.mixed("arithmeticMean");
+    row.table.prepareLaws();
+
+    VoigtVector e, out, expected;
+    e << 0.01, -0.02, 0.005, 0.03, -0.01, 0.02;
+    law->phaseStrain(1, 0, 0, 0, 0, 0, 0, e, e, out);
+    EXPECT_EQ(out, VoigtVector::Zero());
+    law->phaseStrain(2, 0, 0, 0, 0, 0, 0, e, e, out);
+    EXPECT_EQ(out, e);
+    law->phaseS(1, 0, 0, 0, 0, 0, 0, e, e, out);
+    rigid->S(0, 0, 0, 0, e, e, expected);
+    EXPECT_EQ(out, expected);
+    EXPECT_GT(out.norm(), 0.0);
+
+    Tensor3x3 F, E;
+    F(0, 0) = 1.1;
+    F(1, 1) = 0.9;
+    F(2, 2) = 1.0;
+    F(0, 1) = 0.2;
+    law->greenLagrangeStrain(1, 0, 0, 0, 0, F, E);
+    EXPECT_EQ(E, Tensor3x3());
+    // The other phase gets the voxel's: E = (F^T F - I) / 2.
+    law->greenLagrangeStrain(2, 0, 0, 0, 0, F, E);
+    EXPECT_NEAR(E(0, 0), 0.5 * (1.21 - 1.0), 1e-15);
+    EXPECT_NEAR(E(1, 1), 0.5 * (0.04 + 0.81 - 1.0), 1e-15);
+    EXPECT_NEAR(E(0, 1), 0.5 * (1.1 * 0.2), 1e-15);
+    EXPECT_NEAR(E(1, 0), E(0, 1), 1e-15);
+    EXPECT_NEAR(E(2, 2), 0.0, 1e-15);
+}
+
 TEST(MixedHybridLawTest, LaminateJumpStartsFromTheCommittedOneAndPhasesSeeTheirLayers)
 {
     auto eight = std::make_shared<QuadratureRule>(2);
