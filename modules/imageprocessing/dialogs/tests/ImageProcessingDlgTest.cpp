@@ -902,6 +902,8 @@ TEST_F(ImageProcessingDlgTest, ThresholdReachesSpinBoxMarkerOverlayAndSvf)
     builtin.put(QStringLiteral("Tessaro:ColorOptions:MaterialColorsUser:Material01RGB"), QStringLiteral("200,100,50"));
     loadImage(12, 10, 8);
     ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    dlg.thresholdBox()->setValue(60);
+    EXPECT_EQ(dlg.thresholdSlider()->value(), 60);
     dlg.thresholdSlider()->setValue(100);
     EXPECT_EQ(dlg.thresholdBox()->value(), 100);
     EXPECT_EQ(dlg.thresholdBox()->text(), QStringLiteral("100.5"));
