@@ -253,8 +253,9 @@ TEST(EFVsimpleMomentumTest, InletRowsTakeTheInletVelocity)
         a.momentumSweep(0, r.step);
         forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
             if (x[0] != 0) {
-                if (c.relaxation == 0.0)
+                if (c.relaxation == 0.0) {
                     EXPECT_EQ((*a.u)[e], 1.0) << x[0] << x[1] << x[2];
+                }
                 return;
             }
             EXPECT_EQ((*a.u)[e], 2.0);
