@@ -1118,7 +1118,7 @@ TEST_F(PhysicsInputDataBaseTest, SetAllFluidsGivesEachPoreWhatChoosingTheFluidIn
     SettingsMap out;
     panel->write(out);
     out.push(QStringLiteral("ConstituentMaterials"));
-    for (const QString id : {QStringLiteral("00"), QStringLiteral("01")}) {
+    for (const QString& id : {QStringLiteral("00"), QStringLiteral("01")}) {
         SCOPED_TRACE(id.toStdString());
         ConductivityProperty k;
         k.read(out, PresentRelease, QStringLiteral("Material") + id + QStringLiteral(":ThermalConductivity"));

@@ -192,8 +192,9 @@ TEST(StokesFlow, FirstRowHoldsTheSetUpResidualOfTheStartFields)
         std::snprintf(row, sizeof row, "SIMPLE-FFT        0  norm of res. %1.2e   scaled res. %1.2e\n",
                       std::sqrt(squares), std::sqrt(squares) / b);
         EXPECT_NE(text.find(row), std::string::npos) << row << text;
-        if (!c.ramp)
+        if (!c.ramp) {
             EXPECT_NE(text.find("scaled res. 1.00e+00\n"), std::string::npos) << text;
+        }
     }
 }
 

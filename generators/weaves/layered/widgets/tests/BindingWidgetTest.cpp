@@ -79,8 +79,9 @@ TEST(BindingWidgetTest, RepeatLabelStaysClearOfTheRepeatBoxes)
         EXPECT_EQ(warp.top(), warpTable.top());
         EXPECT_EQ(warpTable.left() - warp.right() - 1, 20);
         EXPECT_NEAR(label->geometry().center().y(), warp.center().y(), 1);
-        if (weftLayers > 1)
+        if (weftLayers > 1) {
             EXPECT_NEAR(label->geometry().center().x(), weft.center().x(), 1);
+        }
     }
 }
 
