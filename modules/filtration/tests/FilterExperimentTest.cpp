@@ -1,6 +1,7 @@
 #include "modules/filtration/FilterExperiment.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "modules/filtration/FilterExperiments.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,32 @@ TEST(FilterExperimentTest, CreatesTheThreeTestsByName)
     SettingsMap none;
     none.put("Type", "Other");
     EXPECT_EQ(FilterExperiment::fromMap(none, 5), nullptr);
+}
+
+TEST(FilterExperimentTest, WritesTheTypeAndItsKeysWithUnitsInOrder)
+{
+    const struct
+    {
+        const char* type;
+        const char* keys;
+    } cases[] = {
+        {"SinglePassConstFlow", "Type PumpFlowRate[l/min] FilterArea[cm^2] TestDustConcentration[g/l]"},
+        {"SinglePassConstPressure",
+         "Type FluidPressure[Pa] OutletPressure[Pa] FilterArea[cm^2] TestDustConcentration[g/l]"},
+        {"MultiPass", "Type SuspensionVolume[l] ReservoirVolume[l] ParticleMass[g] PumpFlowRate[l/min] "
+                      "UpstreamOut[ml/min] DownstreamOut[ml/min] FilterArea[cm^2]"},
+    };
+    for (const auto& c : cases) {
+        SettingsMap map;
+        FilterExperiment::create(c.type)->writeParameters(map);
+        QStringList written;
+        for (const QString& key : map.keys(false)) {
+            const QString unit = map.getUnit(key);
+            written << (unit.isEmpty() ? key : key + "[" + unit + "]");
+        }
+        EXPECT_EQ(written.join(' ').toStdString(), c.keys);
+        EXPECT_EQ(map.getString("Type"), c.type);
+    }
 }
 
 TEST(FilterExperimentTest, SinglePassSizesBatchesFromTheRig)
@@ -164,7 +191,9 @@ MultiPassExperiment rigMultiPass(double suspension, double upstream, double down
 
 TEST(FilterExperimentTest, MultiPassStartsWithAllDustInTheReservoirWithoutSuspension)
 {
+    testing::LogCapture log;
     const MultiPassExperiment rig = rigMultiPass(0.0, 0.0, 0.0);
+    EXPECT_NE(log.text().find("MultiPass: running in KDRM(TM) mode\n"), std::string::npos);
     EXPECT_FALSE(rig.suspensionMode);
     EXPECT_EQ(rig.remainingVolume(100.0), 1e10);
     EXPECT_EQ(rig.injectionConcentration, (std::vector<double>{0.0, 0.0}));
@@ -178,12 +207,41 @@ TEST(FilterExperimentTest, MultiPassStartsWithAllDustInTheReservoirWithoutSuspen
     EXPECT_NEAR(released.types[0].probability, 0.5, 1e-12);
     EXPECT_NEAR(released.types[1].probability, 0.5, 1e-12);
 
+    log.clear();
     MultiPassExperiment suspension = rigMultiPass(1.0, 10.0, 10.0);
+    EXPECT_EQ(log.text().find("KDRM"), std::string::npos);
     EXPECT_TRUE(suspension.suspensionMode);
     EXPECT_EQ(suspension.upstreamConcentration, (std::vector<double>{0.0, 0.0})) << "the reservoir starts clean";
     const double initial = 1.0 / d.meanDensity() + 1.0;
     EXPECT_DOUBLE_EQ(suspension.initialVolume(), initial);
     EXPECT_NEAR(suspension.remainingVolume(60.0), initial - 0.02, 1e-12);
+}
+
+TEST(FilterExperimentTest, MultiPassReleasesTheReservoirInTheDistributionsUnit)
+{
+    // Reservoir 1 g/l of type 0 (1 um, 1000 g/l) and 3 g/l of type 1 (2 um, 2000 g/l).
+    const double m0 = rigMass(1e-6, 1000.0);
+    const double m1 = rigMass(2e-6, 2000.0);
+    const struct
+    {
+        ProbabilityType unit;
+        double share0, share1;
+    } cases[] = {
+        {ProbabilityType::Mass, 1.0, 3.0},
+        {ProbabilityType::Volume, 1.0 / 1000.0, 3.0 / 2000.0},
+        {ProbabilityType::Count, 1.0 / m0, 3.0 / m1},
+    };
+    for (const auto& c : cases) {
+        MultiPassExperiment rig = rigMultiPass(0.0, 0.0, 0.0);
+        rig.distribution.probabilityType = c.unit;
+        rig.upstreamConcentration = {1.0, 3.0};
+        const ParticleDistribution released = rig.particleDistribution();
+        ASSERT_EQ(released.types.size(), 2u);
+        const double total = c.share0 + c.share1;
+        EXPECT_NEAR(released.types[0].probability, c.share0 / total, 1e-12) << int(c.unit);
+        EXPECT_NEAR(released.types[1].probability, c.share1 / total, 1e-12) << int(c.unit);
+        EXPECT_EQ(released.probabilityType, c.unit);
+    }
 }
 
 // C(t) of the well-mixed reservoir: dC/dt = -Q/V C + q/V c_in + (Q - q)/V (1 - e) C.

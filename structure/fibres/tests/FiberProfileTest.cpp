@@ -491,6 +491,13 @@ TEST(FiberProfile, PolygonAndRosetteKeysAreRangeChecked)
         QString error;
         EXPECT_EQ(profile->readFromMap(map, error), c.ok) << c.name;
         EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+        if (std::string(c.name) == "edges2") {
+            // The refused count stays stored and leaves no point inside.
+            EXPECT_EQ(dynamic_cast<const AngularFiberProfile&>(*profile).numberOfEdges(), 2u);
+            profile->setAxis(zAxis);
+            for (const double r : {0.0, 0.1, 0.9})
+                EXPECT_FALSE(profile->contains(polar(r, 0.2), 0, 1, 0, zAxis)) << r;
+        }
         if (std::string(c.name) == "taperedAngular") {
             EXPECT_EQ(profile->maxRadius(), 2.0);
             EXPECT_EQ(profile->meanRadius(), 1.5);
@@ -600,6 +607,33 @@ TEST(FiberProfile, TaperedCelluloseWritesOuterSizesBeforeLumen)
                 expected << kind + QString::number(n);
         expected << QStringLiteral("Perpendicular1") << QStringLiteral("Perpendicular2");
         EXPECT_EQ(map.keys(false).join(QLatin1Char(' ')), expected.join(QLatin1Char(' '))) << diameter;
+    }
+    BaseTAD::setUseDiameter(saved);
+}
+
+TEST(FiberProfile, PolygonAndRosetteWriteTheirKeysInOrder)
+{
+    V x(1, 0, 0), y(0, 1, 0);
+    const struct
+    {
+        const char* name;
+        std::unique_ptr<FiberProfile> profile;
+        const char* keys;
+    } cases[] = {
+        {"angular", std::make_unique<AngularFiberProfile>(1.0, 5, x), "NumberOfEdges Diameter Perpendicular"},
+        {"taperedAngular", std::make_unique<AngularFiberProfile>(1.0, 2.0, 5, x, y),
+         "NumberOfEdges Diameter1 Diameter2 Perpendicular1 Perpendicular2"},
+        {"rosette", std::make_unique<RosettaFiberProfile>(1.0, 0.2, 3, x),
+         "Diameter AmplitudeFraction NumberOfLeaves Perpendicular"},
+        {"taperedRosette", std::make_unique<RosettaFiberProfile>(1.0, 2.0, 0.1, 0.3, 3, x, y),
+         "Diameter1 Diameter2 AmplitudeFraction1 AmplitudeFraction2 NumberOfLeaves Perpendicular1 Perpendicular2"},
+    };
+    const bool saved = BaseTAD::useDiameter();
+    BaseTAD::setUseDiameter(true);
+    for (const auto& c : cases) {
+        SettingsMap map;
+        EXPECT_TRUE(c.profile->writeToMap(map));
+        EXPECT_EQ(map.keys(false).join(QLatin1Char(' ')).toStdString(), c.keys) << c.name;
     }
     BaseTAD::setUseDiameter(saved);
 }

@@ -286,12 +286,19 @@ TEST(SRBitTest, VolumeSetUpAndItsFailures)
     const Volume big(10, 10, 10, 1, std::vector<std::uint32_t>(1000, 1));
     SRBit s;
     ASSERT_TRUE(s.setVolume(big.n, big.words.data(), 1));
+    // A crop made before is reset with the new bounds.
+    const float crop[6] = {2, 2, 2, 3, 3, 3};
+    s.setClipBox(crop);
     ASSERT_TRUE(s.setSpacing(0.5f, 1.0f, 2.0f));
     const float expected[6] = {0, 0, 0, 5, 10, 20};
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 6; ++i) {
         EXPECT_FLOAT_EQ(s.bounds[i], expected[i]);
+        EXPECT_FLOAT_EQ(s.clippedBounds[i], expected[i]);
+    }
     EXPECT_FLOAT_EQ(s.volumeDiagonal, std::sqrt(525.0f));
+    EXPECT_FLOAT_EQ(s.invVolumeDiagonal, 1.0f / std::sqrt(525.0f));
     EXPECT_FLOAT_EQ(s.opacityDistance, 0.1f * std::sqrt(525.0f));
+    EXPECT_FLOAT_EQ(s.invOpacityDistance, 1.0f / (0.1f * std::sqrt(525.0f)));
     SRBit none;
     EXPECT_FALSE(none.setSpacing(1, 1, 1));
 }

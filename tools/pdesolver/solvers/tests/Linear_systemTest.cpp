@@ -178,6 +178,83 @@ TEST(Linear_systemTest, SolvesSystemsWithKnownSolutions)
     }
 }
 
+// diag(1, ..., 6) with b = ones: the rows against an independent run of the
+// same recurrences (double precision, printed to the rows' digits). The
+// effective value is the sum of the unknowns; x0 = ones gives 6 at the start.
+TEST(Linear_systemTest, PrintsTheRowsAndCaptionsOfEachMonitor)
+{
+    struct Case
+    {
+        const char* what;
+        Solver solver;
+        std::int32_t monitorType;
+        std::int32_t checkInterval;
+        std::int32_t maxIterations;
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"BiCGSTAB residual", Solver::BiCGSTAB, 0, 10, 2,
+         "###PROGRESS### xCaption Iterations\n"
+         "###PROGRESS### yCaption Residual\n"
+         "BiCGSTAB it    0   norm of res. 2.45e+00   scaled res. 1.00e+00\n"
+         "BiCGSTAB it    1   norm of res. 6.46e-01   scaled res. 2.64e-01\n"
+         "BiCGSTAB it    2   norm of res. 2.05e-01   scaled res. 8.35e-02\n"},
+        // Window 1: the first check already measures its change against the
+        // start value; without a due check the row ends at the norm.
+        {"BiCGSTAB effective value", Solver::BiCGSTAB, 2, 2, 3,
+         "###PROGRESS### xCaption Iterations\n"
+         "###PROGRESS### yCaption Permeability[m^2]\n"
+         "BiCGSTAB it    0 Norm  red. 7.42e+00 perm. 6.000000e+00 (0.00e+00)\n"
+         "BiCGSTAB it    1 Norm  red. 5.29e-01 perm. 3.053571e+00 (4.91e-01)\n"
+         "BiCGSTAB it    2 Norm  red. 7.29e-02 \n"
+         "BiCGSTAB it    3 Norm  red. 8.52e-03 perm. 2.457720e+00 (5.90e-01)\n"},
+        {"MINRES residual", Solver::MINRES, 0, 10, 3,
+         "###PROGRESS### xCaption Iterations\n"
+         "###PROGRESS### yCaption Residual\n"
+         "MINRES 0   norm of res. 2.45e+00   relative res. 1.00e+00\n"
+         "MINRES 1   norm of res. 1.07e+00   relative res. 4.39e-01\n"
+         "MINRES 2   norm of res. 5.59e-01   relative res. 2.28e-01\n"
+         "MINRES 3   norm of res. 2.77e-01   relative res. 1.13e-01\n"},
+        {"MINRES effective value", Solver::MINRES, 2, 2, 3,
+         "###PROGRESS### xCaption Iterations\n"
+         "###PROGRESS### yCaption Permeability\n"
+         "MINRES 0   norm of res. 7.42e+00   relative res. 3.03e+00\n"
+         "MINRES 1   norm of res. 1.47e+00   relative res. 6.01e-01\n"
+         "MINRES 2   norm of res. 4.23e-01   relative res. 1.73e-01\n"
+         "Norm  Red. = 1.73e-01   Perm. Red. = 5.63e-01  Perm.= 2.621123e+00\n"
+         "MINRES 3   norm of res. 1.31e-01   relative res. 5.33e-02\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestOperator op;
+        op.diagonal = {1.0, 2.0, 3.0, 4.0, 5.0, 6.0};
+        Vector b(6);
+        b.fill(1.0);
+        Linear_system system;
+        prepare(system, op, b, 1e-12, c.maxIterations);
+        system.monitorType = c.monitorType;
+        system.checkInterval = c.checkInterval;
+        if (c.monitorType != 0)
+            system.x0.fill(1.0);
+        testing::LogCapture log;
+        run(system, c.solver);
+        std::string text = log.take();
+        // The progress points and the limit lines are checked elsewhere.
+        std::string rows;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start) + 1;
+            const std::string line = text.substr(start, end - start);
+            const bool point = line.rfind("###PROGRESS### ", 0) == 0 && line.find("Caption") == std::string::npos;
+            if (!point && line.find("######") == std::string::npos)
+                rows += line;
+            start = end;
+        }
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(system.iterations, c.maxIterations);
+    }
+}
+
 TEST(Linear_systemTest, ZeroRightHandSideGivesZerosWithoutTouchingTheOperator)
 {
     for (Solver solver : {Solver::BiCGSTAB, Solver::MINRES}) {
