@@ -242,6 +242,27 @@ TEST_F(PhysicsInputTest, ChecksAskForAFluidAndNameTheFailingMaterial)
     }
 }
 
+// Without property tabs every pore is a fluid, one without a fluid listed as
+// "None"; manual fluids then go by their name alone, unnumbered.
+TEST_F(PhysicsInputTest, WithoutPropertyTabsAnUndefinedPoreFluidIsOfferedAsNone)
+{
+    auto panel = makePanel(false, false, false, true);
+    ASSERT_TRUE(panel->noPropertyTab());
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    panel->materialChoosers[1]->setMaterial(pore);
+    panel->materialChoosers[2]->setMaterial(manualFluidPore());
+    ASSERT_EQ(panel->fluidEntryNames(), (QStringList{"Manual", "Undefined"}));
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 2}, {1}}));
+    EXPECT_EQ(panel->chosenFluid->itemText(0), QStringLiteral("Manual"));
+    EXPECT_EQ(panel->chosenFluid->itemText(1), QStringLiteral("None"));
+    panel->chosenFluid->setCurrentIndex(1);
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Undefined"));
+    EXPECT_TRUE(panel->useMarks[1]->isChecked());
+    EXPECT_FALSE(panel->useMarks[0]->isChecked());
+}
+
 TEST_F(PhysicsInputTest, PropertyTabsFollowTheOptionsWithThermalBeforeElectrical)
 {
     InputGroup g(nullptr);
