@@ -1977,6 +1977,17 @@ TEST_F(PhysicsInputStructureTest, EqualManualFluidsAreOneChoiceUntilTheirValuesP
     EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
     EXPECT_TRUE(panel->useMarks[0]->isChecked());
     EXPECT_FALSE(panel->useMarks[2]->isChecked());
+
+    // The chosen "Manual 2" joins "Manual 1" again: its key is gone, so the
+    // first item is chosen, with the marks of both IDs.
+    panel->chosenFluid->setCurrentIndex(1);
+    ASSERT_TRUE(panel->useMarks[2]->isChecked());
+    typeInto(panel->fluidInputs[2]->valueEdit(1), "0.001");
+    ASSERT_EQ(panel->chosenFluid->count(), 1);
+    EXPECT_EQ(panel->chosenFluid->currentIndex(), 0);
+    EXPECT_TRUE(panel->noFluidLabel->isHidden());
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
 }
 
 TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
