@@ -64,7 +64,7 @@ protected:
         map->push("RendererData:Camera");
         map->put("HDG", hdg);
         map->put("Position", std::vector<double>{1.5, 2.5});
-        map->pop(3);
+        map->pop(2);
         return map;
     }
 
@@ -200,6 +200,29 @@ TEST_F(PropertyManagerTest, KeyFrameMovesRelinkLinesAndRemovalDropsPoints)
     EXPECT_EQ(manager.keyframes.size(), 2);
     EXPECT_EQ(manager.keyframeIntervals(), (QList<int>{10}));
     EXPECT_DOUBLE_EQ(hdg->valueAt(99), 1.0);
+}
+
+TEST_F(PropertyManagerTest, RightClickNamesThePropertyAndMissingValuesAreZero)
+{
+    add("DOUBLE;3", "Camera:Position");  // the state holds only two elements
+    add("DOUBLE", "Camera:ATT");         // not in the state at all
+    Property* empty = manager.properties.value("Camera:ATT");
+    SettingsMap none;
+    empty->writeValue(none, 5.0);
+    EXPECT_EQ(none.getDouble("Camera:ATT"), 0.0);
+
+    const auto full = state(10.0);
+    addKeyframe(0, full.get());
+    EXPECT_EQ(manager.keyframeValue("Camera:Position::1", 0), 2.5);
+    EXPECT_EQ(manager.keyframeValue("Camera:Position::2", 0), 0.0);
+    EXPECT_EQ(manager.keyframeValue("Camera:ATT", 0), 0.0);
+
+    QSignalSpy menu(&manager, &PropertyManager::OpenContextMenu);
+    Property* second = manager.properties.value("Camera:Position::1");
+    emit second->points[0]->dot->rightClick(QPoint(3, 4));
+    ASSERT_EQ(menu.count(), 1);
+    EXPECT_EQ(menu[0][0].toPoint(), QPoint(3, 4));
+    EXPECT_EQ(menu[0][1].value<Property*>(), second);
 }
 
 TEST_F(PropertyManagerTest, ConstraintAndIntegerSnapReachTheDots)

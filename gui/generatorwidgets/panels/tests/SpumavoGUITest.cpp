@@ -8,6 +8,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "core/text/TextFormat.h"
+#include "generators/distributions/CoupledDistribution.h"
 #include "generators/distributions/ValueDistribution.h"
 #include "generators/distributions/widgets/CoupledDistributionInput.h"
 #include "generators/distributions/widgets/ValueDistributionInput.h"
@@ -200,6 +201,51 @@ TEST_F(SpumavoGUITest, RandomFoamChecksVoxelLengthAndDomainAgainstTheDiameters)
     dialog.strutDiameter->setDistribution(below);
     EXPECT_FALSE(dialog.extraCheck());
     EXPECT_EQ(dialog.message, "The minimal value of the strut diameter distribution is not allowed to be negative.");
+}
+
+// Ellipsoids are measured over all three diameters, coupled or not: the
+// smallest bounds the voxel length, the largest the domain.
+TEST_F(SpumavoGUITest, EllipsoidChecksUseTheSmallestAndLargestOfAllDiameters)
+{
+    SpumavoDlg dialog(true);
+    dialog.poreGeometry->setCurrentIndex(1);
+    dialog.poreShape->setCurrentIndex(1);
+    const double constants[] = {4.5e-5, 3e-5, 6e-5};
+    for (std::size_t i = 0; i < 3; ++i) {
+        ValueDistribution d;
+        d.setConstant(constants[i]);
+        dialog.diameters[i]->setDistribution(d);
+    }
+    CoupledDistribution coupled;
+    coupled.setTable({0.5, 0.5}, {{4e-5, 6e-5}, {3.5e-5, 3e-5}, {5e-5, 4.5e-5}});
+    dialog.coupledDiameters->setDistribution(coupled);
+    const struct
+    {
+        unsigned n;
+        double v;
+        bool passes;
+        const char* start;
+    } cases[] = {
+        {250, 1.21e-6, false, "For this pore-geometry\nthe voxel-length"},
+        {250, 1.2e-6, true, nullptr},
+        // 200 micrometres fall short of 4 x 60.
+        {200, 1e-6, false, "For this pore-geometry\nall domain lengths must be at least "},
+        {241, 1e-6, true, nullptr},
+    };
+    for (bool couple : {false, true}) {
+        dialog.coupleDiameters->setChecked(couple);
+        for (const auto& c : cases) {
+            dialog.domain->setVoxelCounts(c.n, c.n, c.n);
+            dialog.domain->setVoxelLength(c.v);
+            dialog.message.clear();
+            EXPECT_EQ(dialog.extraCheck(), c.passes) << couple << " " << c.n << " " << dialog.message.toStdString();
+            if (c.start)
+                EXPECT_TRUE(dialog.message.startsWith(c.start)) << dialog.message.toStdString();
+        }
+    }
+    dialog.domain->setVoxelCounts(200, 200, 200);
+    dialog.extraCheck();
+    EXPECT_TRUE(dialog.message.contains(lengthToText(2.4e-4))) << dialog.message.toStdString();
 }
 
 TEST_F(SpumavoGUITest, SlotsShowAndEnableTheRowsThatApply)

@@ -242,6 +242,27 @@ TEST_F(PhysicsInputTest, ChecksAskForAFluidAndNameTheFailingMaterial)
     }
 }
 
+// Without property tabs every pore is a fluid, one without a fluid listed as
+// "None"; manual fluids then go by their name alone, unnumbered.
+TEST_F(PhysicsInputTest, WithoutPropertyTabsAnUndefinedPoreFluidIsOfferedAsNone)
+{
+    auto panel = makePanel(false, false, false, true);
+    ASSERT_TRUE(panel->noPropertyTab());
+    ConstituentMaterial pore;
+    pore.setPore();
+    panel->materialChoosers[0]->setMaterial(manualFluidPore());
+    panel->materialChoosers[1]->setMaterial(pore);
+    panel->materialChoosers[2]->setMaterial(manualFluidPore());
+    ASSERT_EQ(panel->fluidEntryNames(), (QStringList{"Manual", "Undefined"}));
+    EXPECT_EQ(panel->fluidEntryIDs(), (std::vector<std::vector<int>>{{0, 2}, {1}}));
+    EXPECT_EQ(panel->chosenFluid->itemText(0), QStringLiteral("Manual"));
+    EXPECT_EQ(panel->chosenFluid->itemText(1), QStringLiteral("None"));
+    panel->chosenFluid->setCurrentIndex(1);
+    EXPECT_EQ(panel->chosenFluid->getCurrentKey(), QStringLiteral("Undefined"));
+    EXPECT_TRUE(panel->useMarks[1]->isChecked());
+    EXPECT_FALSE(panel->useMarks[0]->isChecked());
+}
+
 TEST_F(PhysicsInputTest, PropertyTabsFollowTheOptionsWithThermalBeforeElectrical)
 {
     InputGroup g(nullptr);
@@ -1956,6 +1977,17 @@ TEST_F(PhysicsInputStructureTest, EqualManualFluidsAreOneChoiceUntilTheirValuesP
     EXPECT_EQ(panel->chosenFluid->currentText(), QStringLiteral("Manual 1"));
     EXPECT_TRUE(panel->useMarks[0]->isChecked());
     EXPECT_FALSE(panel->useMarks[2]->isChecked());
+
+    // The chosen "Manual 2" joins "Manual 1" again: its key is gone, so the
+    // first item is chosen, with the marks of both IDs.
+    panel->chosenFluid->setCurrentIndex(1);
+    ASSERT_TRUE(panel->useMarks[2]->isChecked());
+    typeInto(panel->fluidInputs[2]->valueEdit(1), "0.001");
+    ASSERT_EQ(panel->chosenFluid->count(), 1);
+    EXPECT_EQ(panel->chosenFluid->currentIndex(), 0);
+    EXPECT_TRUE(panel->noFluidLabel->isHidden());
+    EXPECT_TRUE(panel->useMarks[0]->isChecked());
+    EXPECT_TRUE(panel->useMarks[2]->isChecked());
 }
 
 TEST_F(PhysicsInputStructureTest, TypedManualValuesAreWrittenUnderTheRowKeysAndReadBack)
