@@ -708,6 +708,25 @@ TEST_F(FilterLifeTimeCmdTest, PorousMaterialsNeedFilterScaleAndAPermeability)
                                        "</ResistivityModel>\n"));
     EXPECT_FALSE(filter->checkPreconditions());
     EXPECT_EQ(filter->getErrorMessage(), "You chose Material05 as porous but set Permeability to 0.0, please fix!");
+
+    // With a permeability the porous material passes at filter scale.
+    const QString filterScale = ids + "UsePassThroughModel true\n<ResistivityModel>\nType CakeAndDepthEmptySolidFS\n"
+                                      "</ResistivityModel>\n";
+    auto permeable = ltRead(ltBlock(filterScale + "<ConstituentMaterials>\n<Material05>\nType Porous\n<Permeability>\n"
+                                                  "Type Isotropic\nPermeability 1e-12\n</Permeability>\n</Material05>\n"
+                                                  "</ConstituentMaterials>\n"));
+    EXPECT_TRUE(permeable->checkPreconditions()) << permeable->getErrorMessage().toStdString();
+
+    // Neither solid nor porous: refused at filter scale.
+    std::vector<ConstituentMaterial> table(16);
+    table[0].makeFluid("Air");
+    for (int i = 1; i < 16; ++i)
+        if (i != 5)
+            table[std::size_t(i)].makeSolid("Glass");
+    TS::instance().setConstituentMaterials(table);
+    auto undefined = ltRead(ltBlock(filterScale));
+    EXPECT_FALSE(undefined->checkPreconditions());
+    EXPECT_EQ(undefined->getErrorMessage(), "Material 05 must be either 'Solid' or 'Porous'!");
 }
 
 TEST_F(FilterLifeTimeCmdTest, NamesItselfAndItsBatchFolders)
