@@ -21,6 +21,7 @@
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
 #include "solverrun/process/ScriptManager.h"
+#include "solverrun/solvers/ParallelData.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -691,6 +692,24 @@ TEST_F(FilterLifeTimeCmdTest, PreconditionsRefuseSetUpsTheSolversCannotRun)
             EXPECT_FALSE(passed) << c.name;
             EXPECT_EQ(cmd->getErrorMessage().toStdString(), c.message.toStdString()) << c.name;
         }
+    }
+}
+
+// The tracker, the flow solver and the field solver run in every mode.
+TEST_F(FilterLifeTimeCmdTest, EveryParallelisationModePassesThePreconditions)
+{
+    const QStringList modes = ParallelData::modeNames();
+    ASSERT_EQ(modes.size(), 7);
+    for (const QString& mode : modes) {
+        setLtStructure(8, 8, 20, [](int, int, int z) { return z >= 12 && z < 14 ? 1 : 0; });
+        setLtMaterials(0);
+        const QString block = "<Parallelization>\nMode " + mode + "\n</Parallelization>\n";
+        auto cmd = ltRead(ltBlock("<ProcessData>\nUseDErozuv true\n</ProcessData>\n<FilterSolver>\n" + block +
+                                  "</FilterSolver>\n<FlowSolver>\n" + block + "</FlowSolver>\n<DErozuvSolver>\n" +
+                                  block + "</DErozuvSolver>\n"));
+        ASSERT_EQ(cmd->trackerParallel.getMode(), modes.indexOf(mode)) << mode.toStdString();
+        ASSERT_TRUE(cmd->useDErozuv);
+        EXPECT_TRUE(cmd->checkPreconditions()) << mode.toStdString() << ": " << cmd->getErrorMessage().toStdString();
     }
 }
 
