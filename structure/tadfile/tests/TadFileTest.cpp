@@ -399,6 +399,10 @@ TEST(TadFile, ReleasesOfOlderAndNewerFiles)
     const std::string oldDomain = "<World>\n  WorldMode VoxelNumber\n  NX 40\n  NY 30\n  NZ 20\n"
                                   "  VoxelLength 1e-06\n</World>\n";
     const std::string noHeader = oldDomain + "NumberOfObjects 1\n" + sphere1;
+    // With both blocks the older name wins.
+    const std::string bothBlocks = oldDomain + "<Domain>\n  DomainMode VoxelNumber\n  NX 40\n  NY 7\n  NZ 20\n"
+                                   "  VoxelLength 1e-06\n</Domain>\nNumberOfObjects 1\n" +
+                                   sphere1;
     const std::string newer = "<Header>\n  Release 2018\n</Header>\n" + domainBlock("Domain", 5) +
                               "NumberOfObjects 1\n" + sphere1;
     const std::string materials = "<ConstituentMaterials>\n  <Material01>\n    Type Solid\n    Name Glass\n"
@@ -416,6 +420,7 @@ TEST(TadFile, ReleasesOfOlderAndNewerFiles)
         int release, fileRelease;
         bool materials;
     } cases[] = {{"noHeader", noHeader, 0, 0, false},
+                 {"bothBlocks", bothBlocks, 0, 0, false},
                  {"newer", newer, 5, 6, false},
                  {"r2014", r2014, 3, 3, false},
                  {"r2015", r2015, 4, 4, true}};

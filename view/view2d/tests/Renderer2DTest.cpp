@@ -891,6 +891,49 @@ TEST_F(Renderer2DTest, ColourBarBesideOneFieldTakesItsSide)
     bar.shown().set(false);
 }
 
+// Two loaded fields of the colour field's name are no single field: the
+// slice shows the structure alone and no colour bar is added.
+TEST_F(Renderer2DTest, TwoFieldsOfOneNameGiveNoOverlayAndNoColourBar)
+{
+    makeStructure(200, 160, 1);
+    ColorOptions::instance().visibility.setVisible(0, false);
+    ColorOptions::instance().visibility.setVisible(1, false);
+    Renderer2D& r = Renderer2D::instance();
+    r.statusBar().shown.set(false);
+    const QImage plain = r.getImage()->copy();
+    for (int slot = 0; slot < 2; ++slot) {
+        auto field = std::make_unique<VolumeField>(200, 160, 1, VolumeField::CENTERED);
+        field->setName(QStringLiteral("P"));
+        for (std::size_t i = 0; i < 200 * 160; ++i)
+            field->values[i] = float(i % 200);
+        field->updateRange();
+        TS::instance().setVolumeField(std::move(field), slot);
+        r.contourView().shown().set(true);
+        r.contourView().colorField.set(QString());
+        r.contourView().colorField.set(QStringLiteral("P"));
+        r.contourView().useClipping.set(false);
+        r.contourView().colorSettings().setThresholds(0.0, 199.0);
+        r.colorBar().shown().set(true);
+        r.colorBar().align.set(1);
+        r.colorBar().stretch.set(0.2f);
+        r.sizeChanged();
+        const QImage* image = r.getImage();
+        ASSERT_NE(image, nullptr);
+        if (slot == 0) {
+            // One field: it shows through the hidden materials, the bar beside.
+            EXPECT_TRUE(r.colorBarFits());
+            EXPECT_GT(image->width(), 200);
+            EXPECT_NE(image->copy(0, 0, 200, 160), plain);
+        } else {
+            EXPECT_FALSE(r.colorBarFits());
+            EXPECT_EQ(image->copy(), plain);
+        }
+    }
+    r.contourView().colorField.set(QString());
+    r.colorBar().shown().set(false);
+    r.statusBar().shown.set(true);
+}
+
 // The bar shows the colour map's range, which follows the field's rounded
 // range (0.3..4.2 gives 0..6): ticks from the nice numbers of that range
 // with the wanted count of the bar's length, the title the field's name and

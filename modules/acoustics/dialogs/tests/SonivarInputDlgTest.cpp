@@ -8,11 +8,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
+#include <QTableView>
 #include <QTimer>
 
 #include <cmath>
@@ -83,6 +85,8 @@ TEST_F(SonivarInputDlgTest, EmptyFolderLeavesOnlyMaterialCreationEnabled)
     EXPECT_FALSE(dialog.constantsGroup->isEnabled());
     EXPECT_FALSE(dialog.valuesGroup->isEnabled());
     EXPECT_FALSE(dialog.deleteMaterialButton->isEnabled());
+    EXPECT_FALSE(dialog.compressionGroup->isEnabled());
+    EXPECT_FALSE(dialog.tableView->isEnabled());
     EXPECT_FALSE(dialog.modified);
 
     // A name differing only in case is new; an equal one is refused and asked again.
@@ -181,6 +185,58 @@ TEST_F(SonivarInputDlgTest, PreviewFitsWithTheConstantsAsTyped)
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(dialog.predicted->curve[i][1], expected[i][1], 1e-9 * (1.0 + std::abs(expected[i][1])))
             << "point " << i;
+}
+
+struct NoPreviewCase
+{
+    const char* name;
+    int grammage;
+    int density;
+    double thin;
+    double thick;
+};
+
+TEST_F(SonivarInputDlgTest, NoPreviewForOneThicknessOrAMinimumAboveTheThickest)
+{
+    const NoPreviewCase cases[] = {
+        {"one thickness", 400, 1370, 10.0, 10.0},
+        // 3000 / 1000 puts the minimum at 3 mm, above the thickest 2.5 mm.
+        {"minimum above thickest", 3000, 1000, 2.0, 2.5},
+        // A density of 0 makes the minimum infinite.
+        {"no density", 400, 0, 5.0, 20.0},
+    };
+    for (const NoPreviewCase& c : cases) {
+        const QString file = db + "/" + c.name + ".snv";
+        writeMaterialFile(file, {resistivityEntry(c.thin, 40000), resistivityEntry(c.thick, 10000)}, c.grammage,
+                          c.density);
+        SonivarInputDlg dialog;
+        dialog.materialBox->setCurrentText(c.name);
+        ASSERT_EQ(dialog.currentMaterial, c.name);
+        ASSERT_EQ(dialog.thicknessBox->count(), 2) << c.name;
+        EXPECT_EQ(dialog.predicted, nullptr) << c.name;
+        EXPECT_FALSE(dialog.compressionSlider->isEnabled()) << c.name;
+        EXPECT_EQ(dialog.minimumLabel->text(), "") << c.name;
+        EXPECT_EQ(dialog.maximumLabel->text(), "") << c.name;
+        EXPECT_EQ(dialog.graphCurves.size(), 2u) << c.name;
+        QFile::remove(file);
+    }
+}
+
+TEST_F(SonivarInputDlgTest, OkClosesWhenTheSaveIsDeclined)
+{
+    writeMaterialFile(db + "/A.snv", {resistivityEntry(5, 40000)}, 400, 1370);
+    SonivarInputDlg dialog;
+    ScriptedBoxes boxes;
+    dialog.densityEdit->setText("1000");
+    boxes.answers << MsgNo;
+    dialog.clickedOk();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.titles, QStringList{"Material modified"});
+    VliessDataList read;
+    int grammage = 0;
+    int density = 0;
+    ASSERT_TRUE(readMaterialFile(db + "/A.snv", read, grammage, density, {}));
+    EXPECT_EQ(density, 1370);
 }
 
 TEST_F(SonivarInputDlgTest, DeletingEntriesAndMaterialsNeedsConsent)

@@ -21,6 +21,7 @@
 #include "modules/particles/PressureGrid.h"
 #include "modules/particles/VelocityGrid.h"
 #include "solverrun/process/ScriptManager.h"
+#include "solverrun/solvers/ParallelData.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -694,6 +695,24 @@ TEST_F(FilterLifeTimeCmdTest, PreconditionsRefuseSetUpsTheSolversCannotRun)
     }
 }
 
+// The tracker, the flow solver and the field solver run in every mode.
+TEST_F(FilterLifeTimeCmdTest, EveryParallelisationModePassesThePreconditions)
+{
+    const QStringList modes = ParallelData::modeNames();
+    ASSERT_EQ(modes.size(), 7);
+    for (const QString& mode : modes) {
+        setLtStructure(8, 8, 20, [](int, int, int z) { return z >= 12 && z < 14 ? 1 : 0; });
+        setLtMaterials(0);
+        const QString block = "<Parallelization>\nMode " + mode + "\n</Parallelization>\n";
+        auto cmd = ltRead(ltBlock("<ProcessData>\nUseDErozuv true\n</ProcessData>\n<FilterSolver>\n" + block +
+                                  "</FilterSolver>\n<FlowSolver>\n" + block + "</FlowSolver>\n<DErozuvSolver>\n" +
+                                  block + "</DErozuvSolver>\n"));
+        ASSERT_EQ(cmd->trackerParallel.getMode(), modes.indexOf(mode)) << mode.toStdString();
+        ASSERT_TRUE(cmd->useDErozuv);
+        EXPECT_TRUE(cmd->checkPreconditions()) << mode.toStdString() << ": " << cmd->getErrorMessage().toStdString();
+    }
+}
+
 TEST_F(FilterLifeTimeCmdTest, PorousMaterialsNeedFilterScaleAndAPermeability)
 {
     setLtStructure(8, 8, 20, [](int, int, int z) { return z == 12 ? 5 : 0; });
@@ -708,6 +727,25 @@ TEST_F(FilterLifeTimeCmdTest, PorousMaterialsNeedFilterScaleAndAPermeability)
                                        "</ResistivityModel>\n"));
     EXPECT_FALSE(filter->checkPreconditions());
     EXPECT_EQ(filter->getErrorMessage(), "You chose Material05 as porous but set Permeability to 0.0, please fix!");
+
+    // With a permeability the porous material passes at filter scale.
+    const QString filterScale = ids + "UsePassThroughModel true\n<ResistivityModel>\nType CakeAndDepthEmptySolidFS\n"
+                                      "</ResistivityModel>\n";
+    auto permeable = ltRead(ltBlock(filterScale + "<ConstituentMaterials>\n<Material05>\nType Porous\n<Permeability>\n"
+                                                  "Type Isotropic\nPermeability 1e-12\n</Permeability>\n</Material05>\n"
+                                                  "</ConstituentMaterials>\n"));
+    EXPECT_TRUE(permeable->checkPreconditions()) << permeable->getErrorMessage().toStdString();
+
+    // Neither solid nor porous: refused at filter scale.
+    std::vector<ConstituentMaterial> table(16);
+    table[0].makeFluid("Air");
+    for (int i = 1; i < 16; ++i)
+        if (i != 5)
+            table[std::size_t(i)].makeSolid("Glass");
+    TS::instance().setConstituentMaterials(table);
+    auto undefined = ltRead(ltBlock(filterScale));
+    EXPECT_FALSE(undefined->checkPreconditions());
+    EXPECT_EQ(undefined->getErrorMessage(), "Material 05 must be either 'Solid' or 'Porous'!");
 }
 
 TEST_F(FilterLifeTimeCmdTest, NamesItselfAndItsBatchFolders)

@@ -678,6 +678,51 @@ TEST(HybridLawTest, FlagsForwardingAndIncrementalEvaluation)
               "\nThe hybrid voxel (2, 0, 0) of material mean (colour 9) holds none of the materials of the table");
 }
 
+// Linear members without thermal expansion: the law keeps no state of its
+// own in the small-strain forms and answers with the mean tangent at once.
+TEST(HybridLawTest, LinearMembersKeepNoStateInTheSmallStrainForms)
+{
+    HybridRow row(2, {1, 2});
+    row.setFractions(0, {0.5, 0.5});
+    row.setFractions(1, {0.25, 0.75});
+    row.isotropic(1, 10, 0.2);
+    row.isotropic(2, 30, 0.25);
+    auto* law = static_cast<MeanHybrid*>(row.table.add(
+        std::make_unique<MeanHybrid>("mean", hybridColour, row.geometry.get(), &row.table, nullptr, row.rule, row.rule)));
+    row.table.prepareLaws();
+
+    EXPECT_TRUE(law->isLinearStrain() && law->isLinearStress() && law->isLinearPolarization() &&
+                law->isLinearEigenstrain() && law->isAffineLinearStrain());
+    EXPECT_FALSE(law->hasInternalVariablesStrain() || law->hasInternalVariablesStress() ||
+                 law->hasInternalVariablesPolarization() || law->hasInternalVariablesEigenstrain());
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStrain(0), 0u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStress(0), 0u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelPolarization(0), 0u);
+    EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelEigenstrain(0), 0u);
+    law->initInternalVariablesStrain({});
+    law->initInternalVariablesStress({});
+    law->initInternalVariablesPolarization({});
+    law->initInternalVariablesEigenstrain({});
+    EXPECT_FALSE(law->strainStore().hasColor(hybridColour));
+    EXPECT_FALSE(law->stressStore().hasColor(hybridColour));
+
+    // Uniaxial strain 0.1 in voxel 1: sigma_xx = (lambda + 2 mu) 0.1 and
+    // sigma_yy = lambda 0.1, weighted 1/4 and 3/4; again the same answer.
+    const auto lame = [](double E, double nu) {
+        return std::pair{E * nu / ((1 + nu) * (1 - 2 * nu)), E / (2 * (1 + nu))};
+    };
+    const auto [l1, m1] = lame(10, 0.2);
+    const auto [l2, m2] = lame(30, 0.25);
+    VoigtVector e, s;
+    e[0] = 0.1;
+    for (int pass = 0; pass < 2; ++pass) {
+        law->S(0, 1, 0, 0, e, s);
+        EXPECT_NEAR(s[0], 0.1 * (0.25 * (l1 + 2 * m1) + 0.75 * (l2 + 2 * m2)), 1e-12) << pass;
+        EXPECT_NEAR(s[1], 0.1 * (0.25 * l1 + 0.75 * l2), 1e-12) << pass;
+        EXPECT_NEAR(s[3], 0.0, 1e-12) << pass;
+    }
+}
+
 TEST(HybridLawTest, WithoutMembersInItsVoxelsTheLawIsLinear)
 {
     HybridRow row(1, {1, 2});
