@@ -332,6 +332,36 @@ TEST_F(KestraneCmdTest, OlderReleasesAreConverted)
     }
 }
 
+// Sets of 2013 and 2014 keep their laws in "Parameters"; only 2014 names a
+// material, "Void" for a pore and "Manual" for the law given in the set.
+TEST_F(KestraneCmdTest, MaterialsOfTheParametersBlockAreManualSolidsOrNamedPores)
+{
+    MechanicalProperties laws;
+    laws.add(isotropic(6.5, 0.25));
+    laws.setCurrentIndex(0);
+    SettingsMap map;
+    laws.write(map, QStringLiteral("Parameters:Material03"));
+    laws.write(map, QStringLiteral("Parameters:Material05"));
+    map.put(QStringLiteral("Parameters:Material03:Name"), QStringLiteral("Void"));
+    map.put(QStringLiteral("Parameters:Material05:Name"), QStringLiteral("Manual"));
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    ConstituentMaterial pore;
+    pore.setPore();
+    for (const auto& [release, third] : {std::pair{Release2013, manual}, std::pair{Release2014, pore}}) {
+        SCOPED_TRACE(release);
+        KestraneCmd cmd(KestraneCmd::VOX);
+        cmd.setRelease(release);
+        map.resetPrefix();
+        cmd.readParameters(map);
+        EXPECT_EQ(cmd.materials()[3], third);
+        EXPECT_EQ(cmd.materials()[5], manual);
+        const MaterialLaw law = currentLaw(cmd.mechanicalProperties()[3]);
+        EXPECT_EQ(law.youngsModuli()[0], 6.5);
+        EXPECT_EQ(law.poissonRatios()[0], 0.25);
+    }
+}
+
 TEST_F(KestraneCmdTest, OldVoxLayoutsReadTheirUnusedKeysToo)
 {
     // The keys the 2012 layouts carry without use are still looked up, so a
