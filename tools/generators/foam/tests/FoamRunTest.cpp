@@ -600,6 +600,12 @@ TEST_F(FoamRunTest, RandomFoamWithoutNodesCountsNothing)
     keys["InputFileName"] = "basis.tad";
     const ProgramRun r = run();
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // 100 after "results.txt" and again at the end of the run.
+    std::size_t full = 0;
+    for (std::size_t at = r.output.find("###PROGRESS### 100 "); at != std::string::npos;
+         at = r.output.find("###PROGRESS### 100 ", at + 1))
+        ++full;
+    EXPECT_EQ(full, 2u) << r.output;
     const auto values = resultKeys(readText(folder / "results.txt"));
     EXPECT_EQ(values.at("NumberOfNodes"), "0");
     EXPECT_EQ(values.at("NumberOfConnections"), "0");
