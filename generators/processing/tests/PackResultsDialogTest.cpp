@@ -98,6 +98,13 @@ TEST_F(PackResultsDialogTest, ListsTheFolderTypesAndWritesTheChosenOnes)
     EXPECT_FALSE(dialog.deleteAfterPack->isHidden());
     EXPECT_EQ(dialog.fileTypes->suffixesToPack().size(), 3);
     EXPECT_TRUE(dialog.fileTypes->suffixesToDelete().isEmpty());
+
+    // A name without a dot is a file type of its own, the empty suffix;
+    // repeated suffixes are listed once.
+    put(project + "/r/README", "x");
+    put(project + "/r/s/NOTES", "x");
+    dialog.updateTable(project + "/r.tsr");
+    EXPECT_EQ(sorted(dialog.fileTypes->fileTypes()), QStringList({"", "log", "txt", "vap"}));
 }
 
 TEST_F(PackResultsDialogTest, TheCommandPacksOrDeletesWhatTheDialogChose)

@@ -228,6 +228,48 @@ TEST_F(PackResultsTest, PackWithoutSuffixesArchivesTheResultFileAlone)
     EXPECT_EQ(QDir::currentPath(), project);
 }
 
+// The backup root goes only when the run leaves it empty; a result file that
+// is gone comes back from the archive, and a result folder in place or a
+// missing result file stops the commands before they run.
+TEST_F(PackResultsTest, MissingFilesAndLeftoverStagingFolders)
+{
+    PackResultsCmd missing;
+    missing.resultFile = project + "/none.tsr";
+    missing.packMode = "CleanUp";
+    EXPECT_FALSE(missing.checkPreconditions());
+    EXPECT_EQ(missing.getErrorMessage(), "File '" + project + "/none.tsr' does not exist.\n");
+
+    const QString tsr = result("r", "Hydrelo:X", {"a.vap"});
+    const QString leftover = project + "/00TessaroBackUp/2016Jan01-00-00-00_pid1";
+    ASSERT_TRUE(QDir().mkpath(leftover));
+    PackResultsCmd pack;
+    pack.resultFile = tsr;
+    pack.packMode = "Pack";
+    pack.suffixesToPack = {"vap"};
+    ASSERT_TRUE(pack.run()) << pack.getErrorMessage().toStdString();
+    EXPECT_EQ(QDir(project + "/00TessaroBackUp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"2016Jan01-00-00-00_pid1"});
+
+    UnPackResultsCmd inPlace;
+    inPlace.resultFile = tsr;
+    EXPECT_FALSE(inPlace.checkPreconditions());
+    EXPECT_EQ(inPlace.getErrorMessage(), "The result folder '" + project + "/r' does already exist!\n");
+
+    const QByteArray stored = bytes(tsr);
+    QDir(project + "/r").removeRecursively();
+    ASSERT_TRUE(QFile::remove(tsr));
+    UnPackResultsCmd unpack;
+    unpack.resultFile = tsr;
+    unpack.keepZip = true;
+    ASSERT_TRUE(unpack.checkPreconditions()) << unpack.getErrorMessage().toStdString();
+    ASSERT_TRUE(unpack.run()) << unpack.getErrorMessage().toStdString();
+    EXPECT_EQ(bytes(tsr), stored);
+    EXPECT_EQ(bytes(project + "/r/a.vap"), "a.vap");
+    EXPECT_TRUE(exists(project + "/r.zip"));
+    EXPECT_TRUE(exists(leftover));
+    EXPECT_EQ(QDir(project + "/00TessaroBackUp").entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+}
+
 TEST_F(PackResultsTest, UnpackRefusesEntriesOutsideItsFolderAndForeignResults)
 {
     const QString tsr = result("r", "Hydrelo:X", {});

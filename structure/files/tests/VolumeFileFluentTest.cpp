@@ -111,6 +111,11 @@ TEST(VolumeFileFluentTest, MeshioReadsTheAsciiMeshWithItsNodeAndFaceCounts)
     const FaceZones zones = faceZones(text);
     EXPECT_EQ(zones.total, 3 * u * t * w + t * w + u * w + u * t);
     EXPECT_EQ(zones.sum, zones.total);
+    // Faces across the flow axis are periodic pairs; the extension layer
+    // repeats ID 12 of the y- face on the y+ face.
+    for (const char* name : {"per-y-air", "per-y+air", "per-z-air", "per-z+fib-012", "per-y+fib-012"})
+        EXPECT_NE(text.find(std::string(" symmetry ") + name + ")())"), std::string::npos) << name;
+    EXPECT_EQ(text.find("sym-"), std::string::npos);
     if (!TESSARO_PYTHON_HAS_MESHIO)
         GTEST_SKIP() << "meshio is not available";
     const QString problem = runPython(QStringLiteral(R"(
@@ -197,6 +202,63 @@ TEST(VolumeFileFluentTest, LastLayerAlongTheFlowAxisRepeatsTheFirst)
     EXPECT_TRUE(hasLine(text, "GROUP:          2 ELEMENTS:          2 MATERIAL:          4 NFLAGS:          1"))
         << text;
     EXPECT_TRUE(hasLine(text, "    material-05"));
+}
+
+// 2 x 2 x 1 voxels, pore at y = 0 and ID 1 at y = 1, flow along x: the
+// neutral file's counts, cells, groups and boundary sets, line for line.
+TEST(VolumeFileFluentTest, NeutralFileOfATwoByTwoSlab)
+{
+    VG grid;
+    grid.resize(2, 2, 1);
+    grid.set(0, 1, 0, 1);
+    grid.set(1, 1, 0, 1);
+    Options o = flowOptions();
+    o.neutral = true;
+    const std::string text = exportMesh(grid, o, "slab.jou");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        lines.push_back(l);
+    ASSERT_GT(lines.size(), 40u);
+    EXPECT_EQ(lines[0], "        CONTROL INFO ");
+    EXPECT_EQ(lines[1], "** GAMBIT NEUTRAL FILE");
+    EXPECT_EQ(lines[3], "PROGRAM:      Tessaro Emitrex");
+    EXPECT_EQ(lines[5], "     NUMNP     NELEM     NGRPS    NBSETS     NDFCD     NDFVL");
+    // 3 x 3 x 2 nodes, 4 cells, 2 groups; boundary sets: in/out with air and
+    // ID 1, y- air, y+ ID 1, z- and z+ with air and ID 1, the wall 00-01.
+    EXPECT_EQ(lines[6], "        18         4         2        11         3         3");
+    EXPECT_EQ(lines[7], "ENDOFSECTION");
+    EXPECT_EQ(lines[8], "   NODAL COORDINATES ");
+    // Node 1 + Z + 2 (Y + 3 X): node 18 is (2, 2, 1).
+    EXPECT_EQ(lines[9], "         1      0.000000000000      0.000000000000      0.000000000000");
+    EXPECT_EQ(lines[26], "        18      0.000002000000      0.000002000000      0.000001000000");
+    EXPECT_EQ(lines[27], "ENDOFSECTION");
+    EXPECT_EQ(lines[28], "      ELEMENTS/CELLS ");
+    // Cell (1, 1, 1): nodes (X0,Y0,Z0) 1, (X1,Y0,Z0) 7, (X0,Y1,Z0) 3, (X1,Y1,Z0) 9, then Z1.
+    EXPECT_EQ(lines[29], "       1  4  8        1       7       3       9       2       8       4");
+    EXPECT_EQ(lines[30], "                     10");
+    EXPECT_TRUE(hasLine(text, "GROUP:          1 ELEMENTS:          2 MATERIAL:          2 NFLAGS:          1"));
+    EXPECT_TRUE(hasLine(text, "GROUP:          2 ELEMENTS:          2 MATERIAL:          4 NFLAGS:          1"));
+    // Natural numbers z + o ((y - 1) + t (x - 1)): air holds cells 1 and 3.
+    EXPECT_NE(text.find("\nair\n       0\n       1       3\nENDOFSECTION\n"), std::string::npos);
+    EXPECT_NE(text.find("\n    material-01\n       0\n       2       4\nENDOFSECTION\n"), std::string::npos);
+    const auto set = [&](const std::string& name, int faces, int code) {
+        char line[80];
+        std::snprintf(line, sizeof(line), "%32s%8d%8d%8d%8d", name.c_str(), 1, faces, 0, code);
+        return std::string(line);
+    };
+    EXPECT_NE(text.find(" BOUNDARY CONDITIONS \n" + set("in-air", 1, 49) + "\n         1    4    4\nENDOFSECTION"),
+              std::string::npos) << text;
+    EXPECT_NE(text.find(set("out-air", 1, 36) + "\n         3    4    2\n"), std::string::npos);
+    EXPECT_NE(text.find(set("in-fib-01", 1, 51) + "\n         2    4    4\n"), std::string::npos);
+    EXPECT_NE(text.find(set("sym-y-air", 2, 45) + "\n         1    4    1\n         3    4    1\n"),
+              std::string::npos);
+    EXPECT_NE(text.find(set("sym-y+fib-01", 2, 45) + "\n         2    4    3\n         4    4    3\n"),
+              std::string::npos);
+    EXPECT_NE(text.find(set("sym-z+fib-01", 2, 45) + "\n         2    4    6\n"), std::string::npos);
+    EXPECT_NE(text.find(set("wall-00-01", 2, 51) + "\n         1    4    3\n         3    4    3\nENDOFSECTION"),
+              std::string::npos);
+    EXPECT_EQ(countOf(text, " BOUNDARY CONDITIONS "), 11u);
 }
 
 // The cell count of the GAMBIT element group with that name line, 0 without one.

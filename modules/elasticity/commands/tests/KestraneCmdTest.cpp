@@ -11,6 +11,9 @@
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "modules/elasticity/solvers/KestraneSolver.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/BoxTAD.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <QDir>
 
@@ -329,6 +332,36 @@ TEST_F(KestraneCmdTest, OlderReleasesAreConverted)
     }
 }
 
+// Sets of 2013 and 2014 keep their laws in "Parameters"; only 2014 names a
+// material, "Void" for a pore and "Manual" for the law given in the set.
+TEST_F(KestraneCmdTest, MaterialsOfTheParametersBlockAreManualSolidsOrNamedPores)
+{
+    MechanicalProperties laws;
+    laws.add(isotropic(6.5, 0.25));
+    laws.setCurrentIndex(0);
+    SettingsMap map;
+    laws.write(map, QStringLiteral("Parameters:Material03"));
+    laws.write(map, QStringLiteral("Parameters:Material05"));
+    map.put(QStringLiteral("Parameters:Material03:Name"), QStringLiteral("Void"));
+    map.put(QStringLiteral("Parameters:Material05:Name"), QStringLiteral("Manual"));
+    ConstituentMaterial manual;
+    manual.setManualSolid();
+    ConstituentMaterial pore;
+    pore.setPore();
+    for (const auto& [release, third] : {std::pair{Release2013, manual}, std::pair{Release2014, pore}}) {
+        SCOPED_TRACE(release);
+        KestraneCmd cmd(KestraneCmd::VOX);
+        cmd.setRelease(release);
+        map.resetPrefix();
+        cmd.readParameters(map);
+        EXPECT_EQ(cmd.materials()[3], third);
+        EXPECT_EQ(cmd.materials()[5], manual);
+        const MaterialLaw law = currentLaw(cmd.mechanicalProperties()[3]);
+        EXPECT_EQ(law.youngsModuli()[0], 6.5);
+        EXPECT_EQ(law.poissonRatios()[0], 0.25);
+    }
+}
+
 TEST_F(KestraneCmdTest, OldVoxLayoutsReadTheirUnusedKeysToo)
 {
     // The keys the 2012 layouts carry without use are still looked up, so a
@@ -529,6 +562,19 @@ TEST_F(KestraneCmdTest, PreconditionsLookOnlyAtPresentMaterials)
         {"LD large with CG", 0, "SolverData:DeformationType Large\nSolverData:IterativeMethod CG\n"
                                 "SolverData:Resampling Mass\nSolverData:TimeStepMode OneStep\n",
          nullptr, "The 'Method' 'Fast (Conjugate Gradient)' works only for linear materials.\n"},
+        {"LD small with Neo-Hooke", 0, "SolverData:DeformationType Small\nSolverData:Resampling Mass\n"
+                                       "SolverData:TimeStepMode OneStep\n",
+         [&](KestraneCmd& c) { c.mechanicalProperties()[1].setCurrent(law(MaterialLawType::NeoHookIsotropic)); },
+         "The 'DeformationType' 'Large' must be checked for 'Neo Hookean' materials."},
+        {"UMAT with CG in VOX", 1, "SolverData:IterativeMethod CG\n",
+         [&](KestraneCmd& c) { c.mechanicalProperties()[1].setCurrent(law(MaterialLawType::UMAT)); },
+         "The 'Method' 'Fast (Conjugate Gradient)' works only for linear materials, for (nonlinear) UMATs use "
+         "'Memory Efficient (Neumann Series)'."},
+        {"UMAT in AF", 2, "",
+         [&](KestraneCmd& c) { c.mechanicalProperties()[1].setCurrent(law(MaterialLawType::UMAT)); },
+         "Kestrane-AF works only for linear materials, for (nonlinear) UMATs use Kestrane-VOX."},
+        {"AF Mori-Tanaka without objects", 2, "SolverData:MoriTanaka true\n", nullptr,
+         "Analytic object-data is required for the Mori-Tanaka approximation."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -558,6 +604,40 @@ TEST_F(KestraneCmdTest, PreconditionsLookOnlyAtPresentMaterials)
     RunShellCommandCmd::setRemoteMacroActive(false);
     EXPECT_EQ(remote->getErrorMessage(),
               QStringLiteral("User material laws (UMAT) are not allowed in macros received over the network."));
+
+    // The matrix of an AF run is ID 0 whether or not it has voxels.
+    setStructure(2, 2, 2, [](int, int, int) { return 1; });
+    auto matrix = readBlock(2, Release2017, "");
+    matrix->materials()[1].setManualSolid();
+    matrix->mechanicalProperties()[1].setCurrent(isotropic(2.0, 0.3));
+    matrix->mechanicalProperties()[0].setCurrent(law(MaterialLawType::Orthotropic));
+    EXPECT_FALSE(matrix->checkPreconditions());
+    EXPECT_EQ(matrix->getErrorMessage(), QStringLiteral("To use Kestrane-AF the matrix material has to be linear isotropic."));
+
+    // Mori-Tanaka takes the listed object types only; the first other type
+    // found forbids it.
+    for (const bool withBox : {false, true}) {
+        SCOPED_TRACE(withBox);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(1e-6, 1e-6, 1e-6), 0.5e-6));
+        if (withBox)
+            objects.push_back(std::make_unique<BoxTAD>(Vec3<double>(1e-6, 1e-6, 1e-6), Vec3<double>(1, 0, 0),
+                                                       Vec3<double>(0, 1, 0), 1e-6, 1e-6, 1e-6, 0.0, 0));
+        const std::vector<int> ids(objects.size(), 1);
+        setCurrentTad(std::move(objects), ids, nullptr, 0);
+        auto af = readBlock(2, Release2017, "SolverData:MoriTanaka true\n");
+        for (int id : {0, 1}) {
+            af->materials()[std::size_t(id)].setManualSolid();
+            af->mechanicalProperties()[id].setCurrent(isotropic(1.0 + id, 0.3));
+        }
+        EXPECT_EQ(af->checkPreconditions(), !withBox) << af->getErrorMessage().toStdString();
+        EXPECT_EQ(af->analyticApproximationAllowed(), !withBox);
+        if (withBox)
+            EXPECT_EQ(af->getErrorMessage(),
+                      QStringLiteral("The Mori-Tanaka approximation works only for the types 'Sphere', 'Ellipsoid', "
+                                     "'ShortCircularFiber' and 'InfiniteCircularFiber'."));
+    }
+    setCurrentTad({}, {}, nullptr, 2);
 
     TS::instance().deleteVG();
     auto none = readBlock(1, Release2017, "");

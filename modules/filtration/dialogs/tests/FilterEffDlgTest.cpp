@@ -354,10 +354,17 @@ TEST_F(FilterEffDlgTest, SwitchesMakeTheirDependentsInactive)
     for (QWidget* w : particleInputs)
         EXPECT_FALSE(inactive(w));
 
+    UintInput* offsetInput = nullptr;
+    for (UintInput* input : dialog.findChildren<UintInput*>())
+        if (input->key == QLatin1String("DirichletBoundaryOffset"))
+            offsetInput = input;
+    ASSERT_NE(offsetInput, nullptr);
     dialog.derozuv->switchInput()->setChecked(true);
     EXPECT_FALSE(inactive(dialog.derozuvParallel));
+    EXPECT_FALSE(inactive(offsetInput));
     dialog.derozuv->switchInput()->setChecked(false);
     EXPECT_TRUE(inactive(dialog.derozuvParallel));
+    EXPECT_TRUE(inactive(offsetInput));
 }
 
 // Which results can serve as flow field, with the reason for each refusal.

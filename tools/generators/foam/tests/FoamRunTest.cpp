@@ -237,6 +237,42 @@ TEST_F(FoamRunTest, RegularFoamHasTheKelvinCountsWithAndWithoutLayers)
     }
 }
 
+// IDs 1 and 2 of the file are the deck's strut and face materials, the
+// others undefined; the file keeps ID 0, the matrix, with its domain. Only
+// the exact text "Hollow" gives hollow struts.
+TEST_F(FoamRunTest, WritesTheDecksThreeMaterialsAndTakesOnlyHollowForHollowStruts)
+{
+    keys["MatrixMaterial:Type"] = "Fluid";
+    keys["MatrixMaterial:Name"] = "Air";
+    keys["StrutMaterial:Name"] = "Steel";
+    keys["FaceMaterial:Type"] = "Solid";
+    keys["FaceMaterial:Name"] = "Glass";
+    keys["ProfileShape"] = "hollow";
+    const ProgramRun r = run();
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const FoamFile f = readFoam(folder / "foam.tad");
+    // 112 faces and 192 struts, no cavities.
+    EXPECT_EQ(f.objects.size(), 112u + 192u);
+    EXPECT_EQ(std::count(f.materials.begin(), f.materials.end(), 0), 0);
+    ASSERT_TRUE(f.domain);
+    EXPECT_EQ(f.domain->getMatrixMaterial().fluidName, QStringLiteral("Air"));
+
+    TadFile file(QString::fromStdString((folder / "foam.tad").string()));
+    ASSERT_TRUE(file.open(1, 5));
+    bool found = false;
+    const std::array<ConstituentMaterial, 16> materials = file.constituentMaterials(found);
+    file.close();
+    ASSERT_TRUE(found);
+    ConstituentMaterial steel;
+    steel.makeSolid(QStringLiteral("Steel"));
+    ConstituentMaterial glass;
+    glass.makeSolid(QStringLiteral("Glass"));
+    EXPECT_EQ(materials[1], steel);
+    EXPECT_EQ(materials[2], glass);
+    for (int id = 3; id < 16; ++id)
+        EXPECT_EQ(materials[std::size_t(id)], ConstituentMaterial()) << id;
+}
+
 // Each candidate face is closed with the deck's probability, drawn from the
 // seeded generator: the seed alone decides which.
 TEST_F(FoamRunTest, ClosedProbabilityAndSeedDecideWhichFacesClose)
@@ -564,6 +600,12 @@ TEST_F(FoamRunTest, RandomFoamWithoutNodesCountsNothing)
     keys["InputFileName"] = "basis.tad";
     const ProgramRun r = run();
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // 100 after "results.txt" and again at the end of the run.
+    std::size_t full = 0;
+    for (std::size_t at = r.output.find("###PROGRESS### 100 "); at != std::string::npos;
+         at = r.output.find("###PROGRESS### 100 ", at + 1))
+        ++full;
+    EXPECT_EQ(full, 2u) << r.output;
     const auto values = resultKeys(readText(folder / "results.txt"));
     EXPECT_EQ(values.at("NumberOfNodes"), "0");
     EXPECT_EQ(values.at("NumberOfConnections"), "0");
