@@ -153,6 +153,39 @@ TEST_F(AddMaterialTypeValTest, AnExistingFolderKeepsTheWindowOpen)
     EXPECT_TRUE(exists("MaterialTypes/Mat.txt"));
 }
 
+// A name the store holds already opens no editor; a set added again with
+// fewer parameters replaces the count and leaves the older blocks behind.
+TEST_F(AddMaterialTypeValTest, AddRefusesAKnownNameAndASecondSetReplacesTheCount)
+{
+    AddMaterialTypeVal known(nullptr, dialog->dataBase(), QStringLiteral("Felt"), QStringLiteral("Carding"));
+    ASSERT_TRUE(known.buildDialog());
+    known.show();
+    known.countField->setText(QStringLiteral("1"));
+    QStringList boxes;
+    answering({[&](QDialog* d) {
+                  auto* box = qobject_cast<QMessageBox*>(d);
+                  boxes << (box ? box->text() : QStringLiteral("an editor"));
+                  d->done(QMessageBox::Ok);
+              }},
+              [&] { known.addButton->click(); });
+    EXPECT_EQ(boxes, (QStringList{"The item with name Felt already exists. Please choose an other name."}));
+    EXPECT_FALSE(known.resultMap.contains(QStringLiteral("StructuralParameters")));
+
+    AddMaterialTypeVal window(nullptr, dialog->dataBase(), QStringLiteral("Mat"), QStringLiteral("Carding"));
+    ASSERT_TRUE(window.buildDialog());
+    window.show();
+    window.countField->setText(QStringLiteral("3"));
+    answering({define("S", 3, "Add structural parameters for Mat")}, [&] { window.addButton->click(); });
+    window.countField->setText(QStringLiteral("2"));
+    answering({define("T", 2, "Add structural parameters for Mat")}, [&] { window.addButton->click(); });
+    SettingsMap& collected = window.resultMap;
+    collected.resetPrefix();
+    EXPECT_EQ(collected.getInt(QStringLiteral("StructuralParameters:ParamCount")), 2);
+    EXPECT_EQ(collected.getString(QStringLiteral("StructuralParameters:Parameter02:Name")), QStringLiteral("T2"));
+    EXPECT_EQ(collected.getString(QStringLiteral("StructuralParameters:Parameter03:Name")), QStringLiteral("S3"));
+    EXPECT_FALSE(collected.hasError());
+}
+
 // "Add.." of the web type page: the name dialog offers the machine types.
 TEST_F(AddMaterialTypeValTest, AddOfTheWebTypePageReachesTheFileAndTheList)
 {

@@ -1,6 +1,8 @@
 #include "tools/pdesolver/mpi/simple/EFVsimple.h"
 
+#include "tools/pdesolver/Vector.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
+#include "tools/pdesolver/tests/LogCapture.h"
 
 #include <mpi.h>
 
@@ -9,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -205,6 +208,74 @@ TEST(EFVsimplePressureTest, ClosedAxisFirstFacesAndMaskOneCellsKeepTheirVelocity
     EXPECT_EQ(keptAtStart, startCells);
     EXPECT_EQ(globalSum(startCells), double(a.ny * a.nz));
     EXPECT_EQ(globalSum(changedAtEnd), double(a.ny * a.nz));
+}
+
+// VinPout x: the imbalance of every outlet cell counts the profile value as
+// its outflow instead of the wrapped inlet face. A lone outlet cell open only
+// across the outlet face has a_P = 0: it is reported and keeps its FFT value.
+TEST(EFVsimplePressureTest, VinPoutOutletCountsTheProfileAndAZeroDiagonalKeepsTheFftValue)
+{
+    const Coordinates lone{9, 2, 1};
+    auto prepare = [&](Fixture& f) {
+        EFVsimple& a = *f.solver;
+        a.vinPoutX = true;
+        OverlapVolumeB& flags = *a.cellFlags;
+        for (std::uint64_t l = 0; l < flags.localPlanes(); ++l)
+            if ((flags.firstPlane() + flags.nx() + l - flags.lowerOverlap()) % flags.nx() == lone[0])
+                *flags.at(l, lone[1], lone[2]) = 1;
+    };
+    Fixture fftOnly = makeFixture(false);
+    Fixture swept = makeFixture(false);
+    prepare(fftOnly);
+    prepare(swept);
+    EFVsimple& a = *swept.solver;
+    ASSERT_EQ(a.nx, lone[0] + 1);
+    Vector profile(a.ny * a.nz);
+    for (std::uint64_t e = 0; e < a.ny * a.nz; ++e)
+        *profile.at(e) = 0.1 + 0.01 * double(e);
+    const double g = *profile.at(lone[2] + a.nz * lone[1]);
+
+    // The expected imbalance b, from the predicted velocities.
+    const auto cell = [&](const Coordinates& x) {
+        return a.u->index(a.lowerOverlapWidth + x[0] - a.slabFirst, x[1], x[2]);
+    };
+    std::vector<double> expected(a.u->localCount(), 0.0);
+    forDivergence(a, [&](const Coordinates& x, double div) {
+        if (x[0] + 1 == a.nx) {
+            // The periodic divergence took the outflow from the inlet face.
+            const std::uint64_t l = a.u->upperOverlap() == 0 ? 0 : a.lowerOverlapWidth + x[0] - a.slabFirst + 1;
+            div -= (*a.u->at(l, x[1], x[2]) - *profile.at(x[2] + a.nz * x[1])) / a.hx;
+        }
+        expected[cell(x)] = x == lone ? g / a.hx : div;
+    });
+
+    EFVsimple::SweepState step;
+    step.relaxation = 1.0;
+    step.relaxPressure = 1.0;
+    step.outletProfile = &profile;
+    step.fftPhase = true;
+    fftOnly.solver->iterationCount = 2;
+    fftOnly.solver->pressureCorrection(step, *fftOnly.fft);
+
+    OverlapVolumeD residual(a.nx, a.ny, a.nz, a.lowerOverlapWidth, a.upperOverlapWidth);
+    step.fftPhase = false;
+    step.residualContinuity = &residual;
+    a.iterationCount = 2;
+    pdesolver::testing::LogCapture log;
+    a.pressureCorrection(step, *swept.fft);
+
+    double worst = 0.0;
+    forDivergence(a, [&](const Coordinates& x, double) {
+        const std::uint64_t e = cell(x);
+        worst = std::max(worst, std::fabs(residual[e] - expected[e]));
+        if (x == lone) {
+            EXPECT_EQ((*a.pCorrection)[e], (*fftOnly.solver->pCorrection)[e]);
+        }
+    });
+    EXPECT_LT(globalMax(worst), 1e-12);
+    const std::string report = "ap[9,2,1] is zero! Sn[L] = 1apNb = 0.000000 1.000000 1.000000 1.000000 1.000000 "
+                               "1.000000\n";
+    EXPECT_EQ(globalSum(log.take().find(report) != std::string::npos ? 1.0 : 0.0), 1.0);
 }
 
 } // namespace
