@@ -2,6 +2,7 @@
 
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdQueue.h"
+#include "app/commands/tests/FakeCmd.h"
 #include "app/core/TS.h"
 #include "app/macros/MacroFile.h"
 #include "app/macros/MacroRecorder.h"
@@ -37,6 +38,30 @@ TEST_F(ScriptRunTest, RunCmdRunsTheCommandWithTheDictionary)
     EXPECT_EQ(output(), "None") << "a command without result file gives None";
     // The command's dialog shows the script's values afterwards.
     EXPECT_EQ(SettingsStore::instance().current.getInt("Tessaro:MakeEmptyGeometry:Domain:NX"), 4);
+}
+
+// A command that writes its result file hands the script the file's name as
+// text.
+TEST_F(ScriptRunTest, RunCmdReturnsTheWrittenResultFileAsText)
+{
+    static const CmdTableEntry table[] = {{"Test:WritesResult",
+                                           []() -> Cmd* {
+                                               auto* cmd = new testing::FakeCmd(QStringLiteral("Test:WritesResult"));
+                                               cmd->action = [](testing::FakeCmd& self) {
+                                                   SettingsMap results;
+                                                   return self.writeResultFile(results, QString());
+                                               };
+                                               return cmd;
+                                           },
+                                           false}};
+    addCommandTable(table, 1);
+    script("result.py", "r = ts.runCmd('Test:WritesResult', {'Value': 3, 'ResultFile': 'run.tsr'})\n"
+                        "open('out.txt', 'w').write(type(r).__name__ + ' ' + r)\n");
+    ASSERT_EQ(runFile("result.py"), QString());
+    const QString out = output();
+    EXPECT_TRUE(out.startsWith("str ")) << out.toStdString();
+    EXPECT_TRUE(out.endsWith("run.tsr")) << out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out.mid(4))) << out.toStdString();
 }
 
 TEST_F(ScriptRunTest, RunCmdRefusalsRaiseTheirTextsIntoTheScript)

@@ -476,6 +476,63 @@ TEST(UmatLawTest, DeformationGradientEvaluationPullsTheRoutinesAnswersBack)
     EXPECT_EQ(law->totalNumberOfInternalVariablesPerVoxelStrain(1), 2u * 9u + 6u + 21u);
 }
 
+// A routine without state variables that hands STRESS back with F11 - 1 added
+// to its 11 entry and F12 to its 12 entry (nothing at F = I), and that
+// poisons the stress when STATEV or PROPS is not a valid address.
+const char* kPassThroughRoutine = R"(#include <cmath>
+#include <cstdint>
+extern "C" void umat_(PRECISION* stress, PRECISION* statev, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION*, char*, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, PRECISION* props, std::int32_t*, PRECISION*,
+                      PRECISION*, PRECISION*, PRECISION*, PRECISION*, PRECISION* dfgrd1, std::int32_t*,
+                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*)
+{
+    if (statev == nullptr || props == nullptr) {
+        stress[0] = NAN;
+        return;
+    }
+    stress[0] += dfgrd1[0] - 1;
+    stress[3] += dfgrd1[3];
+}
+)";
+
+// The deformation-gradient evaluation hands the routine the Cauchy stress of
+// the committed S: at F = Fold = I a routine that returns STRESS unchanged
+// gives back the S committed at F1, off-diagonal entries included.
+TEST(UmatLawTest, CommittedSecondPiolaKirchhoffStressReachesTheRoutine)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    std::ofstream("pass.cpp") << kPassThroughRoutine;
+    const XmlNode parameters =
+        XmlNode::parse("<P><UMat>pass.cpp</UMat><Parameters>unused,1</Parameters></P>", "t");
+    std::filesystem::create_directories("deck");
+    ::testing::internal::CaptureStdout();
+    static const NewtonKeywords keywords;
+    UMAT law("user", parameters, 1, g.get(), &keywords, nullptr, nullptr, "", "", "deck/");
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(law.totalNumberOfInternalVariablesPerVoxelStrain(0), 6u);
+    EXPECT_EQ(law.totalNumberOfInternalVariablesPerVoxelStrain(1), 27u);
+    law.initInternalVariablesDeformationGradient({});
+    law.initializeInternalVariablesDeformationGradient(0, 0, 0, 0);
+
+    Tensor3x3 F1 = Tensor3x3::identity();
+    F1(0, 0) = 1.2;
+    F1(0, 1) = 0.1;
+    Tensor3x3 S1;
+    law.SecondPKOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), F1, S1);
+    // sigma = ((0.2, 0.1, 0), (0.1, 0, 0), 0) pulled back, S = J F^-1 sigma F^-T:
+    // ((0.15, 0.1, 0), (0.1, 0, 0), 0).
+    Tensor3x3 expected;
+    expected(0, 0) = 0.15;
+    expected(0, 1) = expected(1, 0) = 0.1;
+    EXPECT_LT((S1 - expected).norm(), 1e-14);
+    law.updateInternalVariablesDeformationGradient(0, 0, 0, 0, Tensor3x3::identity(), F1);
+    Tensor3x3 S;
+    law.SecondPKOfDeformation(0, 0, 0, 0, Tensor3x3::identity(), Tensor3x3::identity(), S);
+    EXPECT_LT((S - S1).norm(), 1e-14);
+}
+
 // "UMATTE": the routine sees F - (sqrt(1 + 2 alpha T) - 1) I; without a
 // coefficient it is the plain law.
 TEST(UmatLawTest, ThermalExpansionStretchesTheDeformationGradient)

@@ -378,5 +378,103 @@ TEST(EFVsimpleMomentumTest, SymmetricEndRowsAreFixedAtZero)
     }
 }
 
+// Symmetric x, point path: the faces of x = 0 are fixed at 0 with main
+// coefficient 1, and their residual, summed like any other, is
+// D + f_x - a_P u with u_-x = -u[c+x] and no pressure term, although p
+// varies along x. The face visited first sees only the start values.
+TEST(EFVsimpleMomentumTest, SymmetricFirstFacesAreFixedWithUnitDiagonal)
+{
+    const Coordinates n{6, 3, 4};
+    pdesolver::EFVsimpleSetup s;
+    s.force = {0.3, 0.0, 0.0};
+    s.symmetric = {true, false, false};
+    Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, false,
+                         [](EFVsimple& a) {
+                             fillAll(*a.u, [](const Coordinates& x) { return 1.0 + 0.5 * double(x[0]); });
+                             fillAll(*a.p, [](const Coordinates& x) { return 2.0 * double(x[0]); });
+                         },
+                         0);
+    EFVsimple& a = *r.solver;
+    OverlapVolumeD residual(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+    r.step.residual = {&residual, nullptr, nullptr};
+    // The values of the first face, x = y = z = 0, before the sweep: an even
+    // iteration visits it first.
+    double expected = 0.0;
+    bool ownsFirst = false;
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        if (x != Coordinates{0, 0, 0})
+            return;
+        ownsFirst = true;
+        const std::uint8_t mask = (*a.couplingMaskU)[e];
+        ASSERT_EQ(mask & 3U, 3U) << "both x couplings of the first face";
+        // +x, -x, +y, -y, +z, -z with u = 1 + x / 2: u[c+x] = 1.5, mirrored.
+        const double values[6] = {1.5, -1.5, 1.0, 1.0, 1.0, 1.0};
+        for (int bit = 0; bit < 6; ++bit)
+            if (mask & (1U << bit))
+                expected += values[bit];
+        expected += r.step.sources[0] - (*a.mainCoeffU)[e] * 1.0;
+    });
+    a.iterationCount = 2;
+    a.momentumSweep(0, r.step);
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        if (x[0] != 0)
+            return;
+        EXPECT_EQ((*a.u)[e], 0.0) << x[1] << x[2];
+        EXPECT_EQ((*a.mainCoeffU)[e], 1.0) << x[1] << x[2];
+        if (x[1] == 0 && x[2] == 0) {
+            EXPECT_NEAR(residual[e], expected, 1e-14);
+        }
+    });
+    if (ownsFirst) {
+        EXPECT_NE(expected, 0.0);
+    }
+}
+
+// z inlet: the tangential inflow values 2 V sin(zx) of u and
+// 2 V cos(zx) sin(zy) of v enter the diffusion sum of the faces at z = 0, w
+// is fixed there at V cos(zx) cos(zy). From rest with relaxation 0 nothing
+// else moves and no convection arises, so the residual of a face at z = 0 is
+// that value alone (unit spacings).
+TEST(EFVsimpleMomentumTest, FlowAnglesSetTheInflowAtAZInlet)
+{
+    const struct
+    {
+        double zx, zy;
+    } cases[] = {{0.0, 0.0}, {30.0, 0.0}, {0.0, 45.0}, {30.0, 20.0}};
+    const double V = 2.0;
+    const double degree = std::acos(-1.0) / 180.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.zx) + " " + std::to_string(c.zy));
+        const Coordinates n{4, 3, 5};
+        pdesolver::EFVsimpleSetup s;
+        s.vinPout = {false, false, true};
+        s.inletVelocity = V;
+        Prepared r = prepare(s, n, [](const Coordinates&) { return false; }, false, [](EFVsimple&) {});
+        EFVsimple& a = *r.solver;
+        a.flowAngleZX = c.zx;
+        a.flowAngleZY = c.zy;
+        r.step.relaxation = 0.0;
+        OverlapVolumeD ru(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        OverlapVolumeD rv(n[0], n[1], n[2], a.lowerOverlapWidth, a.upperOverlapWidth);
+        r.step.residual = {&ru, &rv, nullptr};
+        a.iterationCount = 1;
+        for (int component = 0; component < 3; ++component)
+            a.momentumSweep(component, r.step);
+        const double tangential[2] = {2.0 * V * std::sin(c.zx * degree),
+                                      2.0 * V * std::cos(c.zx * degree) * std::sin(c.zy * degree)};
+        const OverlapVolumeD* residuals[2] = {&ru, &rv};
+        const OverlapVolumeB* masks[2] = {a.couplingMaskU.get(), a.couplingMaskV.get()};
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (x[2] != 0)
+                return;
+            EXPECT_NEAR((*a.w)[e], V * std::cos(c.zx * degree) * std::cos(c.zy * degree), 1e-15);
+            for (int t = 0; t < 2; ++t) {
+                ASSERT_NE((*masks[t])[e] & 32U, 0U) << "the -z coupling at the inlet";
+                EXPECT_NEAR((*residuals[t])[e], tangential[t], 1e-14) << t << " at " << x[0] << x[1];
+            }
+        });
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
