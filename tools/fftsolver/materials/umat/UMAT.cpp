@@ -639,11 +639,16 @@ bool nonZeroOrNaN(const Vector& v)
 
 bool UMAT::hasStressAtZeroStrain() const
 {
-    if (!m_geometry || stressOldStore.getVoxelCount() == 0)
+    if (!m_geometry)
         return false;
+    // A slab whose store is empty answers no stress but still takes part in
+    // the combined answer: returning early would leave the others waiting.
+    const bool stored = stressOldStore.getVoxelCount() != 0;
     auto& self = const_cast<UMAT&>(*this);
     const VoigtVector zero = VoigtVector::Zero();
     return anyStressAtRest(m_geometry, *m_quadratureRule, m_colour, [&](Index q, Index x, Index y, Index z) {
+        if (!stored)
+            return false;
         VoigtVector s;
         self.S(q, x, y, z, zero, zero, s);
         return nonZeroOrNaN(s);
@@ -652,11 +657,14 @@ bool UMAT::hasStressAtZeroStrain() const
 
 bool UMAT::hasStressAtZeroDeformation() const
 {
-    if (!m_geometry || secondPKOldStore.getVoxelCount() == 0)
+    if (!m_geometry)
         return false;
+    const bool stored = secondPKOldStore.getVoxelCount() != 0;
     auto& self = const_cast<UMAT&>(*this);
     const Tensor3x3 identity = Tensor3x3::identity();
     return anyStressAtRest(m_geometry, *m_quadratureRule, m_colour, [&](Index q, Index x, Index y, Index z) {
+        if (!stored)
+            return false;
         Tensor3x3 s;
         self.SecondPKOfDeformation(q, x, y, z, identity, identity, s);
         return nonZeroOrNaN(s);
