@@ -367,6 +367,30 @@ TEST(VolumeFileFluentTest, FlowJournalPairsEqualInletAndOutletZones)
     EXPECT_FALSE(hasLine(journal, "      material-07"));  // mass-flow reports name the fluid only
 }
 
+// Periodic pairs across the flow axis: value by value in ascending order,
+// y before z within one value, each with its axis's translation.
+TEST(VolumeFileFluentTest, PeriodicJournalPairsZonesByValueThenAxis)
+{
+    auto grid = bar();
+    Options o = flowOptions();
+    o.periodic = true;
+    exportMesh(*grid, o, "per.jou");
+    const std::string journal = readFile(testDir() / "per.jou");
+    const auto pair = [](const char* low, const char* high, const char* translation) {
+        return std::string("    make-periodic\n    ") + low + "\n    " + high + "\n    no\n    yes\n    no\n" + translation;
+    };
+    const char* alongY = "    0\n    length_y\n    0\n";
+    const char* alongZ = "    0\n    0\n    length_z\n";
+    const std::string block = ";\n;### Grid - Periodicity  specified\ngrid\n  mz\n" + pair("per-y-air", "per-y+air", alongY)
+                              + pair("per-z-air", "per-z+air", alongZ) + pair("per-y-fib-012", "per-y+fib-012", alongY)
+                              + pair("per-z-fib-012", "per-z+fib-012", alongZ)
+                              + "  quit\nquit\n;\n;### Grid - Periodicity  specified in flow direction\n";
+    EXPECT_NE(journal.find(block), std::string::npos) << journal;
+    // The extension cells are left out of the lengths.
+    EXPECT_TRUE(hasLine(journal, "(define  length_x 4.00000E-06)"));
+    EXPECT_TRUE(hasLine(journal, "(define  length_y 3.00000E-06)"));
+}
+
 TEST(VolumeFileFluentTest, VersionAndRunModeChangeTheSolverPart)
 {
     auto grid = bar();
