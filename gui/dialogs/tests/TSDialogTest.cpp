@@ -91,7 +91,21 @@ TEST(TSDialogTest, FrameHoldsContentSeparatorAndButtonRow)
     ASSERT_GE(contentIndex, 0);
     EXPECT_EQ(cellOf(grid, contentIndex), (Cell{2, 0, 1, 9}));
     EXPECT_EQ(grid->rowStretch(2), 2);
+    EXPECT_EQ(grid->rowStretch(4), -1);
+    EXPECT_EQ(grid->rowStretch(5), -1);
     EXPECT_EQ(grid->columnStretch(5), 1);
+
+    // The separator: a raised horizontal line across the row above the buttons.
+    QLayoutItem* separatorItem = grid->itemAtPosition(4, 0);
+    ASSERT_NE(separatorItem, nullptr);
+    auto* separator = qobject_cast<QLabel*>(separatorItem->widget());
+    ASSERT_NE(separator, nullptr);
+    EXPECT_EQ(cellOf(grid, grid->indexOf(separator)), (Cell{4, 0, 1, 9}));
+    EXPECT_EQ(separatorItem->alignment(), Qt::AlignBottom);
+    EXPECT_EQ(separator->frameShape(), QFrame::HLine);
+    EXPECT_EQ(separator->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(separator->lineWidth(), 1);
+    EXPECT_EQ(separator->midLineWidth(), 1);
 
     EXPECT_EQ(dialog.okButton->text(), "OK");
     EXPECT_EQ(dialog.cancelButton->text(), "Cancel");

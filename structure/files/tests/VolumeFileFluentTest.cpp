@@ -367,6 +367,30 @@ TEST(VolumeFileFluentTest, FlowJournalPairsEqualInletAndOutletZones)
     EXPECT_FALSE(hasLine(journal, "      material-07"));  // mass-flow reports name the fluid only
 }
 
+// Periodic pairs across the flow axis: value by value in ascending order,
+// y before z within one value, each with its axis's translation.
+TEST(VolumeFileFluentTest, PeriodicJournalPairsZonesByValueThenAxis)
+{
+    auto grid = bar();
+    Options o = flowOptions();
+    o.periodic = true;
+    exportMesh(*grid, o, "per.jou");
+    const std::string journal = readFile(testDir() / "per.jou");
+    const auto pair = [](const char* low, const char* high, const char* translation) {
+        return std::string("    make-periodic\n    ") + low + "\n    " + high + "\n    no\n    yes\n    no\n" + translation;
+    };
+    const char* alongY = "    0\n    length_y\n    0\n";
+    const char* alongZ = "    0\n    0\n    length_z\n";
+    const std::string block = ";\n;### Grid - Periodicity  specified\ngrid\n  mz\n" + pair("per-y-air", "per-y+air", alongY)
+                              + pair("per-z-air", "per-z+air", alongZ) + pair("per-y-fib-012", "per-y+fib-012", alongY)
+                              + pair("per-z-fib-012", "per-z+fib-012", alongZ)
+                              + "  quit\nquit\n;\n;### Grid - Periodicity  specified in flow direction\n";
+    EXPECT_NE(journal.find(block), std::string::npos) << journal;
+    // The extension cells are left out of the lengths.
+    EXPECT_TRUE(hasLine(journal, "(define  length_x 4.00000E-06)"));
+    EXPECT_TRUE(hasLine(journal, "(define  length_y 3.00000E-06)"));
+}
+
 TEST(VolumeFileFluentTest, VersionAndRunModeChangeTheSolverPart)
 {
     auto grid = bar();
@@ -389,6 +413,18 @@ TEST(VolumeFileFluentTest, VersionAndRunModeChangeTheSolverPart)
     EXPECT_TRUE(hasLine(journal, "    v.dat"));
     EXPECT_TRUE(hasLine(journal, "exit"));
     EXPECT_FALSE(hasLine(journal, ";exit"));
+    EXPECT_NE(journal.find("      ()\n      yes\n      1\n      yes\n      no\n      1\n    quit\n"), std::string::npos);
+
+    // Version 0 names the monitor's average at its end and reports cell averages.
+    o.versionIndex = 0;
+    exportMesh(*grid, o, "v0.jou");
+    const std::string first = readFile(testDir() / "v0.jou");
+    EXPECT_NE(first.find("      Avg-Vel\n      velocity\n"), std::string::npos);
+    EXPECT_NE(first.find("      ()\n      no\n      yes\n      no\n      \"Volume-Average\"\n    quit\n"),
+              std::string::npos);
+    EXPECT_EQ(countOf(first, "    p-v-controls"), 0u);
+    EXPECT_EQ(countOf(first, "  cell-average"), 6u);
+    EXPECT_EQ(countOf(first, "vol-avg"), 0u);
 }
 
 TEST(VolumeFileFluentTest, JournalBodyFollowsTheEndLines)
@@ -456,6 +492,60 @@ TEST(VolumeFileFluentTest, HeatExportUsesTheMeshZoneNamesAndWritesTheUdf)
     const std::string udf = readFile(testDir() / "heatUDS.c");
     EXPECT_EQ(udf.substr(0, 40), "#include \"udf.h\"\n\nDEFINE_EXECUTE_AT_END(");
     EXPECT_TRUE(hasLine(udf, "      C_UDMI(c,t,0) = NV_MAG(C_UDSI_G(c,t,0))*C_UDSI_DIFF(c,t,0);"));
+}
+
+// The heat journal's answers differ for the newest version: the material,
+// solid-zone, inlet and outlet dialogues ask a different number of questions.
+TEST(VolumeFileFluentTest, HeatJournalAnswersFollowTheVersion)
+{
+    // ID 1 in the middle touches no face, so only the air faces get values.
+    VG grid;
+    grid.resize(3, 3, 3);
+    grid.set(1, 1, 1, 1);
+    const auto repeated = [](const char* line, int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += line;
+        return text;
+    };
+    struct Case {
+        int version;
+        std::string material, solid, inlet, outlet;
+    };
+    const Case cases[] = {
+        {0, repeated("    no\n", 9), "    yes\n" + repeated("    0\n", 5), "    yes\n", ""},
+        {2, repeated("    no\n", 6), "    no\n    no\n" + repeated("    0 \n    no\n", 5) + "    1 \n",
+         "    no\n    0 \n", "    no\n"},
+    };
+    for (const Case& c : cases) {
+        Options o = flowOptions();
+        o.heatAxis = 0;
+        o.versionIndex = c.version;
+        o.conductivities[0].setIsotropic(0.5);
+        o.conductivities[1].setIsotropic(2.0);
+        VolumeFileFluent file(pathOf("hv.jou"), true);
+        file.setOptions(o);
+        ASSERT_TRUE(file.writeStructure(grid, 1.0)) << file.errorText().toStdString();
+        const std::string journal = readFile(testDir() / "hv.jou");
+        SCOPED_TRACE(c.version);
+        EXPECT_NE(journal.find("  material\n    change-create\n    air\n    air\n" + c.material
+                               + "    yes\n    defined-per-uds\n    0\n    constant\n    0.500000\n    -1\n    no\n"
+                                 "    change-create\n    aluminum\n    material-01\n    no\n    no\n    no\n    yes\n"
+                                 "    defined-per-uds\n    0\n    constant\n    2.000000\n    -1\n    no\n  quit\n"),
+                  std::string::npos)
+            << journal;
+        EXPECT_NE(journal.find("  boundary-conditions\n    solid\n    material-01\n    yes\n    material-01\n    no\n"
+                               "    no\n"
+                               + c.solid + "    no\n    no\n    modify-zone\n"),
+                  std::string::npos);
+        EXPECT_NE(journal.find("    velocity-inlet\n    sym-x+air\n    no\n    no\n    yes\n    yes\n    no\n    0\n"
+                               + c.inlet + "    no\n    yes\n    no\n    180\n    pressure-outlet\n"),
+                  std::string::npos);
+        EXPECT_NE(journal.find("    pressure-outlet\n    sym-x-air\n    no\n    0\n    no\n    yes\n    no\n    yes\n"
+                               "    no\n    0\n    no\n    no\n"
+                               + c.outlet + "  quit\nquit\nsolve\n"),
+                  std::string::npos);
+    }
 }
 
 TEST(VolumeFileFluentTest, RefusesAPoreOnlyFlowExportAndAnUnwritableMesh)
