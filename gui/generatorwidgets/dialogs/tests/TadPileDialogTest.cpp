@@ -21,6 +21,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -204,6 +205,34 @@ TEST_F(TadPileDialogTest, TemperatureBoxAndRandomSeedDoNotOverlap)
                                         static_cast<const QWidget*>(t.unitBox)})
                 EXPECT_FALSE(area(part).intersects(area(seed)))
                     << command << " " << part->metaObject()->className() << " meets " << seed->metaObject()->className();
+    }
+}
+
+// Only paper fibres may overlap, by a negative isolation distance: then the
+// overlap material shows; the grain and fibre variants refuse such a distance.
+TEST_F(TadPileDialogTest, NegativeIsolationDistanceIsThePaperOverlap)
+{
+    const struct
+    {
+        const char* command;
+        const char* distance;
+        bool overlapShown;
+        bool accepted;
+    } cases[] = {{"Chartane:LayDown", "-1", true, true},
+                 {"Chartane:LayDown", "0", false, true},
+                 {"Chartane:LayDown", "1", false, true},
+                 {"Psammel:PileTAD", "-1", false, false},
+                 {"Nemavo:PileTAD", "-1", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.distance);
+        TadPileDialog dialog(c.command);
+        dialog.overlapMode->radio(OverlapModeInput::Isolation)->setChecked(true);
+        dialog.overlapMode->isolationEdit()->setText(c.distance);
+        EXPECT_EQ(!dialog.overlapMaterial->isHidden(), c.overlapShown);
+        EXPECT_EQ(dialog.checkInputs(), c.accepted) << dialog.message.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(dialog.message.trimmed(), "The isolation distance is not allowed to be negative.");
+        }
     }
 }
 
