@@ -1632,6 +1632,12 @@ int runDeck(const std::string& deckPath)
     };
     if (resumesFromState) {
         readResumeState(*keywords, firstStep, *solution, previousStep, materials, resumedAuxiliary());
+        // As the uninterrupted run remakes the kept transform after the
+        // step before's load cases.
+        if (schemeTransform) {
+            schemeTransform->copyValuesFrom(*solution);
+            schemeTransform->forwardFFT();
+        }
         // A linear law has nothing to commit.
         commitResumedSolution = smallStrainNonlinear;
     }
