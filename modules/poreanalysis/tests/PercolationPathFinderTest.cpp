@@ -227,6 +227,27 @@ TEST_F(PercolationPathFinderTest, NarrowestCrossSectionDecidesTheRadius)
     }
 }
 
+// One voxel thick along the flow axis, the first and the last layer are one:
+// the radius is that of the layer's widest spot.
+TEST_F(PercolationPathFinderTest, LayerOneVoxelThickGivesItsWidestSpot)
+{
+    // A centred pore square of the given side in a 9 x 9 solid layer, and a
+    // single pore voxel in the layer's corner.
+    struct Case
+    {
+        int side;
+        double radius;
+    };
+    const Case cases[] = {{5, 3.0}, {3, 2.0}, {1, 1.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("side " + std::to_string(c.side));
+        auto structure = makeStructure(9, 9, 1, [&](int x, int y, int) {
+            return (std::abs(x - 4) <= c.side / 2 && std::abs(y - 4) <= c.side / 2) || (x == 0 && y == 0);
+        });
+        EXPECT_DOUBLE_EQ(maxRadius(*structure, 2), c.radius);
+    }
+}
+
 TEST_F(PercolationPathFinderTest, CoarseMarchingPassesOnlyThroughFaces)
 {
     // Column A at (3, 3) up to z = 3, column B at (3 + dx, 3 + dy) from zB on.

@@ -930,6 +930,14 @@ int runDeck(const std::string& deckPath)
     }
     if (needsSolve && keywords->getIterativeMethod() == "slowCG")
         slowCGAuxiliary = fields.slot("Ad_k").get();
+    // The general scheme's kept transform of its unknown goes stale when the
+    // load cases leave their own in it: a step after them makes it again
+    // from the step's solution.
+    ElasticityHyperelasticityImage* schemeTransform = nullptr;
+    if (needsSolve && generalPolarization && keywords->getWriteEffectiveMatrix()) {
+        schemeTransform = fields.slot("EHat").get();
+        schemeTransform->createPlans(keywords->getPlannerFlag());
+    }
     // The previous step's field when the run keeps one of its own, and the
     // Newton correction.
     const bool nonlinear = needsSolve && smallStrainNonlinear;
@@ -1196,7 +1204,10 @@ int runDeck(const std::string& deckPath)
             if (scaledForce)
                 scaleExternalForce(step);
             watches[RunPhase::IterativeSolver].start();
-            solution->applyPendingUpdate();
+            if (solution->applyPendingUpdate() && step > firstStep && schemeTransform) {
+                schemeTransform->copyValuesFrom(*solution);
+                schemeTransform->forwardFFT();
+            }
             // The commits below finish the step before: its laws see its
             // number and length until the solve.
             if (step > 0)
@@ -1621,6 +1632,12 @@ int runDeck(const std::string& deckPath)
     };
     if (resumesFromState) {
         readResumeState(*keywords, firstStep, *solution, previousStep, materials, resumedAuxiliary());
+        // As the uninterrupted run remakes the kept transform after the
+        // step before's load cases.
+        if (schemeTransform) {
+            schemeTransform->copyValuesFrom(*solution);
+            schemeTransform->forwardFFT();
+        }
         // A linear law has nothing to commit.
         commitResumedSolution = smallStrainNonlinear;
     }

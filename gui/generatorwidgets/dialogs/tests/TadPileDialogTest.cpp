@@ -16,11 +16,13 @@
 #include "solverrun/inputs/widgets/OverlapModeInput.h"
 #include "solverrun/inputs/widgets/StopCriterionInput.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,34 @@ TEST_F(TadPileDialogTest, TemperatureBoxAndRandomSeedDoNotOverlap)
     }
 }
 
+// Only paper fibres may overlap, by a negative isolation distance: then the
+// overlap material shows; the grain and fibre variants refuse such a distance.
+TEST_F(TadPileDialogTest, NegativeIsolationDistanceIsThePaperOverlap)
+{
+    const struct
+    {
+        const char* command;
+        const char* distance;
+        bool overlapShown;
+        bool accepted;
+    } cases[] = {{"Chartane:LayDown", "-1", true, true},
+                 {"Chartane:LayDown", "0", false, true},
+                 {"Chartane:LayDown", "1", false, true},
+                 {"Psammel:PileTAD", "-1", false, false},
+                 {"Nemavo:PileTAD", "-1", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.distance);
+        TadPileDialog dialog(c.command);
+        dialog.overlapMode->radio(OverlapModeInput::Isolation)->setChecked(true);
+        dialog.overlapMode->isolationEdit()->setText(c.distance);
+        EXPECT_EQ(!dialog.overlapMaterial->isHidden(), c.overlapShown);
+        EXPECT_EQ(dialog.checkInputs(), c.accepted) << dialog.message.toStdString();
+        if (!c.accepted) {
+            EXPECT_EQ(dialog.message.trimmed(), "The isolation distance is not allowed to be negative.");
+        }
+    }
+}
+
 TEST_F(TadPileDialogTest, CurrentDomainNeedsAStructure)
 {
     for (const char* command : {"Nemavo:PileTAD", "Chartane:LayDown"}) {
@@ -214,6 +244,33 @@ TEST_F(TadPileDialogTest, CurrentDomainNeedsAStructure)
         dialog.inExisting->setChecked(true);
         EXPECT_FALSE(dialog.checkInputs());
         EXPECT_EQ(dialog.message, "'Pile in Current Domain' cannot be chosen because no structure is present.");
+    }
+}
+
+// Objects are piled into the void of the structure in memory: a domain whose
+// matrix is a material refuses, a void matrix passes that check.
+TEST_F(TadPileDialogTest, CurrentDomainNeedsAVoidMatrix)
+{
+    const QString refusal = "'Pile in Current Domain' can only be chosen if the matrix material is 0 (matrix is void).";
+    for (const int matrixId : {1, 0}) {
+        SCOPED_TRACE(matrixId);
+        auto vg = std::make_unique<VG>();
+        vg->resize(10, 10, 10);
+        TS::instance().setVG(std::move(vg), 1e-6);
+        auto domain = std::make_unique<Domain>();
+        domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1e-6, {true, true, true});
+        domain->legacyMaterialID = matrixId;
+        TS::instance().setDomain(std::move(domain));
+        TadPileDialog dialog("Psammel:PileTAD");
+        dialog.inExisting->setChecked(true);
+        const bool accepted = dialog.checkInputs();
+        if (matrixId != 0) {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(dialog.message, refusal);
+        } else {
+            EXPECT_NE(dialog.message, refusal);
+        }
+        TS::instance().deleteVG();
     }
 }
 

@@ -299,6 +299,45 @@ TEST(PolarizationRun, LaminateLoadCasesGiveItsExactStiffness)
     EXPECT_NE(iterations["laminateEigenstrainGeneral"], iterations["laminateEigenstrain1"]);
 }
 
+// The general scheme keeps the transform of its unknown beside it. A step
+// after load cases starts from the step before reloaded from its file, and
+// the kept transform is made again from it: the second step then iterates
+// exactly as in the run without load cases.
+TEST(PolarizationRun, GeneralSchemeStepAfterLoadCasesIteratesAsWithout)
+{
+    const std::string keys = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n"
+                             "input:Solution:ConvergenceNorm Divergence\ninput:StoppingTolerance 1e-10\n"
+                             "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2\n"
+                             "input:Solution:Extrapolation None\n"
+                             "input:MacroscopicLoadType LinearInterpolation\n"
+                             "input:MacroscopicLoad 0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0\n";
+    // The iterations of the second step: from its header to its first load
+    // case or the end of the log.
+    const auto secondStepIterations = [](const std::string& log) {
+        const std::size_t begin = log.find("Timestep = 2");
+        EXPECT_NE(begin, std::string::npos) << log;
+        const std::size_t end = log.find("Loadcase = ", begin);
+        std::size_t count = 0;
+        for (auto at = log.find("Iteration ", begin); at < end; at = log.find("Iteration ", at + 1))
+            ++count;
+        return count;
+    };
+    for (const char* formulation : {"Polarization", "Eigenstrain"}) {
+        SCOPED_TRACE(formulation);
+        std::map<bool, std::size_t> iterations;
+        for (const bool cases : {false, true}) {
+            const fs::path folder =
+                makeRun(std::string("generalSteps") + formulation + (cases ? "Cases" : ""), laminate(),
+                        kLaminatePhases, formulation,
+                        keys + (cases ? "" : "output:WriteEffectiveMatrix 0\noutput:AverageStrainStress 1\n"));
+            ASSERT_EQ(runProgram(folder, "deck.pde"), 0) << readFile(folder / "console.err");
+            iterations[cases] = secondStepIterations(readFile(folder / "stdout.txt"));
+        }
+        EXPECT_GT(iterations[false], 1u);
+        EXPECT_EQ(iterations[true], iterations[false]);
+    }
+}
+
 // A 16^3 random two-phase grid: the fixed points of the polarization and the
 // strain scheme are one solution, those of the eigenstrain and the stress
 // scheme another (the Basic operator leaves the unpaired Nyquist
