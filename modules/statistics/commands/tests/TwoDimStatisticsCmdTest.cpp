@@ -314,6 +314,8 @@ TEST_F(TwoDimStatisticsCmdTest, BrokenParametersAreRefusedWithTheirMessages)
         {"LengthMode Meters\n", "The LengthMode must be 'VoxelLength' or 'GivenLength'."},
         {"StatisticMode NumberOfObjects\n", "No analytic data in memory to analyze the number of objects."},
         {"LengthMode GivenLength\nLength 0\n", "The raster length in voxel must be positive."},
+        // The built-in "Length" is the older length in metres, 2e-06: no whole voxel count.
+        {"LengthMode GivenLength\n", "The raster length in voxel must be positive."},
         {"LengthMode GivenLength\nLength 5\n",
          "The raster length must be smaller than the minimal perpendicular domain size in voxel."},
         {"NumberOfBins 0\n", "The NumberOfBins must be at least 1."},
