@@ -5,6 +5,7 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
 #include "gui/dialogs/ModuleDialogs.h"
@@ -29,9 +30,27 @@
 namespace tessaro {
 namespace {
 
+// A command of the given name that reads nothing and runs at once.
+template <const char* Name>
+class StandInCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QString::fromLatin1(Name); }
+    bool run() override { return true; }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap&) override { return true; }
+};
+
+constexpr char nemavoDistribute[] = "Nemavo:DistributeTAD";
+constexpr char psammelDistribute[] = "Psammel:DistributeTAD";
+
 const CmdTableEntry generatorPanelCommands[] = {
     {"Nemavo:CreateTAD", [] { return static_cast<Cmd*>(new TadCreateCmd(2)); }, false},
     {"Psammel:CreateTAD", [] { return static_cast<Cmd*>(new TadCreateCmd(0)); }, false},
+    {nemavoDistribute, [] { return static_cast<Cmd*>(new StandInCmd<nemavoDistribute>); }, false},
+    {psammelDistribute, [] { return static_cast<Cmd*>(new StandInCmd<psammelDistribute>); }, false},
 };
 
 using PanelRecorder = testing::NameRecorder;
@@ -120,6 +139,38 @@ TEST_F(GeneratorPanelsTest, RecordOnlyAdvancesTheRandomSeed)
     EXPECT_EQ(SettingsStore::instance().current.getInt("Nemavo:CreateTAD:RandomSeed"), 51);
     EXPECT_EQ(recorder.recorded, (QStringList{"Nemavo:CreateTAD", "Nemavo:CreateTAD"})) << boxes.text().toStdString();
     EXPECT_EQ(SettingsStore::instance().current.currentPrefix(), "");
+}
+
+// The fibre panel's "Distribute" keeps its seed, the grain panel's advances
+// it; a run names the structure, a recording leaves name and title alone.
+TEST_F(GeneratorPanelsTest, DistributeSeedsAndStructureNames)
+{
+    testing::BoxLog boxes;
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Nemavo:DistributeTAD:RandomSeed", 7);
+    current.put("Psammel:DistributeTAD:RandomSeed", 7);
+    TS::instance().setTitle("Before");
+
+    NemavoGUI fibres;
+    fibres.chooser()->selectKey(3);
+    fibres.compute(false);
+    EXPECT_EQ(TS::instance().getTitle(), "Before");
+    fibres.compute(true);
+    EXPECT_EQ(current.getInt("Nemavo:DistributeTAD:RandomSeed"), 7);
+    EXPECT_EQ(TS::instance().getTitle(), "Nemavo Distribute");
+
+    PsammelGUI grains;
+    grains.chooser()->selectKey(5);
+    grains.compute(false);
+    EXPECT_EQ(current.getInt("Psammel:DistributeTAD:RandomSeed"), 8);
+    EXPECT_EQ(TS::instance().getTitle(), "Nemavo Distribute");
+    grains.compute(true);
+    EXPECT_EQ(current.getInt("Psammel:DistributeTAD:RandomSeed"), 9);
+    EXPECT_EQ(TS::instance().getTitle(), "Psammel Distribute");
+    // A run is recorded into the macro too.
+    EXPECT_EQ(recorder.recorded, (QStringList{"Nemavo:DistributeTAD", "Nemavo:DistributeTAD", "Psammel:DistributeTAD",
+                                              "Psammel:DistributeTAD"}))
+        << boxes.text().toStdString();
 }
 
 TEST_F(GeneratorPanelsTest, UnlandedCommandsAndDialogsOnlyReport)

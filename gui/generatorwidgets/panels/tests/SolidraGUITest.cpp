@@ -24,8 +24,26 @@
 namespace tessaro {
 namespace {
 
+// A command of the given name that reads nothing and runs at once.
+template <const char* Name>
+class SolidraStandInCmd : public Cmd
+{
+public:
+    int modifiesStructure() override { return 0; }
+    QString name() override { return QString::fromLatin1(Name); }
+    bool run() override { return true; }
+    bool checkPreconditions() override { return true; }
+    bool readParameters(SettingsMap&) override { return true; }
+    bool writeParameters(SettingsMap&) override { return true; }
+};
+
+constexpr char tadAdd[] = "Solidra:TadAdd";
+constexpr char editDomain[] = "Solidra:EditDomain";
+
 const CmdTableEntry solidraTestCommands[] = {
     {"Solidra:ScaleTad", [] { return static_cast<Cmd*>(new ScaleTadCmd); }, false},
+    {tadAdd, [] { return static_cast<Cmd*>(new SolidraStandInCmd<tadAdd>); }, false},
+    {editDomain, [] { return static_cast<Cmd*>(new SolidraStandInCmd<editDomain>); }, false},
 };
 
 class SolidraGUITest : public testing::DefaultsProjectTest
@@ -91,6 +109,26 @@ TEST_F(SolidraGUITest, ScaleRunsWithTheStoredFactorAndMarksTheTitle)
     ASSERT_EQ(getTadObjects().size(), 1u) << boxes.text().toStdString();
     EXPECT_DOUBLE_EQ(getTadObjects()[0]->radius(), 4.0) << boxes.text().toStdString();
     EXPECT_TRUE(TS::instance().getTitle().endsWith(" (modified)")) << TS::instance().getTitle().toStdString();
+}
+
+// A run of "Create / Add" names the structure, one of "Edit Domain" marks
+// the title modified; a recording does neither.
+TEST_F(SolidraGUITest, RunsNameTheStructureOrMarkTheTitle)
+{
+    testing::BoxLog boxes;
+    SolidraGUI panel;
+    TS::instance().setTitle("Before");
+    panel.compute(false);
+    EXPECT_EQ(TS::instance().getTitle(), "Before");
+    panel.compute(true);
+    EXPECT_EQ(TS::instance().getTitle(), "Solidra Add") << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getStructureFileName(), "Solidra Add");
+
+    panel.operations->setCurrentIndex(2);
+    panel.compute(false);
+    EXPECT_EQ(TS::instance().getTitle(), "Solidra Add");
+    panel.compute(true);
+    EXPECT_EQ(TS::instance().getTitle(), "Solidra Add (modified)") << boxes.text().toStdString();
 }
 
 TEST_F(SolidraGUITest, QuickOperationWithoutCommandOnlyReports)

@@ -158,6 +158,46 @@ TEST_F(InputMachineTypeValTest, ParametersAreEnteredSteppedBackAndSaved)
     EXPECT_EQ(dialog->dataBase()->indexOfItem(QStringLiteral("MachineTypes"), QStringLiteral("Needle")), 2);
 }
 
+TEST_F(InputMachineTypeValTest, KindChoiceFirstParameterAndLaterDescription)
+{
+    start(QStringLiteral("2"));
+    // Boolean hides and empties the range; Continuous shows it again, empty.
+    enter(QStringLiteral("Width"), QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("m"));
+    editor->thirdChoice->setChecked(true);
+    editor->firstChoice->setChecked(true);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(editor->rangeFields[std::size_t(i)]->isHidden()) << i;
+        EXPECT_FALSE(editor->rangeLabels[std::size_t(i)]->isHidden()) << i;
+        EXPECT_EQ(editor->rangeFields[std::size_t(i)]->text(), QString()) << i;
+    }
+
+    // Back at parameter 1, Previous is off.
+    EXPECT_EQ(next(), QStringList());
+    EXPECT_TRUE(editor->previousButton->isEnabled());
+    editor->previousButton->click();
+    EXPECT_EQ(editor->numberField->text(), QStringLiteral("1"));
+    EXPECT_EQ(editor->parameterNameField->text(), QStringLiteral("Width"));
+    EXPECT_FALSE(editor->previousButton->isEnabled());
+    EXPECT_EQ(next(), QStringList());
+    enter(QStringLiteral("Speed"), QString(), QString(), QString(), QString());
+    EXPECT_EQ(next(), QStringList());
+    EXPECT_TRUE(editor->descriptionField->isReadOnly());
+
+    // From the whole item back to the last parameter: the description can be
+    // changed again, and the next Next writes the item with the new one.
+    editor->_ongetLast();
+    EXPECT_EQ(editor->numberField->text(), QStringLiteral("2"));
+    EXPECT_EQ(editor->parameterNameField->text(), QStringLiteral("Speed"));
+    EXPECT_TRUE(editor->previousButton->isEnabled());
+    EXPECT_FALSE(editor->descriptionField->isReadOnly());
+    editor->descriptionField->setPlainText(QStringLiteral("A drum loom"));
+    EXPECT_EQ(next(), QStringList());
+    EXPECT_EQ(editor->pages->currentIndex(), 2);
+    const QString text = editor->allParametersText->toPlainText();
+    EXPECT_TRUE(text.contains(QStringLiteral("A drum loom"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("A needle loom"))) << text.toStdString();
+}
+
 TEST_F(InputMachineTypeValTest, RangesAndNamesAreChecked)
 {
     start(QStringLiteral("1"));

@@ -3,8 +3,10 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/TSTufLib/TufFile.h"
+#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "core/text/TextFormat.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
 
@@ -139,7 +141,7 @@ TEST_F(TwoDimStatisticsCmdTest, GrammageMapsSumToTheMass)
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6 * 5 + 6);
 }
 
-TEST_F(TwoDimStatisticsCmdTest, SolidFractionMapsCoarsenAndUniformMaps)
+TEST_F(TwoDimStatisticsCmdTest, SolidFractionMapsCoarsenIntoPixelBlocks)
 {
     structure();
     TwoDimStatisticsCmd cmd;
@@ -154,6 +156,16 @@ TEST_F(TwoDimStatisticsCmdTest, SolidFractionMapsCoarsenAndUniformMaps)
     EXPECT_DOUBLE_EQ(svf[0], 1.0);
     EXPECT_DOUBLE_EQ(svf[1], 0.0);
     EXPECT_DOUBLE_EQ(svf[2], 0.25);  // x = 4, 5: half the blocks' columns half solid
+    // Pixels of 2 voxels: the header's voxel length and the text coordinates.
+    TufFile header(folder() + "/2DStats_Z.tvf");
+    ASSERT_TRUE(header.open(TufFile::readMode));
+    EXPECT_NEAR(std::atof(header.get("VoxelLength")), 2 * kVoxelLength, 1e-18);
+    header.close();
+    const std::string text = testing::readFile((folder() + "/2DStats_SVF_Z.txt").toStdString());
+    EXPECT_EQ(text.substr(0, text.find("\n\n") + 2),
+              "0.000000e+00 0.000000e+00 1.000000e+00\n"
+              "0.000000e+00 2.000000e-06 1.000000e+00\n\n");
+    EXPECT_NE(text.find("\n4.000000e-06 2.000000e-06 "), std::string::npos);
     ResultInfo info(project + "/2DStatistics.tsr");
     SettingsMap r = info.getResultMap();
     EXPECT_EQ(r.getInt("RasterLength"), 2);
@@ -175,6 +187,119 @@ TEST_F(TwoDimStatisticsCmdTest, SolidFractionMapsCoarsenAndUniformMaps)
     EXPECT_NEAR(x.getDouble("SVFStandardDeviationX"), 1.0 / 12, 1e-9);
 }
 
+// Nothing selected weighs nothing: maps of zeros, whose histogram has bins of
+// width 1 and all values in the first.
+TEST_F(TwoDimStatisticsCmdTest, EmptySelectionGivesUniformZeroMaps)
+{
+    structure();
+    for (const char* mode : {"Grammage", "SolidVolumeFraction"}) {
+        SCOPED_TRACE(mode);
+        TwoDimStatisticsCmd cmd;
+        ASSERT_TRUE(runWith(cmd, QStringLiteral("StatisticMode %1\nMaterialMode SelectedMaterials\nMaterialIDs \n"
+                                                "DirectionX false\nDirectionY false\n")
+                                     .arg(QLatin1String(mode))))
+            << cmd.getErrorMessage().toStdString();
+        int nx = 0, ny = 0, nz = 0;
+        EXPECT_EQ(tvfValues(folder() + "/2DStats_Z.tvf", nx, ny, nz), std::vector<double>(30, 0.0));
+        const QString p = QLatin1String(mode) == QLatin1String("Grammage") ? "Grammage" : "SVF";
+        ResultInfo info(project + "/2DStatistics.tsr");
+        SettingsMap r = info.getResultMap();
+        std::vector<double> probabilities(10, 0.0);
+        probabilities[0] = 1.0;
+        EXPECT_EQ(r.getDoubleVector(p + "HistogramProbabilitiesZ"), probabilities);
+        EXPECT_EQ(r.getDoubleVector(p + "HistogramValuesZ"),
+                  (std::vector<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+        // The first table row after the header: the bin [0, 1) with 100 %.
+        EXPECT_TRUE(info.getInfoPage().contains("<td>Probability [%]</td>\n</tr>\n<tr>\n<td>0</td>\n<td>1</td>\n"
+                                                "<td>100</td>\n"))
+            << info.getInfoPage().toStdString();
+    }
+}
+
+// The page's value lines and table header, with the unit for grammage only.
+TEST_F(TwoDimStatisticsCmdTest, InfoPageNamesValuesAndColumns)
+{
+    structure();
+    TwoDimStatisticsCmd grammage;
+    ASSERT_TRUE(runWith(grammage, "DirectionX false\nDirectionY false\n"));
+    const QString g = ResultInfo(project + "/2DStatistics.tsr").getInfoPage();
+    const QString unit = unitMarkupToText(QStringLiteral(" g/m%pow2<br>"));
+    for (const QString& line : {"The Minimal Value: 0" + unit, "The Maximal Value: 4" + unit,
+                                "The Mean Value: 2" + unit, "The Standard Deviation: 2" + unit,
+                                "<td>Min. Grammage [" + unitMarkupToText(QStringLiteral("g/m%pow2")) + "]</td>\n"})
+        EXPECT_TRUE(g.contains(line)) << line.toStdString() << "\n" << g.toStdString();
+
+    TwoDimStatisticsCmd svf;
+    ASSERT_TRUE(runWith(svf, "StatisticMode SolidVolumeFraction\nDirectionY false\nDirectionZ false\n"));
+    const QString s = ResultInfo(project + "/2DStatistics.tsr").getInfoPage();
+    for (const char* line : {"<h3>X-Direction Solid Volume Fraction:</h3>\nThe Minimal Value: 0.333333<br>",
+                             "The Maximal Value: 0.5<br>", "<td>Min. SVF</td>\n<td>Max. SVF</td>\n"})
+        EXPECT_TRUE(s.contains(QLatin1String(line))) << line << "\n" << s.toStdString();
+}
+
+TEST_F(TwoDimStatisticsCmdTest, NoDirectionWritesOnlyTheRunKeys)
+{
+    structure();
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "DirectionX false\nDirectionY false\nDirectionZ false\n"));
+    ResultInfo info(project + "/2DStatistics.tsr");
+    EXPECT_EQ(info.getResultMap().keys(true), (QStringList{"RasterLength", "StatisticMode"}));
+    EXPECT_TRUE(info.getInfoPage().isEmpty()) << info.getInfoPage().toStdString();
+    EXPECT_FALSE(QFile::exists(folder() + "/2DStats_Z.tvf"));
+}
+
+// Older blocks: integer mode codes before 2014, material flags ("Color",
+// then "Material") and manual solids before 2015, whose densities only 2014
+// lists; the raster length in metres.
+TEST_F(TwoDimStatisticsCmdTest, OlderBlocksReadCodesFlagsAndLengthInMetres)
+{
+    structure();
+    const QString flags = QStringLiteral("0,1,0,1,0,0,0,0,0,0,0,0,0,0,0,0");
+    const QString densities = QStringLiteral("0,1100,0,1300,0,0,0,0,0,0,0,0,0,0,0,0");
+    const struct
+    {
+        int release;
+        QString block;
+        const char *statistic, *material, *length;
+        int bins;
+        double density3;
+    } cases[] = {
+        {Release2013,
+         "StatisticMode 1\nColorMode 1\nLengthMode 1\nNumberOfBins 7\nColor " + flags + "\nDensity " + densities,
+         "NumberOfObjects", "SelectedMaterials", "GivenLength", 10, 0.0},
+        {Release2012R2, "StatisticMode 0\nColorMode 2\nLengthMode 0\nColor " + flags, "SolidVolumeFraction",
+         "AllMaterials", "VoxelLength", 10, 0.0},
+        {Release2014,
+         "StatisticMode Grammage\nMaterialMode SelectedMaterials\nLengthMode GivenLength\nNumberOfBins 7\n"
+         "Material " + flags + "\nDensity " + densities,
+         "Grammage", "SelectedMaterials", "GivenLength", 7, 1300.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        SettingsMap map;
+        ASSERT_TRUE(map.readString(c.block + "\nDirectionX true\nDirectionY false\nDirectionZ true\n"
+                                              "Length 3.5e-06\nResultFileName old.tsr\n"));
+        TwoDimStatisticsCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap out;
+        ASSERT_TRUE(cmd.writeParameters(out));
+        EXPECT_EQ(out.getString("StatisticMode"), c.statistic);
+        EXPECT_EQ(out.getString("MaterialMode"), c.material);
+        EXPECT_EQ(out.getString("LengthMode"), c.length);
+        EXPECT_EQ(out.getIntVector("MaterialIDs"), (std::vector<std::int32_t>{1, 3}));
+        EXPECT_EQ(out.getInt("Length"), 3);
+        EXPECT_EQ(out.getInt("NumberOfBins"), c.bins);
+        EXPECT_FALSE(out.getBool("DirectionY"));
+        EXPECT_EQ(cmd.getResultFileName(), "old.tsr");
+        StatisticsMaterials& m = cmd.materials();
+        EXPECT_DOUBLE_EQ(m.temperature, 293.15);
+        EXPECT_EQ(m.materials[0].materialType, 1);
+        EXPECT_TRUE(m.materials[3].isManual());
+        EXPECT_DOUBLE_EQ(m.densities[3].value(), c.density3);
+    }
+}
+
 TEST_F(TwoDimStatisticsCmdTest, BrokenParametersAreRefusedWithTheirMessages)
 {
     struct Case
@@ -189,6 +314,8 @@ TEST_F(TwoDimStatisticsCmdTest, BrokenParametersAreRefusedWithTheirMessages)
         {"LengthMode Meters\n", "The LengthMode must be 'VoxelLength' or 'GivenLength'."},
         {"StatisticMode NumberOfObjects\n", "No analytic data in memory to analyze the number of objects."},
         {"LengthMode GivenLength\nLength 0\n", "The raster length in voxel must be positive."},
+        // The built-in "Length" is the older length in metres, 2e-06: no whole voxel count.
+        {"LengthMode GivenLength\n", "The raster length in voxel must be positive."},
         {"LengthMode GivenLength\nLength 5\n",
          "The raster length must be smaller than the minimal perpendicular domain size in voxel."},
         {"NumberOfBins 0\n", "The NumberOfBins must be at least 1."},
@@ -302,6 +429,28 @@ TEST_F(TwoDimStatisticsCmdTest, ObjectNumbersCountEachObjectOncePerLine)
     TwoDimStatisticsCmd none;
     EXPECT_FALSE(runWith(none, "StatisticMode NumberOfObjects\nMaterialMode SelectedMaterials\nMaterialIDs 7\n"));
     EXPECT_EQ(none.getErrorMessage(), "No object with the selected color was found.");
+    TS::instance().clearTAD();
+}
+
+// Two objects in the same place share every voxel, so no line counts either.
+TEST_F(TwoDimStatisticsCmdTest, VoxelsSharedByObjectsCountForNeither)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(10, 10, 10);
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), kVoxelLength);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (int i = 0; i < 2; ++i)
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5e-6, 5e-6, 5e-6), 3e-6));
+    TS::instance().setTADObjects(std::move(objects));
+    TS::instance().setTADMaterialIDs({1, 1});
+    TS::instance().setTADState(0);
+
+    TwoDimStatisticsCmd cmd;
+    ASSERT_TRUE(runWith(cmd, "StatisticMode NumberOfObjects\nDirectionX false\nDirectionY false\n"))
+        << cmd.getErrorMessage().toStdString();
+    SettingsMap r = ResultInfo(project + "/2DStatistics.tsr").getResultMap();
+    EXPECT_DOUBLE_EQ(r.getDouble("NumberMaximalValueZ"), 0.0);
     TS::instance().clearTAD();
 }
 

@@ -2,6 +2,7 @@
 
 #include "tools/fftsolver/fields/PolarizationField.h"
 #include "tools/fftsolver/kernels/StopWatch.h"
+#include "tools/fftsolver/schemes/NonlinearSchemes.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +210,30 @@ TEST_F(NeumannSeriesTest, LoadCaseSolveCountsOnceAndGivesTheColumn)
     const auto dual = meanOf(*field);
     EXPECT_NEAR(dual[0], 0.024013722126929674, 1e-11);
     EXPECT_NEAR(dual[1], 0.008147512864493997, 1e-11);
+}
+
+// Run to the iteration limit, the linear member applies the operator once
+// for its first step and once per iteration, the nonlinear member not at
+// all; both count every iteration.
+TEST_F(NeumannSeriesTest, LoadCaseMembersCountTheirSteps)
+{
+    const auto keywords = keywordsOf("input:MacroscopicLoad 0.01,0,0,0,0,0\ninput:MacroscopicStrainIncrement 0.01\n"
+                                     "input:StoppingTolerance 1e-300\ninput:MaxIterationNumber 3\n");
+    SchemeGrid grid(8, 2, 2);
+    layerAlongX(grid, 4);
+    grid.laws.push_back(isotropic(1.0, 0.3));
+    grid.laws.push_back(isotropic(10.0, 0.2));
+    grid.finish(*keywords);
+    grid.context.reference.mu0 *= 1.5;
+    auto field = grid.field(*keywords);
+    int finished = 0;
+    solveLoadCaseNeumannSeriesLinear(*field, grid.context, *keywords, false, 0, finished, 0, env);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 4u);
+    EXPECT_EQ(runCounters().iterationCounter, 3u);
+    field = grid.field(*keywords);
+    solveLoadCaseNeumannSeriesNonlinear(*field, nullptr, grid.context, *keywords, false, 0, finished, 0, env);
+    EXPECT_EQ(ElasticityHyperelasticityImage::getOperatorApplicationCount(), 4u);
+    EXPECT_EQ(runCounters().iterationCounter, 6u);
 }
 
 // A load case from a zero load under the general polarization scheme
