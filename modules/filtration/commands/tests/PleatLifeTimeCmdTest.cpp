@@ -820,6 +820,8 @@ TEST_F(PleatLifeTimeCmdTest, PreconditionsRefuseWhatTheElementModelCannotRun)
          "You chose Material01 as porous but set Permeability to 0.0, please fix!"},
         {"no model for 1", [](PleatLifeTimeCmd& c) { c.particleDistribution.materialIDs = {14}; },
          "Pass through and collision models for material 1 not defined."},
+        // The iterative PDE is not checked by name.
+        {"iterative PDE name", [](PleatLifeTimeCmd& c) { c.pleatIterativePDE = -1; }, QString()},
         {"Navier-Stokes periodic", [](PleatLifeTimeCmd& c) { c.pleatIterativePDE = 1; },
          "Periodic boundary conditions cannot be used for Navier-Stokes with constant flow rate.\nPlease change "
          "either FlowPDE to Stokes or BoundaryConditionType to VinPout.\n"},

@@ -316,6 +316,13 @@ TEST_F(ComponentAnalysisRunTest, LabelsBeyondFifteenFoldIntoTheStructureFile)
         EXPECT_EQ(folded->get(x, y, 0), l < 16 ? l : l % 15 + 1) << "label " << l;
     }
     EXPECT_EQ(folded->get(1, 0, 0), 0);
+    // Sixteen undefined materials, not the pore and solids of the structure.
+    EXPECT_TRUE(file.hasConstituentMaterials());
+    for (const ConstituentMaterial& m : file.getConstituentMaterials()) {
+        EXPECT_EQ(m.materialType, 3);
+        EXPECT_EQ(m.solidName, "Undefined");
+        EXPECT_EQ(m.fluidName, "Undefined");
+    }
 }
 
 // The structure file is written while the label files sync: when it fails,

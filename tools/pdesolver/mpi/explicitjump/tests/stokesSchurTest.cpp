@@ -38,7 +38,8 @@ struct StokesBox
     std::shared_ptr<OverlapVolumeB> structure;
     std::unique_ptr<stokesSchur> solver;
 
-    explicit StokesBox(const Solid& solid, const std::array<std::uint64_t, 3>& n = {kNx, kNy, kNz})
+    explicit StokesBox(const Solid& solid, const std::array<std::uint64_t, 3>& n = {kNx, kNy, kNz},
+                       int solverType = 1)
     {
         const std::uint64_t depth = worldSize() > 1 ? 1 : 0;
         structure = std::make_shared<OverlapVolumeB>(n[0], n[1], n[2], depth, depth);
@@ -49,7 +50,7 @@ struct StokesBox
                         solid(structure->firstPlane() + i, y, z) ? 1 : 0;
         structure->exchangeOverlap();
         StokesSchurSetup setup;
-        setup.solverType = 1; // an explicit-jump type: BiCGSTAB
+        setup.solverType = solverType; // 1: an explicit-jump type, BiCGSTAB
         setup.voxelLength = 1e-6;
         setup.viscosity = 1e-3;
         setup.density = 1000.0;
@@ -82,6 +83,55 @@ std::uint64_t summed(std::uint64_t local)
     unsigned long long value = local, total = 0;
     MPI_Allreduce(&value, &total, 1, MPI_UNSIGNED_LONG_LONG, MPI_SUM, MPI_COMM_WORLD);
     return total;
+}
+
+// The unknowns of each solver type, counted by hand from the face classes:
+// one solid voxel has 2 boundary faces per component, and with the C types
+// 8 wall-adjacent faces beside them; a solid pair along x adds an SS x-face
+// (4 wall-adjacent faces for every type). The pair placed across the
+// periodic corner of the box counts alike. An SS x-face ringed by four SF
+// faces is embedded: 10 interface faces per component. Other types build
+// nothing.
+TEST(stokesSchurTest, UnknownsFollowTheFaceClassesOfEachSolverType)
+{
+    const Solid one = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return x == 1 && y == 1 && z == 1; };
+    const Solid pair = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return (x == 1 || x == 2) && y == 1 && z == 1;
+    };
+    const Solid wrappedPair = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return (x == 4 || x == 0) && y == 0 && z == 0;
+    };
+    // A plus in the plane x = 1 around (1, 2, 2), and (2, 2, 2) behind its centre.
+    const Solid ringed = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        const bool plus = x == 1 && ((y == 2 && z >= 1 && z <= 3) || (z == 2 && y >= 1 && y <= 3));
+        return plus || (x == 2 && y == 2 && z == 2);
+    };
+    const struct
+    {
+        const char* name;
+        Solid solid;
+        std::array<std::uint64_t, 3> n;
+        int type;
+        std::uint64_t unknowns;
+    } cases[] = {
+        {"voxel, interface", one, {4, 4, 4}, 0, 6},     {"voxel, both solid", one, {4, 4, 4}, 1, 6},
+        {"voxel, one solid", one, {4, 4, 4}, 2, 30},    {"voxel, both solid 2", one, {4, 4, 4}, 3, 6},
+        {"voxel, one solid 2", one, {4, 4, 4}, 4, 30},  {"pair, interface", pair, {5, 4, 4}, 0, 11},
+        {"pair, both solid", pair, {5, 4, 4}, 1, 14},   {"pair, one solid", pair, {5, 4, 4}, 2, 46},
+        {"pair, both solid 2", pair, {5, 4, 4}, 3, 14}, {"pair, one solid 2", pair, {5, 4, 4}, 4, 46},
+        {"wrapped pair, interface", wrappedPair, {5, 4, 4}, 0, 11},
+        {"wrapped pair, both solid", wrappedPair, {5, 4, 4}, 1, 14},
+        {"wrapped pair, one solid", wrappedPair, {5, 4, 4}, 2, 46},
+        {"ringed SS face, interface", ringed, {5, 5, 5}, 0, 30},
+    };
+    for (const auto& c : cases) {
+        StokesBox box(c.solid, c.n, c.type);
+        EXPECT_EQ(box.solver->findJumps(true), 1) << c.name;
+        EXPECT_EQ(box.solver->unknownCount(), c.unknowns) << c.name;
+    }
+    StokesBox unknown(one, {4, 4, 4}, 5);
+    EXPECT_EQ(unknown.solver->findJumps(true), 0);
+    EXPECT_EQ(unknown.solver->unknownCount(), 0u);
 }
 
 // A solve stopped by the permeability change stores that change as the

@@ -17,6 +17,8 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -387,6 +389,117 @@ TEST(EFVsimpleIterationTest, ConvergenceEndsTheRunBeforeTheStopFile)
         EXPECT_EQ(text.find("Stop file detected"), std::string::npos) << text;
     }
     std::filesystem::remove("stop");
+}
+
+// "stop" is looked for before "control": with both there the run ends and
+// the control file stays unread. A run stopped once MaxRunTime has passed
+// ends with flag 9 (the limit tests after the loop ignore UseMaxTime).
+TEST(EFVsimpleIterationTest, StopFileComesBeforeControlAndYieldsToThePassedRunTime)
+{
+    struct Case
+    {
+        const char* name;
+        bool control;
+        double maxRunTime;
+        int flag;
+    };
+    const Case cases[] = {
+        {"stop and control", true, 864000.0, 16},
+        {"stop after the run time", false, 0.0, 9},
+    };
+    for (const Case& c : cases) {
+        if (worldRank() == 0) {
+            tessaro::testing::writeFile("stop", "");
+            if (c.control) {
+                tessaro::testing::writeFile("control", "");
+                tessaro::testing::writeFile("flow.ctl", "RelaxationVelocity 1.99\n");
+            }
+        }
+        Plates plates(1.0);
+        EFVsimple& a = *plates.solver;
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.solutionOutputFile = "flow.vap";
+        params.doNotSaveRestart = true;
+        params.maxRunTime = c.maxRunTime;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        EXPECT_EQ(a.stoppingFlag, c.flag) << c.name;
+        EXPECT_EQ(a.iterationCount, 1) << c.name;
+        if (worldRank() == 0) {
+            EXPECT_FALSE(std::filesystem::exists("stop")) << c.name;
+            EXPECT_EQ(std::filesystem::exists("control"), c.control) << c.name;
+            EXPECT_EQ(text.find("Ctrl file detected"), std::string::npos) << c.name;
+            EXPECT_EQ(text.find("###### Maximal run time is reached. And    #####\n") != std::string::npos,
+                      c.flag == 9)
+                << c.name;
+            EXPECT_NE(text.find("Iterations= 1, Flag= " + std::to_string(c.flag) + ", Relres= "), std::string::npos)
+                << c.name << "\n" << text;
+            std::filesystem::remove("control");
+            std::filesystem::remove("flow.ctl");
+        }
+    }
+}
+
+// The progress lines as (iteration, chart value).
+std::vector<std::pair<int, double>> progressPoints(const std::string& text)
+{
+    std::vector<std::pair<int, double>> points;
+    const std::regex progress(R"(###PROGRESS### \d+ (\S+) (\S+)\n)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), progress); it != std::sregex_iterator(); ++it)
+        points.emplace_back(static_cast<int>(std::stod((*it)[1].str())), std::stod((*it)[2].str()));
+    return points;
+}
+
+// A quantity check also comes whenever the residual has fallen below a
+// tenth of its value at the last check, however long the check interval.
+// The residual type's run gives the residual of every iteration (both Stokes
+// runs take the same steps: no check here ends the FFT phase or relaxes).
+TEST(EFVsimpleIterationTest, ResidualDropOfADecadeForcesAQuantityCheck)
+{
+    std::vector<double> residuals;
+    std::vector<int> checks;
+    for (int type : {1, 2}) {
+        Plates plates(1.0, 0, 0);
+        EFVsimple& a = *plates.solver;
+        a.stoppingToleranceType = type;
+        a.useTolerance = false;
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.tolerance = 1e-30;
+        params.maxIterations = 300;
+        params.checkInterval = 1000000;
+        params.numberOfCheckPoints = 2;
+        testing::LogCapture log;
+        a.EFVsolversource(*plates.grid, params);
+        const std::string text = log.take();
+        if (worldRank() != 0)
+            continue;
+        for (const auto& [iteration, value] : progressPoints(text)) {
+            if (type == 1)
+                residuals.push_back(value);
+            else
+                checks.push_back(iteration);
+        }
+        if (type == 1) {
+            // The set-up line's scaled residual starts the chain.
+            const std::regex first(R"(scaled res\. (\S+)\n)");
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(text, m, first)) << text.substr(0, 300);
+            residuals.insert(residuals.begin(), std::stod(m[1].str()));
+        }
+    }
+    if (worldRank() != 0)
+        return;
+    ASSERT_EQ(residuals.size(), 301u);
+    std::vector<int> expected;
+    double last = residuals[0];
+    for (int i = 1; i <= 300; ++i)
+        if (0.1 * last > residuals[static_cast<std::size_t>(i)]) {
+            expected.push_back(i);
+            last = residuals[static_cast<std::size_t>(i)];
+        }
+    EXPECT_GE(expected.size(), 2u);
+    EXPECT_EQ(checks, expected);
 }
 
 // The residual test counts consecutive iterations below the tolerance: on
