@@ -5,6 +5,7 @@
 #include "gui/mainwindow/RenderMenu.h"
 #include "gui/mainwindow/StatusBox.h"
 #include "view/vars/RenderGroup.h"
+#include "view/view3d/AspectRatioWidget.h"
 #include "view/view2d/Renderer2D.h"
 #include "view/view3d/Renderer3D.h"
 #include "view/viewers/particles/ParticlesState.h"
@@ -20,6 +21,8 @@
 #include <QToolBar>
 #include <QPointer>
 #include <QScrollArea>
+
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -301,6 +304,25 @@ TEST_F(MainWndLayoutTest, ViewSubmenusHaveNoParentAndGoWithTheWindow)
     }
     EXPECT_TRUE(ratio.isNull());
     EXPECT_TRUE(features.isNull());
+}
+
+// Each ratio entry sets its own mode on the 3D view's frame, and only one
+// of them is checked at a time.
+TEST_F(MainWndLayoutTest, RatioEntriesSetTheAspectModeOfThe3DFrame)
+{
+    MainWnd window;
+    AspectRatioWidget* frame = AspectRatioWidget::instance();
+    ASSERT_NE(frame, nullptr);
+    window.setViewWidgets(nullptr, frame);
+    const char* const ratios[] = {"No Fixed Ratio", "1:1", "4:3", "16:9"};
+    EXPECT_TRUE(window.action("No Fixed Ratio")->isChecked());
+    const std::pair<const char*, int> cases[] = {{"16:9", 3}, {"1:1", 1}, {"4:3", 2}, {"No Fixed Ratio", 0}};
+    for (const auto& [text, mode] : cases) {
+        window.action(text)->trigger();
+        EXPECT_EQ(frame->getAspectMode(), mode) << text;
+        for (const char* other : ratios)
+            EXPECT_EQ(window.action(other)->isChecked(), QString(other) == text) << text << " / " << other;
+    }
 }
 
 TEST_F(MainWndLayoutTest, The2DViewStartsWithItsScaleAndWithoutTheLogo)

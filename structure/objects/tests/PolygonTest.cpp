@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <random>
 #include <thread>
 #include <vector>
@@ -27,6 +28,37 @@ void expectSame(const CornerList& list, const Reference& reference)
         ASSERT_EQ(list[i], reference[i]) << "corner " << i;
     EXPECT_EQ(std::distance(list.begin(), list.end()), std::ptrdiff_t(reference.size()));
     EXPECT_TRUE(list == reference);
+}
+
+// The normal of the first three corners: normalize((c2 - c1) x (c0 - c1)),
+// zero for collinear corners; it is computed, not stored.
+TEST(PolygonTest, NormalOfTheFirstThreeCornersAndRepeatedCorners)
+{
+    const struct
+    {
+        Reference corners;
+        V normal;
+        bool repeated;
+    } cases[] = {
+        {{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, V(0, 0, 1), false},
+        {{V(0, 1, 0), V(1, 0, 0), V(0, 0, 0)}, V(0, 0, -1), false},
+        {{V(0, 0, 0), V(0, 3, 0), V(0, 0, 4), V(9, 9, 9)}, V(1, 0, 0), false},
+        {{V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)}, V(0, 0, 0), false},
+        {{V(1, 2, 3), V(1, 2, 3), V(0, 1, 0)}, V(0, 0, 0), true},
+        {{V(1, 2, 3), V(0, 1, 0), V(1, 2, 3)}, V(0, 0, 0), true},
+        {{V(0, 1, 0), V(1, 2, 3), V(1, 2, 3)}, V(0, 0, 0), true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto& c = cases[i];
+        Polygon polygon{CornerList(c.corners), V(7, 7, 7)};
+        const V n = polygon.computeNormal();
+        EXPECT_NEAR(n.x, c.normal.x, 1e-15);
+        EXPECT_NEAR(n.y, c.normal.y, 1e-15);
+        EXPECT_NEAR(n.z, c.normal.z, 1e-15);
+        EXPECT_EQ(polygon.normal, V(7, 7, 7));
+        EXPECT_EQ(polygon.hasRepeatedCorner(), c.repeated);
+    }
 }
 
 // Random edits, the same on a corner list and a std::vector, across the

@@ -27,6 +27,16 @@ std::vector<V> cubeCorners(double h)
     return c;
 }
 
+void expectNear(const V& a, const V& b)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-12);
+    EXPECT_NEAR(a.y, b.y, 1e-12);
+    EXPECT_NEAR(a.z, b.z, 1e-12);
+}
+
+// The images of x, y and z under a quarter turn about z.
+const V turnX(0, 1, 0), turnY(-1, 0, 0), turnZ(0, 0, 1);
+
 TEST(ConvexPolyhedronTAD, CubeFromItsCornersAndAnInnerPoint)
 {
     auto points = cubeCorners(1);
@@ -85,6 +95,38 @@ TEST(ConvexPolyhedronTAD, ReadingMessages)
         EXPECT_FALSE(createTAD(*map, error));
         EXPECT_EQ(error, QString::fromUtf8(c.error));
     }
+}
+
+// A 2 x 1 x 1 box: scaling works about the position; a turn turns the body
+// and, unless in place, moves the position about the centre; a clone builds
+// the same hull.
+TEST(ConvexPolyhedronTAD, TransformsAboutThePositionAndTheCentre)
+{
+    std::vector<V> corners;
+    for (const V& c : cubeCorners(0.5))
+        corners.emplace_back(2 * c.x, c.y, c.z);
+    ConvexPolyhedronTAD box(V(5, 0, 0), corners);
+    box.scale(2);
+    expectNear(box.position(), V(5, 0, 0));
+    EXPECT_DOUBLE_EQ(box.radius(), 2 * std::sqrt(1.5));
+    EXPECT_TRUE(box.contains(V(6.9, 0.9, -0.9)));
+    EXPECT_FALSE(box.contains(V(7.1, 0, 0)));
+    EXPECT_FALSE(box.contains(V(5, 1.1, 0)));
+
+    box.rotate(turnX, turnY, turnZ, false, V(0, 0, 0));
+    expectNear(box.position(), V(0, 5, 0));
+    EXPECT_DOUBLE_EQ(box.radius(), 2 * std::sqrt(1.5));
+    EXPECT_TRUE(box.contains(V(0.9, 6.9, 0.9)));
+    EXPECT_FALSE(box.contains(V(1.1, 5, 0)));
+    EXPECT_FALSE(box.contains(V(0, 7.1, 0)));
+    box.rotate(turnX, turnY, turnZ, true, V(0, 0, 0));
+    expectNear(box.position(), V(0, 5, 0));
+    EXPECT_TRUE(box.contains(V(1.9, 5, 0)));
+
+    const auto copy = box.clone();
+    EXPECT_EQ(blockText(*copy), blockText(box));
+    EXPECT_TRUE(copy->contains(V(1.9, 5.9, 0.9)));
+    EXPECT_FALSE(copy->contains(V(0, 6.1, 0)));
 }
 
 TEST(PlanarPolyhedronTAD, SquarePrismFromFourRays)
@@ -151,6 +193,38 @@ TEST(PlanarPolyhedronTAD, ReadingMessages)
         EXPECT_FALSE(createTAD(*map, error)) << c.error;
         EXPECT_EQ(error, QStringLiteral("Object parameters error:") + QString::fromUtf8(c.error));
     }
+}
+
+// Every transform derives the polygon again from the changed description; a
+// grow that leaves no thickness keeps it, and the corners still follow the
+// shortened rays.
+TEST(PlanarPolyhedronTAD, TransformsRebuildThePolygon)
+{
+    PlanarPolyhedronTAD prism(V(0, 0, 0), V(0, 0, 1), V(1, 0, 0), 1.0, {2, 2, 2, 2}, {90, 90, 90});
+    prism.translate(V(1, 0, 0));
+    expectNear(prism.corners()[0], V(3, 0, 0));
+    expectNear(prism.corners()[1], V(1, 2, 0));
+    EXPECT_TRUE(prism.contains(V(2.9, 0, 0.4)));
+
+    prism.rotate(turnX, turnY, turnZ, false, V(0, 0, 0));
+    expectNear(prism.position(), V(0, 1, 0));
+    expectNear(prism.corners()[0], V(0, 3, 0));
+    expectNear(prism.corners()[1], V(-2, 1, 0));
+    prism.setCenter(V(0, 1, 0));
+    expectNear(prism.corners()[0], V(0, 3, 0));
+
+    prism.scale(2);
+    EXPECT_DOUBLE_EQ(prism.thickness(), 2.0);
+    EXPECT_DOUBLE_EQ(prism.radius(), std::sqrt(17.0));
+    expectNear(prism.corners()[0], V(0, 5, 0));
+    EXPECT_TRUE(prism.contains(V(0, 4.9, 0.9)));
+    EXPECT_FALSE(prism.contains(V(0, 1, 1.1)));
+
+    prism.grow(-2);
+    EXPECT_EQ(prism.thickness(), 0.0);
+    EXPECT_DOUBLE_EQ(prism.radius(), std::sqrt(17.0) - 2);
+    expectNear(prism.corners()[0], V(0, 3, 0));
+    expectNear(prism.corners()[2], V(0, -1, 0));
 }
 
 }  // namespace

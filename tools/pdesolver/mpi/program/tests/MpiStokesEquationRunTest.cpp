@@ -661,6 +661,12 @@ TEST(MpiStokesEquationRunTest, EstimateOnlyRunWritesNoFile)
     EXPECT_NE(log.find("###EstimatedDiskSpace### "), std::string::npos);
     for (const char* name : {"res.txt", "flow.vap", "flow.ejr"})
         EXPECT_FALSE(fs::exists(fs::path(estimate) / name)) << name;
+    // No log map, no profiling table and no memory statistics, but the
+    // finish banner.
+    EXPECT_EQ(log.find("<LogMap>"), std::string::npos) << log;
+    EXPECT_EQ(log.find(">>> "), std::string::npos) << log;
+    EXPECT_EQ(log.find("Memory statistics"), std::string::npos) << log;
+    EXPECT_NE(log.find("# EJS(P) finished at "), std::string::npos) << log;
 }
 
 // A field of an earlier run replaces the solve: the loaded velocity keeps its
