@@ -289,6 +289,17 @@ TEST(TadPile, RefusalsNameTheirCause)
     bool moved = true;
     EXPECT_FALSE(pileEngine->pileObject(std::make_unique<FixedSphere>(V(0, 0, 0), 3.0), error, moved));
     EXPECT_EQ(error.toStdString(), "Object type FixedSphere cannot be packed.");
+
+    // Without a floor layer the fall would never end.
+    PileBox open(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            open.grid.set(x, y, open.floor(), 0);
+    Settings straight;
+    straight.shifts = 0;
+    auto falling = engine(open, straight);
+    EXPECT_FALSE(falling->pileObject(std::make_unique<SphereTAD>(V(0, 0, 0), 3.0), error, moved));
+    EXPECT_EQ(error.toStdString(), "The object fell through the pile domain: the grid has no floor.");
 }
 
 TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
