@@ -330,6 +330,13 @@ TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
         EXPECT_TRUE(blockedOneVoxelDown(*settled[i], unsigned(i + 1), box, labels, r + 1)) << "object " << i;
         forEachInside(*settled[i], box, r + 1, [&](int, int, int z) { voxels += z < box.floor(); });
         EXPECT_GE(settled[i]->position().z + r, 0.0);
+        // Nothing reaches above the inflow plane: there the periodic test
+        // meets the floor.
+        const V c = settled[i]->position();
+        for (int z = int(std::floor(c.z - r)) - 1; z < 0; ++z)
+            for (int y = int(std::floor(c.y - r)) - 1; y <= int(std::ceil(c.y + r)); ++y)
+                for (int x = int(std::floor(c.x - r)) - 1; x <= int(std::ceil(c.x + r)); ++x)
+                    EXPECT_FALSE(settled[i]->contains(V(x + 0.5, y + 0.5, z + 0.5))) << "object " << i;
     }
     // Analytic against voxel volume.
     const double analytic = settled.size() * 4.0 / 3.0 * std::numbers::pi * r * r * r;
