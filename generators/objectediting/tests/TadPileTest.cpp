@@ -3,6 +3,7 @@
 #include "core/startup/NumberOfThreads.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
@@ -129,6 +130,15 @@ bool blockedOneVoxelDown(const BaseTAD& object, unsigned label, const PileBox& b
     return blocked || lowered->position().z + reach > box.grid.nz() + 1;
 }
 
+// A sphere whose type the engine may not move.
+class FixedSphere : public SphereTAD
+{
+public:
+    using SphereTAD::SphereTAD;
+    QString typeName() const override { return QStringLiteral("FixedSphere"); }
+    bool isResizable() const override { return false; }
+};
+
 class ThreadCount : public ::testing::Test
 {
 protected:
@@ -254,6 +264,8 @@ TEST(TadPile, RefusalsNameTheirCause)
     Settings ownPlaceWithOverlap;
     ownPlaceWithOverlap.mode = 2;
     ownPlaceWithOverlap.isolation = -1.0;
+    Settings givenPoints;
+    givenPoints.mode = 3;
     const Case cases[] = {
         {20.0, Settings{}, V(0, 0, 0),
          "Object does not fit in the domain, try larger voxel length or increase the domain size."},
@@ -262,6 +274,8 @@ TEST(TadPile, RefusalsNameTheirCause)
         {3.0, noTrials, V(0, 0, 0), ""},
         // Already within the last layer above the floor.
         {3.0, ownPlaceWithOverlap, V(10, 10, 17.8), "Initial position of the object is impossible."},
+        // The engine holds no start points: none were given.
+        {3.0, givenPoints, V(0, 0, 0), "No initial point for pile are given."},
     };
     for (const Case& c : cases) {
         auto pileEngine = engine(box, c.settings);
@@ -270,6 +284,22 @@ TEST(TadPile, RefusalsNameTheirCause)
         EXPECT_FALSE(pileEngine->pileObject(std::make_unique<SphereTAD>(c.position, c.radius), error, moved));
         EXPECT_EQ(error.toStdString(), c.error);
     }
+    auto pileEngine = engine(box, Settings{});
+    QString error;
+    bool moved = true;
+    EXPECT_FALSE(pileEngine->pileObject(std::make_unique<FixedSphere>(V(0, 0, 0), 3.0), error, moved));
+    EXPECT_EQ(error.toStdString(), "Object type FixedSphere cannot be packed.");
+
+    // Without a floor layer the fall would never end.
+    PileBox open(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x)
+            open.grid.set(x, y, open.floor(), 0);
+    Settings straight;
+    straight.shifts = 0;
+    auto falling = engine(open, straight);
+    EXPECT_FALSE(falling->pileObject(std::make_unique<SphereTAD>(V(0, 0, 0), 3.0), error, moved));
+    EXPECT_EQ(error.toStdString(), "The object fell through the pile domain: the grid has no floor.");
 }
 
 TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
@@ -300,6 +330,13 @@ TEST(TadPile, MonodisperseSpheresFormARandomLoosePacking)
         EXPECT_TRUE(blockedOneVoxelDown(*settled[i], unsigned(i + 1), box, labels, r + 1)) << "object " << i;
         forEachInside(*settled[i], box, r + 1, [&](int, int, int z) { voxels += z < box.floor(); });
         EXPECT_GE(settled[i]->position().z + r, 0.0);
+        // Nothing reaches above the inflow plane: there the periodic test
+        // meets the floor.
+        const V c = settled[i]->position();
+        for (int z = int(std::floor(c.z - r)) - 1; z < 0; ++z)
+            for (int y = int(std::floor(c.y - r)) - 1; y <= int(std::ceil(c.y + r)); ++y)
+                for (int x = int(std::floor(c.x - r)) - 1; x <= int(std::ceil(c.x + r)); ++x)
+                    EXPECT_FALSE(settled[i]->contains(V(x + 0.5, y + 0.5, z + 0.5))) << "object " << i;
     }
     // Analytic against voxel volume.
     const double analytic = settled.size() * 4.0 / 3.0 * std::numbers::pi * r * r * r;
@@ -431,4 +468,67 @@ TEST(TadPile, StabilityCirclesReachTheFirstRadiusBeyondTheMaximalShift)
             EXPECT_NEAR(p.z, centre.z, 1e-9 * h) << c.maxShift;
         }
     }
+}
+
+namespace {
+
+// A straight curved fibre along x at y = 15.5, of four segments.
+std::unique_ptr<CurvedFiberTAD> chain(double z)
+{
+    auto fibre = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(1.5));
+    for (int i = 0; i < 4; ++i)
+        fibre->addSegment(V(2 + 6.5 * i, 15.5, z), V(2 + 6.5 * (i + 1), 15.5, z));
+    return fibre;
+}
+
+// Lets the fibre fall from its own place straight onto the pile, deformed or not.
+std::unique_ptr<BaseTAD> settleChain(PileBox& box, double z, double shiftAngle, bool deform)
+{
+    seedRandom(9);
+    std::vector<V> points;
+    TadPile pileEngine(box.domain, box.grid, 0.0, 0, 0, 0, shiftAngle, 0.0, 1, 2, points, 2, 0, 1);
+    pileEngine.setDeformation(deform, 100);
+    QString error;
+    bool moved = true;
+    auto settled = pileEngine.pileObject(chain(z), error, moved);
+    EXPECT_TRUE(settled) << error.toStdString();
+    EXPECT_FALSE(moved);
+    return settled;
+}
+
+}  // namespace
+
+TEST(TadPile, DeformationLowersAFibreOnlyIntoFreeSpace)
+{
+    // Over a ridge across the middle the fibre bends down on both sides, with
+    // its segment lengths kept and nothing overlapped.
+    PileBox ridge(30, 20);
+    for (int z = 12; z < ridge.floor(); ++z)
+        for (int y = 0; y < 30; ++y)
+            for (int x = 13; x <= 16; ++x)
+                ridge.grid.set(x, y, z, 1);
+    const auto straight = settleChain(ridge, 5.0, 89.0, false);
+    const auto bent = settleChain(ridge, 5.0, 89.0, true);
+    ASSERT_TRUE(straight && bent);
+    bool ok = true;
+    EXPECT_LT(bent->deformationEnergy(ok), straight->deformationEnergy(ok) - 1.0);
+    const auto& fibre = dynamic_cast<const CurvedFiberTAD&>(*bent);
+    ASSERT_EQ(fibre.numberOfSegments(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(fibre.segment(i).length(), 6.5, 1e-9) << i;
+    Voxelizer check(&ridge.grid, nullptr, &ridge.domain, 1);
+    check.setOverlapCheck(1);
+    EXPECT_TRUE(check.checkOverlap(bent.get()));
+
+    // Lying flat just clear of the floor, every perturbation (straight down,
+    // at least half a voxel) meets the floor: the fibre comes back as it lay.
+    PileBox flat(30, 20);
+    const auto lying = settleChain(flat, 5.0 - 1e-9, 0.0, false);
+    const auto kept = settleChain(flat, 5.0 - 1e-9, 0.0, true);
+    ASSERT_TRUE(lying && kept);
+    const auto before = dynamic_cast<const CurvedFiberTAD&>(*lying).getPoints();
+    const auto after = dynamic_cast<const CurvedFiberTAD&>(*kept).getPoints();
+    ASSERT_EQ(before.size(), after.size());
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i], after[i]) << i;
 }

@@ -209,6 +209,41 @@ TEST(ShotSequenceTest, KeyMapRoundTripAndItsErrors)
     EXPECT_THROW(other.getWarpModel()->setShotSequenceLength(0), std::logic_error);
 }
 
+TEST(ShotSequenceTest, AutomaticKeyMapListsItsKeysInOrderAndLeavesTheOrientation)
+{
+    BindingModel model;
+    model.getWarpModel()->setLayers(twoLayers);
+    ShotSequence& s = *model.getWarpModel()->getSequence();
+    s.setOrdering({Ord::LEFT, Ord::DOWN, true});
+    s.setShotIndividualShift(1, 0.125);
+    SettingsMap map;
+    s.writeKeys(map);
+    const QStringList expected{"SequenceOrder LEFT,DOWN", "RepeatCount 2", "NumberOfShots 8", "<Shot1>",
+                               "SequenceIndex 7", "StackIndex 0", "LayerIndex 0", "MaterialIndex 0",
+                               "IndividualShift 0", "</Shot1>", "<Shot2>", "SequenceIndex 3", "StackIndex 0",
+                               "LayerIndex 1", "MaterialIndex 0", "IndividualShift 0.125", "</Shot2>"};
+    QStringList lines;
+    for (const QString& line : map.toText(true, false).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        lines << line.simplified();
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(lines.mid(0, expected.size()), expected);
+
+    // Read into a sequence of the transposed table: the same shots and
+    // directions, but the orientation is the reader's own, so the places
+    // are those of the quarter-turned sort.
+    BindingModel other;
+    other.getWarpModel()->setLayers(twoLayers);
+    ShotSequence& t = *other.getWarpModel()->getSequence();
+    t.readKeys(map);
+    EXPECT_EQ(t.getOrdering().primary, Ord::LEFT);
+    EXPECT_EQ(t.getOrdering().secondary, Ord::DOWN);
+    EXPECT_FALSE(t.getOrdering().layersVertical);
+    EXPECT_EQ(stacksOf(t), stacksOf(s));
+    EXPECT_EQ(t.getShots()[1].individualShift, 0.125);
+    // LEFT acts as UP (layer ascending), DOWN as LEFT (position descending).
+    EXPECT_EQ(placesOf(t), (std::vector<std::uint64_t>{6, 7, 4, 5, 2, 3, 0, 1}));
+}
+
 TEST(ShotSequenceTest, DirectionTexts)
 {
     EXPECT_EQ(Ord::dirToString(Ord::LEFT), QStringLiteral("LEFT"));

@@ -192,6 +192,54 @@ TEST_F(SearchAndGenerationTest, WebSearchFindsTheWebsOfItsTypeInsideTheRanges)
     EXPECT_FALSE(thickness.firstEdit->isEnabled());
 }
 
+TEST_F(SearchAndGenerationTest, AnEmptyBoundCountsAsZeroAndEveryPressOpensAnotherDialog)
+{
+    write("MaterialTypes/Pad.txt",
+          "<MaterialType>\n  Name Pad\n  MachineTypeName Carding\n  Description \"\"\n"
+          "  <FunctionalParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Permeability\n"
+          "      ValType CONTINUOUS\n      Range \"0,1\"\n    </Parameter01>\n  </FunctionalParameters>\n"
+          "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Coated\n"
+          "      ValType BOOLEAN\n      Range \"0,1\"\n    </Parameter01>\n  </StructuralParameters>\n"
+          "</MaterialType>\n");
+    for (const char* value : {"0", "1"}) {
+        const std::string name = std::string("Pad") + value;
+        write("Materials/" + name + ".txt",
+              "<Material>\n  Name " + name + "\n  Description \"\"\n  MaterialTypeName Pad\n"
+              "  MachineTypeName Carding\n"
+              "  <FunctionalParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Permeability\n"
+              "      Value 0.5\n    </Parameter01>\n  </FunctionalParameters>\n"
+              "  <StructuralParameters>\n    ParamCount 1\n    <Parameter01>\n      Name Coated\n"
+              "      Value " + value + "\n    </Parameter01>\n  </StructuralParameters>\n</Material>\n");
+    }
+    dialog = std::make_unique<QV_DBdialog>();
+    SearchMaterials* first = nullptr;
+    SearchMaterials* second = nullptr;
+    // The readers would report a damaged type or web in a message box.
+    EXPECT_EQ(boxesDuring([&] {
+                  first = openSearch(false, QStringLiteral("Pad"));
+                  second = openSearch(false, QStringLiteral("Pad"));
+              }).join("|").toStdString(),
+              "");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(dialog->search()->findChildren<SearchMaterials*>().size(), 2);
+
+    ASSERT_EQ(first->structuralRows.size(), 1u);
+    ParameterRow& coated = first->structuralRows[0];
+    EXPECT_EQ(coated.rangeStartLabel->text(), QStringLiteral("[0"));
+    EXPECT_EQ(coated.rangeEndLabel->text(), QStringLiteral(",1]"));
+    EXPECT_TRUE(coated.firstEdit->text().isEmpty());
+    EXPECT_TRUE(coated.secondEdit->text().isEmpty());
+    coated.useBox->click();
+    QStringList hits;
+    EXPECT_EQ(boxesDuring([&] { hits = found(first); }).join("|").toStdString(), "");
+    EXPECT_EQ(hits, (QStringList{"Pad0"}));
+    // The other dialog keeps its own rows and results.
+    EXPECT_FALSE(second->structuralRows[0].useBox->isChecked());
+    EXPECT_EQ(second->resultsCombo->count(), 0);
+}
+
 TEST_F(SearchAndGenerationTest, MachineSearchFindsWebsMadeOnThatMachineType)
 {
     SearchMaterials* search = openSearch(true, QStringLiteral("Carding"));

@@ -225,6 +225,35 @@ TEST_F(CapillaryPressure, ParameterChecksInTheirOrder)
     EXPECT_EQ(cmd.getErrorMessage(), "Wetting phase contact angle of 90 degrees is not allowed.");
 }
 
+TEST_F(CapillaryPressure, MultipleAnglesAreWrittenForTheSolidsAndMarkedUndefinedForTheFluids)
+{
+    const std::string angles = "ContactAngleMode MULTIPLE_CA_SCHULZ\n<Material00>\n<ContactAngle>\nContactAngle 70\n"
+                               "</ContactAngle>\n</Material00>\n<Material02>\n<ContactAngle>\nContactAngle 30\n"
+                               "</ContactAngle>\n</Material02>\n";
+    CapillaryPressureCmd cmd;
+    ASSERT_TRUE(read(cmd, runKeys + airWaterMaterials(angles))) << cmd.getErrorMessage().toStdString();
+    // The air of ID 0 is one of the two fluids: its angle is not read.
+    EXPECT_EQ(cmd.contactAngles()[0].angle.contactAngle(), 0.0);
+    EXPECT_EQ(cmd.contactAngles()[2].angle.contactAngle(), 30.0);
+    EXPECT_EQ(cmd.contactAngles()[2].model, 0);
+
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    written.push("ConstituentMaterials");
+    EXPECT_EQ(written.getString("ContactAngleMode"), "MULTIPLE_CA_SCHULZ");
+    EXPECT_EQ(written.getString("Material00:ContactAngle:ContactAngle"), "NotDefined");
+    EXPECT_EQ(written.getString("Material02:ContactAngle:ContactAngle"), "30");
+    // Undefined materials get no angle at all.
+    EXPECT_FALSE(written.contains("Material05:ContactAngle:ContactAngle"));
+    written.resetPrefix();
+
+    CapillaryPressureCmd again;
+    ASSERT_TRUE(again.readParameters(written)) << again.getErrorMessage().toStdString();
+    EXPECT_EQ(again.contactAngleMode(), CapillaryPressureCmd::MultipleSchulz);
+    EXPECT_EQ(again.contactAngles()[2].angle.contactAngle(), 30.0);
+    EXPECT_EQ(again.contactAngles()[0].angle.contactAngle(), 0.0);
+}
+
 TEST_F(CapillaryPressure, PreconditionsNeedAStructureFreeIDsAndNoPorousMaterial)
 {
     // Porous ID 4 present.
