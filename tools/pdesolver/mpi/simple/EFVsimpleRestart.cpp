@@ -112,6 +112,7 @@ pdesolver::RestartRun EFVsimple::restartRun() const
     run.outletLength = outletLength;
     run.lengthKeysReplaceOffsets = true;
     run.extentsMessagePrefix = "0 ";
+    run.requiredTag = "VAP1";
     return run;
 }
 

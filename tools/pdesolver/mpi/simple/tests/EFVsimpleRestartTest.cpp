@@ -823,8 +823,8 @@ TEST(EFVsimpleRestartTest, MirroredCheckpointKeepsThePeriodicFlowBoundary)
     tuf.close();
 }
 
-// Missing, foreign and truncated restart files end every process, the text
-// naming the file.
+// Missing, foreign, truncated and other-type restart files end every
+// process, the text naming the file.
 TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
 {
     OwnFolder folder("refused");
@@ -838,8 +838,14 @@ TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ::tessaro::testing::writeFile("cut.vap", bytes.substr(0, bytes.size() - 100));
         ::tessaro::testing::writeFile("foreign.vap", "Nx = 10\nthis is no field file\n");
+        // A whole container of the right layout, but of another type.
+        std::string tagged = bytes;
+        const std::size_t tag = tagged.find("TufVersion VAP1");
+        ASSERT_NE(tag, std::string::npos);
+        tagged.replace(tag, 15, "TufVersion TPP1");
+        ::tessaro::testing::writeFile("tagged.vap", tagged);
     }
-    for (const char* name : {"missing.vap", "foreign.vap", "cut.vap"}) {
+    for (const char* name : {"missing.vap", "foreign.vap", "cut.vap", "tagged.vap"}) {
         SlabRun run;
         pdesolver::SimpleIterationParams params = iterationParams();
         params.loadRestartFile = name;
