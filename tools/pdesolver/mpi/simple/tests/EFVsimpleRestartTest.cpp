@@ -862,5 +862,36 @@ TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
     }
 }
 
+// An inflow region file whose extents are not the inflow layers' ends every
+// process with the block reader's text.
+TEST(EFVsimpleRestartTest, RegionOfOtherExtentsEndsTheRun)
+{
+    OwnFolder folder("region-size");
+    if (worldRank() == 0) {
+        writeVapFile("r.vap", {5, kNy, kNz}, {{"FlowDirection", "x"}, {"Info:InletOutOffset", "2,0,0,3,0,0"}}, false,
+                     0);
+        writeVapFile("r.ivap", {3, kNy, kNz}, {}, false, 4);
+        writeVapFile("r.ovap", {3, kNy, kNz}, {}, false, 8);
+    }
+    pdesolver::EFVsimpleSetup setup = physicalSetup(0);
+    setup.addInletOut = true;
+    setup.inletLength = 2;
+    setup.outletLength = 3;
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple solver(setup, grid);
+    solver.allocateFlowFields();
+    std::string text = "none";
+    try {
+        solver.loadRestart("r.vap", 0, 1.0);
+    } catch (const CollectiveError& error) {
+        text = error.what();
+    }
+    ASSERT_NE(text, "none");
+    if (worldRank() == 0) {
+        EXPECT_NE(text.find("The data size in .vap does not fit the asked domain!"), std::string::npos) << text;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
