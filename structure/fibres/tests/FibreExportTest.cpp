@@ -1,3 +1,4 @@
+#include "structure/fibres/ArbitraryFiberProfile.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/EllipticalFiberProfile.h"
@@ -142,6 +143,18 @@ TEST(FibreExport, PolylineSurfacesShareTheirJointRings)
     PolygonList cone;
     single.triangulate(cone, 16);
     EXPECT_TRUE(isClosed(cone));
+
+    // A curved fibre is named after its profile; one of an arbitrary
+    // outline cannot be meshed.
+    CurvedFiberTAD round(Flat, Flat, std::make_unique<CircularFiberProfile>(1.0));
+    round.addSegment(V(0, 0, 0), V(4, 0, 0));
+    EXPECT_EQ(round.typeName(), QStringLiteral("CurvedCircularFiber"));
+    EXPECT_TRUE(round.canTriangulate(reason));
+    CurvedFiberTAD outline(Flat, Flat, std::make_unique<ArbitraryFiberProfile>());
+    outline.addSegment(V(0, 0, 0), V(4, 0, 0));
+    reason.clear();
+    EXPECT_FALSE(outline.canTriangulate(reason));
+    EXPECT_EQ(reason, QStringLiteral("Fiber-profile not supported."));
 }
 
 TEST(FibreExport, VrmlBlocksOfStraightFibres)

@@ -74,7 +74,7 @@ bool restartBlockFits(const std::array<std::uint64_t, 3>& stored, const std::arr
 bool openVapRestart(TufFile& tuf, std::FILE*& file, const std::string& fileName, const RestartRun& run,
                     VapRestartPlan& plan)
 {
-    file = tuf.open(TufFile::readMode);
+    file = run.requiredTag.empty() ? tuf.open(TufFile::readMode) : tuf.openTyped(TufFile::readMode, run.requiredTag);
     if (!file) {
         const std::string text =
             tufOpenErrorText(fileName, tuf, "a velocity/pressure restart file (TUF container \"VAP1\")");

@@ -46,6 +46,9 @@ struct RestartRun
     // Put before the extents fault; the distributed reader's text begins
     // with the number of the reading process.
     std::string extentsMessagePrefix;
+    // The type tag the file must carry; empty takes any container (the
+    // serial reader).
+    std::string requiredTag;
 };
 
 // Scales for reading restart fields written by a run with pressure

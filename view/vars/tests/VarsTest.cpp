@@ -242,6 +242,58 @@ TEST(VarsTest, FieldVariableFindsItsComponentsAndClearsWhenOneChanges)
     core.clearVolumeFields();
 }
 
+// Nested groups join their names into the keys, a nameless group adds no
+// level and takes none away; a change reaches every enclosing group once;
+// a changed clone assigned back changes only what differs; a key missing
+// from the map reads as the type's default.
+TEST(VarsTest, NestedGroupsJoinKeysAndAClonePassesBackOnlyItsChanges)
+{
+    Vars root(QStringLiteral("RendererData"));
+    Vars maps(QStringLiteral("ColorMaps"), &root);
+    Vars plain(QString(), &maps);
+    VarBool smooth(QStringLiteral("Smooth"), true, &plain);
+    Vars iso(QStringLiteral("Isosurface_ColorMap"), &maps);
+    Var<double> lower(QStringLiteral("LowerThreshold"), 0.25, &iso);
+    VarString title(QStringLiteral("Title"), QStringLiteral("a"), &root);
+
+    SettingsMap map;
+    root.write(map);
+    EXPECT_EQ(map.getDouble(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:LowerThreshold")), 0.25);
+    EXPECT_EQ(map.getString(QStringLiteral("RendererData:ColorMaps:Smooth")), QStringLiteral("true"));
+    EXPECT_EQ(map.getString(QStringLiteral("RendererData:Title")), QStringLiteral("a"));
+
+    QSignalSpy rootChanged(&root, qOverload<>(&VarBase::changed));
+    QSignalSpy mapsChanged(&maps, qOverload<>(&VarBase::changed));
+    lower.set(0.5);
+    EXPECT_EQ(mapsChanged.count(), 1);
+    EXPECT_EQ(rootChanged.count(), 1);
+
+    const std::unique_ptr<VarBase> copy(root.clone());
+    auto* copyRoot = dynamic_cast<Vars*>(copy.get());
+    ASSERT_NE(copyRoot, nullptr);
+    ASSERT_EQ(copyRoot->children().size(), 2u);
+    auto* copyTitle = dynamic_cast<VarString*>(copyRoot->children()[1]);
+    ASSERT_NE(copyTitle, nullptr);
+    copyTitle->set(QStringLiteral("b"));
+    QSignalSpy smoothChanged(&smooth, qOverload<>(&VarBase::changed));
+    QSignalSpy lowerChanged(&lower, qOverload<>(&VarBase::changed));
+    QSignalSpy titleChanged(&title, qOverload<>(&VarBase::changed));
+    rootChanged.clear();
+    root.assign(*copy);
+    EXPECT_EQ(title.value(), QStringLiteral("b"));
+    EXPECT_EQ(titleChanged.count(), 1);
+    EXPECT_EQ(lowerChanged.count(), 0);
+    EXPECT_EQ(smoothChanged.count(), 0);
+    EXPECT_EQ(rootChanged.count(), 1);
+
+    SettingsMap without;
+    without.put(QStringLiteral("RendererData:ColorMaps:Isosurface_ColorMap:LowerThreshold"), 0.5);
+    root.read(without, 0);
+    EXPECT_FALSE(smooth.value());
+    EXPECT_TRUE(title.value().isEmpty());
+    EXPECT_EQ(lower.value(), 0.5);
+}
+
 TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
 {
     Vars root{QString()};

@@ -1,5 +1,6 @@
 #include "modules/export/cad/VoxelSurfaces.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "modules/export/cad/FacetMesh.h"
 #include "modules/export/cad/VoxelLabels.h"
@@ -376,6 +377,21 @@ TEST(CadRecordsTest, ExportModeNamesAreExact)
         EXPECT_FALSE(matchesExportModeName(1, QLatin1String(text))) << text;
     EXPECT_FALSE(matchesExportModeName(3, QStringLiteral("Unprocessed")));
     EXPECT_EQ(exportModeName(2), QStringLiteral("PartitionOfUnity"));
+    {
+        // An unknown value is logged and written as the first mode.
+        struct Capture : ILogCall
+        {
+            std::string text;
+            void call(const char* t) override { text += t; }
+        } capture;
+        const int id = addLogCallback(&capture);
+        setLogCallbacksEnabled(true);
+        const QString name = exportModeName(3);
+        setLogCallbacksEnabled(false);
+        removeLogCallback(id);
+        EXPECT_EQ(name, QStringLiteral("Unprocessed"));
+        EXPECT_NE(capture.text.find("Error: unknown export mode"), std::string::npos) << capture.text;
+    }
     FacetGroups groups;
     groups.groups.resize(2);
     EXPECT_EQ(groups.labelOf(1), 0xFFFF);

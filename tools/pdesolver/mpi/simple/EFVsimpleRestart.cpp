@@ -112,6 +112,7 @@ pdesolver::RestartRun EFVsimple::restartRun() const
     run.outletLength = outletLength;
     run.lengthKeysReplaceOffsets = true;
     run.extentsMessagePrefix = "0 ";
+    run.requiredTag = "VAP1";
     return run;
 }
 
@@ -232,21 +233,22 @@ void EFVsimple::loadRestartRegion(const std::string& fileName, bool inflow)
     }
     struct Region
     {
-        std::array<std::uint64_t, 3> start{}, size{};
+        std::array<std::uint64_t, 3> stored{}, start{}, size{};
         bool velocityDouble = true, pressureDouble = true;
     } region;
     onRootOrFailEverywhere(rank, [&] {
-        const std::array<std::uint64_t, 3> stored{pdesolver::restartHeaderCount(*tuf, "Nx", name),
-                                                  pdesolver::restartHeaderCount(*tuf, "Ny", name),
-                                                  pdesolver::restartHeaderCount(*tuf, "Nz", name)};
-        pdesolver::restartRegionBox(restartRun(), inflow, region.start, region.size);
-        if (!pdesolver::restartBlockFits(stored, region.size))
-            return false;
+        region.stored = {pdesolver::restartHeaderCount(*tuf, "Nx", name),
+                         pdesolver::restartHeaderCount(*tuf, "Ny", name),
+                         pdesolver::restartHeaderCount(*tuf, "Nz", name)};
         region.velocityDouble = pdesolver::restartImageIsDouble(*tuf, "Image1:Types");
         region.pressureDouble = pdesolver::restartImageIsDouble(*tuf, "Image2:Types");
         return true;
     });
     broadcastRecord(region);
+    pdesolver::restartRegionBox(restartRun(), inflow, region.start, region.size);
+    // The block reader's check and text: a region of other extents ends the run.
+    if (region.stored != region.size)
+        failOnEveryRank(rank, "The data size in .vap does not fit the asked domain!");
     scatterBlock(file, name, !region.velocityDouble, !region.pressureDouble, region.size, region.start, false,
                  shorterThanHeader, false);
     if (tuf)

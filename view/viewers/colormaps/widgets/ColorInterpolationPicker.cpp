@@ -291,7 +291,9 @@ void ColorInterpolationPicker::resetColors()
 {
     m_points.clear();
     m_points.push_back(makePoint(QColor(0, 0, 255), 0, HsvInterpolation));
-    m_points.push_back(makePoint(QColor(255, 0, 0), m_size, HsvInterpolation));
+    // The reset state lies on the 32-step axis, as the transparency reset's
+    // does, whatever the current position count.
+    m_points.push_back(makePoint(QColor(255, 0, 0), 32, HsvInterpolation));
     link();
     update();
 }

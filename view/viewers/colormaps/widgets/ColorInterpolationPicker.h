@@ -50,7 +50,7 @@ public:
     void moveDraggedPoint(int value, bool inColumns);
     // The points' pixel columns for the widget's width, as a paint sets them.
     void updateColumns();
-    // Drops every point for the two reset colours (0: blue, Size: red) in HSV.
+    // Drops every point for the two reset colours (0: blue, 32: red) in HSV.
     void resetColors();
     // As many points as positions, at those positions: points appended
     // after the last take pseudo-random colours and its blend mode.

@@ -639,6 +639,56 @@ protected:
     }
 };
 
+// Size-dependent quality interpolates between the pair by the radius and
+// truncates; a fixed mode takes the first. The meshed copy of an object is
+// brought into the box along a periodic axis only, the object itself stays.
+TEST_F(ExportToCADObjectsTest, QualityBySizeAndPeriodicPlacementOfTheMeshedCopy)
+{
+    ExportToCADCmd cmd;
+    const SphereTAD small(Vec3<double>(5e-6, 5e-6, 5e-6), 2.5e-6);
+    const InfiniteFiberTAD fibre(Vec3<double>(5e-6, 5e-6, 5e-6), Vec3<double>(0, 0, 1),
+                                 std::make_unique<CircularFiberProfile>(2.5e-6));
+    cmd.qualityMode = QStringLiteral("Fixed");
+    cmd.ellipsoidQuality1 = 4;
+    cmd.ellipsoidQuality2 = 10;
+    cmd.fiberQuality1 = 3;
+    cmd.fiberQuality2 = 9;
+    EXPECT_EQ(cmd.getEllipsoidQuality(small), 4);
+    EXPECT_EQ(cmd.getFiberQuality(fibre), 3);
+    cmd.qualityMode = QStringLiteral("SizeDependent");
+    struct Case
+    {
+        double rmin, rmax;
+        int q1, q2, expected;
+    };
+    // t = 0.5 for one radius; t = 0.75 for 2.5 in [1, 3].
+    for (const Case& c : {Case{2.5e-6, 2.5e-6, 4, 10, 7}, Case{2.5e-6, 2.5e-6, 10, 4, 7},
+                          Case{1e-6, 3e-6, 4, 10, 8}, Case{1e-6, 3e-6, 10, 4, 5}}) {
+        cmd.radiusMin = c.rmin;
+        cmd.radiusMax = c.rmax;
+        cmd.ellipsoidQuality1 = c.q1;
+        cmd.ellipsoidQuality2 = c.q2;
+        EXPECT_EQ(cmd.getEllipsoidQuality(small), c.expected) << c.rmin << " " << c.q1 << " " << c.q2;
+    }
+
+    // The box is 10 um, periodic in x only: a centre 1.5 lengths beyond the
+    // upper x and y faces comes back by two lengths in x and stays in y.
+    const SphereTAD far(Vec3<double>(25e-6, 25e-6, 5e-6), 1e-6);
+    const FacetList facets = cmd.triangulateObject(far, 8);
+    ASSERT_FALSE(facets.empty());
+    Vec3<double> mean(0, 0, 0);
+    double n = 0.0;
+    for (const Facet& f : facets)
+        for (const Vec3<double>& p : f.corners) {
+            mean = Vec3<double>(mean.x + p.x, mean.y + p.y, mean.z + p.z);
+            n += 1.0;
+        }
+    EXPECT_NEAR(mean.x / n, 5e-6, 1e-7);
+    EXPECT_NEAR(mean.y / n, 25e-6, 1e-7);
+    EXPECT_NEAR(mean.z / n, 5e-6, 1e-7);
+    EXPECT_EQ(far.position().x, 25e-6);
+}
+
 // Cut to the periodic domain the sphere gains two caps; the core's objects
 // stay as they were.
 TEST_F(ExportToCADObjectsTest, ObjectsAreMeshedWholeOrCutAndFailuresNamedOnce)

@@ -823,8 +823,8 @@ TEST(EFVsimpleRestartTest, MirroredCheckpointKeepsThePeriodicFlowBoundary)
     tuf.close();
 }
 
-// Missing, foreign and truncated restart files end every process, the text
-// naming the file.
+// Missing, foreign, truncated and other-type restart files end every
+// process, the text naming the file.
 TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
 {
     OwnFolder folder("refused");
@@ -838,8 +838,14 @@ TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ::tessaro::testing::writeFile("cut.vap", bytes.substr(0, bytes.size() - 100));
         ::tessaro::testing::writeFile("foreign.vap", "Nx = 10\nthis is no field file\n");
+        // A whole container of the right layout, but of another type.
+        std::string tagged = bytes;
+        const std::size_t tag = tagged.find("TufVersion VAP1");
+        ASSERT_NE(tag, std::string::npos);
+        tagged.replace(tag, 15, "TufVersion TPP1");
+        ::tessaro::testing::writeFile("tagged.vap", tagged);
     }
-    for (const char* name : {"missing.vap", "foreign.vap", "cut.vap"}) {
+    for (const char* name : {"missing.vap", "foreign.vap", "cut.vap", "tagged.vap"}) {
         SlabRun run;
         pdesolver::SimpleIterationParams params = iterationParams();
         params.loadRestartFile = name;
@@ -853,6 +859,37 @@ TEST(EFVsimpleRestartTest, MissingForeignOrTruncatedFileIsRefused)
         if (worldRank() == 0) {
             EXPECT_NE(text.find(name), std::string::npos) << text;
         }
+    }
+}
+
+// An inflow region file whose extents are not the inflow layers' ends every
+// process with the block reader's text.
+TEST(EFVsimpleRestartTest, RegionOfOtherExtentsEndsTheRun)
+{
+    OwnFolder folder("region-size");
+    if (worldRank() == 0) {
+        writeVapFile("r.vap", {5, kNy, kNz}, {{"FlowDirection", "x"}, {"Info:InletOutOffset", "2,0,0,3,0,0"}}, false,
+                     0);
+        writeVapFile("r.ivap", {3, kNy, kNz}, {}, false, 4);
+        writeVapFile("r.ovap", {3, kNy, kNz}, {}, false, 8);
+    }
+    pdesolver::EFVsimpleSetup setup = physicalSetup(0);
+    setup.addInletOut = true;
+    setup.inletLength = 2;
+    setup.outletLength = 3;
+    const bool several = worldSize() > 1;
+    auto grid = std::make_shared<OverlapVolumeB>(kNx, kNy, kNz, several ? 2 : 0, several ? 1 : 0);
+    EFVsimple solver(setup, grid);
+    solver.allocateFlowFields();
+    std::string text = "none";
+    try {
+        solver.loadRestart("r.vap", 0, 1.0);
+    } catch (const CollectiveError& error) {
+        text = error.what();
+    }
+    ASSERT_NE(text, "none");
+    if (worldRank() == 0) {
+        EXPECT_NE(text.find("The data size in .vap does not fit the asked domain!"), std::string::npos) << text;
     }
 }
 

@@ -180,6 +180,11 @@ TEST(ColorGradientPickerTest, TransparencyPositionsAndResetAndColourSpace)
     EXPECT_EQ(s.strip().point(0).interpolationMode, HsvInterpolation);
     // The combo box is left as it was.
     EXPECT_EQ(s.picker.colorSpaceBox()->currentText(), "LAB");
+
+    // The reset state is the same on a shorter axis.
+    s.strip().SetDiscreteSize(16);
+    s.picker.resetButton()->click();
+    EXPECT_EQ(positions(s.strip()), (std::vector<int>{0, 32}));
 }
 
 TEST(ColorGradientPickerTest, PaintingAfterTheListShrankClearsTheSelection)
