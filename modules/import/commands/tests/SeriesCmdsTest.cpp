@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +233,8 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
         {"missing", testPath("t8/img#.tif"), 3, 3, 1, 1, "Could not find file '" + testPath("t8/img3.tif").toStdString() + "'."},
         {"empty", testPath("t8/img#.tif"), 3, 2, 1, 1, "No files found to read.\n"},
         {"cut", testPath("t8/img1.tif"), 0, 0, 6, 1, "Cutting length out of range"},
+        {"start 0", testPath("t8/img1.tif"), 0, 0, 1, 1, "Cutting start out of range", 0},
+        {"start past", testPath("t8/img1.tif"), 0, 0, 1, 1, "Cutting start out of range", 6},
         // Start 2 and the largest int length overflow a plain int sum into range.
         {"cut wraps", testPath("t8/img1.tif"), 0, 0, 2147483647, 1, "Cutting length out of range", 2},
     };
@@ -251,6 +254,34 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
     EXPECT_EQ(error.toStdString(), "Inconsistent input image bit depths. Image " +
                                        testPath("mixed/m1.tif").toStdString() +
                                        " has different bit depth than first image.\n");
+}
+
+// The suffix test ignores case; the thresholds are checked before the
+// voxel length.
+TEST_F(SeriesCmdsTest, UpperCaseSuffixPassesAndThresholdsAreChecked)
+{
+    std::filesystem::create_directories(testing::testDir() / "upper");
+    testing::writeFile(testing::testDir() / "upper" / "one.TIFF", testing::readFile(testing::testDir() / "t8" / "img1.tif"));
+    GrayValuesSeriesCmd grey;
+    EXPECT_TRUE(runCmd(grey, block(testPath("upper/one.TIFF"), 1, 1, 5, 4, 0, 0, false)))
+        << grey.getErrorMessage().toStdString();
+    EXPECT_EQ(GrayValueImage::nz(), 1);
+
+    struct Case {
+        const char* extra;
+        const char* error;
+    } cases[] = {
+        {"ThresholdValue 200,100\nVoxelLength 0\n",
+         "The thresholds values must increase monoton from top to botton (th1<=th2<=..)."},
+        {"VoxelLength 0\n", "This file type needs a threshold given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        ImportSeriesCmd cmd;
+        EXPECT_FALSE(runCmd(cmd, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, false, QLatin1String(c.extra))));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+        EXPECT_EQ(TS::instance().getVG(), nullptr);
+    }
 }
 
 TEST_F(SeriesCmdsTest, VoxelLengthOutsideThePhysicalRangeIsRefusedByKey)
