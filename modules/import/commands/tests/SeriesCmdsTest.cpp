@@ -2,6 +2,8 @@
 #include "modules/import/commands/ImportSeriesCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/ImageStackReader.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
@@ -9,6 +11,7 @@
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
+#include "structure/grid/VG8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -282,6 +285,28 @@ TEST_F(SeriesCmdsTest, UpperCaseSuffixPassesAndThresholdsAreChecked)
         EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
         EXPECT_EQ(TS::instance().getVG(), nullptr);
     }
+}
+
+// A cancel pressed while the files are tested or read; the outer level keeps
+// the flag as a running macro would. The one slice of the read may go to any
+// thread; the read must see the cancel whichever takes it.
+TEST_F(SeriesCmdsTest, CancelStopsTheTestAndTheRead)
+{
+    ProgressScope outer(QStringLiteral("Macro"), 1);
+    ProgressData::instance().requestCancel();
+    GrayValuesSeriesCmd cmd;
+    EXPECT_FALSE(runCmd(cmd, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, false)));
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "Importing cancelled by user.");
+    // Repeated, since the thread that takes the slice varies from read to read.
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        ImageStackReader reader(ImageStackReader::GrayValueMode, false, testPath("t8/img1.tif"), 0, 0, 1, 1, 5, 4,
+                                {}, {});
+        QString error;
+        EXPECT_FALSE(reader.read(error)) << repeat;
+        EXPECT_EQ(error, QStringLiteral("Cancelled.")) << repeat;
+        EXPECT_EQ(reader.takeGrid8(), nullptr) << repeat;
+    }
+    EXPECT_FALSE(GrayValueImage::hasCurrent());
 }
 
 TEST_F(SeriesCmdsTest, VoxelLengthOutsideThePhysicalRangeIsRefusedByKey)
