@@ -145,6 +145,24 @@ TEST_F(ExportToTADCmdTest, ChecksAndOlderKeys)
     }
 }
 
+// The second name keeps its own parameters and has no built-in file name.
+TEST_F(ExportToTADCmdTest, SecondNameReadsItsOwnParameters)
+{
+    set("ExportAnalytic", "true");
+    ExportToTADCmd other(false);
+    EXPECT_FALSE(other.prepare(false));
+    EXPECT_EQ(other.getErrorMessage(), QStringLiteral("Nothing selected for export."));
+    EXPECT_TRUE(other.getResultFileName().isEmpty());
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put(QStringLiteral("Emitrex:TADToTAD:ExportAnalytic"), QStringLiteral("true"));
+    current.put(QStringLiteral("Emitrex:TADToTAD:ResultFileName"), QStringLiteral("Other.tsr"));
+    ExportToTADCmd named(false);
+    ASSERT_TRUE(named.prepare(false) && named.execute()) << named.getErrorMessage().toStdString();
+    double length = 0.0;
+    EXPECT_EQ(reread(project + "/Other/Other.tad", length).size(), 4u);
+}
+
 // Only the last extension of the result file name gives way to ".tad".
 TEST_F(ExportToTADCmdTest, TwoDotNameKeepsItsInnerDot)
 {
