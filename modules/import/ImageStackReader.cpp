@@ -195,7 +195,9 @@ bool ImageStackReader::read(QString& error)
             return fail(QStringLiteral("Could not read file '") + path + QStringLiteral("'."));
         }
     }
-    if (progress.cancelled)
+    // Only the main thread's ticks look at the flag, and it may have taken
+    // none after the cancel: the last look is here.
+    if (progress.cancelled || isProgressCancelled())
         return fail(QStringLiteral("Cancelled."));
     return true;
 }

@@ -163,10 +163,16 @@ TEST(DirectionAnalysis, ParametersSurviveTheRoundTrip)
         EXPECT_EQ(a1, s.a1) << s.tensor[0] << s.tensor[1] << s.tensor[2];
         EXPECT_EQ(a2, s.a2) << s.tensor[0] << s.tensor[1] << s.tensor[2];
     }
+    // All along x: the identity axes, so no turn at all.
+    double a1 = 0, a2 = 0, phi = 7, theta = 7, psi = 7;
+    ASSERT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, {1, 0, 0, 0, 0, 0}, 1e-5, 1e-4));
+    EXPECT_NEAR(phi, 0.0, 1e-12);
+    EXPECT_NEAR(theta, 0.0, 1e-12);
+    EXPECT_NEAR(psi, 0.0, 1e-12);
     // No x component, no special case: the search sets a2 to 1e6 and the
     // refinement only nudges it.
     const std::vector<double> yz{0, 0.5, 0.5, 0, 0, 0};
-    double a1 = 0, a2 = 0, phi = 0, theta = 0, psi = 0;
+    a1 = a2 = phi = theta = psi = 0;
     seedRandom(13, true);
     EXPECT_TRUE(anisotropyFromDirectionTensor(a1, a2, phi, theta, psi, yz, 1e-5, 1e-4));
     EXPECT_GT(a2, 0.99e6);

@@ -367,6 +367,22 @@ TEST(CurvedFiberGeneratorTest, SettingsRoundTripAndOlderLayout)
     EXPECT_FALSE(rosetta.hasInnerMaterial());
     EXPECT_TRUE(CurvedFiberGenerator(QStringLiteral("Hollow")).hasInnerMaterial());
 
+    // An isotropic walk keeps one number per parameter for all three axes.
+    SettingsMap single;
+    single.put(QStringLiteral("Curl:CurlMode"), QStringLiteral("Random"));
+    single.put(QStringLiteral("Curl:Isotropic"), true);
+    single.put(QStringLiteral("Curl:LocalStraightness"), 0.4);
+    single.put(QStringLiteral("Curl:GlobalStraightness"), 0.3);
+    single.put(QStringLiteral("Curl:StandardDeviation"), 0.2);
+    CurvedFiberGenerator even(QStringLiteral("Circular"));
+    even.readFromMap(single, Release2014);
+    EXPECT_EQ(even.localStraightness, Vec3<double>(0.4, 0.4, 0.4));
+    EXPECT_EQ(even.globalStraightness, Vec3<double>(0.3, 0.3, 0.3));
+    EXPECT_EQ(even.standardDeviation, Vec3<double>(0.2, 0.2, 0.2));
+    SettingsMap evenWritten;
+    even.writeToMap(evenWritten);
+    EXPECT_EQ(evenWritten.getString(QStringLiteral("Curl:StandardDeviation")), QStringLiteral("0.2"));
+
     // Before 2014 the walk keys lie at the prefix, even beside a Curl block.
     SettingsMap old;
     old.put(QStringLiteral("SegmentLength"), 2e-5);

@@ -3,6 +3,7 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
@@ -355,6 +356,75 @@ TEST_F(LaplaceDiffusion, ChosenFluidConflictsFailTheCheckAndStoreNothing)
     startup.remove("ConstituentMaterials");
     startup.remove("MaterialDataBase:Path");
     setMaterialDataBaseLoaded(false);
+}
+
+// Answers every box in turn (the default once the list is used up) and
+// notes title and text.
+struct AnsweredBoxes : MessageBoxHost
+{
+    AnsweredBoxes()
+        : saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~AnsweredBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+    }
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int, unsigned int fallback,
+                         bool) override
+    {
+        boxes << title + ": " + text;
+        return answers.empty() ? fallback : answers.takeFirst();
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+    MessageBoxHost* saved;
+    QList<unsigned int> answers;
+    QStringList boxes;
+};
+
+// The x faces line up as pore in 21 of 64 lines, the z faces in 16 of 64:
+// both enabled directions are named in one question; No cancels, and a
+// mirrored domain asks nothing.
+TEST_F(LaplaceDiffusion, PoorlyConnectedPeriodicFacesAskBeforeTheRun)
+{
+    setStructure([](int x, int y, int z) { return (x == 7 && y >= 3) || (z == 7 && x >= 2) ? 1 : 0; });
+    const QString question =
+        "Osmivar: In computation direction (X,Z) less than 50% (33%,25%) of the pore-space connects for 'Periodic' "
+        "boundary conditions, 'Dirichlet' boundary conditions might be more accurate!\nDo you want to proceed "
+        "with 'Periodic' boundary conditions?";
+    struct Case
+    {
+        const char* extra;
+        QList<unsigned int> answers;
+        QStringList boxes;
+        QString error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"", {MsgNo}, {question}, "Cancelled."},
+        {"", {MsgYes}, {question}, ""},
+        {"MirrorVolume 1\n", {MsgNo}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        settings(periodic + "DirectionEnabledX 1\nDirectionEnabledZ 1\nFileName R.tsr\n" + c.extra);
+        LaplaceDiffCmd cmd;
+        bool prepared = false;
+        QStringList boxes;
+        {
+            AnsweredBoxes host;
+            host.answers = c.answers;
+            prepared = cmd.prepare(false);
+            boxes = host.boxes;
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(prepared, c.error.isEmpty()) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.getErrorMessage(), c.error);
+    }
 }
 
 TEST_F(LaplaceDiffusion, NoStructureIsRefused)

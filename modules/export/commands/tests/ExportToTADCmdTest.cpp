@@ -91,6 +91,7 @@ TEST_F(ExportToTADCmdTest, ChecksAndOlderKeys)
     } cases[] = {
         {"ExportAnalytic", "false", "Nothing selected for export."},
         {"TadEndNumber", "5", "The start number and the end number must be smaller than the number of tad-objects."},
+        {"TadEndNumber", "0", "The start number is not allowed to be larger than the end number."},
         {"TadStartNumber", "0", "The start number must be larger than zero."},
         {"ExportParticles", "true", "No active particles to export."},
     };
@@ -114,6 +115,63 @@ TEST_F(ExportToTADCmdTest, ChecksAndOlderKeys)
     EXPECT_TRUE(legacy.onlyOneMaterialID);
     EXPECT_EQ(legacy.materialID, 7);
     EXPECT_EQ(legacy.name(), QStringLiteral("Emitrex:TADToTAD"));
+
+    // Each release reads its own names for the material choice; writing
+    // back always gives the current ones.
+    struct Older
+    {
+        int release;
+        const char* map;
+    } olders[] = {
+        {Release2013, "ExportAnalytic true\nExportSolids false\nOnlyOneColor true\nColor 7\nOnlyOneMaterial false\n"},
+        {Release2014, "ExportAnalytic true\nOnlyOneMaterial true\nMaterial 7\nOnlyOneColor false\nColor 2\n"},
+        {Release2015, "ExportAnalytic true\nOnlyOneMaterialID true\nMaterialID 7\nMaterial 2\n"},
+    };
+    for (const Older& o : olders) {
+        SettingsMap in;
+        ASSERT_TRUE(in.readString(QLatin1String(o.map)));
+        ExportToTADCmd cmd;
+        cmd.setRelease(o.release);
+        cmd.readParameters(in);
+        EXPECT_TRUE(cmd.exportAnalytic) << o.release;
+        EXPECT_TRUE(cmd.onlyOneMaterialID) << o.release;
+        EXPECT_EQ(cmd.materialID, 7) << o.release;
+        SettingsMap out;
+        cmd.writeParameters(out);
+        for (const char* key : {"ExportAnalytic", "OnlyOneMaterialID", "MaterialID"})
+            EXPECT_TRUE(out.contains(QLatin1String(key))) << key;
+        for (const char* key : {"ExportSolids", "OnlyOneColor", "Color", "OnlyOneMaterial", "Material"})
+            EXPECT_FALSE(out.contains(QLatin1String(key))) << key;
+    }
+}
+
+// The second name keeps its own parameters and has no built-in file name.
+TEST_F(ExportToTADCmdTest, SecondNameReadsItsOwnParameters)
+{
+    set("ExportAnalytic", "true");
+    ExportToTADCmd other(false);
+    EXPECT_FALSE(other.prepare(false));
+    EXPECT_EQ(other.getErrorMessage(), QStringLiteral("Nothing selected for export."));
+    EXPECT_TRUE(other.getResultFileName().isEmpty());
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put(QStringLiteral("Emitrex:TADToTAD:ExportAnalytic"), QStringLiteral("true"));
+    current.put(QStringLiteral("Emitrex:TADToTAD:ResultFileName"), QStringLiteral("Other.tsr"));
+    ExportToTADCmd named(false);
+    ASSERT_TRUE(named.prepare(false) && named.execute()) << named.getErrorMessage().toStdString();
+    double length = 0.0;
+    EXPECT_EQ(reread(project + "/Other/Other.tad", length).size(), 4u);
+}
+
+// Only the last extension of the result file name gives way to ".tad".
+TEST_F(ExportToTADCmdTest, TwoDotNameKeepsItsInnerDot)
+{
+    set("ExportAnalytic", "true");
+    set("ResultFileName", "Run.A.tsr");
+    ExportToTADCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false) && cmd.execute()) << cmd.getErrorMessage().toStdString();
+    double length = 0.0;
+    EXPECT_EQ(reread(project + "/Run.A/Run.A.tad", length).size(), 4u);
 }
 
 // What a view shows: particles in metres, trajectories found by ID with

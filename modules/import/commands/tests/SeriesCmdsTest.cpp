@@ -2,6 +2,8 @@
 #include "modules/import/commands/ImportSeriesCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/ImageStackReader.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
@@ -9,6 +11,7 @@
 #include "structure/files/VolumeFile.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG16.h"
+#include "structure/grid/VG8.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +236,8 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
         {"missing", testPath("t8/img#.tif"), 3, 3, 1, 1, "Could not find file '" + testPath("t8/img3.tif").toStdString() + "'."},
         {"empty", testPath("t8/img#.tif"), 3, 2, 1, 1, "No files found to read.\n"},
         {"cut", testPath("t8/img1.tif"), 0, 0, 6, 1, "Cutting length out of range"},
+        {"start 0", testPath("t8/img1.tif"), 0, 0, 1, 1, "Cutting start out of range", 0},
+        {"start past", testPath("t8/img1.tif"), 0, 0, 1, 1, "Cutting start out of range", 6},
         // Start 2 and the largest int length overflow a plain int sum into range.
         {"cut wraps", testPath("t8/img1.tif"), 0, 0, 2147483647, 1, "Cutting length out of range", 2},
     };
@@ -251,6 +257,56 @@ TEST_F(SeriesCmdsTest, RefusesStacksThatDoNotFit)
     EXPECT_EQ(error.toStdString(), "Inconsistent input image bit depths. Image " +
                                        testPath("mixed/m1.tif").toStdString() +
                                        " has different bit depth than first image.\n");
+}
+
+// The suffix test ignores case; the thresholds are checked before the
+// voxel length.
+TEST_F(SeriesCmdsTest, UpperCaseSuffixPassesAndThresholdsAreChecked)
+{
+    std::filesystem::create_directories(testing::testDir() / "upper");
+    testing::writeFile(testing::testDir() / "upper" / "one.TIFF", testing::readFile(testing::testDir() / "t8" / "img1.tif"));
+    GrayValuesSeriesCmd grey;
+    EXPECT_TRUE(runCmd(grey, block(testPath("upper/one.TIFF"), 1, 1, 5, 4, 0, 0, false)))
+        << grey.getErrorMessage().toStdString();
+    EXPECT_EQ(GrayValueImage::nz(), 1);
+
+    struct Case {
+        const char* extra;
+        const char* error;
+    } cases[] = {
+        {"ThresholdValue 200,100\nVoxelLength 0\n",
+         "The thresholds values must increase monoton from top to botton (th1<=th2<=..)."},
+        {"VoxelLength 0\n", "This file type needs a threshold given"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extra);
+        ImportSeriesCmd cmd;
+        EXPECT_FALSE(runCmd(cmd, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, false, QLatin1String(c.extra))));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+        EXPECT_EQ(TS::instance().getVG(), nullptr);
+    }
+}
+
+// A cancel pressed while the files are tested or read; the outer level keeps
+// the flag as a running macro would. The one slice of the read may go to any
+// thread; the read must see the cancel whichever takes it.
+TEST_F(SeriesCmdsTest, CancelStopsTheTestAndTheRead)
+{
+    ProgressScope outer(QStringLiteral("Macro"), 1);
+    ProgressData::instance().requestCancel();
+    GrayValuesSeriesCmd cmd;
+    EXPECT_FALSE(runCmd(cmd, block(testPath("t8/img1.tif"), 1, 1, 5, 4, 0, 0, false)));
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "Importing cancelled by user.");
+    // Repeated, since the thread that takes the slice varies from read to read.
+    for (int repeat = 0; repeat < 20; ++repeat) {
+        ImageStackReader reader(ImageStackReader::GrayValueMode, false, testPath("t8/img1.tif"), 0, 0, 1, 1, 5, 4,
+                                {}, {});
+        QString error;
+        EXPECT_FALSE(reader.read(error)) << repeat;
+        EXPECT_EQ(error, QStringLiteral("Cancelled.")) << repeat;
+        EXPECT_EQ(reader.takeGrid8(), nullptr) << repeat;
+    }
+    EXPECT_FALSE(GrayValueImage::hasCurrent());
 }
 
 TEST_F(SeriesCmdsTest, VoxelLengthOutsideThePhysicalRangeIsRefusedByKey)
