@@ -235,10 +235,9 @@ void MacroFile::parse(const QString& input)
         }
         const QString type = get("Type").toLower();
         if (!variableTypes().contains(type))
+            // One arg call: a "%n" in the type word stays text.
             fail(QStringLiteral("Type %1 unknown in Variable%2.\nAllowed types are %3.")
-                     .arg(type)
-                     .arg(i)
-                     .arg(variableTypes().join(QLatin1Char(','))));
+                     .arg(type, QString::number(i), variableTypes().join(QLatin1Char(','))));
         m_types << type;
         m_checks << get("Check");
         m_units << get("Unit");

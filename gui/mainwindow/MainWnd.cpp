@@ -1174,12 +1174,13 @@ void MainWnd::update3DStats()
 
 void MainWnd::slotVolumeFieldChanged()
 {
-    const bool fields = TS::hasVolumeFields();
     // A loaded result is drawn at once: the 2D contours and the 3D volume
     // renderer colour and clip by the scalar field, without contour lines
-    // until the user asks for them.
+    // until the user asks for them. Fields without a scalar give the
+    // results view nothing to draw.
     const QString scalar = TS::instance().getScalarFieldName();
-    if (fields && !scalar.isEmpty()) {
+    const bool fields = !scalar.isEmpty();
+    if (fields) {
         Renderer2D::instance().contourView().colorField.set(scalar);
         RcScalarKernelState& volume = Renderer3D::instance().isosurface();
         volume.colorField.set(scalar);

@@ -178,6 +178,9 @@ TEST(MacroFileTest, RefusesMalformedMacrosWithTheirMessages)
         {variant("    Key      Out_1", "    Key      fibre-d"), "'Key' contains non-word characters in Variable2."},
         {variant("    Type     filestring", "    Type     String"),
          "Type string unknown in Variable2.\nAllowed types are bool,int,uint,double,qstring,filestring."},
+        // The type word is shown as written, even when it looks like a placeholder.
+        {variant("    Type     filestring", "    Type     %1"),
+         "Type %1 unknown in Variable2.\nAllowed types are bool,int,uint,double,qstring,filestring."},
         {variant("Size      %1", "Size \"a\" \"b\""),
          "Invalid use of '\"' in macro. At the moment only 2 quotations per line are allowed."},
         {variant("</Variables>", "</Variable>"), "<Variables> is closed by </Variable>."},

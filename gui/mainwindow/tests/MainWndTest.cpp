@@ -416,20 +416,23 @@ TEST_F(MainWndTest, LoadedFieldsReachTheirRenderersAndEnableTheirEntries)
         const char* what;
         std::vector<std::vector<Field>> fields;
         bool results, streamlines, lic, arrows, tensor;
+        int firstSlot;
     };
     const Case cases[] = {
-        {"scalar only", {pressure}, true, false, false, false, false},
-        {"vector without main direction", {pressure, plainVector}, true, false, true, false, false},
-        {"flow with its companion scalar", {pressure, flow}, true, true, true, true, false},
-        {"tensor", {pressure, stress}, true, false, false, false, true},
-        {"nothing loaded", {}, false, false, false, false, false},
+        {"scalar only", {pressure}, true, false, false, false, false, 0},
+        {"vector without main direction", {pressure, plainVector}, true, false, true, false, false, 0},
+        {"flow with its companion scalar", {pressure, flow}, true, true, true, true, false, 0},
+        {"tensor", {pressure, stress}, true, false, false, false, true, 0},
+        {"nothing loaded", {}, false, false, false, false, false, 0},
+        // Fields without a scalar and slot 0 empty: nothing for the results view.
+        {"vector alone behind an empty first slot", {plainVector}, false, false, true, false, false, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Entries left checked by an earlier load.
         window.action("Results")->setChecked(true);
         core.clearVolumeFields();
-        int slot = 0;
+        int slot = c.firstSlot;
         for (const std::vector<Field>& group : c.fields)
             for (const Field& f : group) {
                 auto field = std::make_unique<VolumeField>(2, 2, 2, VolumeField::CENTERED);
@@ -463,7 +466,7 @@ TEST_F(MainWndTest, LoadedFieldsReachTheirRenderersAndEnableTheirEntries)
             EXPECT_EQ(view3D.streamline.velocity.value(), "Velocity");
         }
         if (c.lic) {
-            EXPECT_EQ(view3D.lic.colorField.value(), "Pressure");
+            EXPECT_EQ(view3D.lic.colorField.value(), c.results ? "Pressure" : "");
             EXPECT_EQ(view3D.lic.velocity.value(), "Velocity");
         }
         if (c.arrows) {

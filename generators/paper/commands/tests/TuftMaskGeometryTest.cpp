@@ -129,6 +129,45 @@ TEST(TuftMaskGeometryTest, SurfacesAreBuiltPerPatternInsideTheDomain)
     EXPECT_TRUE(command("SmallCircle")->createMaskTriangles(width, length, domain).empty());
 }
 
+// Outside the cell border (curve parameter below 1/3) every ring lies at the
+// border height and its triangles face up, whatever way the shape's angle
+// turns. Equal height lists give the width and length curves one height.
+TEST(TuftMaskGeometryTest, FlatRimLiesAtTheBorderHeightAndFacesUp)
+{
+    const BezierCurve width = makeTuftCurve(0.006, {0.005, 0.003}, {0.0, 0.002}, 2);
+    const BezierCurve length = makeTuftCurve(0.008, {0.007, 0.004}, {0.0, 0.002}, 2);
+    const Domain domain = cellDomain(0.008, 0.006, 0.0025, 1e-4);
+    const double h0 = width.point(1.0 / 3.0).y;
+    ASSERT_DOUBLE_EQ(h0, length.point(1.0 / 3.0).y);
+    // Beyond 1/3 the curve rises again: flattening is visible.
+    ASSERT_GT(width.point(0.3).y, h0 * 1.05);
+    const struct {
+        const char* shape;
+        double cornerRadius;
+        bool cornerIsRim;  // only rim rings cross the domain's corner square
+    } shapes[] = {{"Ellipse", 0.0, true}, {"Diamond", 0.0, true}, {"Rectangle", 0.5, false}};
+    for (const auto& s : shapes) {
+        SCOPED_TRACE(s.shape);
+        const std::vector<MaskTriangle> tuft =
+            command("Regular", s.shape, s.cornerRadius)->createMaskTriangles(width, length, domain);
+        const auto flat = [h0](const V3& v) { return std::abs(v.z - h0) <= 1e-9 * h0; };
+        int rim = 0, corner = 0;
+        for (const MaskTriangle& t : tuft) {
+            if (flat(t.v[0]) || flat(t.v[1]) || flat(t.v[2])) {
+                ++rim;
+                EXPECT_GT(t.normal().z, 0.0);
+            }
+            for (const V3& v : t.v)
+                if (s.cornerIsRim && v.x < 5e-4 && v.y < 5e-4) {
+                    ++corner;
+                    EXPECT_TRUE(flat(v)) << v.x << " " << v.y << " " << v.z;
+                }
+        }
+        EXPECT_GT(rim, 0);
+        EXPECT_EQ(corner > 0, s.cornerIsRim);
+    }
+}
+
 // The command's plates are 2 voxel lengths thick, its seams of radius one
 // voxel length.
 TEST(TuftMaskGeometryTest, CommandPlatesAreTwoVoxelLengthsThick)
