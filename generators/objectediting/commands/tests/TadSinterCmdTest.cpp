@@ -1,7 +1,9 @@
 #include "generators/objectediting/commands/TadSinterCmd.h"
 
 #include "app/core/TS.h"
+#include "app/core/TadFileWriting.h"
 #include "core/resources/BuiltinDefaults.h"
+#include "core/results/Release.h"
 #include "core/settings/SettingsMap.h"
 #include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
@@ -258,6 +260,67 @@ TEST_F(TadSinterCmdTest, BuiltinBlockShrinksByTwentyPercent)
     EXPECT_LE(TS::instance().getVoxelLength(), 0.8);
     EXPECT_GT(TS::instance().getVoxelLength(), 0.8 * 0.9950248756218907);
     EXPECT_GT(TS::instance().getVG()->voxelCount(2), 0u);
+}
+
+// A target already met before the first step: no step runs, nothing is
+// voxelized and the voxel length stays the domain's.
+TEST_F(TadSinterCmdTest, ZeroTargetRunsNoStep)
+{
+    for (const char* mode : {"SolidVolumePercentage", "Shrinkage"}) {
+        installSpheres({{V(20, 20, 20), 8.0}});
+        QString error;
+        ASSERT_TRUE(sinter(sinterParameters(QString::fromLatin1(mode), 0.0, true), error)) << error.toStdString();
+        ASSERT_NE(TS::instance().getVG(), nullptr);
+        EXPECT_EQ(TS::instance().getVG()->nx(), 40) << mode;
+        EXPECT_EQ(solidVoxels(*TS::instance().getVG()), 0) << mode;
+        EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 1.0) << mode;
+        TS::instance().clearTAD();
+    }
+}
+
+// From a file: the objects are imported into the command's own domain, not
+// the file's, and the structure is replaced rather than backed up.
+TEST_F(TadSinterCmdTest, FileModeSintersInTheCommandsDomain)
+{
+    const double h = 1e-6;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("grain.tad"));
+    Domain fileDomain;
+    fileDomain.setByVoxelNumber(V(0, 0, 0), 16, 16, 16, h, {true, true, true});
+    ConstituentMaterial pore;
+    pore.setPore();
+    fileDomain.setMatrixMaterial(pore);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    for (std::size_t i = 1; i < 16; ++i)
+        materials[i].setManualSolid();
+    SphereTAD grain(V(8.3 * h, 8.1 * h, 7.9 * h), 4.0 * h);
+    QString error;
+    ASSERT_TRUE(writeTadFileWithObjects(file, Release2017, error, fileDomain, {&grain}, {3}, materials))
+        << error.toStdString();
+
+    Domain own;
+    own.setByVoxelNumber(V(0, 0, 0), 24, 20, 18, h, {true, true, true});
+    own.setMatrixMaterial(pore);
+    SettingsMap map = sinterParameters(QStringLiteral("Shrinkage"), 1.0, false);
+    map.put(QStringLiteral("TadMode"), 0);
+    map.put(QStringLiteral("TADFileName"), file);
+    own.write(map, PresentRelease, QStringLiteral("automatic"));
+    TadSinterCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map));
+    EXPECT_EQ(cmd.modifiesStructure(), 2);
+    ASSERT_TRUE(cmd.checkParameters() && cmd.checkPreconditions() && cmd.run()) << cmd.getErrorMessage().toStdString();
+    const VG& vg = *TS::instance().getVG();
+    EXPECT_EQ(vg.nx(), 24);
+    EXPECT_EQ(vg.ny(), 20);
+    EXPECT_EQ(vg.nz(), 18);
+    // 0.995^3 is the first power not above 0.99.
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), h * std::pow(0.9950248756218907, 3));
+    // Step 1 and two grown steps: radius 4 x 1.005^2 voxels.
+    const double r = 4.0 * 1.005 * 1.005;
+    EXPECT_NEAR(double(vg.voxelCount(3)) / (4.0 / 3.0 * std::numbers::pi * r * r * r), 1.0, 0.1);
+    EXPECT_EQ(solidVoxels(vg), std::int64_t(vg.voxelCount(3)));
 }
 
 TEST_F(TadSinterCmdTest, TargetPercentageStopsAfterTheStepThatReachesIt)

@@ -100,6 +100,26 @@ TEST(MechanicsSelectorWidgetTest, AddRemoveAndRename)
     EXPECT_EQ(page.properties().count(), 0);
 }
 
+// With no law the rename reaches the current-law access, which makes a law
+// to carry the name; the selection stays empty, so a removal finds no item.
+TEST(MechanicsSelectorWidgetTest, RenameWithoutALawMakesOneThatRemoveCannotSelect)
+{
+    MechanicsSelectorWidget page{QString()};
+    page.show();
+    page.setProperties(MechanicalProperties(), QStringLiteral("Solid"));
+    testing::ModalAnswer answer;
+    answer.text = QStringLiteral("Glass");
+    answer.run([&] { page.rename(); });
+    EXPECT_EQ(page.lawInput()->count(), 0);
+    EXPECT_TRUE(page.editor()->isHidden());
+    MechanicalProperties out = page.properties();
+    ASSERT_EQ(out.count(), 1);
+    EXPECT_TRUE(out.isDefined());
+    EXPECT_EQ(out.entry(0).name(), QStringLiteral("Glass"));
+    page.remove();
+    EXPECT_EQ(page.properties().count(), 1);
+}
+
 TEST(MechanicsSelectorWidgetTest, ResetEmptiesAndHides)
 {
     MechanicsSelectorWidget page{QString()};

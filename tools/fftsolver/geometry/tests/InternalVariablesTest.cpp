@@ -330,6 +330,11 @@ TEST(InternalVariablesTest, OutputFieldsByVariableCount)
         } else {
             EXPECT_EQ(values[0], 10.0);
         }
+        // A field of its own per variable carries that variable only.
+        for (std::size_t i = 1; i < c.names.size(); ++i) {
+            writer.fields()[i].valueAt(3, 0, 0, 3, 0, 0, values.data());
+            EXPECT_EQ(values[0], 10.0 + double(i)) << c.names[i];
+        }
         f.valueAt(1, 0, 0, 1, 0, 0, values.data());  // colour 5 is not listed
         EXPECT_EQ(values[0], 0.0);
     }
