@@ -525,6 +525,34 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     EXPECT_TRUE(present);
 }
 
+// The dialogs' map hook completes the kinds the panel does not show, and
+// leaves the shown ones to the panel's own blocks.
+TEST_F(PhysicsInputDataBaseTest, MapHookCompletesOnlyTheKindsThePanelDoesNotShow)
+{
+    const struct
+    {
+        const char* name;
+        bool density;
+        bool mechanics;
+    } cases[] = {{"mechanics only", false, true}, {"density only", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputGroup group(nullptr);
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), c.density, false, false,
+                                       c.mechanics, false, false, false, false, false, false, false);
+        ConstituentMaterial pore;
+        pore.setPore();
+        panel->materialChoosers[0]->setMaterial(pore);
+        SettingsMap map;
+        panel->dialogToMap(map);
+        const QString id0 = QStringLiteral("ConstituentMaterials:Material00:");
+        EXPECT_EQ(map.contains(id0 + "SolidProperties"), !c.density);
+        EXPECT_EQ(map.contains(id0 + "MechanicalProperties"), !c.mechanics);
+        EXPECT_TRUE(map.contains(id0 + "ThermalConductivity"));
+        EXPECT_TRUE(map.contains(id0 + "ElectricalConductivity"));
+    }
+}
+
 ConstituentMaterial porous(const QString& solid, const QString& fluidName)
 {
     ConstituentMaterial m;
