@@ -207,6 +207,32 @@ TEST_F(PhysicsInputTest, ReadAndWriteKeepMaterialsPropertyBlocksAndTheChosenFlui
     EXPECT_EQ(copy->materials(), panel->materials());
 }
 
+// An ID read as undefined shows its property rows as not defined, at the
+// temperature they had.
+TEST_F(PhysicsInputTest, ReadingAnUndefinedIdResetsItsRowsButKeepsTheirTemperature)
+{
+    auto panel = makePanel(true, false, true, false);
+    SettingsMap defined = materialsMap();
+    defined.put(QStringLiteral("ConstituentMaterials:Temperature"), 400.0, QStringLiteral("K"));
+    panel->read(defined);
+    const ConductivityProperty before = panel->thermalInputs[2]->currentConductivity();
+    ASSERT_EQ(before.state(), PropertyState::Manual);
+    const double fluidTemperature = panel->fluidInputs[2]->currentFluidProperties().temperature();
+    // The rows do not carry the records' default temperature.
+    ASSERT_NE(before.temperature(), ConductivityProperty().temperature());
+
+    SettingsMap undefined = defined;
+    ConstituentMaterial none;
+    none.write(undefined, QStringLiteral("ConstituentMaterials:Material02"));
+    panel->read(undefined);
+    const ConductivityProperty thermal = panel->thermalInputs[2]->currentConductivity();
+    EXPECT_EQ(thermal.state(), PropertyState::NotDefined);
+    EXPECT_EQ(thermal.temperature(), before.temperature());
+    const FluidProperties fluid = panel->fluidInputs[2]->currentFluidProperties();
+    EXPECT_EQ(fluid.state(), PropertyState::NotDefined);
+    EXPECT_EQ(fluid.temperature(), fluidTemperature);
+}
+
 TEST_F(PhysicsInputTest, ChecksAskForAFluidAndNameTheFailingMaterial)
 {
     // No fluid among the materials.
