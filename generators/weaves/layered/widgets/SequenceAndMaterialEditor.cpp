@@ -51,7 +51,10 @@ ShotInfo SequenceAndMaterialEditor::shotInfo() const
 {
     ShotInfo info = m_info;
     info.sequenceIndex = std::uint64_t(m_place->value() - 1);
-    info.materialIndex = std::uint64_t(m_material->currentIndex());
+    // A material above "D" has no item (the list shows none current): the
+    // shot keeps it unless another one was picked.
+    if (m_material->currentIndex() >= 0)
+        info.materialIndex = std::uint64_t(m_material->currentIndex());
     info.individualShift = m_shift->value();
     return info;
 }

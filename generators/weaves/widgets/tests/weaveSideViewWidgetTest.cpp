@@ -81,6 +81,50 @@ TEST(weaveSideViewWidgetTest, CrossSectionsAndTheirPeriodicCopy)
     EXPECT_EQ(image.pixelColor(1200 - 115, 600 - 115), QColor(Qt::white));
 }
 
+// Looking along x at two weft layers: the first weft of each layer also
+// appears shifted by the widget width; the second one does not.
+TEST(weaveSideViewWidgetTest, FirstWeftOfEveryLayerHasItsPeriodicCopy)
+{
+    weaveSideViewWidget w;
+    w.setDomain(1.0, 0.0, 1.0, 1.0);
+    w.weftThreadCount = 2;
+    w.weftLayerCount = 2;
+    w.weftActive = {true, true, true, true};
+    // Wefts t + 2 l: thread 0 at y = 0, thread 1 at y = 0.5; layer 0 low, layer 1 high.
+    w.setWeftData({{}, {}, {}, {}}, {{}, {}, {}, {}}, {{}, {}, {}, {}}, {0.1, 0.1, 0.1, 0.1}, {0.1, 0.1, 0.1, 0.1},
+                  {true, true, true, true}, {{}, {}, {}, {}}, {{0.0, 0.5, 0.0, 0.5}}, {{0.25, 0.25, 0.75, 0.75}},
+                  {0.0}, {{}}, {{}});
+    const QImage image = rendered(w);
+    ASSERT_EQ(image.width(), 1200);
+    for (const int y : {900, 300}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(image.pixelColor(5, y), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(1195, y), QColor(Qt::blue));
+        EXPECT_EQ(image.pixelColor(600, y), QColor(Qt::blue));
+    }
+}
+
+// From the top every curve point is marked, control point or not.
+TEST(weaveSideViewWidgetTest, TopViewMarksCurvePointsThatAreNoControlPoints)
+{
+    for (const unsigned slice : {1u, 0u}) {
+        SCOPED_TRACE(slice);
+        weaveSideViewWidget w;
+        w.setDomain(1.0, 0.0, 1.0, 1.0);
+        w.setViewDirection(2);
+        w.slice = slice;
+        w.weftActive = {true};
+        // The warp point maps to (W - b x, c y), the weft point to (b x, H - c y).
+        w.setWarpData({}, {}, {{point(0.25, 0.5, 0.0, false)}}, {0.1}, {0.1}, {false}, {{}}, {}, {}, {0.0});
+        w.setWeftData({{}}, {{}}, {{point(0.75, 0.5, 0.0, false)}}, {0.1}, {0.1}, {false}, {{}}, {}, {}, {0.5},
+                      {{0}}, {{0}});
+        const QImage image = rendered(w);
+        ASSERT_EQ(image.width(), 1200);
+        EXPECT_EQ(image.pixelColor(900, 600), QColor(Qt::green));
+        EXPECT_EQ(image.pixelColor(900, 620), QColor(Qt::white));
+    }
+}
+
 // Looking along x: only control points that are not deleted get a marker.
 TEST(weaveSideViewWidgetTest, MarksShownControlPoints)
 {

@@ -207,6 +207,32 @@ TEST_F(PhysicsInputTest, ReadAndWriteKeepMaterialsPropertyBlocksAndTheChosenFlui
     EXPECT_EQ(copy->materials(), panel->materials());
 }
 
+// An ID read as undefined shows its property rows as not defined, at the
+// temperature they had.
+TEST_F(PhysicsInputTest, ReadingAnUndefinedIdResetsItsRowsButKeepsTheirTemperature)
+{
+    auto panel = makePanel(true, false, true, false);
+    SettingsMap defined = materialsMap();
+    defined.put(QStringLiteral("ConstituentMaterials:Temperature"), 400.0, QStringLiteral("K"));
+    panel->read(defined);
+    const ConductivityProperty before = panel->thermalInputs[2]->currentConductivity();
+    ASSERT_EQ(before.state(), PropertyState::Manual);
+    const double fluidTemperature = panel->fluidInputs[2]->currentFluidProperties().temperature();
+    // The rows do not carry the records' default temperature.
+    ASSERT_NE(before.temperature(), ConductivityProperty().temperature());
+
+    SettingsMap undefined = defined;
+    ConstituentMaterial none;
+    none.write(undefined, QStringLiteral("ConstituentMaterials:Material02"));
+    panel->read(undefined);
+    const ConductivityProperty thermal = panel->thermalInputs[2]->currentConductivity();
+    EXPECT_EQ(thermal.state(), PropertyState::NotDefined);
+    EXPECT_EQ(thermal.temperature(), before.temperature());
+    const FluidProperties fluid = panel->fluidInputs[2]->currentFluidProperties();
+    EXPECT_EQ(fluid.state(), PropertyState::NotDefined);
+    EXPECT_EQ(fluid.temperature(), fluidTemperature);
+}
+
 TEST_F(PhysicsInputTest, ChecksAskForAFluidAndNameTheFailingMaterial)
 {
     // No fluid among the materials.
@@ -523,6 +549,34 @@ TEST_F(PhysicsInputDataBaseTest, DataBaseViewListsEntriesAndItsFluidNames)
     EXPECT_FALSE(present);
     EXPECT_DOUBLE_EQ(panel->dataBaseDiffusion(2, present).value(), 2e-9);
     EXPECT_TRUE(present);
+}
+
+// The dialogs' map hook completes the kinds the panel does not show, and
+// leaves the shown ones to the panel's own blocks.
+TEST_F(PhysicsInputDataBaseTest, MapHookCompletesOnlyTheKindsThePanelDoesNotShow)
+{
+    const struct
+    {
+        const char* name;
+        bool density;
+        bool mechanics;
+    } cases[] = {{"mechanics only", false, true}, {"density only", true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputGroup group(nullptr);
+        auto* panel = new PhysicsInput(&group, QStringLiteral("ConstituentMaterials"), c.density, false, false,
+                                       c.mechanics, false, false, false, false, false, false, false);
+        ConstituentMaterial pore;
+        pore.setPore();
+        panel->materialChoosers[0]->setMaterial(pore);
+        SettingsMap map;
+        panel->dialogToMap(map);
+        const QString id0 = QStringLiteral("ConstituentMaterials:Material00:");
+        EXPECT_EQ(map.contains(id0 + "SolidProperties"), !c.density);
+        EXPECT_EQ(map.contains(id0 + "MechanicalProperties"), !c.mechanics);
+        EXPECT_TRUE(map.contains(id0 + "ThermalConductivity"));
+        EXPECT_TRUE(map.contains(id0 + "ElectricalConductivity"));
+    }
 }
 
 ConstituentMaterial porous(const QString& solid, const QString& fluidName)

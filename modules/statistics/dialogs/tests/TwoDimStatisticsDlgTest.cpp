@@ -68,6 +68,22 @@ TEST_F(TwoDimStatisticsDlgTest, ChoicesShowTheirInputsAndOkWritesThem)
     EXPECT_TRUE(current().contains(key("ConstituentMaterials:Material00:Type")));
 }
 
+// A count that does not read as a whole number shows as the input's minimum:
+// the built-in length "2e-06" as 1, bins "ten" as 2.
+TEST_F(TwoDimStatisticsDlgTest, CountsThatAreNoWholeNumbersShowAsTheirMinimum)
+{
+    current().put(key("NumberOfBins"), QStringLiteral("ten"));
+    TwoDimStatisticsDlg dialog;
+    ASSERT_EQ(current().getString(key("Length")), "2e-06");
+    EXPECT_EQ(dialog.length->value(), 1);
+    UintInput* bins = nullptr;
+    for (UintInput* input : dialog.findChildren<UintInput*>())
+        if (input->key == QLatin1String("NumberOfBins"))
+            bins = input;
+    ASSERT_NE(bins, nullptr);
+    EXPECT_EQ(bins->value(), 2);
+}
+
 TEST_F(TwoDimStatisticsDlgTest, StoredModesDecideWhatIsShown)
 {
     struct Case

@@ -80,6 +80,25 @@ TEST_F(SequenceDelegateTest, EditorMovesAShotWithinTheFirstRepeat)
     EXPECT_THROW(delegate.setEditorData(&parent, warp.index(0, 0)), std::logic_error);
 }
 
+// A material read unchecked from a key map has no item in the editor's
+// list; editing the shot's place must not replace that material.
+TEST_F(SequenceDelegateTest, EditingAShotOfAnUnlistedMaterialKeepsItsMaterial)
+{
+    ShotSequence* seq = model.getWarpModel()->getSequence();
+    seq->setRepeatCount(4);
+    seq->setShotMaterial(0, 7);
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(delegate.createEditor(&parent, QStyleOptionViewItem(), warp.index(0, 0)));
+    auto* e = qobject_cast<SequenceAndMaterialEditor*>(editor.get());
+    ASSERT_NE(e, nullptr);
+    delegate.setEditorData(e, warp.index(0, 0));
+    e->placeBox()->setValue(2);
+    delegate.setModelData(e, &warp, warp.index(0, 0));
+    const auto shots = seq->getShots();
+    EXPECT_EQ(shots[0].sequenceIndex, 1u);
+    EXPECT_EQ(shots[0].materialIndex, 7u);
+}
+
 TEST_F(SequenceDelegateTest, CopiesOpenNoEditor)
 {
     // Repeat of one shot: shots 1 to 3 are copies.
