@@ -206,8 +206,16 @@ void HistogramSettings::computeHistogram(std::vector<double>& counts, std::vecto
                                          std::vector<double>& upperEdges, std::vector<double> volumes)
 {
     const std::vector<double> x = xValues(volumes, m_xAxis != "Volume");
-    if (m_mode == "Automatic")
-        automaticRange(x, m_minimalValue, m_maximalValue);
+    if (m_mode == "Automatic") {
+        // The record's range is taken from the values when there are any; its
+        // upper end grows by a thousandth either way.
+        if (!x.empty()) {
+            const auto [lo, hi] = std::minmax_element(x.begin(), x.end());
+            m_minimalValue = *lo;
+            m_maximalValue = *hi;
+        }
+        m_maximalValue += m_maximalValue / 1000.0;
+    }
     if (m_numberOfBins < 1) {
         clearBins(counts, lowerEdges, upperEdges);
         return;

@@ -111,6 +111,17 @@ TEST(HistogramSettingsTest, ExplicitBinningByModeAndThresholds)
         EXPECT_TRUE(upper.empty());
     }
 
+    // Without values the record keeps its range, but its upper end still
+    // grows by a thousandth; the explicit form keeps the given range as it is.
+    HistogramSettings none = record("Volume", "RelativeCount", "Automatic", 1, 2, 2);
+    none.computeHistogram(counts, lower, upper, {});
+    EXPECT_DOUBLE_EQ(none.getMinimalValue(), 1.0);
+    EXPECT_DOUBLE_EQ(none.getMaximalValue(), 2.002);
+    EXPECT_DOUBLE_EQ(upper[1], 2.002);
+    EXPECT_EQ(counts, (std::vector<double>{0, 0}));
+    EXPECT_EQ(computeHistogramBins(counts, lower, upper, {}, 0, false, 0, 2, 1, 2, {}), 2u);
+    EXPECT_DOUBLE_EQ(upper[1], 2.0);
+
     HistogramSettings noBins = record("Volume", "RelativeCount", "Automatic", 0, 0, 0);
     counts = {1.0};
     noBins.computeHistogram(counts, lower, upper, volumes);

@@ -240,6 +240,67 @@ TEST(HomogenizationKernelsTest, RegularizationAndEnergySums)
     EXPECT_NE(sums[0], 0.0);
 }
 
+// The energy sums over a half box: each half passes its own three field
+// values then its three stored values, the voxel's law and colour, and the
+// point; a response that tells them apart gives S2 away from S1.
+TEST(HomogenizationKernelsTest, EnergySumsPassEachHalfWithTheVoxelsLawAndPoint)
+{
+    StoredGrid g;
+    std::vector<double> stored(g.field.size);
+    for (std::uint64_t n = 0; n < g.field.size; ++n)
+        stored[n] = std::cos(0.05 * n);
+    writeRaw("energy.raw", stored);
+    const std::uint64_t n[3] = {6, 5, 4};
+    const double sizes[3] = {0.5, 0.6, 0.5};
+    const HomogenizationBox box = homogenizationBox(n, true, sizes, 0, 6, test::kSizeKeys);
+    ASSERT_EQ(box.x0, 1u);
+    ASSERT_EQ(box.y1, 4u);
+    double stiff = 2.0;
+    std::array<double*, 256> laws{};
+    laws[7] = &stiff;
+    const MaterialDispatch<double> dispatch{g.colourView(), laws.data()};
+    // r = a·x over the first half, the stored values over the second;
+    // q3..q5 = r0..r2 + 10·r3..r5.
+    auto factor = [](const double* law, unsigned char colour, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                     std::uint64_t k) { return (law ? *law : 0.0) + colour + 0.1 * l + 0.01 * (i + 2 * j + 3 * k); };
+    auto response = [&](const double* law, unsigned char colour, std::uint64_t l, std::uint64_t i, std::uint64_t j,
+                        std::uint64_t k, const Vector6& v, Vector6& r) {
+        const double a = factor(law, colour, l, i, j, k);
+        for (int c = 0; c < 3; ++c) {
+            r[c] = a * v[c];
+            r[3 + c] = v[3 + c];
+        }
+    };
+    auto reference = [](const Vector6& r, Vector6& q) {
+        q = {0, 0, 0, 0, 0, 0};
+        for (int c = 0; c < 3; ++c)
+            q[3 + c] = r[c] + 10.0 * r[3 + c];
+    };
+    double s1 = 0.0, s2 = 0.0;
+    for (std::uint64_t i = box.x0; i < box.x1; ++i)
+        for (std::uint64_t j = box.y0; j < box.y1; ++j)
+            for (std::uint64_t k = box.z0; k < box.z1; ++k) {
+                const unsigned char colour = g.colours[(i * 5 + j) * 4 + k];
+                for (std::uint64_t l = 0; l < 2; ++l) {
+                    const double a = factor(colour == 7 ? &stiff : nullptr, colour, l, i, j, k);
+                    const std::uint64_t at = std::uint64_t(g.field.point(i, j, k, l) - g.data.data());
+                    for (std::uint64_t m = 0; m < 6; ++m) {
+                        const double x = g.data[at + m], y = stored[at + m];
+                        s1 += g.weights[l] * x * y;
+                        s2 += g.weights[l] * x * (a * x + 10.0 * y);
+                    }
+                }
+            }
+    for (int threads : threadCounts) {
+        TeamSize team(threads);
+        const auto sums = PolarizationEigenstrainImage::storedFieldEnergyKernel(g.field, dispatch, box,
+                                                                                g.stored("energy.raw"), response,
+                                                                                reference);
+        EXPECT_NEAR(sums[0], s1, 1e-12 * std::abs(s1)) << threads;
+        EXPECT_NEAR(sums[1], s2, 1e-12 * std::abs(s2)) << threads;
+    }
+}
+
 TEST(HomogenizationKernelsDeathTest, MissingOrShortStoredFileEndsTheRun)
 {
     EXPECT_EXIT(tessaro::fft::test::exitLikeProgram([] {
