@@ -813,6 +813,49 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
     EXPECT_TRUE(tree->blockSplitLevel[0].empty());
 }
 
+template <typename Tree>
+std::uint32_t& splitAlongXAndY(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                               const PlacedBoxCellRef<typename Tree::Index>&)
+{
+    result = 3;
+    return result;
+}
+
+// A cell that keeps its code stores only the requests along its own axes,
+// but hands the others up to its parent.
+TEST(AdaptationTest, KeptCellStoresOnlyTheRequestsAlongItsOwnAxes)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    // The root and both its halves split along x only.
+    tree->addBlockRoot(0, 0, 0, 0x0100, 0);
+    ASSERT_TRUE(tree->applySplits());
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        tree->addBlockRoot(0, 1, tree->firstChild[0] + k, 0x0100, 0);
+    }
+    ASSERT_TRUE(tree->applySplits());
+    const auto& row = childLists(0x0100);
+    ASSERT_EQ(row.count, 2u);
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = tree->maxLevel;
+    PlacedBoxCellRef<std::uint32_t> cell;
+    cell.index = static_cast<std::uint32_t>(tree->firstChild[0] + childOffset(row.entries[0]));
+    cell.position = static_cast<std::uint8_t>(childPosition(row.entries[0]));
+    cell.box = tree->cube.half(neighbourDirections27[cell.position]);
+    ASSERT_EQ(tree->childPattern[cell.index], 0x0100);
+    std::uint16_t result = 0;
+    adaptCell(*tree, result, state, cell, SplitRequest<NarrowTree>{&splitAlongXAndY<NarrowTree>, nullptr},
+              OctantMask<NarrowTree>{}, 0);
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(tree->childPattern[cell.index], 0x0100);
+    EXPECT_EQ(tree->cellTag[cell.index], 1);
+    // Only its children were rebuilt (they split along x), not the cell.
+    ASSERT_EQ(tree->blockSplitCell[0].size(), 2u);
+    for (const auto c : tree->blockSplitCell[0]) {
+        EXPECT_NE(c, cell.index);
+    }
+}
+
 // Counts the cells it is asked at, by whether the cell has children.
 template <typename Tree>
 std::uint32_t& countAsked(void* user, std::uint32_t& result, const Tree& tree, const SweepItemContext& state,
