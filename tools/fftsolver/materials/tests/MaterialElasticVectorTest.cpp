@@ -171,11 +171,18 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     table.addWithoutElasticLaw(1);
     DiscretizedElasticMaterial* b = table.add(std::make_unique<IsotropicLinearElasticMaterial>(
         "b", isotropic(2, 0.3), 2, nullptr, nullptr, nullptr, nullptr));
+    // Before the first load step a law has no time increment.
+    EXPECT_EQ(a->getTimeIncrement(), 0.0);
     table.setTimeIncrement(0.25);
     table.setLoadStep(7);
     for (const DiscretizedElasticMaterial* law : {a, b}) {
         EXPECT_EQ(law->getTimeIncrement(), 0.25);
         EXPECT_EQ(law->getLoadStep(), 7);
+    }
+    // The increment is stored as given, without a check.
+    for (const double dt : {-0.5, 0.0}) {
+        table.setTimeIncrement(dt);
+        EXPECT_EQ(b->getTimeIncrement(), dt);
     }
 }
 
