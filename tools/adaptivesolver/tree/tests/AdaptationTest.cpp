@@ -796,6 +796,54 @@ TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
     EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
 }
 
+// A rebuilt cell hands its old children's values to the new cells only
+// while the level limit reaches the tree's lowest level; the layout is
+// rebuilt either way.
+TEST(AdaptationTest, ValuesAreHandedOverOnlyWithinTheLevelLimit)
+{
+    for (const bool handOver : {true, false}) {
+        SCOPED_TRACE(handOver);
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+        refineLeaves(*tree);
+        refineLeaves(*tree);
+        ASSERT_EQ(tree->levelCount[static_cast<std::size_t>(tree->maxLevel)], 64u);
+        tree->allocate(CellArraySet::value);
+        std::set<double> old;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                const double p = 1.0 + static_cast<double>(old.size());
+                tree->pressure[c.index] = p;
+                old.insert(p);
+            }
+        }
+        SweepItemContext state;
+        state.levelLimit = handOver ? tree->maxLevel : static_cast<std::int16_t>(tree->minLevel - 1);
+        PlacedBoxCellRef<std::uint32_t> root;
+        root.box = tree->cube;
+        std::uint16_t result = 0;
+        // Along x only: the root coarsens from eight children to two.
+        adaptCell(*tree, result, state, root, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
+                  OctantMask<NarrowTree>{}, 0);
+        ASSERT_TRUE(tree->applySplits());
+        EXPECT_EQ(tree->childPattern[0], 0x0100);
+        // Each new finest cell takes the value of one old voxel; without the
+        // hand-over it keeps the commit's zero.
+        std::size_t finest = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level != tree->maxLevel) {
+                continue;
+            }
+            ++finest;
+            if (handOver) {
+                EXPECT_EQ(old.count(tree->pressure[c.index]), 1u) << toString(c.box);
+            } else {
+                EXPECT_EQ(tree->pressure[c.index], 0.0) << toString(c.box);
+            }
+        }
+        EXPECT_GT(finest, 0u);
+    }
+}
+
 TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain>");
