@@ -285,6 +285,17 @@ TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
     EXPECT_EQ(fromFile.paramFilePath(), "mat.xml");
     EXPECT_TRUE(fromFile.elasticLaw(1)->isSoft());
     EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
+
+    // An inline list needs no file: the missing key is reported, the list is read.
+    const XmlNode inlineOnly = XmlNode::parse(
+        "<kestrane><input><MaterialData><Material>" + block(1, "RIGID") + "</Material></MaterialData></input></kestrane>",
+        "deck.xml");
+    ::testing::internal::CaptureStderr();
+    const MaterialElasticVector fromList("deck.xml", inlineOnly, g.get(), nullptr, keywords, nullptr, nullptr, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Problem reading the parameter input/MaterialData/MaterParamFile\n");
+    EXPECT_EQ(fromList.createdCount(), 1u);
+    EXPECT_TRUE(fromList.elasticLaw(1)->isRigid());
 }
 
 // A "pde" deck's table reads its ".cff" file through its own reader: one
