@@ -796,6 +796,54 @@ TEST(AdaptationTest, CoarseningMergesTheOldChildrenOfEachSide)
     EXPECT_EQ(tree->nodeCount(), liveCells(*tree).size());
 }
 
+// A rebuilt cell hands its old children's values to the new cells only
+// while the level limit reaches the tree's lowest level; the layout is
+// rebuilt either way.
+TEST(AdaptationTest, ValuesAreHandedOverOnlyWithinTheLevelLimit)
+{
+    for (const bool handOver : {true, false}) {
+        SCOPED_TRACE(handOver);
+        const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+        refineLeaves(*tree);
+        refineLeaves(*tree);
+        ASSERT_EQ(tree->levelCount[static_cast<std::size_t>(tree->maxLevel)], 64u);
+        tree->allocate(CellArraySet::value);
+        std::set<double> old;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level == tree->maxLevel) {
+                const double p = 1.0 + static_cast<double>(old.size());
+                tree->pressure[c.index] = p;
+                old.insert(p);
+            }
+        }
+        SweepItemContext state;
+        state.levelLimit = handOver ? tree->maxLevel : static_cast<std::int16_t>(tree->minLevel - 1);
+        PlacedBoxCellRef<std::uint32_t> root;
+        root.box = tree->cube;
+        std::uint16_t result = 0;
+        // Along x only: the root coarsens from eight children to two.
+        adaptCell(*tree, result, state, root, SplitRequest<NarrowTree>{&splitAlongX<NarrowTree>, nullptr},
+                  OctantMask<NarrowTree>{}, 0);
+        ASSERT_TRUE(tree->applySplits());
+        EXPECT_EQ(tree->childPattern[0], 0x0100);
+        // Each new finest cell takes the value of one old voxel; without the
+        // hand-over it keeps the commit's zero.
+        std::size_t finest = 0;
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (c.level != tree->maxLevel) {
+                continue;
+            }
+            ++finest;
+            if (handOver) {
+                EXPECT_EQ(old.count(tree->pressure[c.index]), 1u) << toString(c.box);
+            } else {
+                EXPECT_EQ(tree->pressure[c.index], 0.0) << toString(c.box);
+            }
+        }
+        EXPECT_GT(finest, 0u);
+    }
+}
+
 TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
 {
     const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain>");
@@ -811,6 +859,49 @@ TEST(AdaptationTest, FinestCellsOnlyReportTheirRequest)
               OctantMask<NarrowTree>{}, 2);
     EXPECT_EQ(result, 1 << 6);
     EXPECT_TRUE(tree->blockSplitLevel[0].empty());
+}
+
+template <typename Tree>
+std::uint32_t& splitAlongXAndY(void*, std::uint32_t& result, const Tree&, const SweepItemContext&,
+                               const PlacedBoxCellRef<typename Tree::Index>&)
+{
+    result = 3;
+    return result;
+}
+
+// A cell that keeps its code stores only the requests along its own axes,
+// but hands the others up to its parent.
+TEST(AdaptationTest, KeptCellStoresOnlyTheRequestsAlongItsOwnAxes)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    // The root and both its halves split along x only.
+    tree->addBlockRoot(0, 0, 0, 0x0100, 0);
+    ASSERT_TRUE(tree->applySplits());
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        tree->addBlockRoot(0, 1, tree->firstChild[0] + k, 0x0100, 0);
+    }
+    ASSERT_TRUE(tree->applySplits());
+    const auto& row = childLists(0x0100);
+    ASSERT_EQ(row.count, 2u);
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = tree->maxLevel;
+    PlacedBoxCellRef<std::uint32_t> cell;
+    cell.index = static_cast<std::uint32_t>(tree->firstChild[0] + childOffset(row.entries[0]));
+    cell.position = static_cast<std::uint8_t>(childPosition(row.entries[0]));
+    cell.box = tree->cube.half(neighbourDirections27[cell.position]);
+    ASSERT_EQ(tree->childPattern[cell.index], 0x0100);
+    std::uint16_t result = 0;
+    adaptCell(*tree, result, state, cell, SplitRequest<NarrowTree>{&splitAlongXAndY<NarrowTree>, nullptr},
+              OctantMask<NarrowTree>{}, 0);
+    EXPECT_EQ(result, 3);
+    EXPECT_EQ(tree->childPattern[cell.index], 0x0100);
+    EXPECT_EQ(tree->cellTag[cell.index], 1);
+    // Only its children were rebuilt (they split along x), not the cell.
+    ASSERT_EQ(tree->blockSplitCell[0].size(), 2u);
+    for (const auto c : tree->blockSplitCell[0]) {
+        EXPECT_NE(c, cell.index);
+    }
 }
 
 // Counts the cells it is asked at, by whether the cell has children.

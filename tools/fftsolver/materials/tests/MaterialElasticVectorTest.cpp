@@ -171,11 +171,18 @@ TEST(MaterialElasticVectorTest, BroadcastsReachEveryElasticLaw)
     table.addWithoutElasticLaw(1);
     DiscretizedElasticMaterial* b = table.add(std::make_unique<IsotropicLinearElasticMaterial>(
         "b", isotropic(2, 0.3), 2, nullptr, nullptr, nullptr, nullptr));
+    // Before the first load step a law has no time increment.
+    EXPECT_EQ(a->getTimeIncrement(), 0.0);
     table.setTimeIncrement(0.25);
     table.setLoadStep(7);
     for (const DiscretizedElasticMaterial* law : {a, b}) {
         EXPECT_EQ(law->getTimeIncrement(), 0.25);
         EXPECT_EQ(law->getLoadStep(), 7);
+    }
+    // The increment is stored as given, without a check.
+    for (const double dt : {-0.5, 0.0}) {
+        table.setTimeIncrement(dt);
+        EXPECT_EQ(b->getTimeIncrement(), dt);
     }
 }
 
@@ -218,6 +225,17 @@ TEST(MaterialElasticVectorTest, StressVariablesAreSizedWithTheHybridColoursAscen
     EXPECT_TRUE(absent->sizedFor.empty());
 }
 
+// A deck asking for the automatic mixing laws of hybrid colours.
+class FastEstimateKeywords : public KeyWordsTessaro
+{
+public:
+    explicit FastEstimateKeywords(const std::string& formula)
+    {
+        m_fastEstimateSolution.value = true;
+        m_hybridMixingFormula.value = formula;
+    }
+};
+
 // "MHE" blocks of hybrid colours build mixing laws over the table.
 TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
 {
@@ -253,6 +271,29 @@ TEST(MaterialElasticVectorTest, HybridBlocksBuildMixingLawsOverTheTable)
         ADD_FAILURE() << "a hybrid block without a mixing formula was accepted";
     } catch (const FatalInputError& e) {
         EXPECT_STREQ(e.what(), "Could not convert the mixing formula  to a known mixing rule");
+    }
+
+    // With the fast estimate every hybrid colour without a law gets the
+    // automatic one; the file's block for that colour is not used.
+    const struct
+    {
+        const char* formula;
+        MixedHybridElasticMaterial::MixingRule rule;
+    } automatic[] = {{"rotatedLaminate", MixedHybridElasticMaterial::MixingRule::RotatedLaminate},
+                     {"harmonicMean", MixedHybridElasticMaterial::MixingRule::HarmonicMean}};
+    for (const auto& c : automatic) {
+        SCOPED_TRACE(c.formula);
+        const FastEstimateKeywords fast(c.formula);
+        const MaterialElasticVector table(
+            "deck.xml", deck(solids + block(200, "LE", "<E><value>5</value></E><nu><value>0.3</value></nu>")),
+            g.get(), &reference, fast, nullptr, nullptr, "");
+        EXPECT_EQ(table.createdCount(), 3u);
+        const auto* mixed = dynamic_cast<const MixedHybridElasticMaterial*>(table.elasticLaw(200));
+        ASSERT_NE(mixed, nullptr);
+        EXPECT_EQ(mixed->name(), "AutoHybrid");
+        EXPECT_EQ(mixed->colour(), 200);
+        EXPECT_EQ(mixed->mixingRule(), c.rule);
+        EXPECT_EQ(mixed->materialTable(), &table);
     }
 }
 

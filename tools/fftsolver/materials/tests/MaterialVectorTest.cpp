@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -284,6 +285,17 @@ TEST(MaterialVectorTest, ReadsBlocksFromAnXmlMaterialFile)
     EXPECT_EQ(fromFile.paramFilePath(), "mat.xml");
     EXPECT_TRUE(fromFile.elasticLaw(1)->isSoft());
     EXPECT_TRUE(fromFile.elasticLaw(2)->isRigid());
+
+    // An inline list needs no file: the missing key is reported, the list is read.
+    const XmlNode inlineOnly = XmlNode::parse(
+        "<kestrane><input><MaterialData><Material>" + block(1, "RIGID") + "</Material></MaterialData></input></kestrane>",
+        "deck.xml");
+    ::testing::internal::CaptureStderr();
+    const MaterialElasticVector fromList("deck.xml", inlineOnly, g.get(), nullptr, keywords, nullptr, nullptr, "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Problem reading the parameter input/MaterialData/MaterParamFile\n");
+    EXPECT_EQ(fromList.createdCount(), 1u);
+    EXPECT_TRUE(fromList.elasticLaw(1)->isRigid());
 }
 
 // A "pde" deck's table reads its ".cff" file through its own reader: one
@@ -298,6 +310,36 @@ TEST(MaterialVectorTest, ReadsTheBlocksOfAMaterialParameterFile)
     EXPECT_EQ(material.childByPath("Type", false, '/').text(0), "LE");
     EXPECT_EQ(material.childByPath("MaterNumber", false, '/').text(0), "7");
     EXPECT_EQ(material.childByPath("MaterialParameters/nu", false, '/').text(0), "0.3");
+}
+
+// A "pde" deck takes its blocks from the ".cff" file named in the deck,
+// beside it: only the structure's colours get laws, named by their number.
+TEST(MaterialVectorTest, PdeDeckBuildsTheStructureColoursOfItsParameterFile)
+{
+    std::filesystem::create_directory("run");
+    {
+        std::ofstream cff("run/table.cff");
+        for (int m = 0; m < 16; ++m)
+            cff << "Type" << m << " Isotropic\nYoung" << m << " " << 1000 * (m + 1) << "\nPoisson" << m
+                << " 0.3\n";
+    }
+    const XmlNode deck = XmlNode::parse(
+        "<kestrane><input><MaterParamValues><MaterParamFile>table.cff</MaterParamFile></MaterParamValues>"
+        "</input></kestrane>",
+        "deck.pde");
+    const KeyWordsTessaro keywords;
+    auto g = structure({3, 0, 3});
+    const MaterialElasticVector table("run/deck.pde", deck, g.get(), nullptr, keywords, nullptr, nullptr, "run/");
+    EXPECT_EQ(table.paramFilePath(), "run/table.cff");
+    EXPECT_EQ(table.createdCount(), 2u);
+    EXPECT_EQ(table.lookupLength(), 4u);
+    EXPECT_EQ(table.find(1), nullptr);
+    const auto* three = dynamic_cast<const IsotropicLinearElasticMaterial*>(table.elasticLaw(3));
+    ASSERT_NE(three, nullptr);
+    EXPECT_EQ(three->name(), "Material 3");
+    EXPECT_DOUBLE_EQ(three->getE(), 4000.0);
+    ASSERT_NE(table.elasticLaw(0), nullptr);
+    EXPECT_EQ(table.elasticLaw(0)->name(), "Material 0");
 }
 
 TEST(MaterialVectorTest, HeatFormBuildsHeatLawsAndLetsALaterBlockReplace)
