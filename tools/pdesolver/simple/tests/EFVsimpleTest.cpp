@@ -1687,5 +1687,30 @@ TEST(MomentumEquations, SymmetricFaceResidualCarriesNoPressureTerm)
     EXPECT_NEAR(raised[1] - base[1], -3.0, 1e-12);
 }
 
+TEST(MomentumEquations, TangentialFacesOnAZInletSeeTheInflowOfTheirComponentBelowThem)
+{
+    // Under a z inlet the u and v faces at k = 0 take 2 U sin(zx) and
+    // 2 U cos(zx) sin(zy) below them, with weight 1/dz^2 in the diffusion
+    // sum; with no angles that is 0. The u pass does not depend on zy, so
+    // the first v face sees the angle through its bottom value alone.
+    auto firstFaceResiduals = [](double zx, double zy) {
+        auto s = open(3, 2, 3);
+        ClosedPlanePass pass;
+        pass.vinPoutZ = true;
+        pass.flowAngleZX = zx;
+        pass.flowAngleZY = zy;
+        const auto e = closedPlanePass(pass, *s);
+        return std::array<double, 3>{*e->residualFieldU.at(0), *e->residualFieldV.at(0), e->dz2};
+    };
+    const double pi = std::acos(-1.0);
+    const std::array<double, 3> none = firstFaceResiduals(0.0, 0.0);
+    const std::array<double, 3> tiltedX = firstFaceResiduals(30.0, 0.0);
+    const std::array<double, 3> tiltedBoth = firstFaceResiduals(30.0, 20.0);
+    EXPECT_NEAR(tiltedX[0] - none[0], 2.0 * 0.5 * std::sin(30.0 / 180.0 * pi) / none[2], 1e-12);
+    EXPECT_EQ(tiltedBoth[0], tiltedX[0]);
+    EXPECT_NEAR(tiltedBoth[1] - tiltedX[1],
+                2.0 * 0.5 * std::cos(30.0 / 180.0 * pi) * std::sin(20.0 / 180.0 * pi) / none[2], 1e-12);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
