@@ -1442,6 +1442,20 @@ TEST_F(PleatLifeTimeLoopTest, TheLastBatchEndsOnTheFinalTimeAndAFinalTimeOfZeroR
     EXPECT_TRUE(QFileInfo::exists(project + "/None/Batch00001/Flow.pde"));
 }
 
+// With no increase allowed the first flow point already reaches it: the run
+// stops before any particle is injected, its time point recorded.
+TEST_F(PleatLifeTimeLoopTest, APressureDropIncreaseReachedAtAFlowPointStopsBeforeItsParticles)
+{
+    pressureDropIncrease = 0.0;
+    SettingsMap record = run("Stop.tsr", 0.5, false);
+    EXPECT_EQ(record.getInt("StoppingCriterion", -1), 1);
+    EXPECT_FALSE(record.contains("NumberOfBatches"));
+    EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop", 0.0), 3.5);
+    EXPECT_EQ(record.getString("Time0:StructureFile", QString()), "Batch00001/Tracker.tst");
+    EXPECT_FALSE(QFileInfo::exists(project + "/Stop/Batch00001/TrackerInitialParticles.tpp"));
+    EXPECT_NE(ResultInfo(project + "/Stop.tsr").getInfoPage().indexOf("desired pressure drop reached."), -1);
+}
+
 // A last time point without its structure file cannot be continued from:
 // the run goes back to the time point before it and repeats that batch.
 TEST_F(PleatLifeTimeLoopTest, AContinuedRunFallsBackOverATimePointWithoutStructure)
