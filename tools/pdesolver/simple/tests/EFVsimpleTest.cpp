@@ -1580,6 +1580,9 @@ struct ClosedPlanePass
     double flowAngleZX = 0.0;
     double flowAngleZY = 0.0;
     double lastPressure = 0.0;
+    int iterations = 2; // even: forward
+    // A face whose u starts 0.3 higher.
+    std::optional<std::uint64_t> raisedFace;
 };
 
 std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
@@ -1596,7 +1599,7 @@ std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
     e->numericalViscosity = 1.0;
     e->relaxVelocity = 0.5;
     e->nxy = e->nx * e->ny;
-    e->iterations = 2; // forward
+    e->iterations = c.iterations;
     e->keepResidualFields = true;
     for (Vector* f : {&e->p, &e->u, &e->v, &e->w, &e->apU, &e->apV, &e->apW, &e->apBaseU, &e->apBaseV, &e->apBaseW,
                       &e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
@@ -1618,6 +1621,8 @@ std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
         *e->p.at(l) = 0.01 * static_cast<double>(l);
     }
     *e->p.at(e->nx - 1) = c.lastPressure;
+    if (c.raisedFace)
+        *e->u.at(*c.raisedFace) += 0.3;
     e->outletProfile.resize(c.vinPoutX ? e->ny * e->nz : e->nx * e->ny);
     e->outletProfile.fill(0.3);
     e->solveMomentum();
@@ -1635,11 +1640,11 @@ TEST(MomentumEquations, InletFacesEndThePassAtTheirInletValueWithUnitDiagonalAnd
         double value;
     };
     const Case cases[] = {
-        {"x inlet, u", {false, true, false, 0.0, 0.0, 0.0}, 0, 0.5},
-        {"z inlet, w, no angles", {false, false, true, 0.0, 0.0, 0.0}, 2, 0.5},
-        {"z inlet, w, angles", {false, false, true, 30.0, 20.0, 0.0}, 2,
+        {"x inlet, u", {false, true, false, 0.0, 0.0, 0.0, 2, std::nullopt}, 0, 0.5},
+        {"z inlet, w, no angles", {false, false, true, 0.0, 0.0, 0.0, 2, std::nullopt}, 2, 0.5},
+        {"z inlet, w, angles", {false, false, true, 30.0, 20.0, 0.0, 2, std::nullopt}, 2,
          0.5 * std::cos(30.0 / 180.0 * pi) * std::cos(20.0 / 180.0 * pi)},
-        {"symmetric x, u", {true, false, false, 0.0, 0.0, 0.0}, 0, 0.0},
+        {"symmetric x, u", {true, false, false, 0.0, 0.0, 0.0, 2, std::nullopt}, 0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1710,6 +1715,35 @@ TEST(MomentumEquations, TangentialFacesOnAZInletSeeTheInflowOfTheirComponentBelo
     EXPECT_EQ(tiltedBoth[0], tiltedX[0]);
     EXPECT_NEAR(tiltedBoth[1] - tiltedX[1],
                 2.0 * 0.5 * std::cos(30.0 / 180.0 * pi) * std::sin(20.0 / 180.0 * pi) / none[2], 1e-12);
+}
+
+TEST(MomentumEquations, OddIterationsSweepBackwardFromTheLastFace)
+{
+    // Gauss-Seidel: the face visited first sees none of the others' updates,
+    // the face visited last sees them all. A raised face in the first row of
+    // the sweep, outside the stencil of its first face, thus changes the
+    // residual of the last face visited only.
+    const std::uint64_t n = 5;
+    const std::uint64_t last = n * n * n - 1;
+    auto residualsAtBothEnds = [n](int iterations, std::optional<std::uint64_t> raised) {
+        auto s = open(int(n), int(n), int(n));
+        ClosedPlanePass pass;
+        pass.iterations = iterations;
+        pass.raisedFace = raised;
+        const auto e = closedPlanePass(pass, *s);
+        return std::array<double, 2>{*e->residualFieldU.at(0), *e->residualFieldU.at(last)};
+    };
+    for (int iterations : {1, 2, 3}) {
+        SCOPED_TRACE(iterations);
+        const bool backward = iterations % 2 == 1;
+        const std::size_t first = backward ? 1 : 0;
+        // (1, 4, 4) backward, (3, 0, 0) forward.
+        const std::uint64_t raised = backward ? 1 + n * (n - 1) + n * n * (n - 1) : n - 2;
+        const std::array<double, 2> plain = residualsAtBothEnds(iterations, std::nullopt);
+        const std::array<double, 2> moved = residualsAtBothEnds(iterations, raised);
+        EXPECT_EQ(moved[first], plain[first]);
+        EXPECT_NE(moved[1 - first], plain[1 - first]);
+    }
 }
 
 } // namespace
