@@ -1583,6 +1583,7 @@ struct ClosedPlanePass
     int iterations = 2; // even: forward
     // A face whose u starts 0.3 higher.
     std::optional<std::uint64_t> raisedFace;
+    bool keepResiduals = true;
 };
 
 std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
@@ -1600,7 +1601,7 @@ std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
     e->relaxVelocity = 0.5;
     e->nxy = e->nx * e->ny;
     e->iterations = c.iterations;
-    e->keepResidualFields = true;
+    e->keepResidualFields = c.keepResiduals;
     for (Vector* f : {&e->p, &e->u, &e->v, &e->w, &e->apU, &e->apV, &e->apW, &e->apBaseU, &e->apBaseV, &e->apBaseW,
                       &e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
         f->resize(e->n);
@@ -1623,6 +1624,8 @@ std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
     *e->p.at(e->nx - 1) = c.lastPressure;
     if (c.raisedFace)
         *e->u.at(*c.raisedFace) += 0.3;
+    for (Vector* f : {&e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
+        f->fill(-7.0);
     e->outletProfile.resize(c.vinPoutX ? e->ny * e->nz : e->nx * e->ny);
     e->outletProfile.fill(0.3);
     e->solveMomentum();
@@ -1640,11 +1643,11 @@ TEST(MomentumEquations, InletFacesEndThePassAtTheirInletValueWithUnitDiagonalAnd
         double value;
     };
     const Case cases[] = {
-        {"x inlet, u", {false, true, false, 0.0, 0.0, 0.0, 2, std::nullopt}, 0, 0.5},
-        {"z inlet, w, no angles", {false, false, true, 0.0, 0.0, 0.0, 2, std::nullopt}, 2, 0.5},
-        {"z inlet, w, angles", {false, false, true, 30.0, 20.0, 0.0, 2, std::nullopt}, 2,
+        {"x inlet, u", {false, true, false, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 0, 0.5},
+        {"z inlet, w, no angles", {false, false, true, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 2, 0.5},
+        {"z inlet, w, angles", {false, false, true, 30.0, 20.0, 0.0, 2, std::nullopt, true}, 2,
          0.5 * std::cos(30.0 / 180.0 * pi) * std::cos(20.0 / 180.0 * pi)},
-        {"symmetric x, u", {true, false, false, 0.0, 0.0, 0.0, 2, std::nullopt}, 0, 0.0},
+        {"symmetric x, u", {true, false, false, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 0, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1743,6 +1746,21 @@ TEST(MomentumEquations, OddIterationsSweepBackwardFromTheLastFace)
         const std::array<double, 2> moved = residualsAtBothEnds(iterations, raised);
         EXPECT_EQ(moved[first], plain[first]);
         EXPECT_NE(moved[1 - first], plain[1 - first]);
+    }
+}
+
+TEST(MomentumEquations, ResidualFieldsAreWrittenOnlyWhenKept)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        auto s = open(3, 2, 3);
+        ClosedPlanePass pass;
+        pass.keepResiduals = keep;
+        const auto e = closedPlanePass(pass, *s);
+        EXPECT_GT(e->momentumResidualU, 0.0);
+        for (const Vector* f : {&e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
+            for (std::uint64_t l = 0; l < e->n; ++l)
+                EXPECT_EQ(*f->at(l) == -7.0, !keep) << l;
     }
 }
 
