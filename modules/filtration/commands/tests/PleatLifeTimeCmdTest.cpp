@@ -1421,6 +1421,64 @@ TEST_F(PleatLifeTimeLoopTest, AnInitialFlowNamedWithoutFolderIsTakenFromTheProje
     EXPECT_EQ(input.getString("FlowSolver:InitialFlowFileName", QString()), "Initial.vap") << "the name as given";
 }
 
+// The last batch is cut to end on the final time; a final time of 0 runs no
+// batch and closes the first time point in the folder of batch 1.
+TEST_F(PleatLifeTimeLoopTest, TheLastBatchEndsOnTheFinalTimeAndAFinalTimeOfZeroRunsNone)
+{
+    SettingsMap shortened = run("Short.tsr", 0.3, false);
+    EXPECT_EQ(shortened.getInt("StoppingCriterion", -1), 0);
+    ASSERT_EQ(shortened.getInt("NumberOfBatches", -1), 3);
+    EXPECT_DOUBLE_EQ(shortened.getDouble("Time2:Time", -1.0), 0.25);
+    EXPECT_DOUBLE_EQ(shortened.getDouble("Time3:Time", -1.0), 0.3);
+    EXPECT_FALSE(shortened.contains("Time4:Time"));
+    EXPECT_EQ(shortened.getString("Time3:StructureFile", QString()), "Batch00004/Tracker.tst");
+
+    SettingsMap none = run("None.tsr", 0.0, false);
+    EXPECT_EQ(none.getInt("StoppingCriterion", -1), 0);
+    EXPECT_FALSE(none.contains("NumberOfBatches"));
+    EXPECT_FALSE(none.contains("Batch1:ParticlesFile"));
+    EXPECT_EQ(none.getString("Time0:StructureFile", QString()), "Batch00001/Tracker.tst");
+    EXPECT_EQ(none.getString("Time0:NextParticleID", QString()), "0");
+    EXPECT_TRUE(QFileInfo::exists(project + "/None/Batch00001/Flow.pde"));
+}
+
+// With no increase allowed the first flow point already reaches it: the run
+// stops before any particle is injected, its time point recorded.
+TEST_F(PleatLifeTimeLoopTest, APressureDropIncreaseReachedAtAFlowPointStopsBeforeItsParticles)
+{
+    pressureDropIncrease = 0.0;
+    SettingsMap record = run("Stop.tsr", 0.5, false);
+    EXPECT_EQ(record.getInt("StoppingCriterion", -1), 1);
+    EXPECT_FALSE(record.contains("NumberOfBatches"));
+    EXPECT_DOUBLE_EQ(record.getDouble("Time0:PressureDrop", 0.0), 3.5);
+    EXPECT_EQ(record.getString("Time0:StructureFile", QString()), "Batch00001/Tracker.tst");
+    EXPECT_FALSE(QFileInfo::exists(project + "/Stop/Batch00001/TrackerInitialParticles.tpp"));
+    EXPECT_NE(ResultInfo(project + "/Stop.tsr").getInfoPage().indexOf("desired pressure drop reached."), -1);
+}
+
+// A last time point without its structure file cannot be continued from:
+// the run goes back to the time point before it and repeats that batch.
+TEST_F(PleatLifeTimeLoopTest, AContinuedRunFallsBackOverATimePointWithoutStructure)
+{
+    SettingsMap whole = run("Whole.tsr", 0.5, false);
+    run("Parts.tsr", 0.25, false);
+    const QString file = project + "/Parts.tsr";
+    const ResultInfo stored(file);
+    SettingsMap edited = stored.getResultMap();
+    ASSERT_TRUE(edited.contains("Time2:VolumeFractionsFile"));
+    edited.remove("Time2:StructureFile");
+    ASSERT_TRUE(ResultInfo().updateResults(file, edited, stored.getPostProcessingMap(), stored.getInfoPage()));
+
+    testing::LogCapture log;
+    SettingsMap continued = run("Parts.tsr", 0.5, true);
+    EXPECT_TRUE(log.qtext().contains("Restarting from point 'Time1'\n")) << log.text();
+    ASSERT_EQ(continued.getInt("NumberOfBatches", -1), 4);
+    for (const char* key : {"Batch2:VolumeAdded", "Batch4:VolumeAdded", "Time4:TotalDepositedDust"}) {
+        const double x = whole.getDouble(key, -1.0);
+        EXPECT_NEAR(continued.getDouble(key, -2.0), x, 1e-9 * std::abs(x)) << key;
+    }
+}
+
 TEST_F(PleatLifeTimeLoopTest, AContinuedRunRepeatsTheBatchesOfAnUninterruptedOne)
 {
     SettingsMap whole = run("Whole.tsr", 0.5, false);

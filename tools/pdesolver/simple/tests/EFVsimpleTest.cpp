@@ -1569,5 +1569,200 @@ TEST(MomentumEquations, ConvectivePointUpdateShiftsTheDiagonalBy085)
             << c.navierStokes << " alpha " << c.alpha;
 }
 
+// A Navier-Stokes box with distinct fields after one forward point pass; the
+// closed planes, the flow angles and the pressure of the last u face of the
+// first line are set by the caller.
+struct ClosedPlanePass
+{
+    bool symmetricX = false;
+    bool vinPoutX = false;
+    bool vinPoutZ = false;
+    double flowAngleZX = 0.0;
+    double flowAngleZY = 0.0;
+    double lastPressure = 0.0;
+    int iterations = 2; // even: forward
+    // A face whose u starts 0.3 higher.
+    std::optional<std::uint64_t> raisedFace;
+    bool keepResiduals = true;
+};
+
+std::unique_ptr<EFVsimple> closedPlanePass(const ClosedPlanePass& c, s_field& s)
+{
+    auto e = std::make_unique<EFVsimple>(setupFor(s, {0.0, 0.0, 0.0}));
+    e->navierStokes = 1;
+    e->symmetricX = c.symmetricX;
+    e->vinPoutX = c.vinPoutX;
+    e->vinPoutZ = c.vinPoutZ;
+    e->vinPoutAxis = c.vinPoutX ? 1 : (c.vinPoutZ ? 3 : 0);
+    e->flowAngleZX = c.flowAngleZX;
+    e->flowAngleZY = c.flowAngleZY;
+    e->inletVelocity = 0.5;
+    e->numericalViscosity = 1.0;
+    e->relaxVelocity = 0.5;
+    e->nxy = e->nx * e->ny;
+    e->iterations = c.iterations;
+    e->keepResidualFields = c.keepResiduals;
+    for (Vector* f : {&e->p, &e->u, &e->v, &e->w, &e->apU, &e->apV, &e->apW, &e->apBaseU, &e->apBaseV, &e->apBaseW,
+                      &e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
+        f->resize(e->n);
+    for (std::array<Vector, 3>* set : {&e->simplecDenominator, &e->baseSimplecDenominator})
+        for (Vector& f : *set) {
+            f.resize(e->n);
+            f.fill(1.0);
+        }
+    for (IntVector* code : {&e->faceCode, &e->uNeighbourCode, &e->vNeighbourCode, &e->wNeighbourCode}) {
+        code->resize(e->n);
+        std::fill(code->at(0), code->at(0) + e->n, std::uint8_t{63});
+    }
+    for (std::uint64_t l = 0; l < e->n; ++l) {
+        *e->apBaseU.at(l) = *e->apBaseV.at(l) = *e->apBaseW.at(l) = 6.0;
+        *e->u.at(l) = 0.2 + 0.05 * static_cast<double>(l % 4);
+        *e->v.at(l) = 0.1 * std::sin(static_cast<double>(l));
+        *e->w.at(l) = 0.4 + 0.1 * std::cos(static_cast<double>(l));
+        *e->p.at(l) = 0.01 * static_cast<double>(l);
+    }
+    *e->p.at(e->nx - 1) = c.lastPressure;
+    if (c.raisedFace)
+        *e->u.at(*c.raisedFace) += 0.3;
+    for (Vector* f : {&e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
+        f->fill(-7.0);
+    e->outletProfile.resize(c.vinPoutX ? e->ny * e->nz : e->nx * e->ny);
+    e->outletProfile.fill(0.3);
+    e->solveMomentum();
+    return e;
+}
+
+TEST(MomentumEquations, InletFacesEndThePassAtTheirInletValueWithUnitDiagonalAndNoResidual)
+{
+    const double pi = std::acos(-1.0);
+    struct Case
+    {
+        const char* name;
+        ClosedPlanePass pass;
+        int component;
+        double value;
+    };
+    const Case cases[] = {
+        {"x inlet, u", {false, true, false, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 0, 0.5},
+        {"z inlet, w, no angles", {false, false, true, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 2, 0.5},
+        {"z inlet, w, angles", {false, false, true, 30.0, 20.0, 0.0, 2, std::nullopt, true}, 2,
+         0.5 * std::cos(30.0 / 180.0 * pi) * std::cos(20.0 / 180.0 * pi)},
+        {"symmetric x, u", {true, false, false, 0.0, 0.0, 0.0, 2, std::nullopt, true}, 0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = open(3, 2, 3);
+        const auto e = closedPlanePass(c.pass, *s);
+        const Vector* phi[3] = {&e->u, &e->v, &e->w};
+        const Vector* ap[3] = {&e->apU, &e->apV, &e->apW};
+        const Vector* res[3] = {&e->residualFieldU, &e->residualFieldV, &e->residualFieldW};
+        int faces = 0;
+        for (std::uint64_t k = 0; k < e->nz; ++k)
+            for (std::uint64_t j = 0; j < e->ny; ++j)
+                for (std::uint64_t i = 0; i < e->nx; ++i) {
+                    const std::uint64_t own = c.component == 0 ? i : k;
+                    if (own != 0)
+                        continue;
+                    const std::uint64_t P = i + e->nx * (j + e->ny * k);
+                    ++faces;
+                    EXPECT_DOUBLE_EQ(*phi[c.component]->at(P), c.value) << P;
+                    EXPECT_EQ(*ap[c.component]->at(P), 1.0) << P;
+                    if (!c.pass.symmetricX) {
+                        EXPECT_EQ(*res[c.component]->at(P), 0.0) << P;
+                    }
+                }
+        EXPECT_GT(faces, 0);
+    }
+}
+
+TEST(MomentumEquations, SymmetricFaceResidualCarriesNoPressureTerm)
+{
+    // The minus voxel of the face at i = 0 is the face's own voxel, so the
+    // pressure across the periodic wrap (i = nx-1) takes no part, while the
+    // next face (i = 1) does see the pressure of its minus voxel.
+    auto residuals = [](double lastPressure) {
+        auto s = open(3, 2, 3);
+        ClosedPlanePass pass;
+        pass.symmetricX = true;
+        pass.lastPressure = lastPressure;
+        const auto e = closedPlanePass(pass, *s);
+        return std::array<double, 2>{*e->residualFieldU.at(0), *e->residualFieldU.at(2)};
+    };
+    const std::array<double, 2> base = residuals(0.0);
+    const std::array<double, 2> raised = residuals(3.0);
+    EXPECT_NE(base[0], 0.0);
+    EXPECT_EQ(raised[0], base[0]);
+    EXPECT_NEAR(raised[1] - base[1], -3.0, 1e-12);
+}
+
+TEST(MomentumEquations, TangentialFacesOnAZInletSeeTheInflowOfTheirComponentBelowThem)
+{
+    // Under a z inlet the u and v faces at k = 0 take 2 U sin(zx) and
+    // 2 U cos(zx) sin(zy) below them, with weight 1/dz^2 in the diffusion
+    // sum; with no angles that is 0. The u pass does not depend on zy, so
+    // the first v face sees the angle through its bottom value alone.
+    auto firstFaceResiduals = [](double zx, double zy) {
+        auto s = open(3, 2, 3);
+        ClosedPlanePass pass;
+        pass.vinPoutZ = true;
+        pass.flowAngleZX = zx;
+        pass.flowAngleZY = zy;
+        const auto e = closedPlanePass(pass, *s);
+        return std::array<double, 3>{*e->residualFieldU.at(0), *e->residualFieldV.at(0), e->dz2};
+    };
+    const double pi = std::acos(-1.0);
+    const std::array<double, 3> none = firstFaceResiduals(0.0, 0.0);
+    const std::array<double, 3> tiltedX = firstFaceResiduals(30.0, 0.0);
+    const std::array<double, 3> tiltedBoth = firstFaceResiduals(30.0, 20.0);
+    EXPECT_NEAR(tiltedX[0] - none[0], 2.0 * 0.5 * std::sin(30.0 / 180.0 * pi) / none[2], 1e-12);
+    EXPECT_EQ(tiltedBoth[0], tiltedX[0]);
+    EXPECT_NEAR(tiltedBoth[1] - tiltedX[1],
+                2.0 * 0.5 * std::cos(30.0 / 180.0 * pi) * std::sin(20.0 / 180.0 * pi) / none[2], 1e-12);
+}
+
+TEST(MomentumEquations, OddIterationsSweepBackwardFromTheLastFace)
+{
+    // Gauss-Seidel: the face visited first sees none of the others' updates,
+    // the face visited last sees them all. A raised face in the first row of
+    // the sweep, outside the stencil of its first face, thus changes the
+    // residual of the last face visited only.
+    const std::uint64_t n = 5;
+    const std::uint64_t last = n * n * n - 1;
+    auto residualsAtBothEnds = [n](int iterations, std::optional<std::uint64_t> raised) {
+        auto s = open(int(n), int(n), int(n));
+        ClosedPlanePass pass;
+        pass.iterations = iterations;
+        pass.raisedFace = raised;
+        const auto e = closedPlanePass(pass, *s);
+        return std::array<double, 2>{*e->residualFieldU.at(0), *e->residualFieldU.at(last)};
+    };
+    for (int iterations : {1, 2, 3}) {
+        SCOPED_TRACE(iterations);
+        const bool backward = iterations % 2 == 1;
+        const std::size_t first = backward ? 1 : 0;
+        // (1, 4, 4) backward, (3, 0, 0) forward.
+        const std::uint64_t raised = backward ? 1 + n * (n - 1) + n * n * (n - 1) : n - 2;
+        const std::array<double, 2> plain = residualsAtBothEnds(iterations, std::nullopt);
+        const std::array<double, 2> moved = residualsAtBothEnds(iterations, raised);
+        EXPECT_EQ(moved[first], plain[first]);
+        EXPECT_NE(moved[1 - first], plain[1 - first]);
+    }
+}
+
+TEST(MomentumEquations, ResidualFieldsAreWrittenOnlyWhenKept)
+{
+    for (bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        auto s = open(3, 2, 3);
+        ClosedPlanePass pass;
+        pass.keepResiduals = keep;
+        const auto e = closedPlanePass(pass, *s);
+        EXPECT_GT(e->momentumResidualU, 0.0);
+        for (const Vector* f : {&e->residualFieldU, &e->residualFieldV, &e->residualFieldW})
+            for (std::uint64_t l = 0; l < e->n; ++l)
+                EXPECT_EQ(*f->at(l) == -7.0, !keep) << l;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver

@@ -247,6 +247,15 @@ TEST_F(RcKernelsTest, SceneListPutsTheVoxelKernelWhereItsMethodSays)
     EXPECT_TRUE(rc->renderer().kernels().empty());
     EXPECT_EQ(rc->renderer().kernel(), kernel.bitField());
     EXPECT_TRUE(kernel.bitField()->surfaceTransparency());
+    // None passes no method: the field keeps the one it has.
+    SRBitField* field = kernel.bitField();
+    kernel.transparencyMethod.set(0);
+    ASSERT_EQ(kernel.bitField(), field);
+    EXPECT_TRUE(field->surfaceTransparency());
+    kernel.transparencyMethod.set(2);
+    EXPECT_FALSE(field->surfaceTransparency());
+    kernel.transparencyMethod.set(0);
+    EXPECT_FALSE(field->surfaceTransparency());
     // A hidden kernel leaves the list.
     kernel.shown().set(false);
     rc->updateVolume();
