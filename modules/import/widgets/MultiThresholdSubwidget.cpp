@@ -152,13 +152,8 @@ void MultiThresholdSubwidget::setThreshold(int i, int value)
     m_sliders[static_cast<std::size_t>(i)]->setValue(value);
 }
 
-void MultiThresholdSubwidget::slotValueChanged(int n)
+void MultiThresholdSubwidget::showRows(int n)
 {
-    if (m_methodBox->currentIndex() == OTSU && n > m_otsuLimit) {
-        const QSignalBlocker block(m_countBox);
-        m_countBox->setValue(m_count);
-        return;
-    }
     for (int i = 0; i < maxThresholds; ++i) {
         const bool shown = i < n;
         const auto k = static_cast<std::size_t>(i);
@@ -172,6 +167,16 @@ void MultiThresholdSubwidget::slotValueChanged(int n)
     }
     m_materials[maxThresholds]->hideInput();
     m_materials[static_cast<std::size_t>(n)]->showInput();
+}
+
+void MultiThresholdSubwidget::slotValueChanged(int n)
+{
+    if (m_methodBox->currentIndex() == OTSU && n > m_otsuLimit) {
+        const QSignalBlocker block(m_countBox);
+        m_countBox->setValue(m_count);
+        return;
+    }
+    showRows(n);
 
     const int last = m_relays[static_cast<std::size_t>(std::max(m_count, 1) - 1)]->value;
     const int method = m_methodBox->currentIndex();
@@ -224,6 +229,10 @@ void MultiThresholdSubwidget::thresholdMethodChanged(int m)
     if (m == OTSU && m_countBox->value() > m_otsuLimit) {
         const QSignalBlocker block(m_countBox);
         m_countBox->setValue(m_otsuLimit);
+        // The rows follow the capped count at once: left at the old count, a
+        // refused larger count would spring back above the limit.
+        showRows(m_otsuLimit);
+        m_count = m_otsuLimit;
     }
     applyAutomaticThresholds(m);
     setThresholdEditsDisabled(true);
