@@ -160,6 +160,21 @@ TEST_F(MultiThresholdSubwidgetTest, LoadsStoredThresholds)
     }
 }
 
+// Loading sets the thresholds with the relays silent, also after the count
+// change that it runs: only that change is signalled, and a loaded value one
+// step from the old one moves no neighbour.
+TEST_F(MultiThresholdSubwidgetTest, LoadingWithACountChangeSignalsOnlyTheCountChange)
+{
+    auto panel = make(255, true, 1);
+    panel->thresholdSlider(0)->setValue(199);
+    store(QStringLiteral("ThresholdValue"), QStringLiteral("200,250"));
+    QSignalSpy changes(panel.get(), &MultiThresholdSubwidget::changeThreshold);
+    panel->readThresholdsFromSettings();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{200, 250}));
+    EXPECT_EQ(panel->thresholdSlider(0)->value(), 200);
+}
+
 TEST_F(MultiThresholdSubwidgetTest, BuiltInBlockHoldsTwoThresholdsOverThreeMaterials)
 {
     std::vector<double> thresholds;
