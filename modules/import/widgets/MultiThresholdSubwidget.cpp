@@ -137,6 +137,11 @@ void MultiThresholdSubwidget::blockRelaySignals(bool on)
         relay->blockSignals(on);
 }
 
+// A caller that silenced the relays keeps them silent through the nested
+// updates: unblocking here would let a loaded value that is one step from
+// the old one push its neighbours and store mid-load.
+bool MultiThresholdSubwidget::relaysBlocked() const { return m_relays.front()->signalsBlocked(); }
+
 std::vector<double> MultiThresholdSubwidget::thresholdValues() const
 {
     std::vector<double> values;
@@ -152,13 +157,8 @@ void MultiThresholdSubwidget::setThreshold(int i, int value)
     m_sliders[static_cast<std::size_t>(i)]->setValue(value);
 }
 
-void MultiThresholdSubwidget::slotValueChanged(int n)
+void MultiThresholdSubwidget::showRows(int n)
 {
-    if (m_methodBox->currentIndex() == OTSU && n > m_otsuLimit) {
-        const QSignalBlocker block(m_countBox);
-        m_countBox->setValue(m_count);
-        return;
-    }
     for (int i = 0; i < maxThresholds; ++i) {
         const bool shown = i < n;
         const auto k = static_cast<std::size_t>(i);
@@ -172,14 +172,25 @@ void MultiThresholdSubwidget::slotValueChanged(int n)
     }
     m_materials[maxThresholds]->hideInput();
     m_materials[static_cast<std::size_t>(n)]->showInput();
+}
+
+void MultiThresholdSubwidget::slotValueChanged(int n)
+{
+    if (m_methodBox->currentIndex() == OTSU && n > m_otsuLimit) {
+        const QSignalBlocker block(m_countBox);
+        m_countBox->setValue(m_count);
+        return;
+    }
+    showRows(n);
 
     const int last = m_relays[static_cast<std::size_t>(std::max(m_count, 1) - 1)]->value;
     const int method = m_methodBox->currentIndex();
     if (method == FixedThreshold) {
+        const bool wasBlocked = relaysBlocked();
         blockRelaySignals(true);
         for (int i = m_count; i < n; ++i)
             setThreshold(i, last);
-        blockRelaySignals(false);
+        blockRelaySignals(wasBlocked);
         setThresholdEditsDisabled(false);
     } else {
         applyAutomaticThresholds(method);
@@ -192,12 +203,13 @@ void MultiThresholdSubwidget::slotValueChanged(int n)
 void MultiThresholdSubwidget::pushNeighbours(int index)
 {
     auto value = [this](int j) { return m_relays[static_cast<std::size_t>(j)]->value; };
+    const bool wasBlocked = relaysBlocked();
     blockRelaySignals(true);
     for (int j = index + 1; j < maxThresholds && value(j) < value(j - 1); ++j)
         setThreshold(j, value(j - 1));
     for (int j = index; j >= 1 && value(j) < value(j - 1); --j)
         setThreshold(j - 1, value(j));
-    blockRelaySignals(false);
+    blockRelaySignals(wasBlocked);
 }
 
 void MultiThresholdSubwidget::thresholdChanged(int i)
@@ -224,6 +236,10 @@ void MultiThresholdSubwidget::thresholdMethodChanged(int m)
     if (m == OTSU && m_countBox->value() > m_otsuLimit) {
         const QSignalBlocker block(m_countBox);
         m_countBox->setValue(m_otsuLimit);
+        // The rows follow the capped count at once: left at the old count, a
+        // refused larger count would spring back above the limit.
+        showRows(m_otsuLimit);
+        m_count = m_otsuLimit;
     }
     applyAutomaticThresholds(m);
     setThresholdEditsDisabled(true);
@@ -239,11 +255,12 @@ void MultiThresholdSubwidget::applyAutomaticThresholds(int method)
         values = kMeansThresholds(m_countBox->value() + 1).thresholds;
     else
         return;
+    const bool wasBlocked = relaysBlocked();
     blockRelaySignals(true);
     const int n = std::min<int>(m_countBox->value(), static_cast<int>(values.size()));
     for (int i = 0; i < n; ++i)
         setThreshold(i, static_cast<int>(values[static_cast<std::size_t>(i)]));
-    blockRelaySignals(false);
+    blockRelaySignals(wasBlocked);
 }
 
 void MultiThresholdSubwidget::switchTo8Bit(std::uint32_t grayMinNew, std::uint32_t grayMaxNew)
@@ -254,6 +271,7 @@ void MultiThresholdSubwidget::switchTo8Bit(std::uint32_t grayMinNew, std::uint32
     m_grayMax = grayMaxNew;
     const int lo = static_cast<int>(grayMinNew);
     const int hi = static_cast<int>(grayMaxNew);
+    const bool wasBlocked = relaysBlocked();
     blockRelaySignals(true);
     for (int i = 0; i < maxThresholds; ++i) {
         const auto k = static_cast<std::size_t>(i);
@@ -261,7 +279,7 @@ void MultiThresholdSubwidget::switchTo8Bit(std::uint32_t grayMinNew, std::uint32
         m_sliders[k]->setRange(lo, hi);
         setThreshold(i, hi);
     }
-    blockRelaySignals(false);
+    blockRelaySignals(wasBlocked);
 }
 
 void MultiThresholdSubwidget::writeToMap(SettingsMap& map)

@@ -95,6 +95,9 @@ signals:
 
 private:
     void setThreshold(int i, int value);
+    // Shows the threshold rows 0 to n - 1 and the material rows 0 to n.
+    void showRows(int n);
+    bool relaysBlocked() const;
     QString otsuItemText() const;
 
     int m_otsuLimit = 4;

@@ -160,6 +160,21 @@ TEST_F(MultiThresholdSubwidgetTest, LoadsStoredThresholds)
     }
 }
 
+// Loading sets the thresholds with the relays silent, also after the count
+// change that it runs: only that change is signalled, and a loaded value one
+// step from the old one moves no neighbour.
+TEST_F(MultiThresholdSubwidgetTest, LoadingWithACountChangeSignalsOnlyTheCountChange)
+{
+    auto panel = make(255, true, 1);
+    panel->thresholdSlider(0)->setValue(199);
+    store(QStringLiteral("ThresholdValue"), QStringLiteral("200,250"));
+    QSignalSpy changes(panel.get(), &MultiThresholdSubwidget::changeThreshold);
+    panel->readThresholdsFromSettings();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(panel->thresholdValues(), (std::vector<double>{200, 250}));
+    EXPECT_EQ(panel->thresholdSlider(0)->value(), 200);
+}
+
 TEST_F(MultiThresholdSubwidgetTest, BuiltInBlockHoldsTwoThresholdsOverThreeMaterials)
 {
     std::vector<double> thresholds;
@@ -209,6 +224,40 @@ TEST_F(MultiThresholdSubwidgetTest, OtsuKeepsToItsLimit)
 
     panel->setMethodIndex(0);
     EXPECT_TRUE(panel->thresholdBox(0)->isEnabled());
+}
+
+// Choosing OTSU above its limit caps the count: the block holds that many
+// thresholds, and a later larger count springs back to the cap, not to the
+// count the panel started with.
+TEST_F(MultiThresholdSubwidgetTest, OtsuCapsALargerCountToItsLimit)
+{
+    auto grid = std::make_unique<VG8>(8, 4, 2);
+    for (int z = 0; z < 2; ++z)
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 8; ++x)
+                grid->set(x, y, z, static_cast<std::uint32_t>(20 + 30 * x));
+    GrayValueImage::loadFromVG8(std::move(grid), 1.0, QStringLiteral("ramp"));
+    ASSERT_TRUE(GrayValueImage::computeHistogram(false));
+
+    auto panel = make(255, false, 6);
+    panel->setMethodIndex(1);
+    EXPECT_EQ(panel->countBox()->value(), 4);
+    EXPECT_EQ(value(QStringLiteral("ThresholdValue")).split(QLatin1Char(',')).size(), 4);
+    EXPECT_EQ(panel->thresholdValues().size(), 4u);
+
+    // Refused: nothing stored, the box stays at the limit.
+    store(QStringLiteral("ThresholdValue"), QStringLiteral("1"));
+    panel->countBox()->setValue(5);
+    EXPECT_EQ(panel->countBox()->value(), 4);
+    EXPECT_EQ(value(QStringLiteral("ThresholdValue")), QStringLiteral("1"));
+    EXPECT_TRUE(panel->materialRow(5)->isHidden());
+
+    // Back to manual: the thresholds stay and nothing is stored.
+    const std::vector<double> found = panel->thresholdValues();
+    panel->setMethodIndex(0);
+    EXPECT_EQ(panel->thresholdValues(), found);
+    EXPECT_EQ(value(QStringLiteral("ThresholdValue")), QStringLiteral("1"));
+    EXPECT_TRUE(panel->thresholdBox(3)->isEnabled());
 }
 
 // Four bands of three grey values each, of different sizes: every automatic

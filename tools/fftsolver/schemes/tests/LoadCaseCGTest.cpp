@@ -432,6 +432,44 @@ TEST_F(LoadCaseCGTest, ZeroResidualEndsAtOnce)
     EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
 }
 
+// A time step that its first step already solves: iteration 0 breaks down
+// on the zero direction, ending its line only without Newton linearisation,
+// and the step keeps the first step's field. The operator applications: the
+// first step, the constant part of affine laws, S at x0, and the one image.
+TEST_F(LoadCaseCGTest, TimeStepWithZeroResidualKeepsItsFirstStep)
+{
+    const struct {
+        const char* keys;
+        bool linearLaws;
+        const char* out;
+        std::uint64_t products;
+    } cases[] = {
+        {"", true, "Iteration 0\n", 3},
+        {"", false, "Iteration 0\n", 4},
+        {"input:Solution:linearizeWithNR 1\n", true, "Iteration 0", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + (c.linearLaws ? "" : " affine"));
+        const auto keywords =
+            keywordsOf(std::string("input:MacroscopicLoad 0.01,0,0,0,0,0\ninput:IterativeMethod CG\n") + c.keys);
+        SchemeGrid grid(4, 4, 4);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto field = grid.field(*keywords);
+        Work work(grid, *keywords);
+        runCounters() = RunCounters{};
+        out.str("");
+        field->solveTimeStepCGLinear(grid.context, *keywords, c.linearLaws, 0, env, work.view);
+        EXPECT_EQ(out.str(), c.out);
+        EXPECT_EQ(err.str(), "");
+        EXPECT_EQ(runCounters().iterationCounter, 1u);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, c.products);
+        for (std::uint64_t i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(field->valueAt(0, 0, i, 1, 2), 0.01);
+        EXPECT_DOUBLE_EQ(field->valueAt(0, 1, 3, 1, 2), 0.0);
+    }
+}
+
 // The same field by LSQR and MINRES: LSQR's start vector has no length, so
 // it ends before any "Iteration" line; MINRES breaks down on its first image
 // inside iteration 0. Each ends its line and counts the solve only without
