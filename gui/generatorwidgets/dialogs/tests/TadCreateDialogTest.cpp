@@ -208,6 +208,31 @@ TEST_F(TadCreateDialogTest, MaterialIdsFollowTheRowsAndTheOverlapMaterialComesLa
     EXPECT_EQ(dialog.overlapMaterial->label->text(), "Overlap Material (ID 03)");
 }
 
+// A row's material becomes the overlap material only while it is the one row.
+TEST_F(TadCreateDialogTest, SoleObjectTypeHandsItsMaterialToTheOverlap)
+{
+    TadCreateDialog dialog("Psammel:CreateTAD");
+    dialog.objects->clear();
+    // The cleared rows go at the next event loop; only the new ones may remain.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(dialog.objects->addGenerator(0));
+    const auto chooseForRow = [&dialog](int row, const QString& name) {
+        const QList<GeneratorTableWidget*> rows = dialog.objects->findChildren<GeneratorTableWidget*>();
+        ASSERT_GT(rows.size(), row);
+        ConstituentMaterial m;
+        m.makeSolid(name);
+        rows[row]->materialChooser->setMaterial(m);
+    };
+    chooseForRow(0, QStringLiteral("Steel"));
+    EXPECT_EQ(dialog.overlapMaterial->getMaterial().name(), "Steel");
+
+    ASSERT_TRUE(dialog.objects->addGenerator(1));
+    ASSERT_EQ(dialog.objects->rowCount(), 2);
+    chooseForRow(0, QStringLiteral("Iron"));
+    chooseForRow(1, QStringLiteral("Copper"));
+    EXPECT_EQ(dialog.overlapMaterial->getMaterial().name(), "Steel");
+}
+
 struct BuiltinCase
 {
     const char* command;

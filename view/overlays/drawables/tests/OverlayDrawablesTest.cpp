@@ -162,6 +162,46 @@ TEST_F(OverlayDrawablesTest, DistanceFilterAndSpacingDecideTheBlocks)
     EXPECT_EQ(segments.size(), 6u);
 }
 
+// Lengths and colours scale over the field's value range; a range of width
+// 0 counts as width 1, so a flat field gives zero-length arrows, not NaN.
+TEST_F(OverlayDrawablesTest, LengthAndColourFieldsScaleOverTheirValueRange)
+{
+    ArrowRendererState state(QStringLiteral("ArrowRenderer"), 3, 3);
+    makeStructure(8, 1, 1);
+    setUniformVectors(8, 1, 1, {1.0f, 0.0f, 0.0f});
+    auto scalar = std::make_unique<VolumeField>(8, 1, 1, VolumeField::CENTERED);
+    scalar->setName(QStringLiteral("L"));
+    for (int i = 0; i < 8; ++i)
+        scalar->values.get()[i] = i < 4 ? 1.0f : 3.0f;
+    scalar->updateRange();
+    TS::instance().setVolumeField(std::move(scalar), 3);
+    state.spacing.set(std::vector<int>{4, 1, 1});
+    state.direction.set(QStringLiteral("V"));
+    state.lengthField.set(QStringLiteral("L"));
+    state.colorField.set(QStringLiteral("L"));
+    std::vector<ArrowSegment> segments;
+    ASSERT_TRUE(ArrowRenderer::buildSegments(state, *TS::instance().getVG(), segments));
+    ASSERT_EQ(segments.size(), 6u);
+    // Block 0 holds the minimum: no length, colour (0, 1, 0); block 1 the
+    // maximum: the full 3 voxels around x = 6, colour (1, 0, 0).
+    expectNear(segments[0].from, {2.0f, 0.5f, 0.5f}, "short tail");
+    expectNear(segments[0].to, {2.0f, 0.5f, 0.5f}, "short tip");
+    expectNear(segments[0].colour, {0.0f, 1.0f, 0.0f}, "low colour");
+    expectNear(segments[3].from, {4.5f, 0.5f, 0.5f}, "long tail");
+    expectNear(segments[3].to, {7.5f, 0.5f, 0.5f}, "long tip");
+    expectNear(segments[3].colour, {1.0f, 0.0f, 0.0f}, "high colour");
+
+    VolumeField* flat = TS::getVolumeField(3);
+    ASSERT_NE(flat, nullptr);
+    flat->fill(2.0f);
+    flat->min = flat->max = 2.0f;
+    ASSERT_TRUE(ArrowRenderer::buildSegments(state, *TS::instance().getVG(), segments));
+    ASSERT_EQ(segments.size(), 6u);
+    expectNear(segments[3].from, {6.0f, 0.5f, 0.5f}, "flat tail");
+    expectNear(segments[3].to, {6.0f, 0.5f, 0.5f}, "flat tip");
+    expectNear(segments[3].colour, {0.0f, 1.0f, 0.0f}, "flat colour");
+}
+
 TEST_F(OverlayDrawablesTest, BoxEdgesRunAlongXThenYThenZ)
 {
     const std::vector<std::array<float, 3>> e = DrawableBoundingBox::edges(2, 3, 4);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -200,6 +201,34 @@ TEST(GraphEditTest, SelectedPointLabelSumsInDoublePrecision)
     };
     EXPECT_EQ(labelRows(-10.0, -9.98), labelRows(-12.0, -4.0));
     EXPECT_NE(labelRows(-10.0, -9.98), labelRows(-10.0, -9.96));
+}
+
+// Near either edge the end label gives way to the cursor label, which stays
+// centred inside the widget: the outermost columns of the label rows hold no
+// text then.
+TEST(GraphEditTest, EndLabelsGiveWayToTheCursorLabelAtTheEdges)
+{
+    Editor e;
+    e.editor.show();
+    const int w = e.graph().width(), h = e.graph().height();
+    const auto textInOuterColumns = [&e, w, h](int pointerX, bool rightEdge) {
+        QCursor::setPos(e.graph().mapToGlobal(QPoint(pointerX, h / 2)));
+        e.graph().grab();  // sets the shared margin
+        const QImage image = e.graph().grab().toImage();
+        const int top = h - 2 - GraphEdit_I::margin();
+        for (int y = std::max(0, top); y < h; ++y)
+            for (int i = 0; i < 4; ++i) {
+                const int x = rightEdge ? w - 1 - i : i;
+                if (qGray(image.pixel(x, y)) < 100)
+                    return true;
+            }
+        return false;
+    };
+    // Away from the edges the end labels are drawn against the edges.
+    EXPECT_TRUE(textInOuterColumns(w / 2 + 7, true));
+    EXPECT_TRUE(textInOuterColumns(w / 2 + 7, false));
+    EXPECT_FALSE(textInOuterColumns(w - 2, true));
+    EXPECT_FALSE(textInOuterColumns(1, false));
 }
 
 TEST(GraphEditTest, NewSizeTrimsTheCurveAndResetIgnoresIt)
