@@ -319,6 +319,50 @@ TEST(ThreadType, BroadeningWidensTowardsCrossings)
     EXPECT_NEAR(t.segmentNormal.y, -1.0, 1e-15);
 }
 
+// A single-filament thread is one fibre along its centre line; its
+// segments take the profile of the thread's type.
+TEST(ThreadType, MonofilamentFollowsTheCentreLine)
+{
+    const struct
+    {
+        const char* type;
+        const char* profile;
+    } cases[] = {{"Circular", "Elliptical"}, {"Elliptical", "Elliptical"}, {"Rectangular", "Rectangular"},
+                 {"Multifil", "Circular"}};
+    for (const auto& c : cases) {
+        ThreadType t;
+        t.type = QLatin1String(c.type);
+        t.width = 1e-4;
+        t.height = 6e-5;
+        t.filamentDiameter = 2e-5;
+        t.filamentNumber = 1;
+        t.layLength1 = 1e-3;
+        // A multifilament only shows its profile here: its layout is random.
+        if (t.type != QLatin1String("Multifil")) {
+            // Left over from an earlier filament; preparing clears it.
+            t.primaryRadius = 0.3;
+            t.primaryAngle = 0.2;
+            QString messages;
+            t.prepareFilament(0, 1e-3, 1e-6, 0, messages);
+            EXPECT_EQ(t.layFrequency1, 0.0) << c.type;
+        }
+        auto fibre = t.createFilamentFiber(false);
+        EXPECT_EQ(fibre->profile().typeName(), QLatin1String(c.profile)) << c.type;
+        const Vec3<double> a(0, 0, 0), b(2e-4, 0, 3e-5), e(4e-4, 0, 0);
+        t.placeSegment(a, b, 0, 1, 0.0, 0.0, 0.5);
+        t.addSegmentTo(*fibre);
+        t.placeSegment(b, e, 0, 1, 0.0, 0.5, 1.0);
+        t.addSegmentTo(*fibre);
+        ASSERT_EQ(fibre->numberOfSegments(), 2) << c.type;
+        EXPECT_EQ(fibre->segment(0).profile().typeName(), QLatin1String(c.profile)) << c.type;
+        if (t.type != QLatin1String("Multifil")) {
+            EXPECT_EQ(fibre->segment(0).getStartPoint().z, a.z) << c.type;
+            EXPECT_EQ(fibre->segment(0).getEndPoint().z, b.z) << c.type;
+            EXPECT_EQ(fibre->segment(1).getEndPoint().x, e.x) << c.type;
+        }
+    }
+}
+
 TEST(ThreadType, FibreEndsAlignToTheThreadAxis)
 {
     ThreadType t;

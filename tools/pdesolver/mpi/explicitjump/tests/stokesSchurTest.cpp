@@ -303,5 +303,52 @@ TEST(stokesSchurTest, ARestartFileEndsTheRunWithItsLastFault)
     }
 }
 
+// A shrunk run without physical scaling hands over its velocities as they
+// are and its pressure divided by its numerical viscosity, the lower-case
+// key winning over "Viscosity".
+TEST(stokesSchurTest, ShrunkFieldWithoutScalingDividesOnlyThePressureByItsViscosity)
+{
+    const std::filesystem::path folder = tessaro::testing::testDir();
+    const std::string path = (folder / "old.mom").string();
+    auto value = [](std::uint64_t x, std::uint64_t y, std::uint64_t z, int field) {
+        return 1.0 + double(x) + 10.0 * double(y) + 100.0 * double(z) + 1000.0 * field;
+    };
+    if (worldRank() == 0) {
+        std::string bytes;
+        for (const std::uint64_t n : {kNx, kNy, kNz}) {
+            bytes.push_back(static_cast<char>(n & 0xff));
+            bytes.push_back(static_cast<char>((n >> 8) & 0xff));
+        }
+        for (std::uint64_t z = 0; z < kNz; ++z)
+            for (std::uint64_t y = 0; y < kNy; ++y)
+                for (std::uint64_t x = 0; x < kNx; ++x)
+                    for (int field = 0; field < 4; ++field) {
+                        const double v = value(x, y, z, field);
+                        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+        tessaro::testing::writeFile(folder / "old.mom", bytes);
+        tessaro::testing::writeFile(folder / "old.pde",
+                                    "UsePhysicalScaling 0\nViscosity 2\nviscosity 4\nF_x 1\nF_y 0\nF_z 0\n");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    StokesBox run(bar);
+    stokesSchur& s = *run.solver;
+    const std::uint64_t depth = worldSize() > 1 ? 1 : 0;
+    for (auto* f : {&s.u, &s.v, &s.w, &s.p})
+        *f = std::make_unique<OverlapVolumeD>(kNx, kNy, kNz, depth, depth);
+    s.loadFromShrunk(path);
+    const OverlapVolumeD* fields[4] = {s.p.get(), s.u.get(), s.v.get(), s.w.get()};
+    const double divisor[4] = {4.0, 1.0, 1.0, 1.0};
+    for (int field = 0; field < 4; ++field) {
+        const OverlapVolumeD& f = *fields[field];
+        for (std::uint64_t i = 0; i < f.ownPlanes(); ++i)
+            for (std::uint64_t y = 0; y < kNy; ++y)
+                for (std::uint64_t z = 0; z < kNz; ++z)
+                    ASSERT_DOUBLE_EQ(*f.at(f.lowerOverlap() + i, y, z),
+                                     value(f.firstPlane() + i, y, z, field) / divisor[field])
+                        << field << " " << f.firstPlane() + i << " " << y << " " << z;
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi

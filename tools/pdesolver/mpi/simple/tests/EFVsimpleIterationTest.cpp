@@ -126,6 +126,32 @@ TEST(EFVsimpleIterationTest, EveryVariantReachesPlanePoiseuilleFlow)
     }
 }
 
+// With automatic relaxations the deck's factors are ignored: the run starts
+// at 0.1 and 0.2, as a run given those factors does.
+TEST(EFVsimpleIterationTest, AutomaticRelaxationsStartAtTheirOwnFactors)
+{
+    auto field = [](bool automatic, double relaxVelocity, double relaxPressure) {
+        Plates plates(1.0);
+        EFVsimple& a = *plates.solver;
+        pdesolver::SimpleIterationParams params = runParams(0.01);
+        params.automaticRelaxations = automatic;
+        params.relaxVelocity = relaxVelocity;
+        params.relaxPressure = relaxPressure;
+        params.maxIterations = 3;
+        a.EFVsolversource(*plates.grid, params);
+        EXPECT_EQ(a.iterationCount, 3);
+        std::vector<double> u;
+        for (std::uint64_t i = 0; i < a.u->ownPlanes(); ++i)
+            for (std::uint64_t j = 0; j < a.ny; ++j)
+                for (std::uint64_t k = 0; k < a.nz; ++k)
+                    u.push_back(*a.u->at(a.lowerOverlapWidth + i, j, k));
+        return u;
+    };
+    const std::vector<double> automatic = field(true, 0.7, 0.8);
+    EXPECT_EQ(automatic, field(false, 0.1, 0.2));
+    EXPECT_NE(automatic, field(false, 0.7, 0.8));
+}
+
 TEST(EFVsimpleIterationTest, NoBodyForceReturnsWithoutIterating)
 {
     Plates plates(0.0);

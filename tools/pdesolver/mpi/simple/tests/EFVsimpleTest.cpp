@@ -325,6 +325,32 @@ TEST(EFVsimpleTest, VinPoutStartCarriesTheInletFluxThroughEveryLayer)
     }
 }
 
+// A flow axis of one layer: that layer is inlet and outlet at once, so every
+// cell takes the outlet pressure and every open cell the scaled inlet
+// velocity.
+TEST(EFVsimpleTest, VinPoutOfOneLayerIsInletAndOutlet)
+{
+    for (int axis = 1; axis < 3; ++axis) {
+        Coordinates n{8, 3, 4};
+        n[static_cast<std::size_t>(axis)] = 1;
+        auto solid = [](const Coordinates& x) { return std::uint8_t(x[0] == 0 ? 1 : 0); };
+        pdesolver::EFVsimpleSetup s = flowAlong(axis);
+        s.vinPout[static_cast<std::size_t>(axis)] = true;
+        s.inletVelocity = 1.0;
+        s.outletPressure = 0.5;
+        auto grid = makeStructure(n, solid);
+        EFVsimple a(s, grid);
+        a.allocateFlowFields();
+        // The one layer holds every cell; an eighth of them (x = 0) is solid.
+        EXPECT_EQ(a.applyVinPoutStart(*grid), n[0] * n[1] * n[2] / 8 * 7) << "axis " << axis;
+        OverlapVolumeD* phi[3] = {a.u.get(), a.v.get(), a.w.get()};
+        const double V = 8.0 / 7.0;
+        EXPECT_EQ(firstMismatch(*phi[axis], [&](const Coordinates& x) { return solid(x) ? 0.0 : V; }, "flow"), "")
+            << "axis " << axis;
+        EXPECT_EQ(firstMismatch(*a.p, [](const Coordinates&) { return 0.5; }, "p"), "") << "axis " << axis;
+    }
+}
+
 TEST(EFVsimpleTest, VinPoutWithoutOpenInletOrLayerIsFatalBeforeAnyDivision)
 {
     const Coordinates n{10, 3, 3};
