@@ -1695,5 +1695,36 @@ TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
     EXPECT_EQ(n[2][1], -1.0f);  // the same normal flipped for the rays going up
 }
 
+TEST(SRRectGridTest, AnEntryTiedBetweenPlanesTakesTheEarlierFace)
+{
+    // A solid grid: every ray hits the cell it enters, with the entry face's normal.
+    SRRectGrid g(4, 4, 4);
+    const std::vector<std::uint32_t> words = pack(std::vector<std::uint32_t>(64, 255u), 8);
+    ASSERT_TRUE(g.setValues(words.data(), 8, 1));
+    const float forward[3] = {0, 0, -1};
+    const struct {
+        const char* name;
+        float o[3], d[3], tmin;
+        float normal[3];
+    } cases[] = {
+        {"x and y planes", {-1.0f, -1.0f, 1.5f}, {1.0f, 1.0f, 0.0f}, 0.0f, {-1.0f, 0.0f, 0.0f}},
+        {"y and z planes", {1.5f, -1.0f, -1.0f}, {0.0f, 1.0f, 1.0f}, 0.0f, {0.0f, -1.0f, 0.0f}},
+        // At tmin on the x plane: the start keeps the face, -w turned against the ray.
+        {"start and x plane", {-1.0f, 2.5f, 2.5f}, {1.0f, 0.0f, 0.0f}, 1.0f, {0.0f, 0.0f, -1.0f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SRFloat1 o[3] = {c.o[0], c.o[1], c.o[2]};
+        const SRFloat1 d[3] = {c.d[0], c.d[1], c.d[2]};
+        SRFloat1 tm(100.0f);
+        SRFloat1 colour[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        SRFloat1 n[3] = {9.0f, 9.0f, 9.0f};
+        ASSERT_NE(signMask(g.traceRays(forward, o, d, SRFloat1(c.tmin), tm, colour, n)), 0);
+        EXPECT_EQ(tm.v, 1.0f);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(n[a].v, c.normal[a]) << "axis " << a;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -703,6 +703,55 @@ TEST_F(KestraneCmdTest, MissingThroughPathsAreNamedInOrder)
     EXPECT_TRUE(cmd->checkThroughPath(1));
 }
 
+TEST_F(KestraneCmdTest, OnlyTheLoadedDirectionsNeedAPath)
+{
+    // No material has stiffness: every direction that is checked fails.
+    setStructure(3, 3, 3, [](int, int, int) { return 0; });
+    const QString header = QStringLiteral("No (periodic) through path for materials with E>0 exists:\n");
+    const QString x = QStringLiteral(" - in X-direction (cannot compute load-case XX, YX or ZX).\n");
+    const QString y = QStringLiteral(" - in Y-direction (cannot compute load-case YY, XY or ZY).\n");
+    const QString z = QStringLiteral(" - in Z-direction (cannot compute load-case ZZ, XZ or YZ).\n");
+    const QString soft = QStringLiteral("To compute a deformed geometry you can apply a soft matrix material.");
+    // A run past the check has no solver here and throws.
+    const auto pathError = [](KestraneCmd& cmd) {
+        try {
+            if (!cmd.run())
+                return cmd.getErrorMessage();
+        } catch (const std::exception&) {
+        }
+        return QStringLiteral("every path check passed");
+    };
+    const struct {
+        const char* name;
+        int variant;
+        const char* loadType;
+        const char* deformation;
+        std::vector<double> strain, stress;
+        QString lines;
+    } cases[] = {
+        {"small XY strain", 0, "Strain", "Small", {0, 0, 0, 0, 0, 1}, {}, y + soft},
+        {"small, no XX strain", 0, "Strain", "Small", {0, 0, 1, 0, 0, 0}, {}, z + soft},
+        {"large ZX strain", 0, "Strain", "Large", {0, 0, 0, 0, 0, 0, 0, 1, 0}, {}, x + soft},
+        {"large ZY strain", 0, "Strain", "Large", {0, 0, 0, 0, 0, 0, 1, 0, 0}, {}, y + soft},
+        {"force reads the stresses", 0, "Force", "Small", {1, 1, 1, 1, 1, 1}, {0, 0, 0, 1, 0, 0}, z + soft},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto cmd = readBlock(c.variant, Release2017, "");
+        cmd->mechanicalProperties()[0].setCurrent(isotropic(0.0, 0.3));
+        cmd->load().loadType = QLatin1String(c.loadType);
+        cmd->load().deformationType = QLatin1String(c.deformation);
+        cmd->load().strains = {c.strain};
+        cmd->load().stresses = {c.stress};
+        EXPECT_EQ(pathError(*cmd).toStdString(), (header + c.lines).toStdString());
+    }
+    // A voxel run with only XY checks Y alone.
+    auto vox = voxCommand();
+    vox->mechanicalProperties()[0].setCurrent(isotropic(0.0, 0.3));
+    vox->load().loadCaseEnabled = {false, false, false, false, false, true};
+    EXPECT_EQ(pathError(*vox).toStdString(), (header + y).toStdString());
+}
+
 // --- run with a fake solver ---
 
 TEST_F(KestraneCmdTest, VoxRunReadsTheSolverResultsIntoTheResultFile)
