@@ -632,10 +632,11 @@ TEST_F(KestraneCmdTest, PreconditionsLookOnlyAtPresentMaterials)
         }
         EXPECT_EQ(af->checkPreconditions(), !withBox) << af->getErrorMessage().toStdString();
         EXPECT_EQ(af->analyticApproximationAllowed(), !withBox);
-        if (withBox)
+        if (withBox) {
             EXPECT_EQ(af->getErrorMessage(),
                       QStringLiteral("The Mori-Tanaka approximation works only for the types 'Sphere', 'Ellipsoid', "
                                      "'ShortCircularFiber' and 'InfiniteCircularFiber'."));
+        }
     }
     setCurrentTad({}, {}, nullptr, 2);
 
