@@ -188,6 +188,22 @@ TEST_F(FiberParameterEstimatorCmdTest, PcaTensorsOfKnownFibreSets)
     EXPECT_DOUBLE_EQ(x.getDouble("Anisotropy2"), 1e-6);
 }
 
+TEST_F(FiberParameterEstimatorCmdTest, PcaTilesTheCentreAndASingleVoxelPointsAlongX)
+{
+    // nx = 10 with W = 8: one window from x = 1, so x = 0 and x = 9 are
+    // neither counted nor analysed; the lone voxel inside is a piece of its
+    // own whose axis is x.
+    structure(10, 8, 8, {{0, 3, 3}, {9, 3, 3}, {4, 4, 4}});
+    SettingsMap r = run({{"Method", "PCA"},
+                         {"WinSize", "8"},
+                         {"NumberOfOrientationTensorsX", "1"},
+                         {"NumberOfOrientationTensorsY", "1"},
+                         {"NumberOfOrientationTensorsZ", "1"}});
+    const QString b = QStringLiteral("Block_X0_Y0_Z0");
+    expectNear(block(r, b, "FiberSVF"), {1.0 / 512.0}, 1e-12, "centred tiling");
+    expectNear(block(r, b, "OrientationTensor"), {1, 0, 0, 0, 0, 0, 0, 0, 0}, 1e-12, "single voxel");
+}
+
 TEST_F(FiberParameterEstimatorCmdTest, SldCountsEveryVoxelIntoEvenBlocksAndWritesAngles)
 {
     structure(32, 32, 32, xFibres());

@@ -739,7 +739,8 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
         field->updateInternalVariables(*field, false, laminate->grid.context);
         return std::make_pair(std::move(laminate), std::move(field));
     };
-    const auto keywords = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-9\ninput:Solution:maxIterNR 20\n");
+    const auto keywords = keywordsOf(base + "input:Solution:ConvergenceCriterionNR 1e-9\ninput:Solution:maxIterNR 20\n"
+                                            "output:WriteEffectiveMatrix 1\n");
     for (int loadCase : {0, 1}) {
         SCOPED_TRACE(loadCase);
         auto [fixed, reference] = solvedStep(*keywords);
@@ -774,6 +775,7 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                            tests.loadCase, *tests.finishedSolves, step, env, bicg);
             };
             count = 3;
+            progress.str("");
             if (solve == Solve::Accelerated) {
                 solveLoadCaseSlowCGNonlinear(*field, *auxiliary, nullptr, context, *keywords, true, loadCase, count, 0,
                                              env);
@@ -784,6 +786,14 @@ TEST_F(NonlinearSchemesTest, LoadCaseNewtonMeetsTheLoadCaseFixedPoint)
                                                        : solve == Solve::NewtonAccelerated ? accelerated
                                                                                            : stabilised));
                 EXPECT_EQ(field->getStateCode(), SolutionBufferState::Derived);
+                // One load case, three solves finished before: started at 3 * 90 / 1 + 5, finished at
+                // 4 * 90 / 1 + 5, the last line.
+                ASSERT_EQ(keywords->getNumberOfLoadCasesWithThermal(), 1);
+                const std::string lines = progress.str();
+                EXPECT_NE(lines.find("###PROGRESS### 275\n"), std::string::npos) << lines;
+                const std::string finished = "###PROGRESS### 365\n";
+                ASSERT_GE(lines.size(), finished.size()) << lines;
+                EXPECT_EQ(lines.substr(lines.size() - finished.size()), finished) << lines;
             }
             // Newton counts its case; the fixed points leave a Newton run's count as the tests left it.
             EXPECT_EQ(count, solve == Solve::Accelerated ? fixedPointCount : 4);
