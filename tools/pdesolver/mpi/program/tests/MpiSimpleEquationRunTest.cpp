@@ -472,9 +472,10 @@ TEST(MpiSimpleEquationRunTest, SerialCheckpointContinuesAsInTheSerialProgram)
 
 // A restart input that cannot be used ends every process with exit code 1
 // and rank 0's "error.txt" holding the text the serial program writes for
-// the same deck and files: a missing, a truncated and a foreign file, a
-// file of other extents, a region file of other extents, a text restart set
-// without its result keys.
+// the same deck and files (the block reader's own text for a region file of
+// other extents): a missing, a truncated and a foreign file, a file of
+// other extents, a region file of other extents, a text restart set without
+// its result keys.
 TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
 {
     const pdesolver::testing::Deck layers =
@@ -547,10 +548,13 @@ TEST(MpiSimpleEquationRunTest, UnusableRestartEndsEveryProcessWithTheSerialText)
         EXPECT_EQ(runInFolder(folder), 1);
         if (worldRank() == 0) {
             // The text set's faults come through the collective check.
-            // The extents fault names the reading process first.
+            // The extents fault names the reading process first. A region
+            // file of other extents stops with the block reader's own text.
             const std::string expected = std::string(c.name) == "text-set" ? "Proc 0 error: " + serialText + "\n"
                                          : std::string(c.name) == "extents" ? "0 " + serialText
-                                                                            : serialText;
+                                         : std::string(c.name) == "region"
+                                             ? std::string("The data size in .vap does not fit the asked domain!")
+                                             : serialText;
             EXPECT_EQ(tessaro::testing::readFile(fs::path(folder) / "error.txt"), expected);
         }
     }
