@@ -17,6 +17,27 @@ using namespace meshvec;
 
 namespace {
 
+// Runs body(i) for every i in [0, n) on the OpenMP threads. The first
+// exception a thread throws (a failed allocation, say) is rethrown on the
+// calling thread once the loop is done, not let out through the thread.
+template <class Body>
+void forEachInParallel(std::int64_t n, Body&& body)
+{
+    std::exception_ptr failure;
+#pragma omp parallel for schedule(static)
+    for (std::int64_t i = 0; i < n; ++i) {
+        try {
+            body(i);
+        } catch (...) {
+#pragma omp critical(composer_loop_failure)
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
 using MeshPtr = std::unique_ptr<ComposerMesh>;
 
 // The hit and kept parts of one region for one insertion or box cut.
@@ -77,36 +98,26 @@ void searchHits(const ComposerSoup& surface, MeshList<double> (&lists)[2], std::
     const BoundingBox surfaceBox = BoundingBox::fromCorners(surface.getMin(), surface.getMax());
     const std::int64_t n = static_cast<std::int64_t>(surface.triangles.size());
     std::vector<std::uint8_t> hits(static_cast<std::size_t>(n), 0);
-    std::exception_ptr failure;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t t = 0; t < n; ++t) {
-        try {
-            const ComposerTriangle& tri = surface.triangles[static_cast<std::size_t>(t)];
-            const BoundingBox triBox = BoundingBox::fromCorners(tri.minCorner(), tri.maxCorner());
-            bool any = false;
-            for (int L = 0; L < 2; ++L)
-                for (std::size_t i = 0; i < work[L].size(); ++i) {
-                    const ComposerMesh& region = *lists[L].getMesh(static_cast<int>(i));
-                    if (prune) {
-                        const BoundingBox regionBox = BoundingBox::fromCorners(region.getMin(), region.getMax());
-                        if (!surfaceBox.overlaps(regionBox) || !regionBox.overlaps(triBox))
-                            continue;
-                    }
-                    for (std::size_t f = 0; f < region.faceCount(); ++f)
-                        if (trianglesCut(tri, composerFaceTriangle(region, f))) {
-                            setMark(work[L][i].marks, f);
-                            any = true;
-                        }
+    forEachInParallel(n, [&](std::int64_t t) {
+        const ComposerTriangle& tri = surface.triangles[static_cast<std::size_t>(t)];
+        const BoundingBox triBox = BoundingBox::fromCorners(tri.minCorner(), tri.maxCorner());
+        bool any = false;
+        for (int L = 0; L < 2; ++L)
+            for (std::size_t i = 0; i < work[L].size(); ++i) {
+                const ComposerMesh& region = *lists[L].getMesh(static_cast<int>(i));
+                if (prune) {
+                    const BoundingBox regionBox = BoundingBox::fromCorners(region.getMin(), region.getMax());
+                    if (!surfaceBox.overlaps(regionBox) || !regionBox.overlaps(triBox))
+                        continue;
                 }
-            hits[static_cast<std::size_t>(t)] = any;
-        } catch (...) {
-#pragma omp critical(composer_hit_failure)
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+                for (std::size_t f = 0; f < region.faceCount(); ++f)
+                    if (trianglesCut(tri, composerFaceTriangle(region, f))) {
+                        setMark(work[L][i].marks, f);
+                        any = true;
+                    }
+            }
+        hits[static_cast<std::size_t>(t)] = any;
+    });
     // Appended in triangle order, so the parts do not depend on the threads.
     for (std::int64_t t = 0; t < n; ++t)
         (hits[static_cast<std::size_t>(t)] ? hitList : keptList)
@@ -116,22 +127,11 @@ void searchHits(const ComposerSoup& surface, MeshList<double> (&lists)[2], std::
 void retriangulateRegions(const RegionComposer& composer, std::vector<RegionWork>& work, int list)
 {
     const std::int64_t n = static_cast<std::int64_t>(work.size());
-    std::exception_ptr failure;
-#pragma omp parallel for schedule(static)
-    for (std::int64_t i = 0; i < n; ++i) {
+    forEachInParallel(n, [&](std::int64_t i) {
         RegionWork& w = work[static_cast<std::size_t>(i)];
-        if (!w.cut())
-            continue;
-        try {
+        if (w.cut())
             w.retriangulated = composer.retriangulateCutFaces(*w.hit, w.cuts, RegionId{list, static_cast<std::int32_t>(i)});
-        } catch (...) {
-#pragma omp critical(composer_retriangulation_failure)
-            if (!failure)
-                failure = std::current_exception();
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    });
     // Merging sets the shared tolerance bounds, so it waits for the loop.
     for (RegionWork& w : work)
         if (w.cut())
@@ -335,20 +335,9 @@ void RegionComposer::collapseShortEdges(double fraction)
     for (int L = 0; L < 2; ++L) {
         const std::int64_t n = static_cast<std::int64_t>(m_regions[L].size());
         soups[L].resize(static_cast<std::size_t>(n));
-        // A failed allocation leaves the region as an exception, not through the thread.
-        std::exception_ptr failure;
-#pragma omp parallel for schedule(static)
-        for (std::int64_t i = 0; i < n; ++i) {
-            try {
-                soups[L][static_cast<std::size_t>(i)] = m_regions[L].getMesh(static_cast<int>(i))->toSTLmesh();
-            } catch (...) {
-#pragma omp critical(composer_collapse_failure)
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        forEachInParallel(n, [&](std::int64_t i) {
+            soups[L][static_cast<std::size_t>(i)] = m_regions[L].getMesh(static_cast<int>(i))->toSTLmesh();
+        });
     }
     for (int L = 0; L < 2; ++L)
         for (ComposerSoup& own : soups[L]) {
@@ -362,22 +351,12 @@ void RegionComposer::collapseShortEdges(double fraction)
         }
     for (int L = 0; L < 2; ++L) {
         const std::int64_t n = static_cast<std::int64_t>(m_regions[L].size());
-        std::exception_ptr failure;
-#pragma omp parallel for schedule(static)
-        for (std::int64_t i = 0; i < n; ++i) {
-            try {
-                ComposerSoup& soup = soups[L][static_cast<std::size_t>(i)];
-                if (!soup.triangles.empty())
-                    soup.computeBoundingBox();
-                m_regions[L][static_cast<int>(i)] = buildPart(soup);
-            } catch (...) {
-#pragma omp critical(composer_collapse_failure)
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-        if (failure)
-            std::rethrow_exception(failure);
+        forEachInParallel(n, [&](std::int64_t i) {
+            ComposerSoup& soup = soups[L][static_cast<std::size_t>(i)];
+            if (!soup.triangles.empty())
+                soup.computeBoundingBox();
+            m_regions[L][static_cast<int>(i)] = buildPart(soup);
+        });
     }
 }
 
