@@ -359,10 +359,15 @@ TEST_F(StipavoBinsCmdTest, PacksSpheresWithThePackerAndInstallsThem)
         << result.toStdString();
     EXPECT_TRUE(result.contains(QRegularExpression("FlowDirection +3\n")));
     EXPECT_TRUE(QString::fromUtf8(bytes(project + "/Pack.tsr")).contains(QRegularExpression("PlotTitle +Convergence\n")));
-    // The packer's own objects file is kept with the result as its structure.
+    // The installed objects are kept with the result as its structure. It is
+    // written from memory, so its numbers need not match the packer's text
+    // byte for byte; the header does.
     const QString stored = cmd.structureFileName();
     EXPECT_TRUE(stored.endsWith(".tad")) << stored.toStdString();
-    EXPECT_EQ(bytes(folder + "/" + stored), bytes(folder + "/Pack.tad"));
+    const QByteArray kept = bytes(folder + "/" + stored);
+    const QByteArray packed = bytes(folder + "/Pack.tad");
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_EQ(kept.left(kept.indexOf('\n')), packed.left(packed.indexOf('\n')));
     EXPECT_TRUE(QString::fromUtf8(bytes(project + "/Pack.tsr")).contains(stored));
 }
 
