@@ -93,6 +93,27 @@ void TSColors::write(SettingsMap& map) const
     map.pop(1);
 }
 
+bool TSColors::check(QString& message) const
+{
+    if (m_scheme != UserDefined)
+        return true;
+    for (int i = 0; i < 16; ++i) {
+        const RGB& color = userColors[static_cast<std::size_t>(i)];
+        for (std::size_t c = 0; c < color.size(); ++c)
+            if (color[c] < 0 || color[c] > 255) {
+                message = colorKey(i) + QStringLiteral("[") + QString::number(c) + QStringLiteral("] = ")
+                          + QString::number(color[c]) + QStringLiteral(" but must be between 0 and 255!");
+                return false;
+            }
+    }
+    return true;
+}
+
+std::unique_ptr<TSColors> TSColors::clone() const
+{
+    return std::make_unique<TSColors>();
+}
+
 std::uint8_t TSColors::getBuiltinMaterialColor(int material, int channel)
 {
     if (!validMaterial(material) || channel < 0 || channel > 2)

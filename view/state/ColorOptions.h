@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace tessaro {
 
@@ -35,6 +36,11 @@ public:
     // Map positioned at "Tessaro:ColorOptions": the block "MaterialColors".
     void read(SettingsMap& map);
     void write(SettingsMap& map) const;
+    // Under the user scheme every user colour channel must lie in 0..255;
+    // other schemes never show the user table, so they always pass.
+    bool check(QString& message) const;
+    // A freshly constructed set (construction values, not this one's).
+    std::unique_ptr<TSColors> clone() const;
 
     // Channel 0 red, 1 green, 2 blue of material 0..15, 0..255.
     std::uint8_t getMaterialColor(int material, int channel) const;

@@ -73,6 +73,39 @@ TEST(ColorOptionsTest, UnknownSchemeWordIsWrittenBackAsItWasRead)
     EXPECT_FALSE(written.contains("Tessaro:ColorOptions:MaterialColors:BackgroundRGB"));
 }
 
+TEST(ColorOptionsTest, CheckTestsUserColoursUnderTheUserSchemeOnly)
+{
+    TSColors colors;
+    QString message;
+    EXPECT_TRUE(colors.check(message));
+
+    colors.userColors[3] = {10, 256, 0};
+    EXPECT_FALSE(colors.check(message));
+    EXPECT_EQ(message, "Material03RGB[1] = 256 but must be between 0 and 255!");
+    colors.userColors[3] = {10, 20, 30};
+    colors.userColors[15] = {-1, 0, 0};
+    EXPECT_FALSE(colors.check(message));
+    EXPECT_EQ(message, "Material15RGB[0] = -1 but must be between 0 and 255!");
+
+    colors.setScheme("GRAY");
+    message.clear();
+    EXPECT_TRUE(colors.check(message));
+    EXPECT_TRUE(message.isEmpty());
+}
+
+TEST(ColorOptionsTest, CloneIsAFreshSetNotACopy)
+{
+    TSColors colors;
+    colors.setScheme("GRAY");
+    colors.userColors[2] = {1, 2, 3};
+    colors.backgroundColor = {4, 5, 6};
+    const std::unique_ptr<TSColors> clone = colors.clone();
+    EXPECT_EQ(clone->schemeIndex(), TSColors::UserDefined);
+    EXPECT_EQ(clone->schemeWord(), "USER_DEFINED");
+    EXPECT_EQ(clone->userColors[2], (RGB{0, 0, 0}));
+    EXPECT_EQ(clone->backgroundColor, (RGB{0, 0, 0}));
+}
+
 TEST(ColorOptionsTest, VisibilityIsReadPerMaterialAndSettable)
 {
     ColorOptions& options = ColorOptions::instance();
