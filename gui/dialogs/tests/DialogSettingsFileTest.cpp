@@ -268,6 +268,22 @@ TEST_F(DialogSettingsFileTest, OwnReleaseFilesWithoutCommandAreReadDirectly)
     dialog.loadSettingsFile(path("incomplete.tps"));
     EXPECT_EQ(log.text(), BoxLog::box("Warning", "Load settings", "Key 'Value' is missing in input map.\n"));
 
+    // Missing keys are listed in the order the dialog writes them, not by name.
+    log.clear();
+    struct TwoKeyDialog : ProbeDialog
+    {
+        bool writeToMap(SettingsMap& map) override
+        {
+            map.put("Zeta", 1);
+            ProbeDialog::writeToMap(map);
+            map.put("Alpha", 2);
+            return true;
+        }
+    } twoKeys;
+    twoKeys.loadSettingsFile(path("direct.tps"));
+    EXPECT_EQ(log.text(), BoxLog::box("Warning", "Load settings",
+                                      "Key 'Zeta' is missing in input map.\nKey 'Alpha' is missing in input map.\n"));
+
     log.clear();
     dialog.readResult = false;
     dialog.loadSettingsFile(path("direct.tps"));

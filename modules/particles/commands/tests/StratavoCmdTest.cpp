@@ -362,6 +362,17 @@ TEST_F(StratavoCmdTest, ChecksNameTheFault)
     EXPECT_EQ(cmd.getErrorMessage().toStdString(), "NumberOfPositionTrials must not be negative.");
 }
 
+TEST_F(StratavoCmdTest, WithoutAStructureReEvaluationFailsOnlyOnThePoreCheck)
+{
+    TS::instance().deleteVG();
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "You need a structure in memory to do this.");
+    // A missing structure has no pore IDs, so re-evaluation needs it too.
+    cmd.concentrationFromTrajectory = true;
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage().toStdString(), "Material ID 0 must be 'Pore' in Stratavo.");
+}
+
 TEST_F(StratavoCmdTest, MissingInitialParticleFileStopsTheRun)
 {
     cmd.readParticleInitialValuesFromFile = true;
