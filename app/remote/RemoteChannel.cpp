@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 
 #include <array>
+#include <exception>
 
 namespace tessaro {
 
@@ -104,17 +105,30 @@ void RemoteChannel::readAvailable()
 {
     if (m_closed || m_ownChallenge.isEmpty())
         return;
-    m_parser.append(m_socket->readAll());
-    while (!m_closed) {
-        std::optional<RemoteMessage> message = m_parser.next();
-        if (!message)
-            break;
-        if (!m_authenticated)
-            handleHandshake(*message);
-        else
-            emit messageReceived(*message);
+    // Any failure while taking the input (memory running out for a large
+    // payload, a handler that throws) ends the connection like a protocol
+    // error; nothing may leave this slot.
+    QString failure;
+    try {
+        m_parser.append(m_socket->readAll());
+        while (!m_closed) {
+            std::optional<RemoteMessage> message = m_parser.next();
+            if (!message)
+                break;
+            if (!m_authenticated)
+                handleHandshake(*message);
+            else
+                emit messageReceived(*message);
+        }
+        if (m_closed || !m_parser.failed())
+            return;
+        failure = m_parser.error();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failure = QStringLiteral("unknown failure");
     }
-    if (m_closed || !m_parser.failed())
+    if (m_closed)
         return;
     if (!m_authenticated) {
         refuse();
@@ -123,7 +137,7 @@ void RemoteChannel::readAvailable()
     m_closed = true;
     logDebug("TCPIP Protokoll Error or Mid Read Disconnect\n");
     m_socket->abort();
-    emit protocolError(m_parser.error());
+    emit protocolError(failure);
 }
 
 void RemoteChannel::handleHandshake(const RemoteMessage& message)

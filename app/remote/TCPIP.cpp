@@ -526,7 +526,7 @@ void TCPIP::executeCommand(const QString& text)
     // the peer sees that one line and the busy answer.
     if (ProgressData::instance().levelCount() > 0) {
         attachRelay();
-        logDebug("ERROR: Server Busy! Command will not be executed!\n");
+        logDebug("ERROR: Server Busy! Command will not be executed!");
         detachRelay();
         sendBytes(remote::finishBusyMessage());
         return;
@@ -534,7 +534,7 @@ void TCPIP::executeCommand(const QString& text)
     logDebug("Remote Macro Execution\n");
     attachRelay();
     if (isBusy()) {
-        logDebug("The Remote Server is Busy\n");
+        logDebug("The Remote Server is Busy");
         detachRelay();
         sendBytes(remote::finishBusyMessage());
         return;

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,40 @@ TEST(RemoteChannelTest, DifferentTokensAreRefusedOnBothEndsAndLogged)
     // Neither token appears in the log.
     EXPECT_FALSE(log.text_.contains("right"));
     EXPECT_FALSE(log.text_.contains("wrong"));
+}
+
+// Memory running out while a payload arrives stands for any failure in
+// taking the input.
+class ExhaustedSink : public RemoteProtocolParser::PutFileSink
+{
+public:
+    void begin(const QString&, std::int64_t) override {}
+    void data(const char*, qsizetype) override { throw std::bad_alloc(); }
+};
+
+TEST(RemoteChannelTest, AFailureWhileTakingInputEndsTheConnectionAsAProtocolError)
+{
+    LogCapture log;
+    Loopback loop;
+    auto [clientSocket, serverSocket] = loop.connectPair();
+    RemoteChannel server(serverSocket, RemoteChannel::Role::Accepting, "s3cret");
+    RemoteChannel client(clientSocket, RemoteChannel::Role::Connecting, "s3cret");
+    Observed s(&server), c(&client);
+    int protocolErrors = 0;
+    QObject::connect(&server, &RemoteChannel::protocolError, [&] { ++protocolErrors; });
+    ExhaustedSink sink;
+    server.parser().setPutFileSink(&sink);
+    server.start();
+    client.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.authenticated && c.authenticated; }, 3000));
+
+    ASSERT_TRUE(client.send(remote::putFileMessage(QStringLiteral("big.bin"), "abcd") + remote::statusRequestMessage()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return protocolErrors > 0; }, 3000));
+    EXPECT_EQ(protocolErrors, 1);
+    EXPECT_TRUE(s.messages.empty());
+    EXPECT_TRUE(log.text_.contains(QStringLiteral("TCPIP Protokoll Error or Mid Read Disconnect\n")));
+    EXPECT_FALSE(server.send(remote::statusRequestMessage()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientSocket->state() == QAbstractSocket::UnconnectedState; }, 3000));
 }
 
 // What a raw peer writes once it has read the server's challenge (hex).

@@ -192,8 +192,24 @@ TEST_F(TCPIPTest, MacrosOfAnAuthenticatedPeerEndWithSuccessErrorOrBusy)
         ++debugLines;
     }
     // That one line, then the busy answer.
-    EXPECT_TRUE(debug.contains("ERROR: Server Busy! Command will not be executed!")) << debug.toStdString();
+    EXPECT_EQ(debug.toStdString(), "[DEBUG] ERROR: Server Busy! Command will not be executed!");
     EXPECT_EQ(debugLines, 1) << debug.toStdString();
+
+    // Busy without a progress level (a command of this instance waits for
+    // its peer): the other refusal line.
+    {
+        const TCPIP::WaitScope waiting;
+        const std::size_t before = peer->messages.size();
+        end = execute(*peer, "Test:Count {\n}");
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->status, QStringLiteral("BUSY"));
+        QString refusal;
+        for (std::size_t i = before; i < peer->messages.size(); ++i)
+            if (peer->messages[i].kind == Kind::Debug)
+                refusal += peer->messages[i].text + QLatin1Char('|');
+        EXPECT_EQ(refusal.toStdString(), "[DEBUG] The Remote Server is Busy|");
+    }
+    EXPECT_EQ(observed.runs, 5);
 
     // A macro that cannot be read is an error, not a crash.
     end = execute(*peer, "Test:Count {");

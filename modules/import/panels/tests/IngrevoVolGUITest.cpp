@@ -130,6 +130,53 @@ TEST_F(IngrevoVolGUITest, KindComesFromTheTextAfterTheLastDotLowerCased)
     EXPECT_EQ(int(IngrevoVolGUI::fileTypeOf(QStringLiteral("*"))), int(VolFileType::Other));
 }
 
+// The group title, the rows each kind hides and the header size it sets
+// (-1: left as it was).
+TEST_F(IngrevoVolGUITest, EachKindShowsItsParameterRows)
+{
+    using K = VolFileType;
+    const struct
+    {
+        K kind;
+        const char* title;
+        bool header, format, image, zAxis;
+        int headerSize;
+    } cases[] = {
+        {K::Other, "*.* Parameters", true, true, false, true, -1},
+        {K::Dat, "DAT Parameters", true, true, false, true, -1},
+        {K::Vol, "VOL Parameters", true, true, false, true, -1},
+        {K::Raw, "RAW Parameters", true, false, false, true, -1},
+        {K::Rek, "REK Parameters", true, false, false, true, 2048},
+        {K::Vox, "VOX Parameters", false, false, false, true, 2048},
+        {K::Vgi, "VGI Parameters", false, false, false, true, -1},
+        {K::Lbs, "LBS Parameters", false, false, false, true, -1},
+        {K::Clbs, "CLBS Parameters", false, false, false, true, -1},
+        {K::Image, "Image Parameters", false, false, true, false, -1},
+        {K::Iass, "IASS Parameters", false, false, false, true, -1},
+        {K::Tst, "TST Parameters", false, false, false, true, -1},
+        {K::Les, "LES Parameters", false, false, false, true, -1},
+        {K::T32, "T32 Parameters", false, false, false, true, -1},
+        {K::Am, "AM Parameters", false, false, false, true, 0},
+        {K::Trw, "TRW Parameters", true, false, false, true, -1},
+        {K::Txm, "TXM Parameters", true, false, false, true, -1},
+    };
+    IngrevoVolGUI panel;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        panel.resetPanel();
+        panel.headerSizeBox()->setValue(7);
+        panel.showParametersFor(c.kind);
+        EXPECT_EQ(panel.parameterGroup()->title(), QString::fromLatin1(c.title));
+        EXPECT_EQ(!panel.headerSizeBox()->isHidden(), c.header);
+        EXPECT_EQ(!panel.formatBox()->isHidden(), c.format);
+        EXPECT_EQ(!panel.imageNameEdit()->isHidden(), c.image);
+        EXPECT_EQ(!panel.firstImageBox()->isHidden(), c.image);
+        EXPECT_EQ(!panel.allFilesBox()->isHidden(), c.image);
+        EXPECT_EQ(!panel.extentBox(2)->isHidden(), c.zAxis);
+        EXPECT_EQ(panel.headerSizeBox()->value(), c.headerSize < 0 ? 7 : c.headerSize);
+    }
+}
+
 TEST_F(IngrevoVolGUITest, FreshPanelShowsZerosAndTheFilterTable)
 {
     IngrevoVolGUI panel;

@@ -162,5 +162,40 @@ TEST_F(LacuvarMIPCmdTest, ChecksRefuseWithTheirTexts)
     EXPECT_EQ(porosimetry({}), "No structure created yet.");
 }
 
+// Parameters of releases before 2015 give the bin size as a radius step and
+// name the sides with signs; releases before 2013 name the result file
+// "FileName". They are written back in the current form.
+TEST_F(LacuvarMIPCmdTest, OlderReleasesReadTheStepSizeTwiceAndTheSignedSideKeys)
+{
+    const struct
+    {
+        int release;
+        const char* resultFile;
+    } cases[] = {{3, "new.tsr"}, {1, "old.tsr"}};
+    for (const auto& c : cases) {
+        SettingsMap map;
+        map.put(QStringLiteral("FileName"), QStringLiteral("old.tsr"));
+        map.put(QStringLiteral("ResultFileName"), QStringLiteral("new.tsr"));
+        map.put(QStringLiteral("StepSize"), 1.5);
+        map.put(QStringLiteral("BinSize"), 9.0);
+        map.put(QStringLiteral("IntrusionDirectionZ-"), true);
+        map.put(QStringLiteral("IntrusionDirectionX+"), true);
+        map.put(QStringLiteral("IntrusionDirectionZMinus"), false);
+        map.put(QStringLiteral("IntrusionDirectionYPlus"), true);
+        LacuvarMIPCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap out;
+        ASSERT_TRUE(cmd.writeParameters(out));
+        EXPECT_EQ(out.getString("ResultFileName"), c.resultFile) << c.release;
+        EXPECT_DOUBLE_EQ(out.getDouble("BinSize"), 3.0) << c.release;
+        const char* sides[6] = {"IntrusionDirectionXMinus", "IntrusionDirectionXPlus", "IntrusionDirectionYMinus",
+                                "IntrusionDirectionYPlus",  "IntrusionDirectionZMinus", "IntrusionDirectionZPlus"};
+        const bool expected[6] = {false, true, false, false, true, false};
+        for (int f = 0; f < 6; ++f)
+            EXPECT_EQ(out.getBool(sides[f]), expected[f]) << c.release << " " << sides[f];
+    }
+}
+
 }  // namespace
 }  // namespace tessaro
