@@ -238,6 +238,7 @@ TEST_F(NonlinearLawTest, IterationLimits)
 class ShiftedLinear : public CubicNonlinear
 {
 public:
+    using CubicNonlinear::S;
     ShiftedLinear(Geometry* geometry) : CubicNonlinear(2.0, 0.0, geometry, 60, 1e-13)
     {
         initInternalVariablesStress({});
@@ -268,6 +269,10 @@ TEST(NonlinearLawStores, IterationStartsFromTheCurrentStrainWithTheCommittedOneA
     law.E(0, 0, 0, 0, target, e);
     EXPECT_LT((e - (committed + target / law.a)).norm(), 1e-13);
     EXPECT_EQ(law.storedStrain0(), current);
+    // The state form of the stress hands the law a zero history.
+    VoigtVector s;
+    law.S(0, 0, 0, 0, target, s);
+    EXPECT_EQ(s, (law.a * target).eval());
 
     // Without iterations each formulation answers at the stored current strain.
     const Isotropic reference(0.2, 0.5);
@@ -279,7 +284,6 @@ TEST(NonlinearLawStores, IterationStartsFromTheCurrentStrainWithTheCommittedOneA
         e = target;
         law.EPolarization(reference, 0, 0, 0, 0, target, e);
         EXPECT_EQ(e, current) << limit;
-        VoigtVector s;
         law.SEigenstrain(reference, 0, 0, 0, 0, target, s);
         EXPECT_LT((s - law.a * step).norm(), 1e-14) << limit;
     }
