@@ -12,6 +12,10 @@
 #include "app/commands/CmdFactory.h"
 #include "app/core/TS.h"
 #include "app/generalcommands/SaveCmd.h"
+#include "app/core/TadFileWriting.h"
+#include "core/results/Release.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/objects/SphereTAD.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/Domain.h"
 #include "gui/windowhost/WindowHost.h"
@@ -318,6 +322,41 @@ TEST_F(ResultTabsTest, StructureButtonWarnsOfAnotherHashOnlyWhenAskedAndKeepsThe
         EXPECT_EQ(static_cast<std::int32_t>(TS::instance().getStructureHash()), hash);
         EXPECT_EQ(log.text().contains(warning), c.warns) << c.checkHash << " " << c.expected << log.text().toStdString();
     }
+}
+
+// An object button checks the hash after every load that succeeded.
+TEST_F(ResultTabsTest, ObjectButtonWarnsWheneverTheLoadedHashDiffers)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 1e-6, {false, false, false});
+    SphereTAD sphere(Vec3<double>(3e-6, 3.5e-6, 4e-6), 2e-6);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    for (std::size_t i = 1; i < materials.size(); ++i)
+        materials[i].setManualSolid();
+    const QString file = project + "/sphere.tad";
+    QString error;
+    ASSERT_TRUE(writeTadFileWithObjects(file, Release2017, error, domain, {&sphere}, {1}, materials))
+        << error.toStdString();
+    const QString warning =
+        BoxLog::box("Warning", "Warning", "Hash value does not match with the predefined hash value in the Tsr file.");
+    std::int32_t loaded = 0;
+    {
+        std::unique_ptr<LoadTadVTabButton> button(makeLoadTadButton(file, 0, "O"));
+        ASSERT_NE(button, nullptr);
+        BoxLog log;
+        button->click();
+        ASSERT_NE(TS::instance().getVG(), nullptr) << log.text().toStdString();
+        loaded = static_cast<std::int32_t>(TS::instance().getStructureHash());
+        ASSERT_NE(loaded, 0);
+        EXPECT_TRUE(log.text().contains(warning)) << log.text().toStdString();
+    }
+    TS::instance().deleteVG();
+    std::unique_ptr<LoadTadVTabButton> button(makeLoadTadButton(file, loaded, "O"));
+    BoxLog log;
+    button->click();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_FALSE(log.text().contains(warning)) << log.text().toStdString();
 }
 
 // A named structure file is loaded before the field whatever the result's
