@@ -753,7 +753,8 @@ void GLWidget::mousePressEvent(QMouseEvent* event)
                              ? static_cast<GLMovable*>(&m_light)
                              : static_cast<GLMovable*>(&m_camera);
     m_activeMovable = movable;
-    m_dragButton = event->button();
+    if (m_mouseMode == Navigate)
+        m_dragButton = event->button();
     movable->setDragMode(dragMode);
     const QPointF f = windowFraction(event->position());
     const float pos[2] = {float(f.x()), float(f.y())};
@@ -771,8 +772,14 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
 void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The drag belongs to the button that started it, whatever the mode.
-    if (!m_activeMovable || event->button() != m_dragButton)
+    // In navigation the drag ends with the button that started it; in the
+    // other modes a left release (any release while the light moves) ends
+    // it, so a drag started with another button lasts until the left one.
+    if (!m_activeMovable)
+        return;
+    const Qt::MouseButton released = event->button();
+    if (!((m_mouseMode == Navigate && released == m_dragButton) || released == Qt::LeftButton
+          || m_mouseMode == Light))
         return;
     m_activeMovable = nullptr;
     m_dragButton = Qt::NoButton;

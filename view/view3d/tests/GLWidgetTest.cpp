@@ -120,7 +120,7 @@ TEST_F(GLViewTest, ImagesSplitIntoTilesColumnByColumn)
     EXPECT_EQ(tiles.back().bottom() + 1 - 3000, 200);  // the last row reaches below the picture
 }
 
-TEST_F(GLViewTest, DragsMoveCameraOrLightAndEndOnTheirOwnButton)
+TEST_F(GLViewTest, DragsMoveCameraOrLightAndEndAsTheModeSays)
 {
     const Quaternion lightStart = view->getLighting().getOrientation();
     mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
@@ -132,14 +132,29 @@ TEST_F(GLViewTest, DragsMoveCameraOrLightAndEndOnTheirOwnButton)
     mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::LeftButton);
     EXPECT_EQ(view->activeMovable(), nullptr);
 
-    // In pan mode every button pans; the drag ends with its own button.
+    // In navigation a drag ends with its own button only.
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::RightButton);
+    mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::MiddleButton);
+    EXPECT_NE(view->activeMovable(), nullptr);
+    mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::RightButton);
+    EXPECT_EQ(view->activeMovable(), nullptr);
+    view->getCamera().reset();
+
+    // In pan mode every button pans; the drag ends on a left release only.
     view->setMouseMode(GLWidget::Pan);
     mouse(QEvent::MouseButtonPress, {100, 100}, Qt::RightButton);
     mouse(QEvent::MouseMove, {120, 100}, Qt::RightButton);
     EXPECT_NEAR(view->getCamera().getTranslation()[0], 0.15f, 1e-6);  // 0.1 of the window * 1.5
-    mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton);
-    EXPECT_NE(view->activeMovable(), nullptr);
     mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::RightButton);
+    EXPECT_NE(view->activeMovable(), nullptr);
+    mouse(QEvent::MouseButtonRelease, {120, 100}, Qt::LeftButton);
+    EXPECT_EQ(view->activeMovable(), nullptr);
+
+    // Moving the light, any release ends the drag.
+    view->setMouseMode(GLWidget::Light);
+    mouse(QEvent::MouseButtonPress, {100, 100}, Qt::MiddleButton);
+    EXPECT_EQ(view->activeMovable(), &view->getLighting());
+    mouse(QEvent::MouseButtonRelease, {100, 100}, Qt::MiddleButton);
     EXPECT_EQ(view->activeMovable(), nullptr);
 
     // Ctrl turns the light instead.

@@ -5,6 +5,7 @@
 #include "app/viewcommands/ResolutionSettings.h"
 
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "view/state/ColorOptions.h"
 #include "view/viewers/particles/ParticlesState.h"
 
@@ -199,6 +200,39 @@ TEST(GLWidgetTest, RendersTheBackgroundAtTheRequestedSize)
     EXPECT_EQ(image.pixel(63, 47), qRgb(255, 0, 0));
     ASSERT_EQ(transparent.size(), QSize(64, 48));
     EXPECT_EQ(qAlpha(transparent.pixel(10, 10)), 0);
+}
+
+TEST(GLWidgetTest, TwiceAddedDrawableDrawsTwiceAndASuspendedViewDrawsNothing)
+{
+    Marker marker(QStringLiteral("x"));
+    GLWidget* view = GLWidget::instance();
+    {
+        const testing::LogCapture log;
+        view->addDrawable(&marker);
+        EXPECT_NE(log.text().find("GLWidget::addDrawable() - WARNING - drawable added twice!\n"), std::string::npos);
+    }
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 32;
+    fixed.fixedHeight = 32;
+    int twice = 0, suspended = 0;
+    try {
+        view->renderImage(fixed, false);
+        twice = marker.draws;
+        view->setSuspended(true);
+        view->renderImage(fixed, false);
+        suspended = marker.draws - twice;
+    } catch (const std::logic_error&) {
+        view->setSuspended(false);
+        view->removeDrawable(&marker);
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    view->setSuspended(false);
+    view->removeDrawable(&marker);  // the first of the two entries
+    EXPECT_EQ(twice, 2);
+    EXPECT_EQ(suspended, 0);
 }
 
 // A fresh view shows its frame overlays only: with the switch off every

@@ -10,6 +10,14 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "app/commands/CmdFactory.h"
+#include "app/core/TS.h"
+#include "app/generalcommands/SaveCmd.h"
+#include "app/core/TadFileWriting.h"
+#include "core/results/Release.h"
+#include "structure/materials/ConstituentMaterial.h"
+#include "structure/objects/SphereTAD.h"
+#include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 #include "gui/windowhost/WindowHost.h"
 #include "structure/fields/VolumeField.h"
 #include "view/view3d/Renderer3D.h"
@@ -271,6 +279,106 @@ TEST_F(ResultTabsTest, FieldButtonFitsTheStructureBeforeItLoadsTheField)
             BoxLog::box("Critical", "Tessaro", "The specified structure file does not exist.")));
     }
     EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
+}
+
+// A structure file of a known hash, saved through the command and then
+// removed from memory.
+std::int32_t savedStructure(const QString& name)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 5, 6, 2e-6, {false, false, false});
+    TS::createEmptyStructure(domain);
+    TS& core = TS::instance();
+    core.getVG()->set(1, 2, 3, 1);
+    core.getVG()->gatherStatistics();
+    const auto hash = static_cast<std::int32_t>(core.getStructureHash());
+    SettingsStore::instance().current.put("Tessaro:SaveFile:FileName", name);
+    SaveCmd save;
+    EXPECT_TRUE(Cmd::runInGui(save, true, QString()));
+    core.deleteVG();
+    return hash;
+}
+
+TEST_F(ResultTabsTest, StructureButtonWarnsOfAnotherHashOnlyWhenAskedAndKeepsTheStructure)
+{
+    const QString file = project + "/s.tst";
+    const std::int32_t hash = savedStructure(file);
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const QString warning =
+        BoxLog::box("Warning", "Warning", "Hash value does not match with the predefined hash value in the Tsr file.");
+    struct Case
+    {
+        bool checkHash;
+        std::int32_t expected;
+        bool warns;
+    };
+    for (const Case& c : {Case{true, hash + 1, true}, Case{false, hash + 1, false}, Case{true, hash, false}}) {
+        TS::instance().deleteVG();
+        std::unique_ptr<LoadTstVTabButton> button(makeLoadTstButton(file, c.checkHash, c.expected, "S"));
+        ASSERT_NE(button, nullptr);
+        BoxLog log;
+        button->click();
+        ASSERT_NE(TS::instance().getVG(), nullptr) << c.checkHash << " " << c.expected;
+        EXPECT_EQ(static_cast<std::int32_t>(TS::instance().getStructureHash()), hash);
+        EXPECT_EQ(log.text().contains(warning), c.warns) << c.checkHash << " " << c.expected << log.text().toStdString();
+    }
+}
+
+// An object button checks the hash after every load that succeeded.
+TEST_F(ResultTabsTest, ObjectButtonWarnsWheneverTheLoadedHashDiffers)
+{
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 1e-6, {false, false, false});
+    SphereTAD sphere(Vec3<double>(3e-6, 3.5e-6, 4e-6), 2e-6);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    for (std::size_t i = 1; i < materials.size(); ++i)
+        materials[i].setManualSolid();
+    const QString file = project + "/sphere.tad";
+    QString error;
+    ASSERT_TRUE(writeTadFileWithObjects(file, Release2017, error, domain, {&sphere}, {1}, materials))
+        << error.toStdString();
+    const QString warning =
+        BoxLog::box("Warning", "Warning", "Hash value does not match with the predefined hash value in the Tsr file.");
+    std::int32_t loaded = 0;
+    {
+        std::unique_ptr<LoadTadVTabButton> button(makeLoadTadButton(file, 0, "O"));
+        ASSERT_NE(button, nullptr);
+        BoxLog log;
+        button->click();
+        ASSERT_NE(TS::instance().getVG(), nullptr) << log.text().toStdString();
+        loaded = static_cast<std::int32_t>(TS::instance().getStructureHash());
+        ASSERT_NE(loaded, 0);
+        EXPECT_TRUE(log.text().contains(warning)) << log.text().toStdString();
+    }
+    TS::instance().deleteVG();
+    std::unique_ptr<LoadTadVTabButton> button(makeLoadTadButton(file, loaded, "O"));
+    BoxLog log;
+    button->click();
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_FALSE(log.text().contains(warning)) << log.text().toStdString();
+}
+
+// A named structure file is loaded before the field whatever the result's
+// hash says.
+TEST_F(ResultTabsTest, FieldButtonLoadsTheNamedStructureFirstWithoutTheHashCheck)
+{
+    ResultPage page = result("Caldovar:SolveCalorvo", "named", {"f.hht"});
+    const QString structure = project + "/named.tst";
+    const std::int32_t hash = savedStructure(structure);
+    page.hash = hash + 1;
+    const QString field = page.resultFolderPath + "/f.hht";
+    LoadFieldVTabButton button("Load", field, page);
+    button.setLoadStructureFirst(true, structure);
+    SettingsMap& settings = SettingsStore::instance().current;
+    settings.clear();
+    BoxLog log;
+    button.slotClicked();
+    EXPECT_FALSE(log.text().contains("do not fit")) << log.text().toStdString();
+    EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), structure);
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(static_cast<std::int32_t>(TS::instance().getStructureHash()), hash);
+    EXPECT_EQ(settings.getString("Tessaro:LoadVolumeField:FileName"), field);
 }
 
 TEST_F(ResultTabsTest, ParticleButtonLoadsTheExistingFilesAsAList)

@@ -117,6 +117,8 @@ TEST(Keywords, DefaultsApplyOnlyToAbsentElements)
     EXPECT_TRUE(defaults.hasDefaultAlphaBeta());
     EXPECT_TRUE(defaults.getTimeSteps().empty());
     EXPECT_EQ(defaults.getPlannerFlag(), "Estimate");
+    EXPECT_EQ(defaults.getMaxIterNRMaterialLaw(), 1);
+    EXPECT_EQ(defaults.getConvergenceCriterionNRMaterialLaw(), 1.0);
 
     deck.set({{"input/Mesh/ChangeResolution", ""},
               {"input/Solution/restartMaxIter", ""},

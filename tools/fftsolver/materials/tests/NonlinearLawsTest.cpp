@@ -233,6 +233,82 @@ TEST_F(NonlinearLawTest, IterationLimits)
     EXPECT_EQ(e, VoigtVector::Zero().eval());
 }
 
+// S = a (E - Eold): the committed strain shifts the solution, so a start or
+// a history taken from anywhere but the two stores shows.
+class ShiftedLinear : public CubicNonlinear
+{
+public:
+    using CubicNonlinear::S;
+    ShiftedLinear(Geometry* geometry) : CubicNonlinear(2.0, 0.0, geometry, 60, 1e-13)
+    {
+        initInternalVariablesStress({});
+        initializeInternalVariablesStress(0, 0, 0, 0);
+    }
+    void S(Index, Index, Index, Index, const VoigtVector& eOld, const VoigtVector& e, VoigtVector& out) override
+    {
+        out = a * (e - eOld);
+    }
+    void setLimit(int n) { m_maxIterNRMaterialLaw = n; }
+    VoigtVector storedStrain0() const { return storedStrain(currentStrain(), 0, 0, 0, 0); }
+};
+
+TEST(NonlinearLawStores, IterationStartsFromTheCurrentStrainWithTheCommittedOneAsHistory)
+{
+    auto geometry = testing::makeGeometry(1, 1, 1, {1});
+    ShiftedLinear law(geometry.get());
+    const VoigtVector committed = voigt({0.2, -0.4, 0.6, 0.1, 0.3, -0.2});
+    const VoigtVector step = voigt({0.5, 0.25, -0.75, 1.0, -0.5, 0.125});
+    law.updateInternalSolutionStress(0, 0, 0, 0, VoigtVector(), law.a * committed);
+    law.updateInternalVariablesStress(0, 0, 0, 0, VoigtVector(), VoigtVector());
+    law.updateInternalSolutionStress(0, 0, 0, 0, VoigtVector(), law.a * step);
+    const VoigtVector current = committed + step;
+    ASSERT_LT((law.storedStrain0() - current).norm(), 1e-14);
+
+    const VoigtVector target = voigt({1.0, 0.5, -0.25, 0.0, 2.0, -1.0});
+    VoigtVector e;
+    law.E(0, 0, 0, 0, target, e);
+    EXPECT_LT((e - (committed + target / law.a)).norm(), 1e-13);
+    EXPECT_EQ(law.storedStrain0(), current);
+    // The state form of the stress hands the law a zero history.
+    VoigtVector s;
+    law.S(0, 0, 0, 0, target, s);
+    EXPECT_EQ(s, (law.a * target).eval());
+
+    // Without iterations each formulation answers at the stored current strain.
+    const Isotropic reference(0.2, 0.5);
+    for (int limit : {0, -1}) {
+        law.setLimit(limit);
+        e = target;
+        law.E(0, 0, 0, 0, target, e);
+        EXPECT_EQ(e, current) << limit;
+        e = target;
+        law.EPolarization(reference, 0, 0, 0, 0, target, e);
+        EXPECT_EQ(e, current) << limit;
+        law.SEigenstrain(reference, 0, 0, 0, 0, target, s);
+        EXPECT_LT((s - law.a * step).norm(), 1e-14) << limit;
+    }
+}
+
+// A step that lands exactly on a zero strain: the stress iteration accepts it
+// only when the step itself is zero, the others by the absolute test.
+TEST(NonlinearLawStores, ZeroStrainAfterATinyStepConvergesExceptInTheStressIteration)
+{
+    auto geometry = testing::makeGeometry(1, 1, 1, {1});
+    ShiftedLinear law(geometry.get());
+    const VoigtVector tiny = voigt({1e-9, 0, 0, 0, 0, 0});
+    law.updateInternalSolutionStress(0, 0, 0, 0, VoigtVector(), law.a * tiny);
+    law.setLimit(1);
+    const Isotropic free(0.0, 0.0);
+    VoigtVector e = tiny;
+    law.EPolarization(free, 0, 0, 0, 0, VoigtVector::Zero(), e);
+    EXPECT_EQ(e, VoigtVector::Zero().eval());
+    EXPECT_FATAL_EXIT(law.E(0, 0, 0, 0, VoigtVector::Zero(), e),
+                      "Maximal number of Newton-Raphson-Iterations in material law exceeded");
+    law.setLimit(2);
+    law.E(0, 0, 0, 0, VoigtVector::Zero(), e);
+    EXPECT_EQ(e, VoigtVector::Zero().eval());
+}
+
 XmlNode damageParameters(double e, double nu, double kappa0, double h)
 {
     return XmlNode::parse("<P><E>" + std::to_string(e) + "</E><nu>" + std::to_string(nu) +
