@@ -2,6 +2,8 @@
 
 #include "view/view3d/GLWidget.h"
 
+#include <algorithm>
+
 namespace tessaro {
 
 GLDrawable::GLDrawable()
@@ -12,7 +14,13 @@ GLDrawable::GLDrawable()
 GLDrawable::~GLDrawable()
 {
     // At shutdown the view may be gone before its drawables.
-    if (GLWidget* view = GLWidget::existingInstance())
+    GLWidget* view = GLWidget::existingInstance();
+    if (!view)
+        return;
+    view->removeDrawable(this);
+    // A drawable added twice is listed twice; no entry may outlive it.
+    const auto& list = view->drawables();
+    while (std::find(list.begin(), list.end(), this) != list.end())
         view->removeDrawable(this);
 }
 

@@ -235,6 +235,19 @@ TEST(GLWidgetTest, TwiceAddedDrawableDrawsTwiceAndASuspendedViewDrawsNothing)
     EXPECT_EQ(suspended, 0);
 }
 
+TEST(GLWidgetTest, ADrawableAddedTwiceLeavesNoEntryBehindWhenDestroyed)
+{
+    GLWidget* view = GLWidget::instance();
+    const GLDrawable* gone = nullptr;
+    {
+        Marker marker(QStringLiteral("y"));
+        gone = &marker;
+        const testing::LogCapture log;
+        view->addDrawable(&marker);
+    }
+    EXPECT_EQ(std::count(view->drawables().begin(), view->drawables().end(), gone), 0);
+}
+
 // A fresh view shows its frame overlays only: with the switch off every
 // drawable writes its shown flag, and only the shown ones their block.
 TEST(Renderer3DTest, FreshStateWritesTheBlocksOfTheShownOverlaysOnly)
