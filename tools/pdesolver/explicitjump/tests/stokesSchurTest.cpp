@@ -1156,5 +1156,45 @@ TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
     tuf.close();
 }
 
+TEST(stokesSchurTest, RidaravirSolvesWithMinresAndTheJumpTypesWithBicgstab)
+{
+    const auto s = obstacle("krylov");
+    for (const int type : {0, 1, 3}) {
+        SCOPED_TRACE(type);
+        stokesSchur op(setupOf(type), *s);
+        testing::LogCapture log;
+        op.solve(*s, settingsAlong(0, 8));
+        const std::string text = log.take();
+        EXPECT_EQ(text.find("MINRES ") != std::string::npos, type == 0);
+        EXPECT_EQ(text.find("BiCGSTAB it") != std::string::npos, type != 0);
+        EXPECT_TRUE(std::isfinite(op.U.norm()));
+    }
+}
+
+// A huge reference would make the first permeability check pass at once, so
+// equal iteration counts show that the reference was dropped.
+TEST(stokesSchurTest, ResidualToleranceDropsTheReferencePermeability)
+{
+    const auto s = obstacle("residual");
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.toleranceType = 1;
+    settings.tolerance = 1e-8;
+    settings.checkInterval = 2;
+    settings.checkPoints = 2;
+    stokesSchur plain(setupOf(1), *s);
+    plain.solve(*s, settings);
+    ASSERT_EQ(plain.stopFlag, 0);
+
+    settings.useReference = true;
+    settings.referencePermeability = 1e30;
+    stokesSchur withReference(setupOf(1), *s);
+    testing::LogCapture log;
+    withReference.solve(*s, settings);
+    EXPECT_NE(log.take().find("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n"),
+              std::string::npos);
+    EXPECT_EQ(withReference.iterations, plain.iterations);
+    EXPECT_LE(maxRelativeDifference(plain.U, withReference.U), 1e-12);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver
