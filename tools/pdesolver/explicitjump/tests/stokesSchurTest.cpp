@@ -1156,6 +1156,26 @@ TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
     tuf.close();
 }
 
+TEST(stokesSchurTest, StructureWithoutSolidTakesTheBodyForceWithoutSolving)
+{
+    const auto s = structureOf("allpore", 3, 4, 2, [](int, int, int) { return 0; });
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings;
+    settings.nu = 4.0;
+    settings.force = {0.01, -0.02, 0.0};
+    testing::LogCapture log;
+    ASSERT_EQ(op.solve(*s, settings), 0);
+    EXPECT_EQ(log.take().find("Lin. sys."), std::string::npos);
+    ASSERT_EQ(op.U.count(), 24u);
+    ASSERT_EQ(op.P.count(), 24u);
+    for (std::uint64_t c = 0; c < 24; ++c) {
+        EXPECT_EQ(*op.U.at(c), 0.01);
+        EXPECT_EQ(*op.V.at(c), -0.02);
+        EXPECT_EQ(*op.W.at(c), 0.0);
+        EXPECT_EQ(*op.P.at(c), 0.0);
+    }
+}
+
 TEST(stokesSchurTest, RidaravirSolvesWithMinresAndTheJumpTypesWithBicgstab)
 {
     const auto s = obstacle("krylov");
