@@ -1,3 +1,4 @@
+#include "view/controls/MaterialStatsList.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl2D.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -114,6 +116,16 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
     control->update2DStats(false, false);
     ASSERT_GE(control->stats2D()->count(), 2);
     EXPECT_EQ(control->stats2D()->itemText(1), QStringLiteral(": 25.00"));
+    // Along x a slice beyond the extent (the slice variable may still hold
+    // one of a larger structure) is the last one, all pore; the first is all fibre.
+    for (const auto& [slice, item, name] : {std::tuple{24, ":100.00", "Pore : 100.00"},
+                                            std::tuple{0, ":100.00", "Fibre : 100.00"}}) {
+        QComboBox sliceBox;
+        fillMaterialStats(&sliceBox, false, 0, slice, 0);
+        ASSERT_EQ(sliceBox.count(), 2) << slice;
+        EXPECT_EQ(sliceBox.itemText(0), QString::fromLatin1(item)) << slice;
+        EXPECT_EQ(sliceBox.itemText(1), QString::fromLatin1(name)) << slice;
+    }
     control->update3DStats(true, 1234567);
     EXPECT_EQ(control->components3D()->text(), QStringLiteral("1234567"));
     control->update3DStats(false, 5);
