@@ -211,6 +211,31 @@ TEST_F(ViewControl2DTest, ComponentsCountInTheCurrentSliceOnly)
     EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
 }
 
+// The 2D column shows counts with six significant digits, the 3D one whole.
+TEST_F(ViewControl2DTest, LargeSliceCountIsShownWithSixDigits)
+{
+    // A 1001 x 1001 checkerboard: every voxel is a face-connected component of its own.
+    auto vg = std::make_unique<VG>();
+    vg->resize(1001, 1001, 1);
+    for (int y = 0; y < 1001; ++y)
+        for (int x = (y % 2); x < 1001; x += 2)
+            vg->set(x, y, 0, 1);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    ViewControl2D::setComponentGraphSource([]() -> std::shared_ptr<ComponentGraph> {
+        return std::make_shared<ComponentGraph>(*TS::instance().getVG(), structurePoreIDs(), true, false, false,
+                                                false, 0);
+    });
+    control->directionCombo()->setCurrentIndex(2);
+    Renderer2D::instance().state().slice.set(1);
+    control->update2DStats(true, false);
+    ViewControl2D::setComponentGraphSource(nullptr);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("1.002e+06"));
+    control->update3DStats(true, 1002001);
+    EXPECT_EQ(control->components3D()->text(), QStringLiteral("1002001"));
+}
+
 TEST_F(ViewControl2DTest, DirectionSwitchCountsTheNewSliceWithTheLastFlags)
 {
     // 6 x 6 x 2: two fibres along y at x = 1 and x = 4 in the lower layer.
