@@ -13,6 +13,9 @@ namespace tessaro::Textavo::NewWeave {
 
 namespace {
 
+// The editors' item data name the record without the project namespace.
+const int shotInfoTypeAlias = qRegisterMetaType<ShotInfo>("Textavo::NewWeave::ShotInfo");
+
 std::uint64_t sumOf(const std::vector<Layer>& layers, std::uint64_t Layer::*field)
 {
     std::uint64_t s = 0;

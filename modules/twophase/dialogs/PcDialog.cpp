@@ -153,7 +153,8 @@ QWidget* PcDialog::experimentPage()
     minimalPressure = new DoubleWithUnitInput(QStringLiteral("Pressure Drop Increase"),
                                               QStringLiteral("MinimalPressure"), QStringLiteral("Pa"), extendTip,
                                               QStringLiteral("positive"));
-    minimalPressure->setUnits(QStringLiteral("Pa;bar;mBar;in H2O;psi"), QStringLiteral("1;100000;100;248.84;6894.757"));
+    // Pa is the input's first unit already.
+    minimalPressure->setUnits(QStringLiteral("bar;mBar;in H2O;psi"), QStringLiteral("100000;100;248.84;6894.757"));
     minimalPressure->setEnabled(false);
     auto* pressureRow = new QWidget;
     auto* pressureGrid = new QGridLayout(pressureRow);

@@ -1,3 +1,4 @@
+#include "view/controls/MaterialStatsList.h"
 #include "view/controls/TabWidget2D.h"
 #include "view/controls/ViewControl2D.h"
 
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
 
 namespace tessaro {
 namespace {
@@ -114,6 +116,16 @@ TEST_F(ViewControl2DTest, StatisticsListMaterialsThenNames)
     control->update2DStats(false, false);
     ASSERT_GE(control->stats2D()->count(), 2);
     EXPECT_EQ(control->stats2D()->itemText(1), QStringLiteral(": 25.00"));
+    // Along x a slice beyond the extent (the slice variable may still hold
+    // one of a larger structure) is the last one, all pore; the first is all fibre.
+    for (const auto& [slice, item, name] : {std::tuple{24, ":100.00", "Pore : 100.00"},
+                                            std::tuple{0, ":100.00", "Fibre : 100.00"}}) {
+        QComboBox sliceBox;
+        fillMaterialStats(&sliceBox, false, 0, slice, 0);
+        ASSERT_EQ(sliceBox.count(), 2) << slice;
+        EXPECT_EQ(sliceBox.itemText(0), QString::fromLatin1(item)) << slice;
+        EXPECT_EQ(sliceBox.itemText(1), QString::fromLatin1(name)) << slice;
+    }
     control->update3DStats(true, 1234567);
     EXPECT_EQ(control->components3D()->text(), QStringLiteral("1234567"));
     control->update3DStats(false, 5);
@@ -197,6 +209,31 @@ TEST_F(ViewControl2DTest, ComponentsCountInTheCurrentSliceOnly)
     ViewControl2D::setComponentGraphSource(nullptr);
     control->update2DStats(true, true);
     EXPECT_EQ(control->components2D()->text(), QStringLiteral("--"));
+}
+
+// The 2D column shows counts with six significant digits, the 3D one whole.
+TEST_F(ViewControl2DTest, LargeSliceCountIsShownWithSixDigits)
+{
+    // A 1001 x 1001 checkerboard: every voxel is a face-connected component of its own.
+    auto vg = std::make_unique<VG>();
+    vg->resize(1001, 1001, 1);
+    for (int y = 0; y < 1001; ++y)
+        for (int x = (y % 2); x < 1001; x += 2)
+            vg->set(x, y, 0, 1);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    TabWidget2D tabs(nullptr);
+    ViewControl2D* control = tabs.viewControl();
+    ViewControl2D::setComponentGraphSource([]() -> std::shared_ptr<ComponentGraph> {
+        return std::make_shared<ComponentGraph>(*TS::instance().getVG(), structurePoreIDs(), true, false, false,
+                                                false, 0);
+    });
+    control->directionCombo()->setCurrentIndex(2);
+    Renderer2D::instance().state().slice.set(1);
+    control->update2DStats(true, false);
+    ViewControl2D::setComponentGraphSource(nullptr);
+    EXPECT_EQ(control->components2D()->text(), QStringLiteral("1.002e+06"));
+    control->update3DStats(true, 1002001);
+    EXPECT_EQ(control->components3D()->text(), QStringLiteral("1002001"));
 }
 
 TEST_F(ViewControl2DTest, DirectionSwitchCountsTheNewSliceWithTheLastFlags)

@@ -101,6 +101,15 @@ TEST_F(ViewStatusMenuTest, OtherMacrosAreNotRun)
     QString message;
     EXPECT_EQ(ViewStatusMenu::loadViewState(path, message), 1);
     EXPECT_EQ(Renderer2D::instance().state().slice.value(), 1);
+    // One command that is not a whole view state is refused as well.
+    const QString partial = QDir::current().filePath(QStringLiteral("partial.tmc"));
+    QFile other(partial);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Text));
+    other.write("<Header>\n  Release 2017\n</Header>\n<Macro>\n"
+                "Tessaro:SetPartial2dViewStatus {\nNumberOfKeys 1\nKey1 Slice\nValue1 3\n}\n</Macro>\n");
+    other.close();
+    EXPECT_EQ(ViewStatusMenu::loadViewState(partial, message), 1) << message.toStdString();
+    EXPECT_EQ(Renderer2D::instance().state().slice.value(), 1);
     EXPECT_EQ(ViewStatusMenu::loadViewState(QDir::current().filePath(QStringLiteral("none.tmc")), message), 2);
     EXPECT_FALSE(message.isEmpty());
 }

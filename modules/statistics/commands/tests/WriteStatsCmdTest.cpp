@@ -156,6 +156,21 @@ TEST_F(WriteStatsCmdTest, LayerProfilesAndMaterialBlocksOfAThreeLayerSlab)
     expectList(plots, "Plots:Plot7:Graph3:YValues", {level, level});
 }
 
+TEST_F(WriteStatsCmdTest, SingleSolidIDFillsEveryLayer)
+{
+    structure([](int, int, int) { return 1; });
+    SettingsMap r = resultOf("Method 0").getResultMap();
+    expectList(r, "ZLayersSVF", std::vector<double>(SLAB_NZ, 1.0));
+    EXPECT_EQ(r.getDouble("SVFMeanValue"), 1.0);
+    expectList(r, "MaterialID1:SolidVolumeFractionZ", std::vector<double>(SLAB_NZ, 1.0));
+    expectList(r, "MaterialID1:VoxelCountZ", std::vector<double>(SLAB_NZ, SLAB_NX * SLAB_NY));
+    expectList(r, "MaterialID1:VoxelCountX", std::vector<double>(SLAB_NX, SLAB_NY * SLAB_NZ));
+    // The absent pore ID has neither an ID block nor a name group.
+    EXPECT_FALSE(r.contains("MaterialID0:VoxelCountZ"));
+    EXPECT_EQ(r.getString("Material1:Name"), "PET");
+    EXPECT_FALSE(r.contains("Material2:Name"));
+}
+
 TEST_F(WriteStatsCmdTest, RampMethodsFindTheThicknessOfADenseSlab)
 {
     struct Case

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,6 +76,44 @@ TEST_F(PcDialogTest, DomainAndMemoryFollowTheStructureMethodAndExtension)
     dialog.extendBox->setChecked(true);
     EXPECT_TRUE(dialog.minimalPressure->isEnabled());
     EXPECT_EQ(dialog.domainLabel->text(), "100 x 100 x 843");
+}
+
+TEST_F(PcDialogTest, MinimalPressureOffersEachUnitOnceAndStoresPascal)
+{
+    testing::BoxLog log;
+    PcDialog dialog;
+    QComboBox* units = dialog.minimalPressure->unitBox();
+    QStringList names;
+    for (int i = 0; i < units->count(); ++i)
+        names << units->itemText(i);
+    EXPECT_EQ(names, (QStringList{"Pa", "bar", "mBar", "in H2O", "psi"}));
+    units->setCurrentIndex(1);
+    dialog.minimalPressure->setText("0.002");
+    SettingsMap out;
+    dialog.writeToMap(out);
+    EXPECT_DOUBLE_EQ(out.getDouble("MinimalPressure"), 200.0);
+}
+
+TEST_F(PcDialogTest, RadiusRangesFollowTheStructureAndItsLargestPore)
+{
+    testing::BoxLog log;
+    {
+        // Without a structure the spin boxes keep their own range (99.99 at one decimal).
+        PcDialog dialog;
+        EXPECT_DOUBLE_EQ(dialog.radiusMax->maximum(), 100.0);
+        dialog.findMax();
+        EXPECT_DOUBLE_EQ(dialog.radiusMax->maximum(), 100.0);
+    }
+    // One solid voxel in a corner: the far corner lies sqrt(243) = 15.59 voxels away.
+    setStructure(10);
+    PcDialog dialog;
+    EXPECT_DOUBLE_EQ(dialog.radiusMin->minimum(), 0.1);
+    EXPECT_DOUBLE_EQ(dialog.radiusMax->maximum(), 10.0);
+    EXPECT_DOUBLE_EQ(dialog.radiusMax->value(), 10.0);
+    dialog.findMax();
+    EXPECT_DOUBLE_EQ(dialog.radiusMin->maximum(), 16.0);
+    EXPECT_DOUBLE_EQ(dialog.radiusMax->maximum(), 16.0);
+    EXPECT_DOUBLE_EQ(dialog.radiusMax->value(), 16.0);
 }
 
 TEST_F(PcDialogTest, ReservoirsAreCheckedPerModelAndRoundTrip)

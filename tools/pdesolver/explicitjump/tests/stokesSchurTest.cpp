@@ -1156,5 +1156,65 @@ TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
     tuf.close();
 }
 
+TEST(stokesSchurTest, StructureWithoutSolidTakesTheBodyForceWithoutSolving)
+{
+    const auto s = structureOf("allpore", 3, 4, 2, [](int, int, int) { return 0; });
+    stokesSchur op(setupOf(1), *s);
+    StokesRunSettings settings;
+    settings.nu = 4.0;
+    settings.force = {0.01, -0.02, 0.0};
+    testing::LogCapture log;
+    ASSERT_EQ(op.solve(*s, settings), 0);
+    EXPECT_EQ(log.take().find("Lin. sys."), std::string::npos);
+    ASSERT_EQ(op.U.count(), 24u);
+    ASSERT_EQ(op.P.count(), 24u);
+    for (std::uint64_t c = 0; c < 24; ++c) {
+        EXPECT_EQ(*op.U.at(c), 0.01);
+        EXPECT_EQ(*op.V.at(c), -0.02);
+        EXPECT_EQ(*op.W.at(c), 0.0);
+        EXPECT_EQ(*op.P.at(c), 0.0);
+    }
+}
+
+TEST(stokesSchurTest, RidaravirSolvesWithMinresAndTheJumpTypesWithBicgstab)
+{
+    const auto s = obstacle("krylov");
+    for (const int type : {0, 1, 3}) {
+        SCOPED_TRACE(type);
+        stokesSchur op(setupOf(type), *s);
+        testing::LogCapture log;
+        op.solve(*s, settingsAlong(0, 8));
+        const std::string text = log.take();
+        EXPECT_EQ(text.find("MINRES ") != std::string::npos, type == 0);
+        EXPECT_EQ(text.find("BiCGSTAB it") != std::string::npos, type != 0);
+        EXPECT_TRUE(std::isfinite(op.U.norm()));
+    }
+}
+
+// A huge reference would make the first permeability check pass at once, so
+// equal iteration counts show that the reference was dropped.
+TEST(stokesSchurTest, ResidualToleranceDropsTheReferencePermeability)
+{
+    const auto s = obstacle("residual");
+    StokesRunSettings settings = settingsAlong(0, 8);
+    settings.toleranceType = 1;
+    settings.tolerance = 1e-8;
+    settings.checkInterval = 2;
+    settings.checkPoints = 2;
+    stokesSchur plain(setupOf(1), *s);
+    plain.solve(*s, settings);
+    ASSERT_EQ(plain.stopFlag, 0);
+
+    settings.useReference = true;
+    settings.referencePermeability = 1e30;
+    stokesSchur withReference(setupOf(1), *s);
+    testing::LogCapture log;
+    withReference.solve(*s, settings);
+    EXPECT_NE(log.take().find("StoppingToleranceType is Residual, so ReferencePermeability is not used!\n"),
+              std::string::npos);
+    EXPECT_EQ(withReference.iterations, plain.iterations);
+    EXPECT_LE(maxRelativeDifference(plain.U, withReference.U), 1e-12);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver

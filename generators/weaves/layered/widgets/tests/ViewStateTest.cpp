@@ -8,7 +8,9 @@
 #include "generators/weaves/layered/ModelBase.h"
 #include "generators/weaves/layered/ShotSequence.h"
 
+#include <QMetaType>
 #include <QSignalSpy>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,34 @@ TEST(ViewStateTest, MaterialColorsSignalEverySet)
     EXPECT_EQ(colors.color(1), QColor(Qt::red));
     EXPECT_THROW(colors.color(4), std::out_of_range);
     EXPECT_THROW(colors.setColor(4, QColor(Qt::red)), std::out_of_range);
+}
+
+TEST(ViewStateTest, ViewModelAnnouncesEitherDirectionsVisibilityOnce)
+{
+    ViewModel viewModel;
+    QSignalSpy stacks(&viewModel, &ViewModel::stackVisibilityChanged);
+    QSignalSpy materials(&viewModel, &ViewModel::materialVisibilityChanged);
+    ASSERT_NE(viewModel.weftVisibility(), viewModel.warpVisibility());
+    for (Visibility* v : {viewModel.weftVisibility(), viewModel.warpVisibility()}) {
+        EXPECT_EQ(v->parent(), &viewModel);
+        v->setStackVisibility({false});
+        v->setMaterialVisible(0, false);
+    }
+    EXPECT_EQ(stacks.count(), 2);
+    EXPECT_EQ(materials.count(), 2);
+}
+
+// Display records travel in QVariant values under the name the editors use.
+TEST(ViewStateTest, ShotInfoIsKnownByItsMetaTypeName)
+{
+    ShotInfo info;
+    info.present = true;
+    info.column = 3;
+    const QVariant v = QVariant::fromValue(info);
+    const QMetaType byName = QMetaType::fromName("Textavo::NewWeave::ShotInfo");
+    ASSERT_TRUE(byName.isValid());
+    EXPECT_EQ(byName.id(), v.metaType().id());
+    EXPECT_EQ(v.value<ShotInfo>().column, 3u);
 }
 
 // The records are those of the view model's current matrix cell; without a
