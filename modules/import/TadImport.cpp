@@ -260,9 +260,11 @@ bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& para
 }
 
 void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,
-                        const QString& origin, const QString& fileName)
+                        const QString& origin, const QString& fileName, bool recordFileFirst)
 {
     StructureHost& core = StructureHost::current();
+    if (recordFileFirst)
+        core.setStructureFile(origin, fileName);
     const Domain& domain = *geometry.domain;
     const int nx = domain.getNX();
     const int ny = domain.getNY();
@@ -273,7 +275,8 @@ void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelSt
     StructureHost::current().setCurrentTad(std::move(geometry.objects), geometry.materialIDs, std::move(geometry.domain), 0);
     core.setTADStats(std::move(statistics));
     installTadMaterials(geometry);
-    core.setStructureFile(origin, fileName);
+    if (!recordFileFirst)
+        core.setStructureFile(origin, fileName);
 }
 
 bool importTadFile(const TadImportParameters& parameters, const QString& fileName, int release, const Domain& domain,
@@ -285,7 +288,9 @@ bool importTadFile(const TadImportParameters& parameters, const QString& fileNam
     if (!readTadGeometry(fileName, release, &domain, geometry, errorText)
         || !voxelizeTadSelection(geometry, parameters, fileName, grid, stacks, errorText))
         return false;
-    installTadGeometry(geometry, std::move(grid), stacks, QStringLiteral("ImportTad"), fileName);
+    // The import names its file before the grid arrives, so that whoever
+    // reacts to the new grid already sees where it came from.
+    installTadGeometry(geometry, std::move(grid), stacks, QStringLiteral("ImportTad"), fileName, true);
     return true;
 }
 

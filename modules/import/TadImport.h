@@ -70,10 +70,11 @@ bool voxelizeTadSelection(ImportedTad& geometry, const TadImportParameters& para
 
 // Hands grid, objects, domain, object statistics and materials to the core
 // (asking first whether to replace the materials when the file has none)
-// and records the structure's file with its origin label. The geometry's
-// objects and domain belong to the core afterwards.
+// and records the structure's file with its origin label, before the grid
+// with recordFileFirst, else last. The geometry's objects and domain belong
+// to the core afterwards.
 void installTadGeometry(ImportedTad& geometry, std::unique_ptr<VG> grid, VoxelStacks& stacks,
-                        const QString& origin, const QString& fileName);
+                        const QString& origin, const QString& fileName, bool recordFileFirst = false);
 
 // The whole import with the given domain: read, voxelize and install as
 // "ImportTad". On failure the core is unchanged.

@@ -261,17 +261,29 @@ TEST_F(ProgressDialogTest, CancelAsksFirst)
 
 TEST_F(ProgressDialogTest, WindowsAreRaisedOnceTheProgressWindowHides)
 {
+    auto* now = new QWidget;
     auto* later = new QWidget;
     auto* gone = new QWidget;
+    for (QWidget* w : {now, later, gone})
+        w->show();
+    // While the progress window is hidden the window comes up at once.
+    dialog.raiseAfterProgress(now);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(now));
+
     progress.push("Run", 100);
     dialog.showProgress();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
     dialog.raiseAfterProgress(later);
     dialog.raiseAfterProgress(gone);
+    QTest::qWait(20);
+    EXPECT_EQ(QApplication::activeWindow(), &dialog);
     delete gone;
     progress.pop();
     QTest::qWait(200);
     EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(later));
     delete later;
+    delete now;
 }
 
 }  // namespace

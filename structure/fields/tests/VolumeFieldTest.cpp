@@ -149,11 +149,29 @@ TEST(VolumeField, FiniteMinMaxOfALargeFieldWithProgress)
     v[1234567] = -9e6f;
     v[2500000] = 8e6f;
     v[17] = nan;
+    // The level is seen when it finishes (finishing is never throttled).
+    ProgressData& progress = ProgressData::instance();
+    QString title;
+    std::int64_t total = -1;
+    const auto connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+        if (progress.levelCount() == 0)
+            return;
+        title = progress.level(progress.levelCount() - 1).title;
+        total = progress.level(progress.levelCount() - 1).total;
+    });
     float lo = 0, hi = 0;
     computeFiniteMinMax(v.data(), n, lo, hi, QStringLiteral("on"));
     EXPECT_EQ(lo, -9e6f);
     EXPECT_EQ(hi, 8e6f);
-    EXPECT_EQ(ProgressData::instance().levelCount(), 0);
+    EXPECT_EQ(title, QStringLiteral("Analizing Volume Field"));
+    EXPECT_EQ(total, 2);
+    EXPECT_EQ(progress.levelCount(), 0);
+    // Without the switch text no level is opened.
+    title.clear();
+    computeFiniteMinMax(v.data(), n, lo, hi, QString());
+    QObject::disconnect(connection);
+    EXPECT_EQ(title, QString());
+    EXPECT_EQ(lo, -9e6f);
 }
 
 TEST(VolumeField, NiceNumbers)

@@ -638,6 +638,60 @@ TEST(SRBitTest, ShadedLayersWhereRunsBeginAndEnd)
     EXPECT_NEAR(a, 1.0f - std::pow(0.5f, 4.0f), 1e-6f);
 }
 
+// The layers are lit with the normal of the face they lie on: a light along
+// -x gives full diffuse light to a face whose normal is -x (every x face
+// the ray meets, entry or exit, faces the viewer) and none to one whose
+// normal is -y or +x. Ambient 0, no highlight, colour (1, 0.25, 0.75, 0.5)
+// on the voxel (0, 0) of a 2 x 2 x 1 volume: the red of the result is the
+// lit share of its entry and exit layers. A ray started inside the voxel
+// enters facing the viewer, so the view direction decides its entry light.
+TEST(SRBitTest, ShadedLayersAreLitWithTheNormalOfTheirFace)
+{
+    const Volume vol(2, 2, 1, 2, {1, 0, 0, 0});
+    SRBit k;
+    ASSERT_TRUE(k.setVolume(vol.n, vol.words.data(), 2));
+    const float alpha = 0.5f;
+    const std::vector<float> table = indexTable(4, alpha);
+    k.colorTable = table.data();
+    k.colorCount = 4;
+    k.colourByValue = 1;
+    k.shadingEnabled = 1;
+    SRRndr renderer;
+    renderer.setAmbient(0.0f);
+    renderer.setSpecular(0.0f);
+    const float towardsLight[3] = {-1.0f, 0.0f, 0.0f};
+    renderer.setLightDirection(towardsLight);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    renderer.setModelViewMatrix(identity);
+    const float entry = alpha;                 // weight of the entry layer
+    const float exit = (1.0f - alpha) * alpha;  // weight of the exit layer
+    struct Case
+    {
+        float origin[3];
+        float dir[3];
+        float forward[3];
+        float red;
+    } cases[] = {
+        // In through x = 0, out through y = 1.
+        {{-0.5f, 0.25f, 0.5f}, {1.0f, 0.6f, 0.0f}, {1, 0, 0}, entry},
+        // From inside, out through y = 1: only the view direction can light it.
+        {{0.25f, 0.25f, 0.5f}, {1.0f, 2.0f, 0.0f}, {1, 0, 0}, entry},
+        {{0.25f, 0.25f, 0.5f}, {1.0f, 2.0f, 0.0f}, {-1, 0, 0}, 0.0f},
+        // From inside, out through x = 1: the exit layer faces the viewer.
+        {{0.25f, 0.25f, 0.5f}, {1.0f, 0.6f, 0.0f}, {-1, 0, 0}, exit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "dir y " << c.dir[1] << ", forward x " << c.forward[0]);
+        float far = 10.0f;
+        float colour[4] = {};
+        const float a =
+            std::bit_cast<float>(k.castRay(&renderer, c.forward, c.origin, c.dir, 0.0f, far, colour, nullptr));
+        EXPECT_NEAR(a, entry + exit, 1e-6f);
+        EXPECT_NEAR(colour[3], entry + exit, 1e-6f);
+        EXPECT_NEAR(colour[0], c.red, 1e-5f);
+    }
+}
+
 TEST(SRBitTest, UnshadedOpacityFollowsTheLengthCrossed)
 {
     // A uniform block is one sample; the same voxels one by one (every

@@ -131,6 +131,22 @@ TEST_F(TadFileCmdsTest, RangeRotationAndVisibleObjectsSelectWhatIsVoxelized)
     EXPECT_EQ(voxels(), rotated);
 }
 
+// The import names its file and origin before the new grid is announced;
+// a reload names them only after the grid and the materials.
+TEST_F(TadFileCmdsTest, ImportNamesItsFileBeforeTheGridArrives)
+{
+    TS& core = TS::instance();
+    core.setStructureFile(QStringLiteral("Earlier"), project + "/earlier.gvo");
+    QString originAtGrid;
+    const auto connection =
+        QObject::connect(&core, &TS::VGChanged, [&] { originAtGrid = core.getStructureOrigin(); });
+    const bool imported = importTad(QStringLiteral("ImportCompleteTad true\n"));
+    QObject::disconnect(connection);
+    ASSERT_TRUE(imported) << error.toStdString();
+    EXPECT_EQ(originAtGrid, QStringLiteral("ImportTad"));
+    EXPECT_EQ(core.getStructureOrigin(), QStringLiteral("ImportTad"));
+}
+
 TEST_F(TadFileCmdsTest, VoxelizingTheRangeShowsItsOwnProgressLevel)
 {
     ProgressData& progress = ProgressData::instance();
