@@ -618,6 +618,49 @@ TEST_F(AdaptiveTreeCommand, ReportOfAPartlyEvaluatedRun)
     }
 }
 
+TEST_F(AdaptiveTreeCommand, ReportLinesOfAnEvaluatedDirection)
+{
+    const QString tail = "Reynolds number 1.5 for characteristic length 2e-06 m.<br>\n"
+                         "Flow resistivity:  9000 kg/(m<sup>3</sup>s).<br>\n"
+                         "Permeability:  1000 mDarcy.<br>\n"
+                         "Gurley value:  2.5 s.<br>\n"
+                         "---  Iterations: 12, Runtime:  0 s, Number of Cells: 64, Memory usage:  0 KB, "
+                         "<br>and stopped for <b>tolerance</b> ---<br>\n";
+    const struct
+    {
+        const char* experiment;
+        QString flow;
+    } cases[] = {
+        {"PressureDrop",
+         "Average flow velocity at 0.02 Pa: <b>0.25 m/s</b>.<br>\nVolume flow rate: 250 l/s per unit area.<br>\n"},
+        {"MeanVelocity",
+         "Pressure is <b>0.02 Pa</b> at mean flow velocity: 0.25 m/s.<br>volume flow rate: 250 l/s per unit area.<br>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.experiment);
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), "FileName Run.tsr\nDirectionEnabledX 1\n");
+        read(command);
+        command.parameters().boundary.experiment = QString::fromLatin1(c.experiment);
+        RamixFlowResults& r = command.results();
+        r.evaluated[0] = true;
+        r.pressureDifference[0] = 0.02;
+        r.meanVelocity[0][0] = 0.25;
+        r.reynoldsNumber[0] = 1.5;
+        r.characteristicLength[0] = 2e-6;
+        r.flowResistivity[0] = 9000.0;
+        r.permeabilityMilliDarcy[0] = 1000.0;
+        r.gurley[0] = 2.5;
+        r.iterations[0] = 12;
+        r.numberOfCells[0] = 64;
+        r.stoppingCriterion[0] = "tolerance";
+        r.volumeFieldNotSaved[0] = 0;
+        const QString page = command.htmlReport();
+        EXPECT_TRUE(page.startsWith("<h3> Permeability tensor")) << "a finished run has no notice";
+        EXPECT_TRUE(page.endsWith("<h3>X-direction </h3>\n" + c.flow + tail)) << page.toStdString();
+    }
+}
+
 TEST_F(AdaptiveTreeCommand, AResultWithoutSolverFilesStillGetsItsPlotsBlock)
 {
     // A run that discarded its folder names no solver result files: the plot
