@@ -461,6 +461,36 @@ TEST_F(PleatLifeTimeCmdTest, DepositedParticlesOfTheFinalFileLandInTheFieldAndTi
     }
 }
 
+TEST_F(PleatLifeTimeCmdTest, ContinuedRunsCarryTheTimedOutRecordsAndTheActiveVolumeSpansTheDepositShare)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    pleatWrite("Carried.tpp", {pleatRecord(5, 0, 1e-6, 1e-6, 1e-6, 12), pleatRecord(6, 0, 1e-6, 1e-6, 1e-6, 40),
+                               pleatRecord(7, 1, 1e-6, 1e-6, 1e-6, 12), pleatRecord(8, 0, 1e-6, 1e-6, 1e-6, 8)});
+    std::vector<ParticleRecord> carried{pleatRecord(1, 0, 0.0, 0.0, 0.0, 12)};
+    cmd.readCarriedParticles("Carried.tpp", carried);
+    ASSERT_EQ(carried.size(), 3u);
+    EXPECT_EQ(carried[1].id, 5);
+    EXPECT_EQ(carried[2].id, 7);
+
+    // Half the new deposit in slice 12, half in 15: the shares pass 0.05 at
+    // 12 and 0.95 at 15. The layer slices 12 and 13 hold no pore voxel,
+    // slice 14 holds 64; with the 8 x 8 voxel cross-section the volume is
+    // 64 + 64 voxels.
+    std::vector<double> before(20, 1.0), after(20, 1.0);
+    after[12] += 0.5;
+    after[15] += 0.5;
+    testing::LogCapture log;
+    cmd.logActiveFilterVolume(before, after);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Active Filter Volume is %g  zmin=12 zmax=15 \n", 128e-18);
+    EXPECT_TRUE(log.qtext().contains(expected)) << log.text();
+    log.clear();
+    cmd.logActiveFilterVolume(before, before);
+    std::snprintf(expected, sizeof expected, "Active Filter Volume is %g  zmin=0 zmax=19 \n", (64 + 17 * 64) * 1e-18);
+    EXPECT_TRUE(log.qtext().contains(expected)) << "no new deposit: " << log.text();
+}
+
 TEST_F(PleatLifeTimeCmdTest, DepositsFillTheVoxelThenItsNeighboursThenWalkBackAndConserveWhatTheyPlace)
 {
     make();
