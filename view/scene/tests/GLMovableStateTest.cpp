@@ -90,6 +90,10 @@ TEST(GLMovableStateTest, LightKeepsOnlyItsOrientationInPresentMaps)
     light.read(map, 4);
     EXPECT_EQ(light.getTranslation()[0], 3.0f);
     EXPECT_EQ(light.getLocalRotation()[0], 0.0f);
+    SettingsMap moved;
+    moved.put(QStringLiteral("Light:TransposeX"), 7.0);
+    light.read(moved, 5);
+    EXPECT_EQ(light.getTranslation()[0], 3.0f) << "left untouched from version 5 on";
 
     SettingsMap written;
     light.write(written);

@@ -461,6 +461,36 @@ TEST_F(PleatLifeTimeCmdTest, DepositedParticlesOfTheFinalFileLandInTheFieldAndTi
     }
 }
 
+TEST_F(PleatLifeTimeCmdTest, ContinuedRunsCarryTheTimedOutRecordsAndTheActiveVolumeSpansTheDepositShare)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    pleatWrite("Carried.tpp", {pleatRecord(5, 0, 1e-6, 1e-6, 1e-6, 12), pleatRecord(6, 0, 1e-6, 1e-6, 1e-6, 40),
+                               pleatRecord(7, 1, 1e-6, 1e-6, 1e-6, 12), pleatRecord(8, 0, 1e-6, 1e-6, 1e-6, 8)});
+    std::vector<ParticleRecord> carried{pleatRecord(1, 0, 0.0, 0.0, 0.0, 12)};
+    cmd.readCarriedParticles("Carried.tpp", carried);
+    ASSERT_EQ(carried.size(), 3u);
+    EXPECT_EQ(carried[1].id, 5);
+    EXPECT_EQ(carried[2].id, 7);
+
+    // Half the new deposit in slice 12, half in 15: the shares pass 0.05 at
+    // 12 and 0.95 at 15. The layer slices 12 and 13 hold no pore voxel,
+    // slice 14 holds 64; with the 8 x 8 voxel cross-section the volume is
+    // 64 + 64 voxels.
+    std::vector<double> before(20, 1.0), after(20, 1.0);
+    after[12] += 0.5;
+    after[15] += 0.5;
+    testing::LogCapture log;
+    cmd.logActiveFilterVolume(before, after);
+    char expected[96];
+    std::snprintf(expected, sizeof expected, "Active Filter Volume is %g  zmin=12 zmax=15 \n", 128e-18);
+    EXPECT_TRUE(log.qtext().contains(expected)) << log.text();
+    log.clear();
+    cmd.logActiveFilterVolume(before, before);
+    std::snprintf(expected, sizeof expected, "Active Filter Volume is %g  zmin=0 zmax=19 \n", (64 + 17 * 64) * 1e-18);
+    EXPECT_TRUE(log.qtext().contains(expected)) << "no new deposit: " << log.text();
+}
+
 TEST_F(PleatLifeTimeCmdTest, DepositsFillTheVoxelThenItsNeighboursThenWalkBackAndConserveWhatTheyPlace)
 {
     make();
@@ -656,6 +686,63 @@ TEST_F(PleatLifeTimeCmdTest, ConstrainedTracksStopAtTheFirstBlockedVoxelAndBookE
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), finalBytes);
     EXPECT_TRUE(QFileInfo::exists("Trajectories.tpt"));
+}
+
+// Through a layer every particle passes: particle 0, wider than a voxel, is
+// caught where it enters it; particle 1 ends there deposited by the tracker.
+// Then an impassable layer whose first points carry the time of the point
+// before them: those points decide nothing, so the catch comes one point
+// later.
+TEST_F(PleatLifeTimeCmdTest, WideParticlesAreCaughtAnywhereAndPointsWithoutTimeStepDecideNothing)
+{
+    make("Porous", "ALL_PASS");
+    const QString folder = QString::fromStdString((testing::testDir() / "wide").string());
+    QDir().mkpath(folder);
+    QDir::setCurrent(folder);
+    cmd.particleDistribution.types[0].radius = 0.6e-6;
+    pleatWrite("TrackerInitialParticles.tpp", {pleatRecord(0, 0, 0.5e-6, 0.5e-6, 10.5e-6, -1),
+                                               pleatRecord(1, 1, 2.5e-6, 2.5e-6, 10.5e-6, -1)});
+    cmd.particleIdMap = {{0, 0}, {1, 1}};
+    pleatWriteTrajectories("Trajectories.tpt", {{0, {0.5e-6, 0.5e-6, 10.5e-6}, 0.0, 0},
+                                                {0, {0.5e-6, 0.5e-6, 11.5e-6}, 0.1, 0},
+                                                {0, {0.5e-6, 0.5e-6, 12.5e-6}, 0.2, 0},
+                                                {0, {0.5e-6, 0.5e-6, 16.5e-6}, 0.3, 8},
+                                                {1, {2.5e-6, 2.5e-6, 10.5e-6}, 0.0, 0},
+                                                {1, {2.5e-6, 2.5e-6, 12.5e-6}, 0.1, 40}});
+    std::vector<ParticleRecord> carried;
+    ASSERT_TRUE(cmd.constrainParticleTracks(0, carried));
+    std::vector<ParticleRecord> final = pleatRead("TrackerFinalParticles.tpp");
+    ASSERT_EQ(final.size(), 2u);
+    EXPECT_EQ(final[0].status, 36);
+    EXPECT_NEAR(final[0].position[2], 12.5e-6, 1e-12) << "the first point inside the layer";
+    EXPECT_EQ(final[1].status, 40);
+    EXPECT_NEAR(cmd.volumeFractionField->fraction(2, 2, 12), sphere(0.1), 1e-6) << "at its last point";
+    std::vector<PleatPointRow> rows = pleatReadTrajectories("Trajectories.tpt");
+    std::size_t perId[2] = {0, 0};
+    for (const PleatPointRow& r : rows)
+        ++perId[std::size_t(r.id)];
+    EXPECT_EQ(perId[0], 3u) << "10.5, the crossing at 11 and 11.5";
+    EXPECT_EQ(perId[1], 3u);
+
+    make("Porous", "IMPASSABLE");
+    QDir::setCurrent(folder);
+    pleatWrite("TrackerInitialParticles.tpp", {pleatRecord(0, 1, 0.5e-6, 0.5e-6, 10.5e-6, -1)});
+    cmd.particleIdMap = {{0, 1}};
+    // Times exact in single precision, so that the crossings the refinement
+    // adds carry the same times as the points around them.
+    pleatWriteTrajectories("Trajectories.tpt", {{0, {0.5e-6, 0.5e-6, 10.5e-6}, 0.0, 0},
+                                                {0, {0.5e-6, 0.5e-6, 11.5e-6}, 0.125, 0},
+                                                {0, {0.5e-6, 0.5e-6, 12.5e-6}, 0.125, 0},
+                                                {0, {0.5e-6, 0.5e-6, 13.5e-6}, 0.25, 8}});
+    ASSERT_TRUE(cmd.constrainParticleTracks(0, carried));
+    final = pleatRead("TrackerFinalParticles.tpp");
+    ASSERT_EQ(final.size(), 1u);
+    EXPECT_EQ(final[0].status, 36);
+    EXPECT_NEAR(final[0].position[2], 13e-6, 1e-12) << "the crossing after the two points of one time";
+    EXPECT_DOUBLE_EQ(final[0].time, 0.1875);
+    EXPECT_NEAR(cmd.volumeFractionField->fraction(0, 0, 12), sphere(0.1), 1e-6) << "between 12 and 12.5";
+    EXPECT_NEAR(cmd.volumeFractionField->sum(), sphere(0.1), 1e-6);
+    EXPECT_EQ(pleatReadTrajectories("Trajectories.tpt").size(), 4u) << "up to the crossing at 12";
 }
 
 // A bundle of ten through two absorbing layer voxels: whatever the draws,

@@ -546,6 +546,121 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
     EXPECT_NEAR(stored.getDouble("FlowResistivityZ"), results.getDouble("FlowResistivityZ") / 2, 1e-9);
 }
 
+// x and z enabled, only x evaluated: the report marks the run unfinished,
+// warns by stop text and field flag, and the estimate keys and lines appear
+// only for estimates other than 0.
+TEST_F(AdaptiveTreeCommand, ReportOfAPartlyEvaluatedRun)
+{
+    struct Case
+    {
+        bool navier;
+        const char* stop;
+        int notSaved;
+        double estimate;
+        bool accuracyWarning;
+        const char* fieldWarning;  // empty for none
+    };
+    const Case cases[] = {
+        {false, "error bound", 0, 0.0, false, ""},
+        {false, "iterations", 1, 0.0, true, "!!! Volume field .vap file is not written !!!<br>\n"},
+        {false, "tolerance", 2, 3.5, false, "!!! Volume field .vap file is not written due to not enough disk !!!<br>\n"},
+        {true, "time", 0, 0.0, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stop) + (c.navier ? " navier" : " stokes"));
+        RamixStokesCmd command("Hydrelo", false, c.navier);
+        settings(command.name(), "FileName Run.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n");
+        read(command);
+        EXPECT_EQ(command.htmlReport().left(21), "Solver run unfinished");
+
+        RamixFlowResults& r = command.results();
+        r.evaluated[0] = true;
+        r.permeability[0][0] = 2e-12;
+        r.meanVelocity[0][0] = 0.25;
+        r.stoppingCriterion[0] = QString::fromLatin1(c.stop);
+        r.volumeFieldNotSaved[0] = c.notSaved;
+        r.estimatedPressureDrop[0] = c.estimate;
+        r.estimatedMeanVelocity[0] = c.estimate;
+        r.estimatedPermeability[0] = c.estimate;
+        const QString page = command.htmlReport();
+        EXPECT_TRUE(page.startsWith("<b>Unfinished:</b>\n\n<h3>"));
+        EXPECT_EQ(page.contains("<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n"), !c.navier);
+        EXPECT_EQ(page.count("unknown"), c.navier ? 0 : 6) << "the y and z columns";
+        EXPECT_EQ(page.contains("Flow resistivity:  "), !c.navier);
+        EXPECT_EQ(page.contains("Permeability:  "), !c.navier);
+        EXPECT_EQ(page.contains("Gurley value:  "), !c.navier);
+        EXPECT_TRUE(page.contains("<h3>X-direction </h3>\n"));
+        EXPECT_FALSE(page.contains("Z-direction"));
+        EXPECT_EQ(page.contains("!!! Requested accuracy may not be reached!!!<br>\n"), c.accuracyWarning);
+        EXPECT_EQ(page.count("W A R N I N G"), int(c.accuracyWarning) + int(*c.fieldWarning != '\0'));
+        if (*c.fieldWarning) {
+            EXPECT_TRUE(page.contains(QString::fromLatin1(c.fieldWarning) + QString(66, '!') + "</b><br>\n"));
+        }
+        EXPECT_EQ(page.count("Asymptotic estimate of "), c.estimate != 0.0 ? 3 : 0);
+        EXPECT_EQ(page.contains("Asymptotic estimate of pressure: 3.5 Pa.<br>\n"), c.estimate != 0.0);
+        EXPECT_EQ(page.contains("Asymptotic estimate of average flow velocity: 3.5 m/s.<br>\n"), c.estimate != 0.0);
+        EXPECT_EQ(page.contains("Asymptotic estimate of permeability: 3.5 m^2.<br>\n"), c.estimate != 0.0);
+
+        SettingsMap map;
+        r.writeResultMap(map);
+        for (const char* key : {"EstimatedPressureDropX", "EstimatedAverageVelocityX1", "EstimatedPermeability11"})
+            EXPECT_EQ(map.contains(key), c.estimate != 0.0) << key;
+        EXPECT_NEAR(map.getDouble("FlowRateUnitAreaX"), 250.0, 1e-9);
+        EXPECT_FALSE(map.contains("Permeability33"));
+        RamixFlowResults back;
+        back.readResultMap(0, map);
+        back.readResultMap(2, map);
+        EXPECT_TRUE(back.evaluated[0]);
+        EXPECT_FALSE(back.evaluated[2]);
+        EXPECT_EQ(back.estimatedPermeability[0], c.estimate);
+        EXPECT_EQ(back.volumeFieldNotSaved[0], c.notSaved);
+        EXPECT_EQ(back.stoppingCriterion[0], c.stop);
+    }
+}
+
+TEST_F(AdaptiveTreeCommand, ReportLinesOfAnEvaluatedDirection)
+{
+    const QString tail = "Reynolds number 1.5 for characteristic length 2e-06 m.<br>\n"
+                         "Flow resistivity:  9000 kg/(m<sup>3</sup>s).<br>\n"
+                         "Permeability:  1000 mDarcy.<br>\n"
+                         "Gurley value:  2.5 s.<br>\n"
+                         "---  Iterations: 12, Runtime:  0 s, Number of Cells: 64, Memory usage:  0 KB, "
+                         "<br>and stopped for <b>tolerance</b> ---<br>\n";
+    const struct
+    {
+        const char* experiment;
+        QString flow;
+    } cases[] = {
+        {"PressureDrop",
+         "Average flow velocity at 0.02 Pa: <b>0.25 m/s</b>.<br>\nVolume flow rate: 250 l/s per unit area.<br>\n"},
+        {"MeanVelocity",
+         "Pressure is <b>0.02 Pa</b> at mean flow velocity: 0.25 m/s.<br>volume flow rate: 250 l/s per unit area.<br>\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.experiment);
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), "FileName Run.tsr\nDirectionEnabledX 1\n");
+        read(command);
+        command.parameters().boundary.experiment = QString::fromLatin1(c.experiment);
+        RamixFlowResults& r = command.results();
+        r.evaluated[0] = true;
+        r.pressureDifference[0] = 0.02;
+        r.meanVelocity[0][0] = 0.25;
+        r.reynoldsNumber[0] = 1.5;
+        r.characteristicLength[0] = 2e-6;
+        r.flowResistivity[0] = 9000.0;
+        r.permeabilityMilliDarcy[0] = 1000.0;
+        r.gurley[0] = 2.5;
+        r.iterations[0] = 12;
+        r.numberOfCells[0] = 64;
+        r.stoppingCriterion[0] = "tolerance";
+        r.volumeFieldNotSaved[0] = 0;
+        const QString page = command.htmlReport();
+        EXPECT_TRUE(page.startsWith("<h3> Permeability tensor")) << "a finished run has no notice";
+        EXPECT_TRUE(page.endsWith("<h3>X-direction </h3>\n" + c.flow + tail)) << page.toStdString();
+    }
+}
+
 TEST_F(AdaptiveTreeCommand, AResultWithoutSolverFilesStillGetsItsPlotsBlock)
 {
     // A run that discarded its folder names no solver result files: the plot

@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -539,6 +540,67 @@ TEST(FlowOutputTest, LayeredPressureFallsLinearlyToTheLastLayer)
     EXPECT_DOUBLE_EQ(*f.p.at(3), 0.0); // solid voxel (1, 0, 1)
     out.writeResults((testDir() / "layers.txt").string(), true, nullptr, nullptr);
     EXPECT_EQ(value(readFile(testDir() / "layers.txt"), "LayeredPressureValues"), "0.75,0.5,0.25,0");
+}
+
+TEST(FlowOutputTest, LayersBetweenInletAndOutletAreShiftedToTheLastInnerLayer)
+{
+    // A pore and a solid column of 100 voxels along z, inlet 10 and outlet
+    // 20; periodic pressure 0.
+    std::string pore = "0", solid = "1";
+    for (int i = 1; i < 100; ++i) {
+        pore += " 0";
+        solid += " 1";
+    }
+    const auto s = structure(2, 1, 100, pore + "\n" + solid + "\n");
+    Fields f(s->size());
+    f.w.fill(1.0);
+    auto in = inputs(f, *s);
+    in.inletOutlet = true;
+    in.inletLength = 10;
+    in.outletLength = 20;
+    FlowOutput out(in);
+    out.writeFlowField("", false, 0, false, 0.0, false, true, 0);
+    // b = dP / n = 0.01; the reference is layer 100 - 20 - 1 = 79.
+    ASSERT_EQ(out.layerPressure().size(), 100u);
+    for (int l : {0, 10, 79, 99})
+        EXPECT_NEAR(out.layerPressure()[std::size_t(l)], (79 - l) * 0.01, 1e-12) << l;
+    out.writeResults((testDir() / "inner.txt").string(), true, nullptr, nullptr);
+    const std::string file = readFile(testDir() / "inner.txt");
+    const std::string list = value(file, "LayeredPressureValues");
+    EXPECT_EQ(std::count(list.begin(), list.end(), ',') + 1, 70) << "layers 10 to 79";
+    EXPECT_EQ(list.substr(0, 5), "0.69,");
+    EXPECT_EQ(list.substr(list.size() - 2), ",0");
+    const double c = std::sqrt(1.0 / 0.01 / 1000.0 / 100.0);
+    const double k = c * 1e-3 / 1.0 * 1e-6 * 100.0 * 0.7;
+    EXPECT_NEAR(std::stod(value(file, "PhysicalFlowPermeabilitiesZ")), k, 1e-9 * k);
+}
+
+TEST(FlowOutputTest, VelocityInletScalesThePressureByTheDynamicPressure)
+{
+    // A pore and a solid column along z with a velocity inlet: the
+    // numerical mean 2 is the inlet velocity c, and the drop is the mean of
+    // layer 0.
+    const auto s = structure(2, 1, 4, "0 0 0 0\n1 1 1 1\n");
+    Fields f(s->size());
+    f.w.fill(2.0);
+    for (int z = 0; z < 4; ++z)
+        for (int x = 0; x < 2; ++x)
+            *f.p.at(std::uint64_t(x + 2 * z)) = 3.0 - z;
+    auto in = inputs(f, *s);
+    in.vinPout = {false, false, true};
+    FlowOutput out(in);
+    out.writeFlowField("", false, 0, false, 0.0, false, true, 0);
+    const double c = std::sqrt(1.0 / 0.01 / 1000.0 / 4.0);
+    const double sv = c / 2.0;
+    const double sp = 1000.0 * sv * sv;
+    EXPECT_DOUBLE_EQ(out.velocityScale(), sv);
+    EXPECT_DOUBLE_EQ(out.pressureScale(), sp);
+    ASSERT_EQ(out.layerPressure().size(), 4u);
+    EXPECT_NEAR(out.layerPressure()[1], 2.0 * sp, 1e-12 * sp);
+    EXPECT_NEAR(out.layerPressure()[3], 0.0, 1e-12 * sp);
+    EXPECT_NEAR(out.pressureDifference(), 3.0 * sp, 1e-12 * sp);
+    EXPECT_NEAR(*f.p.at(2), 2.0 * sp, 1e-12 * sp) << "pore voxel (0, 0, 1) holds the physical pressure";
+    EXPECT_EQ(*f.p.at(3), 0.0) << "solid voxel (1, 0, 1)";
 }
 
 TEST(FlowOutputTest, FatalErrorWhileWritingLeavesNoTemporaryAndThePreviousFile)

@@ -240,6 +240,72 @@ TEST(EFVsimpleCoefficientsTest, StartConvectionWrapsTheLowerCellsSideValuePeriod
     });
 }
 
+// The face of cell (1, 1, 1) along x shares its +y side with one solid cell,
+// (1, 2, 1): with the corner rule off that side stays open (a wall needs both
+// cells solid), with it on the side is a wall and adds slip / hy^2.
+TEST(EFVsimpleCoefficientsTest, CornerRuleDecidesWhetherOneSolidSideNeighbourMakesAWall)
+{
+    const Coordinates n{4, 4, 4};
+    const Coordinates face{1, 1, 1};
+    for (bool corner : {false, true}) {
+        pdesolver::EFVsimpleSetup s;
+        s.force = {1.0, 0.0, 0.0};
+        s.solveCorner = corner;
+        auto grid = makeStructure(n, [](const Coordinates& x) { return x == Coordinates{1, 2, 1}; });
+        EFVsimple a(s, grid);
+        a.allocateFlowFields();
+        a.allocateCoefficientFields();
+        a.prepareCoefficients(*grid);
+        grid->exchangeOverlap();
+        a.prepareCoefficients(*grid, {0.0, 0.0, 0.0});
+        int seen = 0;
+        forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+            if (x != face)
+                return;
+            ++seen;
+            // u's mask: +x, -x, +y, -y, +z, -z; only +y can close.
+            EXPECT_EQ((*a.couplingMaskU)[e], corner ? 63 - 4 : 63) << "corner " << corner;
+            EXPECT_DOUBLE_EQ((*a.baseCoeffU)[e], 6.0 + (corner ? a.slipFactorY : 0.0)) << "corner " << corner;
+            EXPECT_EQ((*a.cellFlags)[e], 63 - 4) << "its +y neighbour is solid";
+        });
+        EXPECT_EQ(globalSum(double(seen)), 1.0);
+    }
+}
+
+// A velocity inlet along x: its first-layer u faces take part with the bit of
+// the inlet face set and no residual, while their force still counts in the
+// reference sum; the v and w rows gain 1/hx^2 at the inlet layer and lose it
+// at the outlet layer.
+TEST(EFVsimpleCoefficientsTest, VelocityInletFacesAndCrossRowsOfTheStartAssembly)
+{
+    const Coordinates n{4, 4, 4};
+    pdesolver::EFVsimpleSetup s;
+    s.force = {1.0, 0.0, 0.0};
+    s.vinPout = {true, false, false};
+    s.inletVelocity = 1.0;
+    s.boxel = {0.5, 1.0, 1.0};
+    auto grid = makeStructure(n, [](const Coordinates&) { return false; });
+    EFVsimple a(s, grid);
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    a.prepareCoefficients(*grid);
+    grid->exchangeOverlap();
+    const EFVsimple::CoefficientSums sums = a.prepareCoefficients(*grid, {1.0, 0.0, 0.0});
+    // Fields at rest: r = f at every u face but the 16 inlet faces.
+    EXPECT_DOUBLE_EQ(globalSum(sums.residualSquares), 64.0 - 16.0);
+    EXPECT_DOUBLE_EQ(globalSum(sums.sourceSquares), 64.0);
+    const double diagonal = 2.0 / 0.25 + 2.0 + 2.0;
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        const double shift = x[0] == 0 ? 4.0 : x[0] == 3 ? -4.0 : 0.0;
+        EXPECT_DOUBLE_EQ((*a.baseCoeffV)[e], diagonal + shift) << "v at x " << x[0];
+        EXPECT_DOUBLE_EQ((*a.baseCoeffW)[e], diagonal + shift) << "w at x " << x[0];
+        EXPECT_DOUBLE_EQ((*a.baseCoeffU)[e], diagonal) << "no correction along the own axis, x " << x[0];
+        EXPECT_EQ((*a.couplingMaskU)[e], 63) << "x " << x[0];
+        // The closed end makes the cell its own outside neighbour.
+        EXPECT_EQ((*a.cellFlags)[e], 63) << "x " << x[0];
+    });
+}
+
 // Brinkman with the Forchheimer term: the driver's inverse permeabilities are
 // the main coefficients; cells where all three are positive are porous.
 TEST(EFVsimpleCoefficientsTest, BrinkmanMarksPorousCellsOnTheDriversVolumes)
