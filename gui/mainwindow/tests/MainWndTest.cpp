@@ -698,6 +698,49 @@ TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
     EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/a.tst");
 }
 
+TEST_F(MainWndTest, StructureFileEntriesCheckTheirNamesAndTheState)
+{
+    MainWnd window;
+    SettingsMap& current = SettingsStore::instance().current;
+    testing::ScriptedFileDialogs files;
+    BoxLog boxes;
+
+    // Saving without a structure warns before any dialog.
+    EXPECT_FALSE(window.saveFiberAs());
+    EXPECT_EQ(boxes.text(), BoxLog::box("Warning", "Warning", "You need a structure in memory to do this."));
+    EXPECT_TRUE(files.asked().isEmpty());
+
+    // The chooser's extension test ignores case; an unknown type is refused.
+    files.answers << project + "/A.TST" << project + "/a.txt";
+    EXPECT_TRUE(window.loadStructureFile());
+    EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/A.TST");
+    EXPECT_EQ(files.asked(), QStringList{"LoadTst|Tessaro structure (*.tst *.tad);;Tessaro binary (*.tst);;"
+                                         "Tessaro analytic data (*.tad)"});
+    boxes.clear();
+    EXPECT_FALSE(window.loadStructureFile());
+    EXPECT_EQ(boxes.text(), BoxLog::box("Warning", "Opening failed", "Unsupported file type"));
+
+    // The first filters follow the state of the analytic objects.
+    setStructure(2);
+    const QString rest = ";;Tessaro ASCII (*.leS);;PovRay Geometry(*.inc);;Dat Files (1 byte integer) (*.dat)"
+                         ";;S-Field Files(*.lbS);;Compressed S-Field Files(*.clbS);;TVS/TVI/TVC 4 Bit Geometry (*.tvs)"
+                         ";;TVS/TVI/TVC 16 Bit Stream (*.tvd);;Avizo binary format (*.am)";
+    const struct
+    {
+        int state;
+        QString first;
+    } cases[] = {{0, "Tessaro analytic data (*.tad);;Tessaro binary (*.tst)"},
+                 {1, "Tessaro binary (*.tst);;Tessaro analytic data (*.tad)"},
+                 {2, "Tessaro binary (*.tst)"}};
+    for (const auto& c : cases) {
+        TS::instance().setTADState(c.state);
+        files.forgetQuestions();
+        EXPECT_FALSE(window.saveFiberAs()) << "cancelled";
+        EXPECT_EQ(files.asked(), QStringList{"SaveStructure|" + c.first + rest}) << c.state;
+    }
+    TS::instance().setTADState(2);
+}
+
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
 {
     MainWnd window;

@@ -237,6 +237,23 @@ TEST_F(MainWndToolsTest, SavingATriangulationNeedsOneInTheView)
     EXPECT_FALSE(window.saveSTLAs());
     EXPECT_EQ(boxes.text(), "");
     EXPECT_EQ(files.asked(), QStringList({"Save Triangulation|STL (*.stl);;VRML (*.wrl);;OBJ (*.obj);;"}));
+
+    // The options are asked for the suffix "stl" as written: capitals write
+    // one binary file. A chooser that opens anyway is cancelled.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* chooser = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
+            chooser->reject();
+    });
+    guard.start(50);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:SaveTriangulationFile:WriteMultipleFiles", 1);
+    current.put("Tessaro:SaveTriangulationFile:WriteASCII", 1);
+    files.answers << project + "/s.STL";
+    window.saveSTLAs();
+    EXPECT_EQ(current.getString("Tessaro:SaveTriangulationFile:FileName"), project + "/s.STL");
+    EXPECT_EQ(current.getInt("Tessaro:SaveTriangulationFile:WriteMultipleFiles"), 0);
+    EXPECT_EQ(current.getInt("Tessaro:SaveTriangulationFile:WriteASCII"), 0);
     SceneExportHost::install(nullptr);
 }
 
