@@ -659,6 +659,18 @@ TEST_F(MainWndTest, VolumeFieldChooserStartsOnAllFiles)
     EXPECT_EQ(files.rememberedFilters, QStringList{"IsoFile|All Files (*.*)"});
     ASSERT_EQ(files.keys, QStringList{"IsoFile"});
     EXPECT_TRUE(files.filters[0].endsWith(";;All Files (*.*)"));
+
+    // The difference of two files asks for a second one of the first one's
+    // suffix, dot included; a name without a suffix gives no dot.
+    for (const auto& [first, filter] : {std::pair<QString, QString>{"a.hht", "Tuf File (*.hht)"},
+                                        std::pair<QString, QString>{"plain", "Tuf File (*)"}}) {
+        files.forgetQuestions();
+        files.answers << project + "/" + first;
+        files.filterIndexes << 12;
+        window.loadIsoFile();
+        ASSERT_EQ(files.keys, (QStringList{"IsoFile", "IsoFile"})) << first.toStdString();
+        EXPECT_EQ(files.filters[1], filter);
+    }
 }
 
 TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
