@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -751,6 +752,32 @@ TEST_F(MainWndTest, StructureFileEntriesCheckTheirNamesAndTheState)
         EXPECT_EQ(files.asked(), QStringList{"SaveStructure|" + c.first + rest}) << c.state;
     }
     TS::instance().setTADState(2);
+}
+
+TEST_F(MainWndTest, ResultChooserRunsOneLoadPerChosenFileInItsOrder)
+{
+    MainWnd window;
+    for (const char* name : {"b.tsr", "a.tsr", "c.tsr"})
+        put(project + "/" + name, "");
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        seen << chooser->windowTitle() << chooser->directory().absolutePath() << chooser->nameFilters();
+        chooser->selectFile("\"b.tsr\" \"a.tsr\" \"c.tsr\"");
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    testing::LogCapture log;
+    EXPECT_TRUE(window.loadResult());
+    EXPECT_EQ(seen, (QStringList{"Select File", QFileInfo(project).absoluteFilePath(), "Tessaro Result file (*.tsr)"}));
+    // One command per file, each with its own name, in the dialog's order.
+    QStringList loaded;
+    for (const QString& line : log.qtext().split('\n'))
+        if (line.contains("FileNames "))
+            loaded << line.section("FileNames ", 1).trimmed();
+    EXPECT_EQ(loaded, (QStringList{project + "/b.tsr", project + "/a.tsr", project + "/c.tsr"}))
+        << log.text();
+    EXPECT_EQ(log.qtext().count("--- Start Tessaro:LoadTsrFile ---"), 3);
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)
