@@ -1502,9 +1502,10 @@ void MainWnd::loadIsoFile(QString name)
             if (second.isEmpty())
                 return false;
         } else if (filterIndex == 12) {
-            second = selectFile(QStringLiteral("IsoFile"),
-                                QStringLiteral("Tuf File (*.") + QFileInfo(name).suffix() + QStringLiteral(")"), nullptr,
-                                this);
+            const QString suffix = QFileInfo(name).suffix();
+            const QString dotted = suffix.isEmpty() ? QString() : QStringLiteral(".") + suffix;
+            second = selectFile(QStringLiteral("IsoFile"), QStringLiteral("Tuf File (*") + dotted + QStringLiteral(")"),
+                                nullptr, this);
             if (second.isEmpty())
                 return false;
         }

@@ -2,6 +2,7 @@
 
 #include "core/startup/FileDialogs.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,9 +24,12 @@ public:
     ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
     ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
 
-    QString selectFile(const QString& key, const QString& filter, int*, QWidget*, const QString& startFolder) override
+    QString selectFile(const QString& key, const QString& filter, int* selectedFilterIndex, QWidget*,
+                       const QString& startFolder) override
     {
         startFolders << startFolder;
+        if (selectedFilterIndex && !filterIndexes.isEmpty())
+            *selectedFilterIndex = filterIndexes.takeFirst();
         return next(key, filter);
     }
     QString selectSaveFileName(const QString& key, const QString& filter, QWidget*, const QString& proposedName) override
@@ -54,6 +58,8 @@ public:
     }
 
     QStringList answers;
+    // The filter index each open question that asks for one reports, in turn.
+    QList<int> filterIndexes;
     QStringList keys;
     QStringList filters;
     // The name each save question proposed (empty for none).

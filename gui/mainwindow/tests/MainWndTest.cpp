@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
@@ -659,6 +660,18 @@ TEST_F(MainWndTest, VolumeFieldChooserStartsOnAllFiles)
     EXPECT_EQ(files.rememberedFilters, QStringList{"IsoFile|All Files (*.*)"});
     ASSERT_EQ(files.keys, QStringList{"IsoFile"});
     EXPECT_TRUE(files.filters[0].endsWith(";;All Files (*.*)"));
+
+    // The difference of two files asks for a second one of the first one's
+    // suffix, dot included; a name without a suffix gives no dot.
+    for (const auto& [first, filter] : {std::pair<QString, QString>{"a.hht", "Tuf File (*.hht)"},
+                                        std::pair<QString, QString>{"plain", "Tuf File (*)"}}) {
+        files.forgetQuestions();
+        files.answers << project + "/" + first;
+        files.filterIndexes << 12;
+        window.loadIsoFile();
+        ASSERT_EQ(files.keys, (QStringList{"IsoFile", "IsoFile"})) << first.toStdString();
+        EXPECT_EQ(files.filters[1], filter);
+    }
 }
 
 TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
@@ -696,6 +709,75 @@ TEST_F(MainWndTest, FlowFilesGetTheirFieldNamesAndDropsTakeLocalFilesOnly)
     QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     window.dropEvent(&drop);
     EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/a.tst");
+}
+
+TEST_F(MainWndTest, StructureFileEntriesCheckTheirNamesAndTheState)
+{
+    MainWnd window;
+    SettingsMap& current = SettingsStore::instance().current;
+    testing::ScriptedFileDialogs files;
+    BoxLog boxes;
+
+    // Saving without a structure warns before any dialog.
+    EXPECT_FALSE(window.saveFiberAs());
+    EXPECT_EQ(boxes.text(), BoxLog::box("Warning", "Warning", "You need a structure in memory to do this."));
+    EXPECT_TRUE(files.asked().isEmpty());
+
+    // The chooser's extension test ignores case; an unknown type is refused.
+    files.answers << project + "/A.TST" << project + "/a.txt";
+    EXPECT_TRUE(window.loadStructureFile());
+    EXPECT_EQ(current.getString("Tessaro:LoadFile:FileName"), project + "/A.TST");
+    EXPECT_EQ(files.asked(), QStringList{"LoadTst|Tessaro structure (*.tst *.tad);;Tessaro binary (*.tst);;"
+                                         "Tessaro analytic data (*.tad)"});
+    boxes.clear();
+    EXPECT_FALSE(window.loadStructureFile());
+    EXPECT_EQ(boxes.text(), BoxLog::box("Warning", "Opening failed", "Unsupported file type"));
+
+    // The first filters follow the state of the analytic objects.
+    setStructure(2);
+    const QString rest = ";;Tessaro ASCII (*.leS);;PovRay Geometry(*.inc);;Dat Files (1 byte integer) (*.dat)"
+                         ";;S-Field Files(*.lbS);;Compressed S-Field Files(*.clbS);;TVS/TVI/TVC 4 Bit Geometry (*.tvs)"
+                         ";;TVS/TVI/TVC 16 Bit Stream (*.tvd);;Avizo binary format (*.am)";
+    const struct
+    {
+        int state;
+        QString first;
+    } cases[] = {{0, "Tessaro analytic data (*.tad);;Tessaro binary (*.tst)"},
+                 {1, "Tessaro binary (*.tst);;Tessaro analytic data (*.tad)"},
+                 {2, "Tessaro binary (*.tst)"}};
+    for (const auto& c : cases) {
+        TS::instance().setTADState(c.state);
+        files.forgetQuestions();
+        EXPECT_FALSE(window.saveFiberAs()) << "cancelled";
+        EXPECT_EQ(files.asked(), QStringList{"SaveStructure|" + c.first + rest}) << c.state;
+    }
+    TS::instance().setTADState(2);
+}
+
+TEST_F(MainWndTest, ResultChooserRunsOneLoadPerChosenFileInItsOrder)
+{
+    MainWnd window;
+    for (const char* name : {"b.tsr", "a.tsr", "c.tsr"})
+        put(project + "/" + name, "");
+    QStringList seen;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        seen << chooser->windowTitle() << chooser->directory().absolutePath() << chooser->nameFilters();
+        chooser->selectFile("\"b.tsr\" \"a.tsr\" \"c.tsr\"");
+        QMetaObject::invokeMethod(chooser, "accept");
+    });
+    testing::LogCapture log;
+    EXPECT_TRUE(window.loadResult());
+    EXPECT_EQ(seen, (QStringList{"Select File", QFileInfo(project).absoluteFilePath(), "Tessaro Result file (*.tsr)"}));
+    // One command per file, each with its own name, in the dialog's order.
+    QStringList loaded;
+    for (const QString& line : log.qtext().split('\n'))
+        if (line.contains("FileNames "))
+            loaded << line.section("FileNames ", 1).trimmed();
+    EXPECT_EQ(loaded, (QStringList{project + "/b.tsr", project + "/a.tsr", project + "/c.tsr"}))
+        << log.text();
+    EXPECT_EQ(log.qtext().count("--- Start Tessaro:LoadTsrFile ---"), 3);
 }
 
 TEST_F(MainWndTest, AnnouncesRecordingChanges)

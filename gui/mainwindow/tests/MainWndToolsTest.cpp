@@ -237,6 +237,23 @@ TEST_F(MainWndToolsTest, SavingATriangulationNeedsOneInTheView)
     EXPECT_FALSE(window.saveSTLAs());
     EXPECT_EQ(boxes.text(), "");
     EXPECT_EQ(files.asked(), QStringList({"Save Triangulation|STL (*.stl);;VRML (*.wrl);;OBJ (*.obj);;"}));
+
+    // The options are asked for the suffix "stl" as written: capitals write
+    // one binary file. A chooser that opens anyway is cancelled.
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* chooser = qobject_cast<QInputDialog*>(QApplication::activeModalWidget()))
+            chooser->reject();
+    });
+    guard.start(50);
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:SaveTriangulationFile:WriteMultipleFiles", 1);
+    current.put("Tessaro:SaveTriangulationFile:WriteASCII", 1);
+    files.answers << project + "/s.STL";
+    window.saveSTLAs();
+    EXPECT_EQ(current.getString("Tessaro:SaveTriangulationFile:FileName"), project + "/s.STL");
+    EXPECT_EQ(current.getInt("Tessaro:SaveTriangulationFile:WriteMultipleFiles"), 0);
+    EXPECT_EQ(current.getInt("Tessaro:SaveTriangulationFile:WriteASCII"), 0);
     SceneExportHost::install(nullptr);
 }
 
@@ -393,6 +410,52 @@ TEST_F(MainWndToolsTest, ParticleLoadingAsksFileAndDirectionOnlyWithAStructure)
     // The file does not exist: the command says so and the display stays off.
     EXPECT_TRUE(boxes.text().contains("Critical")) << boxes.text().toStdString();
     EXPECT_FALSE(window.action("Particles")->isEnabled());
+}
+
+// 24 voxels and 124 bytes: header 0 leaves a remainder, header 52 three
+// bytes per voxel, header 100 one byte.
+TEST_F(MainWndToolsTest, RawVolumeDialogsStartAgainUntilTheLengthFits)
+{
+    MainWnd window;
+    BoxLog boxes;
+    auto vg = std::make_unique<VG>();
+    vg->resize(2, 3, 4);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    put(project + "/v.raw", QByteArray(124, '\0'));
+    QList<double> answers = {0, 2, 3, 4, 2e-6, 52, 2, 3, 4, 2e-6, 100, 2, 3, 4, 2e-6};
+    QStringList titles;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!input)
+            return;
+        if (answers.isEmpty()) {
+            input->reject();
+            return;
+        }
+        titles << input->windowTitle() + "|" + input->labelText();
+        if (input->inputMode() == QInputDialog::DoubleInput)
+            input->setDoubleValue(answers.takeFirst());
+        else
+            input->setIntValue(int(answers.takeFirst()));
+        input->accept();
+    });
+    script.start(10);
+    window.loadIsoFile(project + "/v.raw");
+    script.stop();
+    EXPECT_TRUE(answers.isEmpty());
+    const QStringList round = {"Header|Header size", "Dimensions|NX", "Dimensions|NY", "Dimensions|NZ",
+                               "Voxel Length|VoxelLength"};
+    EXPECT_EQ(titles, round + round + round);
+    // One length message; the three-byte round restarts silently.
+    EXPECT_EQ(boxes.text().count("** Critical **\n Error\n"), 1) << boxes.text().toStdString();
+    EXPECT_TRUE(boxes.text().startsWith(BoxLog::box("Critical", "Error", "Dimensions do not fit with the file length 124")))
+        << boxes.text().toStdString();
+    SettingsMap& current = SettingsStore::instance().current;
+    EXPECT_EQ(current.getInt("Tessaro:LoadVolumeField:HeaderSize"), 100);
+    EXPECT_EQ(current.getInt("Tessaro:LoadVolumeField:Bytes"), 1);
+    EXPECT_EQ(current.getInt("Tessaro:LoadVolumeField:NZ"), 4);
+    EXPECT_DOUBLE_EQ(current.getDouble("Tessaro:LoadVolumeField:VoxelLength"), 2e-6);
 }
 
 TEST_F(MainWndToolsTest, KeysTuneTheStereoViewAndResetTheCamera)

@@ -5,6 +5,7 @@
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "solverrun/process/ScriptManager.h"
@@ -496,7 +497,11 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
     RamixStokesCmd command("Hydrelo", false, false);
     settings(command.name(), "FileName Run.tsr\nDirectionEnabledX 1\nDirectionEnabledZ 1\n");
     ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    tessaro::testing::LogCapture log;
     ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    // A sequential run: host mode, script, deck, one process on one machine.
+    EXPECT_NE(log.text().find("/TS2017_externals.sh local stokes_ramix Run_z.pde 1 1 SCRIPT\n"), std::string::npos)
+        << log.text();
 
     QFile calls(QString::fromStdString((project / "calls.txt").string()));
     ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
@@ -521,6 +526,16 @@ TEST_F(AdaptiveTreeCommand, RunsTheSolverPerDirectionAndReportsAsItGoes)
     EXPECT_TRUE(page.contains("<td>unknown</td>")) << "column y of the tensor";
     EXPECT_TRUE(fs::exists(project / "Run" / "Run_z.pde"));
     EXPECT_FALSE(fs::exists(project / "Run" / "Run_x.pde"));
+    {
+        // Discarding the temporary files leaves the result folder empty.
+        RamixStokesCmd discarding("Hydrelo", false, false);
+        settings(discarding.name(), "FileName Gone.tsr\nDirectionEnabledZ 1\nDiscardTemporaryFiles true\n");
+        ASSERT_TRUE(discarding.prepare(false)) << discarding.getErrorMessage().toStdString();
+        ASSERT_TRUE(discarding.execute()) << discarding.getErrorMessage().toStdString();
+        ASSERT_TRUE(fs::is_directory(project / "Gone"));
+        EXPECT_TRUE(fs::is_empty(project / "Gone"));
+        EXPECT_TRUE(fs::exists(project / "Gone.tsr"));
+    }
     SettingsMap plots = info.getPostProcessingMap();
     EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Layered Pressure Z-Direction");
 

@@ -1,9 +1,11 @@
 #include "modules/imageprocessing/commands/ImageThresholdingCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +117,59 @@ TEST_F(ImageThresholdingCmdTest, FixedAndAutomaticThresholdsOnEightBitImages)
         EXPECT_EQ(cmd->thresholds, c.thresholds) << c.block;
         EXPECT_EQ(structure(), classRule(grey, c.thresholds)) << c.block;
     }
+}
+
+TEST_F(ImageThresholdingCmdTest, ClassMaterialsReachTheCoreUnderTheirIds)
+{
+    // Class i's block goes with ID i: a manual solid, a pore and a manual porous material.
+    ConstituentMaterialsHost::install(&TS::instance());
+    loadImage(6, 5, 4, false, pattern8);
+    const bool ready = prepare("ThresholdMethod MultipleThresholds\nThresholdMode FixedThreshold\n"
+                               "ThresholdValue 50,150\nMaterial00:Type Solid\nMaterial00:Name Manual\n"
+                               "Material01:Type Pore\nMaterial02:Type Porous\nMaterial02:Name Manual\n"
+                               "Material02:Fluid Manual\n");
+    const bool ran = ready && cmd->run();
+    std::vector<std::int32_t> types;
+    for (int id = 0; id < 3; ++id)
+        types.push_back(TS::instance().getConstituentMaterial(id).materialType);
+    ConstituentMaterialsHost::install(nullptr);
+    ASSERT_TRUE(ran) << cmd->getErrorMessage().toStdString();
+    EXPECT_EQ(types, (std::vector<std::int32_t>{1, 0, 2}));
+}
+
+// Collects the log lines while it lives.
+class ThresholdLog : public ILogCall
+{
+public:
+    ThresholdLog() : m_wasEnabled(LoggerPriv::instance().callbacksEnabled())
+    {
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ~ThresholdLog()
+    {
+        removeLogCallback(m_id);
+        setLogCallbacksEnabled(m_wasEnabled);
+    }
+    void call(const char* text) override { lines += text; }
+    std::string lines;
+
+private:
+    bool m_wasEnabled;
+    int m_id = 0;
+};
+
+TEST_F(ImageThresholdingCmdTest, LogsTheMultiOtsuThresholdsAsIntegers)
+{
+    loadImage(6, 5, 4, false, pattern8);
+    ASSERT_TRUE(prepare("ThresholdMethod MultipleThresholds\nThresholdMode OTSU\nNumberOfThresholds 4\n"));
+    ThresholdLog log;
+    ASSERT_TRUE(cmd->run()) << cmd->getErrorMessage().toStdString();
+    ASSERT_EQ(cmd->thresholds.size(), 4u);
+    std::string expected = "used Multi OTSU values:\n";
+    for (int i = 0; i < 4; ++i)
+        expected += "th[" + std::to_string(i) + "] = " + std::to_string(int(cmd->thresholds[std::size_t(i)])) + "\n";
+    EXPECT_NE(log.lines.find(expected), std::string::npos) << log.lines;
 }
 
 TEST_F(ImageThresholdingCmdTest, ChecksNameWhatIsWrong)

@@ -35,7 +35,8 @@ enum class Method { Simple, Simplec };
 // A Stokes run along x with force 0.01 in numerical units.
 struct StokesCase : DriverRun
 {
-    StokesCase(std::unique_ptr<s_field> g, Method method, int brinkman = 0)
+    StokesCase(std::unique_ptr<s_field> g, Method method, int brinkman = 0, double slipLength = 0.0,
+               std::array<double, 3> boxel = {1.0, 1.0, 1.0})
         : DriverRun(std::move(g))
     {
         EFVsimpleSetup s;
@@ -49,6 +50,8 @@ struct StokesCase : DriverRun
         // The pressure drop that makes the velocity scale 1 at nu = 1.
         s.pressureDifference = 0.01 * 1000.0 * static_cast<double>(grid->nx());
         s.force = {0.01, 0.0, 0.0};
+        s.slipLength = slipLength;
+        s.boxel = boxel;
         solver = std::make_unique<EFVsimple>(s);
         const bool simplec = method == Method::Simplec;
         params = runParams(1.0, simplec ? 0.8 : 0.7, simplec ? 1.0 : 0.3, 1e-11);
@@ -92,6 +95,47 @@ INSTANTIATE_TEST_SUITE_P(Variants, StokesPlates,
                                            PlatesCase{"SimplecPoints", Method::Simplec, false},
                                            PlatesCase{"SimplecLines", Method::Simplec, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A slip length L (voxels) puts the ghost value -s u_P beyond the wall, with
+// s = (1/2 - L)/(1/2 + L). The quadratic u_j = f/2 (C - y_j^2) then solves the
+// discrete plates exactly when C (1 + s) = ((H+1)/2)^2 + s ((H-1)/2)^2, and the
+// mean of y_j^2 over the H cells is (H^2 - 1)/12.
+TEST(StokesFlow, SlipLengthGivesTheDiscreteSlipProfileOfThePlates)
+{
+    const int H = 12;
+    for (const double L : {0.25, 1.0}) {
+        StokesCase run(plates(H), Method::Simple, 0, L);
+        const double K = run.permeability();
+        const double s = (0.5 - L) / (0.5 + L);
+        const double C = ((H + 1) * (H + 1) / 4.0 + s * (H - 1) * (H - 1) / 4.0) / (1.0 + s);
+        const double porosity = static_cast<double>(H) / (H + 1);
+        const double discrete = porosity * (C - (H * H - 1) / 12.0) / 2.0 * kL * kL;
+        EXPECT_EQ(run.solver->flag, 0) << L;
+        EXPECT_NEAR(K, discrete, 1e-6 * discrete) << L;
+    }
+}
+
+// Relative cell sizes: the wall-normal neighbours and the wall term enter with
+// 1/hz^2, so the plates' velocity, and with it the permeability in voxel
+// units, scales by hz^2 whatever hx; with the slip factor of hz.
+TEST(StokesFlow, CellSizeAcrossThePlatesScalesTheirFlowByItsSquare)
+{
+    const int H = 12;
+    const double hz = 0.7;
+    for (const double L : {0.0, 0.25}) {
+        const double K1 = StokesCase(plates(H), Method::Simple, 0, L).permeability();
+        StokesCase run(plates(H), Method::Simple, 0, L, {1.6, 1.0, hz});
+        const double K = run.permeability();
+        const double s1 = (0.5 - L) / (0.5 + L);
+        const double s = (0.5 * hz - L) / (0.5 * hz + L);
+        const auto profile = [H](double s) {
+            const double C = ((H + 1) * (H + 1) / 4.0 + s * (H - 1) * (H - 1) / 4.0) / (1.0 + s);
+            return C - (H * H - 1) / 12.0;
+        };
+        EXPECT_EQ(run.solver->flag, 0) << L;
+        EXPECT_NEAR(K / K1, hz * hz * profile(s) / profile(s1), 1e-6) << L;
+    }
+}
 
 TEST(StokesFlow, SimplecSimpleAndTheNavierStokesLimitAgree)
 {
