@@ -294,6 +294,25 @@ TEST_F(StratavoCmdTest, AdjustingPublishesTheMaterials)
     }
 }
 
+// The time-step scaling always; the adaptive-tree solver's expert keys only
+// with that solver chosen.
+TEST_F(StratavoCmdTest, ExpertSettingsFollowTheChosenFlowSolver)
+{
+    SettingsMap expert;
+    ASSERT_TRUE(expert.readString("TimeStepScaling 2.5\n<Ramix>\n  Levels 3\n</Ramix>\n"));
+    cmd.flowSolver = 0;
+    cmd.readExpertSettings(expert);
+    EXPECT_DOUBLE_EQ(cmd.timeStepScaling, 2.5);
+    EXPECT_EQ(cmd.ramixExpertOptions.levels, 0);
+    cmd.flowSolver = 2;
+    cmd.readExpertSettings(expert);
+    EXPECT_EQ(cmd.ramixExpertOptions.levels, 3);
+
+    SettingsMap none;
+    cmd.readExpertSettings(none);
+    EXPECT_DOUBLE_EQ(cmd.timeStepScaling, 1.0);
+}
+
 TEST_F(StratavoCmdTest, ChecksNameTheFault)
 {
     struct Case
