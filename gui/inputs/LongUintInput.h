@@ -26,13 +26,12 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
-    void setGUIMode(Mode mode) override;
 
-    void hideLabel();
     std::uint64_t getValue() const;
 
-
 public slots:
+    void setGUIMode(Mode mode) override;
+    void hideLabel();
     void setValue(std::uint64_t value);
     void setEnabled(bool enabled);
     void setDisabled(bool disabled);

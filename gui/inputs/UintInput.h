@@ -23,12 +23,10 @@ public:
 
     void write(SettingsMap& map) override;
     void read(SettingsMap& map) override;
-    void setGUIMode(Mode mode) override;
-
-    void hideLabel();
-
 
 public slots:
+    void setGUIMode(Mode mode) override;
+    void hideLabel();
     void setValue(int value);
     void setEnabled(bool enabled);
     void setDisabled(bool disabled);

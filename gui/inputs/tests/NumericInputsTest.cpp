@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <limits>
 
 namespace tessaro {
@@ -152,6 +154,23 @@ TEST_F(NumericInputsTest, LongUintInputKeepsCountsUpTo2To53)
     bounded->read(map);
     EXPECT_EQ(bounded->getValue(), 5u);
     EXPECT_EQ(bounded->maximum(), 1000.0);
+}
+
+// The count inputs offer their mode and label hiding as slots, so a dialog
+// can connect them or call them by name.
+TEST_F(NumericInputsTest, CountInputsSwitchModeAndLabelThroughSlots)
+{
+    auto* count = place(new UintInput(&group, "Count", "N", "", "", ""));
+    auto* seeds = place(new LongUintInput(&group, "Seeds", "S", "", "", ""));
+    const std::vector<std::pair<QWidget*, SingleFieldInput*>> inputs{{count, count}, {seeds, seeds}};
+    for (const auto& [widget, input] : inputs) {
+        SCOPED_TRACE(widget->metaObject()->className());
+        ASSERT_TRUE(QMetaObject::invokeMethod(widget, "setGUIMode", Q_ARG(Mode, Fixed)));
+        EXPECT_TRUE(widget->isHidden());
+        EXPECT_FALSE(input->mirror->isHidden());
+        ASSERT_TRUE(QMetaObject::invokeMethod(widget, "hideLabel"));
+        EXPECT_TRUE(input->label->isHidden());
+    }
 }
 
 TEST_F(NumericInputsTest, BoolInputMirrorShowsTheState)

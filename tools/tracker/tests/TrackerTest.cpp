@@ -1,6 +1,7 @@
 #include "tools/tracker/Tracker.h"
 
 #include "core/TSTufLib/TufFile.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/TimerScope.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/particles/TrajectorySet.h"
@@ -12,10 +13,13 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -226,6 +230,84 @@ TEST_F(TrackerRunTest, TrajectoriesHoldTheFixedTimeSamplesOfEveryParticleSorted)
     const Trajectory& last = set.at(options.particles);
     EXPECT_EQ(last.samples.size(), perParticle);
     EXPECT_NEAR(last.positionAt(2e-3)[2], (z0 + speed * 2e-3) / h, 1e-5);
+}
+
+// The run's information and progress lines, as the logger hands them out.
+class RunLines : public ILogCall
+{
+public:
+    RunLines()
+        : m_id(addLogCallback(this))
+    {
+        setLogCallbacksEnabled(true);
+    }
+    ~RunLines()
+    {
+        removeLogCallback(m_id);
+        setLogCallbacksEnabled(false);
+    }
+    void call(const char* text) override { lines.emplace_back(text); }
+
+    std::vector<std::string> lines;
+
+private:
+    int m_id;
+};
+
+// Diffusion alone opens no flow file and still reports the flow field; a
+// pass-through run without a volume-fraction file starts from zero
+// fractions. The progress line comes only when the whole percent changes,
+// never for 0 %.
+TEST_F(TrackerRunTest, DiffusionWithoutFractionFileLogsItsStagesAndChangedProgressOnly)
+{
+    const fs::path folder = fs::absolute("diffusion");
+    // More particles than percent steps: most results leave the percent as it was.
+    tinydeck::Options options;
+    options.particles = 250;
+    const fs::path deck = tinydeck::writeCase(folder, options);
+    fs::remove(folder / "flow.vap");
+    const std::pair<const char*, const char*> settings[] = {
+        {"DiffusionOnly", "true"},
+        {"UsePassThroughModel", "true"},
+        {"VolumeFractionFileName", ""},
+        {"RhoMinCake", "0"},
+        {"RhoMaxCake", "1"},
+        {"RhoMinDepth", "0"},
+        {"RhoMaxDepth", "1"},
+        {"MaxDiameterOfSmallParticles", "1"},
+        {"MaximalNumberOfTimeSteps", "20"},
+        {"StoreTrajectories", "false"},
+    };
+    for (const auto& [key, value] : settings)
+        tinydeck::setDeckValue(deck, key, value);
+
+    RunLines log;
+    {
+        SerialCommunicator comm;
+        Tracker tracker(0, 1, QString::fromStdString(deck.string()));
+        ASSERT_EQ(failureOf([&] { EXPECT_EQ(tracker.run(comm), 0); }), "no error");
+    }
+    auto has = [&](const std::string& line) {
+        return std::find(log.lines.begin(), log.lines.end(), line) != log.lines.end();
+    };
+    EXPECT_TRUE(has("Flow field loaded.\n"));
+    EXPECT_TRUE(has("Volume fraction is in the intial state: all set to zero!\n"));
+    EXPECT_FALSE(has("Volume fraction field loaded.\n"));
+    EXPECT_TRUE(has("Simulation finished, now closing the files.\n"));
+
+    std::vector<int> percents;
+    for (const std::string& line : log.lines)
+        if (line.rfind("###PROGRESS### ", 0) == 0) {
+            std::istringstream fields(line.substr(15));
+            int percent = -1;
+            fields >> percent;
+            percents.push_back(percent);
+        }
+    ASSERT_FALSE(percents.empty());
+    EXPECT_GT(percents.front(), 0);
+    // Strictly rising: no line repeats the percent before it.
+    EXPECT_EQ(std::adjacent_find(percents.begin(), percents.end(), std::greater_equal<int>()), percents.end());
+    EXPECT_EQ(percents.back(), 100);
 }
 
 }  // namespace

@@ -303,6 +303,25 @@ TEST(QTableWithCopyPasteTest, PastesBlocksThatFitAndRefusesOthers)
     }
 }
 
+// A hidden column takes no pasted cell and does not count as room.
+TEST(QTableWithCopyPasteTest, PasteSkipsHiddenColumns)
+{
+    CopyTable t;
+    t.table.setColumnHidden(1, true);
+    t.table.setCurrentCell(0, 0);
+    QApplication::clipboard()->setText("1\t2\n");
+    t.table.paste();
+    EXPECT_EQ(t.table.item(0, 0)->text(), "1");
+    EXPECT_EQ(t.table.item(0, 1)->text(), "y");
+    EXPECT_EQ(t.table.item(0, 2)->text(), "2");
+
+    BoxLog log;
+    QApplication::clipboard()->setText("1\t2\t3\n");
+    t.table.paste();
+    EXPECT_TRUE(log.text().contains("has 3 columns, but only 2 columns are left")) << log.text().toStdString();
+    EXPECT_EQ(t.table.item(0, 2)->text(), "2");
+}
+
 TEST(QTableWithCopyPasteTest, PastedTextIsCheckedAsAnEdit)
 {
     DistributionTableWidget widget(2, {"Value"}, true, true);

@@ -6,6 +6,7 @@
 #include "core/resources/BuiltinDefaults.h"
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufArrayWriter.h"
 #include "core/TSTufLib/TufFile.h"
@@ -272,6 +273,44 @@ TEST_F(StratavoCmdTest, OlderReleasesTakeTheirOwnLayout)
         ASSERT_TRUE(c.readParameters(both));
         EXPECT_EQ(c.useDErozuv, expected) << release;
     }
+}
+
+// The slots go to the global materials block with the solid properties and
+// without the fluid's; the permeability only outside the Brinkman equations.
+TEST_F(StratavoCmdTest, AdjustingPublishesTheMaterials)
+{
+    for (const int equation : {0, 1}) {
+        SCOPED_TRACE(equation);
+        cmd.flowPde = equation;
+        SettingsMap& current = SettingsStore::instance().current;
+        current.clear();
+        TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>(16));
+        ASSERT_TRUE(cmd.adjustParameters());
+        const QString entry = "ConstituentMaterials:Material01:";
+        EXPECT_TRUE(current.contains(entry + "SolidProperties"));
+        EXPECT_FALSE(current.contains("ConstituentMaterials:Material00:FluidProperties"));
+        EXPECT_EQ(current.contains(entry + "Permeability"), equation == 0);
+        EXPECT_EQ(TS::instance().getConstituentMaterials()[1].solidName, "Glass");
+    }
+}
+
+// The time-step scaling always; the adaptive-tree solver's expert keys only
+// with that solver chosen.
+TEST_F(StratavoCmdTest, ExpertSettingsFollowTheChosenFlowSolver)
+{
+    SettingsMap expert;
+    ASSERT_TRUE(expert.readString("TimeStepScaling 2.5\n<Ramix>\n  Levels 3\n</Ramix>\n"));
+    cmd.flowSolver = 0;
+    cmd.readExpertSettings(expert);
+    EXPECT_DOUBLE_EQ(cmd.timeStepScaling, 2.5);
+    EXPECT_EQ(cmd.ramixExpertOptions.levels, 0);
+    cmd.flowSolver = 2;
+    cmd.readExpertSettings(expert);
+    EXPECT_EQ(cmd.ramixExpertOptions.levels, 3);
+
+    SettingsMap none;
+    cmd.readExpertSettings(none);
+    EXPECT_DOUBLE_EQ(cmd.timeStepScaling, 1.0);
 }
 
 TEST_F(StratavoCmdTest, ChecksNameTheFault)
