@@ -213,6 +213,10 @@ TEST_F(SolverRun, FlowResistivityFileIsotropicAndTensor)
     StokesSolver solver;
     solver.setMaterialPermeability(1, 1e-10, 1e-10, 1e-10);
     solver.setMaterialPermeability(16, 5, 5, 5);
+    // Neither the pore nor a material absent from the structure decides the
+    // file's form; the pore, not permeable in all three directions, gets 0.
+    solver.setMaterialPermeability(0, 0, 1e-10, 0);
+    solver.setMaterialPermeability(2, 1e-10, 2e-10, 3e-10);
     const VG& grid = *TS::instance().getVG();
     solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Iso"));
     {
