@@ -249,6 +249,34 @@ TEST_F(SolverRun, FlowResistivityFileIsotropicAndTensor)
     tuf.close();
 }
 
+// A given resistivity file is copied as it stands, next to no computed one;
+// a target already there stays, and a given file that cannot be opened is a
+// file error naming it.
+TEST_F(SolverRun, GivenResistivityFileIsCopied)
+{
+    QDir::setCurrent(QString::fromStdString(project.string()));
+    writeFile(project / "given.tfr", "given bytes");
+    writeFile(project / "Kept.tfr", "kept bytes");
+    StokesSolver solver;
+    solver.setMaterialPermeability(1, 1e-10, 1e-10, 1e-10);
+    solver.resistivityFromFile = true;
+    solver.resistivityFile = QStringLiteral("given.tfr");
+    const VG& grid = *TS::instance().getVG();
+    solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Copy"));
+    EXPECT_EQ(readFile(project / "Copy.tfr"), "given bytes");
+    solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Kept"));
+    EXPECT_EQ(readFile(project / "Kept.tfr"), "kept bytes");
+
+    solver.resistivityFile = QStringLiteral("absent.tfr");
+    try {
+        solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("None"));
+        FAIL() << "no error";
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(error.getMessage(), QStringLiteral("Could not open file 'absent.tfr'."));
+    }
+    EXPECT_FALSE(fs::exists(project / "None.tfr"));
+}
+
 TEST_F(SolverRun, DensityFileScalesAndItsEntryCountIsChecked)
 {
     QDir::setCurrent(QString::fromStdString(project.string()));
