@@ -213,6 +213,10 @@ TEST_F(SolverRun, FlowResistivityFileIsotropicAndTensor)
     StokesSolver solver;
     solver.setMaterialPermeability(1, 1e-10, 1e-10, 1e-10);
     solver.setMaterialPermeability(16, 5, 5, 5);
+    // Neither the pore nor a material absent from the structure decides the
+    // file's form; the pore, not permeable in all three directions, gets 0.
+    solver.setMaterialPermeability(0, 0, 1e-10, 0);
+    solver.setMaterialPermeability(2, 1e-10, 2e-10, 3e-10);
     const VG& grid = *TS::instance().getVG();
     solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Iso"));
     {
@@ -243,6 +247,34 @@ TEST_F(SolverRun, FlowResistivityFileIsotropicAndTensor)
     for (int i = 0; i < 6; ++i)
         EXPECT_FLOAT_EQ(values[solid + static_cast<std::size_t>(i)], static_cast<float>(expected[i])) << i;
     tuf.close();
+}
+
+// A given resistivity file is copied as it stands, next to no computed one;
+// a target already there stays, and a given file that cannot be opened is a
+// file error naming it.
+TEST_F(SolverRun, GivenResistivityFileIsCopied)
+{
+    QDir::setCurrent(QString::fromStdString(project.string()));
+    writeFile(project / "given.tfr", "given bytes");
+    writeFile(project / "Kept.tfr", "kept bytes");
+    StokesSolver solver;
+    solver.setMaterialPermeability(1, 1e-10, 1e-10, 1e-10);
+    solver.resistivityFromFile = true;
+    solver.resistivityFile = QStringLiteral("given.tfr");
+    const VG& grid = *TS::instance().getVG();
+    solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Copy"));
+    EXPECT_EQ(readFile(project / "Copy.tfr"), "given bytes");
+    solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("Kept"));
+    EXPECT_EQ(readFile(project / "Kept.tfr"), "kept bytes");
+
+    solver.resistivityFile = QStringLiteral("absent.tfr");
+    try {
+        solver.writeFlowResistivityFile(grid, 1e-6, QStringLiteral("None"));
+        FAIL() << "no error";
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(error.getMessage(), QStringLiteral("Could not open file 'absent.tfr'."));
+    }
+    EXPECT_FALSE(fs::exists(project / "None.tfr"));
 }
 
 TEST_F(SolverRun, DensityFileScalesAndItsEntryCountIsChecked)

@@ -218,7 +218,7 @@ void FlowOutput::writeFlowField(const std::string& fileName, bool singlePrecisio
         logDebug("Rescaled Mean of W: %3.10e\n", m_sv * m_means[2]);
     }
     m_fileStatus = 1;
-    const std::uint64_t need = (singlePrecision ? 4u : 8u) * m_count * 4u + 1024u;
+    const std::uint64_t need = (singlePrecision ? 4u : 8u) * fieldVoxelCount() * 4u + 1024u;
     if (freeBytes > 0 && freeBytes < need) {
         m_fileStatus = 2;
         // The field file is skipped and the run goes on: the results file

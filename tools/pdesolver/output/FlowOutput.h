@@ -123,6 +123,9 @@ protected:
     // Plane z of p (0), u, v or w (1 to 3) over the output grid, x fastest.
     virtual void zPlane(int field, std::uint64_t z, std::vector<double>& out) const;
     virtual bool writesFiles() const { return true; }
+    // Voxels of each field handed over, which the disk check counts: the
+    // output grid here, the whole solved domain of a distributed solve.
+    virtual std::uint64_t fieldVoxelCount() const { return m_count; }
     // Whether the file was opened (by the writing process).
     virtual bool agreeOnSuccess(bool success) const { return success; }
     // Where all processes meet after the velocity image (failed: never) and

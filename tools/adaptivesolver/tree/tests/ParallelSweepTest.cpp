@@ -410,6 +410,19 @@ TEST(ParallelSweepTest, BlockTaskSetterBindsEachReachedNodeInEveryLayerOfItsBloc
     }
     plan.tasks[0]();
     EXPECT_EQ(seen.cell, first);
+
+    // Without layers there is nowhere to put a body, but the box is still
+    // checked: one beyond the grid stops the run.
+    ParallelSweep<NarrowTree> none(*tree, 0);
+    ASSERT_EQ(none.size(), 0u);
+    const BlockTaskSetter bare{*tree, none, work, context};
+    bare(Key{5, 0}, last);
+    Box beyond = last;
+    beyond.lower[0] = tree->blockGrid.upper[0];
+    beyond.upper[0] = static_cast<std::int16_t>(beyond.lower[0] + 1);
+    ::testing::internal::CaptureStdout();
+    EXPECT_THROW(bare(Key{5, 0}, beyond), FatalError);
+    ::testing::internal::GetCapturedStdout();
 }
 
 // The block-level walk over box records and plain cell records: every

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 
 namespace tessaro::fft {
 namespace {
@@ -288,13 +290,29 @@ TEST(DeformedDataWriterTest, ProcessRangesCoverTheDataPlanesOfEachSlab)
 TEST(DeformedDataWriterTest, FieldsThatCannotBeMovedEndTheRun)
 {
     FFTImage scratch(2, 2, 2, 2, "_deformedSolution");
-    CapturingWriter target("f.vti", 2, 2, 2);
-    DeformedDataWriter writer(target, scratch, "deformed.tst");
-    addField(writer);
-    writer.addField<unsigned char>("c", nullptr, nullptr, nullptr, {0}, "", "");
-    EXPECT_EQ(fatalMessage([&] { writer.writeUnannounced(); }),
-              "Cannot deform and save field of type h and fieldname c");
-    EXPECT_TRUE(target.values.empty()) << "nothing is written before the check";
+    const ColorImage<unsigned char> structure(2, 2, 2, "structure", 0);
+    // Whatever the field's type, the message names the colour type.
+    const std::function<void(DataWriter&)> unmovable[] = {
+        [](DataWriter& w) { w.addField<unsigned char>("c", nullptr, nullptr, nullptr, {0}, "", ""); },
+        [](DataWriter& w) { w.addField<int>("c", nullptr, nullptr, nullptr, {0}, "", ""); },
+        [](DataWriter& w) { w.addField<float>("c", nullptr, nullptr, nullptr, {0}, "", ""); },
+    };
+    for (bool boxel : {false, true}) {
+        for (std::size_t k = 0; k < std::size(unmovable); ++k) {
+            SCOPED_TRACE((boxel ? "boxel writer, field " : "writer, field ") + std::to_string(k));
+            CapturingWriter target("f.vti", 2, 2, 2);
+            std::unique_ptr<DataWriter> writer;
+            if (boxel)
+                writer = std::make_unique<DeformedDataWriterBoxel>(target, scratch, structure);
+            else
+                writer = std::make_unique<DeformedDataWriter>(target, scratch, "deformed.tst");
+            addField(*writer);
+            unmovable[k](*writer);
+            EXPECT_EQ(fatalMessage([&] { writer->writeUnannounced(); }),
+                      "Cannot deform and save field of type h and fieldname c");
+            EXPECT_TRUE(target.fields().empty()) << "nothing is handed on before the check";
+        }
+    }
 
     CapturingWriter target2("f.vti", 2, 2, 2);
     DeformedDataWriter rek(target2, scratch, "deformed.rek");

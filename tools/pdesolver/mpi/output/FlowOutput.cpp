@@ -118,6 +118,12 @@ void FlowOutput::checkOutputFiles(bool failed, const std::string&) const
     mpiCheckError(m_rank, failed ? 1 : 0, "Error occurred attempting to access Stokes output files\n");
 }
 
+std::uint64_t FlowOutput::fieldVoxelCount() const
+{
+    const OverlapVolumeD& p = *m_fields[0];
+    return p.nx() * p.ny() * p.nz();
+}
+
 std::uint64_t FlowOutput::slabIndex(std::uint64_t x, std::uint64_t y, std::uint64_t z) const
 {
     const OverlapVolumeD& f = *m_fields[0];

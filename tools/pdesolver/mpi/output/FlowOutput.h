@@ -58,6 +58,9 @@ protected:
                        std::vector<std::uint64_t>& counts) const override;
     void zPlane(int field, std::uint64_t z, std::vector<double>& out) const override;
     bool writesFiles() const override { return m_rank == 0; }
+    // The slabs' global grid: the solved domain, of which the output grid
+    // may be only the lower corner.
+    std::uint64_t fieldVoxelCount() const override;
     bool agreeOnSuccess(bool success) const override;
     // The reported drop, and that of the doubled domain a mirrored run solved.
     void logPressureDrop(double drop) const override;

@@ -98,31 +98,37 @@ pdesolver::FlowOutput::Inputs flowInputs()
 // A named field file that does not fit on the disk is skipped on every
 // process alike and the run goes on: an old file of that name keeps its
 // content and the results say VolumeFieldNotSaved 2. With exactly the
-// needed room the file is written.
+// needed room the file is written. The room is that of the solved fields,
+// also when the output grid is only their lower corner.
 TEST(FlowOutputTest, FieldWithoutRoomIsSkippedAndReported)
 {
     const std::uint64_t need = 8 * kNx * kNy * kNz * 4 + 1024;
-    if (worldRank() == 0)
-        tessaro::testing::writeFile("short.vap", "previous");
-    {
+    for (const std::array<std::uint64_t, 3>& output :
+         {std::array<std::uint64_t, 3>{kNx, kNy, kNz}, std::array<std::uint64_t, 3>{kNx - 1, kNy, kNz}}) {
+        SCOPED_TRACE(output[0]);
+        if (worldRank() == 0)
+            tessaro::testing::writeFile("short.vap", "previous");
+        {
+            SlabFields f;
+            FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, output, true);
+            EXPECT_NO_THROW(out.writeFlow("short.vap", false, 0, false, 0.0, false, false, need - 1));
+            EXPECT_EQ(out.fileStatus(), 2);
+            out.writeResults("short.txt", false, nullptr, nullptr);
+        }
+        if (worldRank() == 0) {
+            EXPECT_EQ(tessaro::testing::readFile("short.vap"), "previous");
+            EXPECT_EQ(keyValue(tessaro::testing::readFile("short.txt"), "VolumeFieldNotSaved"), "2");
+            fs::remove("fits.vap");
+        }
         SlabFields f;
-        FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
-        EXPECT_NO_THROW(out.writeFlow("short.vap", false, 0, false, 0.0, false, false, need - 1));
-        EXPECT_EQ(out.fileStatus(), 2);
-        out.writeResults("short.txt", false, nullptr, nullptr);
-    }
-    if (worldRank() == 0) {
-        EXPECT_EQ(tessaro::testing::readFile("short.vap"), "previous");
-        EXPECT_EQ(keyValue(tessaro::testing::readFile("short.txt"), "VolumeFieldNotSaved"), "2");
-    }
-    SlabFields f;
-    FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, {kNx, kNy, kNz}, true);
-    out.writeFlow("fits.vap", false, 0, false, 0.0, false, false, need);
-    EXPECT_EQ(out.fileStatus(), 0);
-    out.writeResults("fits.txt", false, nullptr, nullptr);
-    if (worldRank() == 0) {
-        EXPECT_TRUE(fs::exists("fits.vap"));
-        EXPECT_EQ(keyValue(tessaro::testing::readFile("fits.txt"), "VolumeFieldNotSaved"), "0");
+        FlowOutput out(flowInputs(), f.p, f.u, f.v, f.w, f.structure, output, true);
+        out.writeFlow("fits.vap", false, 0, false, 0.0, false, false, need);
+        EXPECT_EQ(out.fileStatus(), 0);
+        out.writeResults("fits.txt", false, nullptr, nullptr);
+        if (worldRank() == 0) {
+            EXPECT_TRUE(fs::exists("fits.vap"));
+            EXPECT_EQ(keyValue(tessaro::testing::readFile("fits.txt"), "VolumeFieldNotSaved"), "0");
+        }
     }
 }
 
