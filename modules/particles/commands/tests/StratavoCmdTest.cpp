@@ -847,6 +847,89 @@ TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
     EXPECT_FLOAT_EQ(values[0], 180000.0f);
 }
 
+// The flow solver goes through the dispatcher to fakes that note what ran:
+// the script follows solver and mode, the machine file stands last unless
+// none could be made, and a run that went well leaves the flow field and
+// the run record under "Flow"; a failed one leaves neither.
+TEST_F(StratavoCmdTest, FlowSolverRunPicksItsScriptAndRecordsTheRun)
+{
+    const QString dispatcher = Config::instance().getDispatcherScript();
+    if (!QFileInfo::exists(dispatcher))
+        GTEST_SKIP() << "no dispatcher beside the test program";
+    QDir().mkpath(project + "/bin");
+    const std::string log = "printf 'x\\n<LogMap>\\nIterations 12 [1]\\n</LogMap>\\n' > FlowSolver.log\n";
+    const std::pair<const char*, std::string> fakes[] = {
+        {"TS2017PdeSolver64", "echo \"pde $*\" >> runs.txt\n" + log},
+        {"Ramix", "echo \"ramix $*\" >> runs.txt\n" + log},
+        {"mpirun", "echo \"mpirun $*\" | sed \"s|$PWD/bin/||\" >> runs.txt\n" + log},
+        {"TS2017PdeSolver64MsMpi", "exit 0\n"},
+    };
+    for (const auto& [name, body] : fakes) {
+        const QString path = project + "/bin/" + name;
+        testing::writeFile(path.toStdString(), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(project + "/bin:") + oldPath);
+
+    struct Case
+    {
+        int solver;
+        int pde;
+        int mode;
+        const char* ran;
+    };
+    const char* const mpi = "-np 3 TS2017PdeSolver64MsMpi Flow.pde";
+    const Case cases[] = {
+        {0, 0, SEQUENTIAL, "pde Flow.pde"},
+        {0, 0, LOCAL_MPI, mpi},
+        {1, 1, LOCAL_MPI, mpi},
+        {1, 0, CLUSTER, mpi},
+        {2, 1, LOCAL_MPI, "ramix Flow.pde"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.solver) + "/" + std::to_string(c.mode);
+        QFile::remove("runs.txt");
+        QFile::remove("FlowSolver.log");
+        QFile::remove("machines_flow.txt");
+        StratavoCmd run;
+        run.flowSolver = c.solver;
+        run.flowPde = c.pde;
+        run.flowParallel.setMode(c.mode);
+        run.flowParallel.setNumberOfProcesses(3);
+        // A cluster the hosts files do not know gives no machine file.
+        run.flowParallel.setClusterName("nowhere");
+        run.flowParallel.setNumberOfNodes(1);
+        run.flowParallel.setProcessesPerNode(3);
+        try {
+            run.runFlowSolver();
+        } catch (const CmdError& e) {
+            ADD_FAILURE() << what << ": " << e.getMessage().toStdString();
+            continue;
+        }
+        const QString ran = QString::fromStdString(testing::readFile("runs.txt")).trimmed();
+        EXPECT_TRUE(ran.endsWith(QLatin1String(c.ran))) << what << ": " << ran.toStdString();
+        EXPECT_EQ(ran.startsWith(QLatin1String("mpirun")), c.mode != SEQUENTIAL && c.solver != 2) << what;
+        EXPECT_EQ(ran.contains(QLatin1String("--hostfile machines_flow.txt")), c.mode == LOCAL_MPI && c.solver != 2)
+            << what << ": " << ran.toStdString();
+        EXPECT_EQ(run.flowFieldFile, project + "/moments.vap") << what;
+        SettingsMap& results = run.getResultMap();
+        EXPECT_EQ(results.currentPrefix(), QString()) << what;
+        EXPECT_TRUE(results.contains("Flow:Runtime:Total")) << what;
+        EXPECT_EQ(results.getUnit("Flow:Runtime:Total"), "s") << what;
+        EXPECT_EQ(results.getInt("Flow:Iterations"), 12) << what;
+    }
+
+    testing::writeFile((project + "/bin/TS2017PdeSolver64").toStdString(), "#!/bin/sh\nexit 3\n");
+    StratavoCmd failed;
+    failed.flowSolver = 0;
+    failed.flowFieldFile = "before.vap";
+    EXPECT_THROW(failed.runFlowSolver(), CmdError);
+    EXPECT_EQ(failed.flowFieldFile, "before.vap");
+    EXPECT_FALSE(failed.getResultMap().contains("Flow:Runtime:Total"));
+    qputenv("PATH", oldPath);
+}
+
 // A uniform flow along z on cell centres.
 void writeStratavoFlow(const QString& path, int nx, int ny, int nz, float speed)
 {
