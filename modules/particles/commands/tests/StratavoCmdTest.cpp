@@ -833,6 +833,13 @@ TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
     cmd.writeFlowResistivityFile("Flow.tfr");
     TufFile f(QStringLiteral("Flow.tfr"));
     ASSERT_NE(f.openTyped(TufFile::readMode, "TFR1"), nullptr) << f.getErrorMessage();
+    const std::pair<const char*, const char*> header[] = {
+        {"Nx", "8"}, {"Ny", "6"}, {"Nz", "10"}, {"VoxelLength", "1e-06"}, {"NumberOfImages", "1"},
+        {"NamesOfImages", "Flow Resistivity"}, {"EntriesOfImages", "1"},
+        {"Image1:Names", "Isotropic Flow Resistivity"}, {"Image1:Types", "float"}, {"Image1:Units", "kg/s/m^3"},
+        {"Image1:Grids", "center"}, {"Image1:Meaning", "scalar"}, {"Info:Viscosity", "1.8e-05"}};
+    for (const auto& [key, value] : header)
+        EXPECT_STREQ(f.get(key, ""), value) << key;
     std::vector<float> values(8 * 6 * 10, -1.0f);
     std::FILE* in = f.seekToImage(1);
     ASSERT_NE(in, nullptr);
