@@ -819,6 +819,36 @@ TEST_F(StratavoCmdTest, FlowDecksFollowSolverAndEquation)
     }
 }
 
+// The electrostatic deck holds exactly its ten keys, numbers in the map's
+// text form.
+TEST_F(StratavoCmdTest, ElectrostaticDeckCarriesItsKeys)
+{
+    useRunGrid();
+    cmd.voxelLength = 2.5e-6;
+    cmd.dirichletBoundaryOffset = 3;
+    cmd.electrostaticSurfaceCharge = -4e-7;
+    cmd.derozuvParallel.setMode(LOCAL_MPI);
+    cmd.derozuvParallel.setNumberOfProcesses(6);
+    cmd.writeDerozuvDeck();
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile("Derozuv.pde"));
+    const std::pair<const char*, QString> keys[] = {
+        {"Equation", "DEROZUV"},
+        {"DirichletBoundaryOffset", "3"},
+        {"NumberOfProcesses", "6"},
+        {"VoxelLength", "2.5e-06"},
+        {"SurfaceChargeDensity", "-4e-07"},
+        {"Permittivity", "8.854188e-12"},
+        {"GeometryDescriptionFile", "geometry.tst"},
+        {"SolutionOutputFile", "Derozuv.est"},
+        {"LogFileName", "Derozuv.log"},
+        {"ProjectDirectory", project},
+    };
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(deck.getString(key), value) << key;
+    EXPECT_EQ(deck.keys(true).size(), std::size(keys));
+}
+
 TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
 {
     // Material 1 porous with k = 1e-10 m^2 at x = 0, material 2 a plain
