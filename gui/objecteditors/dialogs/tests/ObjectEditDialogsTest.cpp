@@ -22,6 +22,7 @@
 #include "gui/inputs/LengthUnitBox.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
+#include "gui/objecteditors/TadTableWidget.h"
 #include "gui/objecteditors/SphereTadWidget.h"
 #include "structure/objects/BoxTAD.h"
 #include "structure/objects/Domain.h"
@@ -93,6 +94,9 @@ TEST_F(ObjectEditDialogsTest, PendingEditsAreWrittenAndResetToNone)
     EXPECT_EQ(map.getString("ChangeObjectIndex"), "2");
     EXPECT_EQ(map.getString("Object1:Type"), "Sphere");
     EXPECT_FALSE(map.contains("Object2:Type"));
+    const auto* edited = dynamic_cast<const SphereTAD*>(dialog.changedObjects.front().get());
+    ASSERT_NE(edited, nullptr);
+    EXPECT_DOUBLE_EQ(edited->radius(), 2.5e-6);
 
     dialog.resetTad();
     SettingsMap reset;
@@ -105,6 +109,38 @@ TEST_F(ObjectEditDialogsTest, PendingEditsAreWrittenAndResetToNone)
     SettingsStore::instance().current.put("Solidra:TadEdit:RemoveTadObjects", "1,2");
     TadEditDialog again;
     EXPECT_TRUE(again.removed.empty());
+}
+
+// Marks of the first shown object survive a trip to another range: its
+// row comes back greyed, with the new material ID and the edited geometry.
+TEST_F(ObjectEditDialogsTest, PendingEditsReturnWithTheirRange)
+{
+    putSpheres(3);
+    TadEditDialog dialog;
+    dialog.removeTad(0);
+    dialog.objects->setMaterialID(0, 7);
+    dialog.changeTadMaterialID(0);
+    auto* sphere = qobject_cast<SphereTadWidget*>(dialog.objects->settingsWidget(0));
+    ASSERT_NE(sphere, nullptr);
+    sphere->diameter->setText("8e-6");
+
+    dialog.firstBox->setValue(2);
+    dialog.lastBox->setValue(3);
+    dialog.showSelectedTad();
+    ASSERT_EQ(dialog.objects->rowCount(), 2);
+    EXPECT_EQ(dialog.objects->materialID(0), 2);
+    EXPECT_TRUE(dialog.objects->rowWidget(0)->isEnabled());
+
+    dialog.firstBox->setValue(1);
+    dialog.showSelectedTad();
+    ASSERT_EQ(dialog.objects->rowCount(), 3);
+    EXPECT_FALSE(dialog.objects->rowWidget(0)->isEnabled());
+    EXPECT_TRUE(dialog.objects->rowWidget(1)->isEnabled());
+    EXPECT_EQ(dialog.objects->materialID(0), 7);
+    sphere = qobject_cast<SphereTadWidget*>(dialog.objects->settingsWidget(0));
+    ASSERT_NE(sphere, nullptr);
+    EXPECT_DOUBLE_EQ(sphere->diameter->text().toDouble(), 8e-6);
+    EXPECT_EQ(dialog.removed, std::vector<int>{1});
 }
 
 // The second range of a long list, scrolled far down: the row shows its own

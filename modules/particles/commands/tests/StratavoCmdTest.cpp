@@ -858,6 +858,36 @@ TEST_F(StratavoCmdTest, FlowDecksFollowSolverAndEquation)
     }
 }
 
+// The electrostatic deck holds exactly its ten keys, numbers in the map's
+// text form.
+TEST_F(StratavoCmdTest, ElectrostaticDeckCarriesItsKeys)
+{
+    useRunGrid();
+    cmd.voxelLength = 2.5e-6;
+    cmd.dirichletBoundaryOffset = 3;
+    cmd.electrostaticSurfaceCharge = -4e-7;
+    cmd.derozuvParallel.setMode(LOCAL_MPI);
+    cmd.derozuvParallel.setNumberOfProcesses(6);
+    cmd.writeDerozuvDeck();
+    SettingsMap deck;
+    ASSERT_TRUE(deck.readFile("Derozuv.pde"));
+    const std::pair<const char*, QString> keys[] = {
+        {"Equation", "DEROZUV"},
+        {"DirichletBoundaryOffset", "3"},
+        {"NumberOfProcesses", "6"},
+        {"VoxelLength", "2.5e-06"},
+        {"SurfaceChargeDensity", "-4e-07"},
+        {"Permittivity", "8.854188e-12"},
+        {"GeometryDescriptionFile", "geometry.tst"},
+        {"SolutionOutputFile", "Derozuv.est"},
+        {"LogFileName", "Derozuv.log"},
+        {"ProjectDirectory", project},
+    };
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(deck.getString(key), value) << key;
+    EXPECT_EQ(deck.keys(true).size(), std::size(keys));
+}
+
 TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
 {
     // Material 1 porous with k = 1e-10 m^2 at x = 0, material 2 a plain
@@ -872,6 +902,13 @@ TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
     cmd.writeFlowResistivityFile("Flow.tfr");
     TufFile f(QStringLiteral("Flow.tfr"));
     ASSERT_NE(f.openTyped(TufFile::readMode, "TFR1"), nullptr) << f.getErrorMessage();
+    const std::pair<const char*, const char*> header[] = {
+        {"Nx", "8"}, {"Ny", "6"}, {"Nz", "10"}, {"VoxelLength", "1e-06"}, {"NumberOfImages", "1"},
+        {"NamesOfImages", "Flow Resistivity"}, {"EntriesOfImages", "1"},
+        {"Image1:Names", "Isotropic Flow Resistivity"}, {"Image1:Types", "float"}, {"Image1:Units", "kg/s/m^3"},
+        {"Image1:Grids", "center"}, {"Image1:Meaning", "scalar"}, {"Info:Viscosity", "1.8e-05"}};
+    for (const auto& [key, value] : header)
+        EXPECT_STREQ(f.get(key, ""), value) << key;
     std::vector<float> values(8 * 6 * 10, -1.0f);
     std::FILE* in = f.seekToImage(1);
     ASSERT_NE(in, nullptr);
@@ -884,6 +921,89 @@ TEST_F(StratavoCmdTest, FlowResistivityIsViscosityOverPermeability)
                 ASSERT_FLOAT_EQ(values[std::size_t((z * 6 + y) * 8 + x)], expected) << x << "," << y << "," << z;
             }
     EXPECT_FLOAT_EQ(values[0], 180000.0f);
+}
+
+// The flow solver goes through the dispatcher to fakes that note what ran:
+// the script follows solver and mode, the machine file stands last unless
+// none could be made, and a run that went well leaves the flow field and
+// the run record under "Flow"; a failed one leaves neither.
+TEST_F(StratavoCmdTest, FlowSolverRunPicksItsScriptAndRecordsTheRun)
+{
+    const QString dispatcher = Config::instance().getDispatcherScript();
+    if (!QFileInfo::exists(dispatcher))
+        GTEST_SKIP() << "no dispatcher beside the test program";
+    QDir().mkpath(project + "/bin");
+    const std::string log = "printf 'x\\n<LogMap>\\nIterations 12 [1]\\n</LogMap>\\n' > FlowSolver.log\n";
+    const std::pair<const char*, std::string> fakes[] = {
+        {"TS2017PdeSolver64", "echo \"pde $*\" >> runs.txt\n" + log},
+        {"Ramix", "echo \"ramix $*\" >> runs.txt\n" + log},
+        {"mpirun", "echo \"mpirun $*\" | sed \"s|$PWD/bin/||\" >> runs.txt\n" + log},
+        {"TS2017PdeSolver64MsMpi", "exit 0\n"},
+    };
+    for (const auto& [name, body] : fakes) {
+        const QString path = project + "/bin/" + name;
+        testing::writeFile(path.toStdString(), "#!/bin/sh\n" + body);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(project + "/bin:") + oldPath);
+
+    struct Case
+    {
+        int solver;
+        int pde;
+        int mode;
+        const char* ran;
+    };
+    const char* const mpi = "-np 3 TS2017PdeSolver64MsMpi Flow.pde";
+    const Case cases[] = {
+        {0, 0, SEQUENTIAL, "pde Flow.pde"},
+        {0, 0, LOCAL_MPI, mpi},
+        {1, 1, LOCAL_MPI, mpi},
+        {1, 0, CLUSTER, mpi},
+        {2, 1, LOCAL_MPI, "ramix Flow.pde"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.solver) + "/" + std::to_string(c.mode);
+        QFile::remove("runs.txt");
+        QFile::remove("FlowSolver.log");
+        QFile::remove("machines_flow.txt");
+        StratavoCmd run;
+        run.flowSolver = c.solver;
+        run.flowPde = c.pde;
+        run.flowParallel.setMode(c.mode);
+        run.flowParallel.setNumberOfProcesses(3);
+        // A cluster the hosts files do not know gives no machine file.
+        run.flowParallel.setClusterName("nowhere");
+        run.flowParallel.setNumberOfNodes(1);
+        run.flowParallel.setProcessesPerNode(3);
+        try {
+            run.runFlowSolver();
+        } catch (const CmdError& e) {
+            ADD_FAILURE() << what << ": " << e.getMessage().toStdString();
+            continue;
+        }
+        const QString ran = QString::fromStdString(testing::readFile("runs.txt")).trimmed();
+        EXPECT_TRUE(ran.endsWith(QLatin1String(c.ran))) << what << ": " << ran.toStdString();
+        EXPECT_EQ(ran.startsWith(QLatin1String("mpirun")), c.mode != SEQUENTIAL && c.solver != 2) << what;
+        EXPECT_EQ(ran.contains(QLatin1String("--hostfile machines_flow.txt")), c.mode == LOCAL_MPI && c.solver != 2)
+            << what << ": " << ran.toStdString();
+        EXPECT_EQ(run.flowFieldFile, project + "/moments.vap") << what;
+        SettingsMap& results = run.getResultMap();
+        EXPECT_EQ(results.currentPrefix(), QString()) << what;
+        EXPECT_TRUE(results.contains("Flow:Runtime:Total")) << what;
+        EXPECT_EQ(results.getUnit("Flow:Runtime:Total"), "s") << what;
+        EXPECT_EQ(results.getInt("Flow:Iterations"), 12) << what;
+    }
+
+    testing::writeFile((project + "/bin/TS2017PdeSolver64").toStdString(), "#!/bin/sh\nexit 3\n");
+    StratavoCmd failed;
+    failed.flowSolver = 0;
+    failed.flowFieldFile = "before.vap";
+    EXPECT_THROW(failed.runFlowSolver(), CmdError);
+    EXPECT_EQ(failed.flowFieldFile, "before.vap");
+    EXPECT_FALSE(failed.getResultMap().contains("Flow:Runtime:Total"));
+    qputenv("PATH", oldPath);
 }
 
 // A uniform flow along z on cell centres.

@@ -965,36 +965,41 @@ struct OpenGrid
 
 TEST(PressureCorrection, RelaxationSweepsKeepTheExactFftSolution)
 {
-    for (bool lines : {false, true}) {
-        OpenGrid g;
-        EFVsimple& e = *g.solver;
-        e.useTDMA = lines;
-        e.lineD.assign(e.nx, 0.0);
-        e.lineC.assign(e.nx, 0.0);
-        e.lineG.assign(e.nx, 0.0);
-        e.fftPhase = true;
-        e.solvePressureCorrection();
-        const Vector fftSolution(e.pCorr);
-        EXPECT_EQ(e.massResidualSum, 0.0);
-        e.fftPhase = false;
-        e.solvePressureCorrection();
-        for (std::uint64_t l = 0; l < e.n; ++l)
-            EXPECT_NEAR(*e.pCorr.at(l), *fftSolution.at(l), 1e-12) << (lines ? "lines " : "points ") << l;
-        EXPECT_GT(e.massResidualSum, 0.0);
-        // The FFT solution makes the corrected field divergence free.
-        e.relaxVelocity = 1.0;
-        e.relaxPressure = 1.0;
-        e.correctPressureAndVelocity();
-        for (std::uint64_t k = 0; k < e.nz; ++k)
-            for (std::uint64_t j = 0; j < e.ny; ++j)
-                for (std::uint64_t i = 0; i < e.nx; ++i) {
-                    const std::uint64_t P = i + e.nx * (j + e.ny * k);
-                    const std::uint64_t E = (i + 1) % e.nx + e.nx * (j + e.ny * k);
-                    const std::uint64_t N = i + e.nx * ((j + 1) % e.ny + e.ny * k);
-                    const std::uint64_t T = i + e.nx * (j + e.ny * ((k + 1) % e.nz));
-                    const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
-                    EXPECT_NEAR(div, 0.0, 1e-12);
-                }
+    // Two cells along x couple through both faces of each, and the line
+    // closure takes both couplings of the last cell.
+    for (int nx : {4, 2}) {
+        for (bool lines : {false, true}) {
+            SCOPED_TRACE(nx);
+            OpenGrid g(nx);
+            EFVsimple& e = *g.solver;
+            e.useTDMA = lines;
+            e.lineD.assign(e.nx, 0.0);
+            e.lineC.assign(e.nx, 0.0);
+            e.lineG.assign(e.nx, 0.0);
+            e.fftPhase = true;
+            e.solvePressureCorrection();
+            const Vector fftSolution(e.pCorr);
+            EXPECT_EQ(e.massResidualSum, 0.0);
+            e.fftPhase = false;
+            e.solvePressureCorrection();
+            for (std::uint64_t l = 0; l < e.n; ++l)
+                EXPECT_NEAR(*e.pCorr.at(l), *fftSolution.at(l), 1e-12) << (lines ? "lines " : "points ") << l;
+            EXPECT_GT(e.massResidualSum, 0.0);
+            // The FFT solution makes the corrected field divergence free.
+            e.relaxVelocity = 1.0;
+            e.relaxPressure = 1.0;
+            e.correctPressureAndVelocity();
+            for (std::uint64_t k = 0; k < e.nz; ++k)
+                for (std::uint64_t j = 0; j < e.ny; ++j)
+                    for (std::uint64_t i = 0; i < e.nx; ++i) {
+                        const std::uint64_t P = i + e.nx * (j + e.ny * k);
+                        const std::uint64_t E = (i + 1) % e.nx + e.nx * (j + e.ny * k);
+                        const std::uint64_t N = i + e.nx * ((j + 1) % e.ny + e.ny * k);
+                        const std::uint64_t T = i + e.nx * (j + e.ny * ((k + 1) % e.nz));
+                        const double div = *e.u.at(E) - *e.u.at(P) + *e.v.at(N) - *e.v.at(P) + *e.w.at(T) - *e.w.at(P);
+                        EXPECT_NEAR(div, 0.0, 1e-12);
+                    }
+        }
     }
 }
 

@@ -274,6 +274,49 @@ void loadField(const QString& name, int slot)
     TS::instance().setVolumeField(std::move(field), slot);
 }
 
+// The ray caster takes one overlay kernel: the last one handed over in the
+// update wins, scalar grid over transparent smooth grid over voxel grid.
+TEST_F(RcKernelsTest, LaterKernelsClaimTheOverlayRole)
+{
+    TS::instance().getVG()->gatherStatistics();
+    loadField(QStringLiteral("Pressure"), 0);
+    RcInterface* rc = RcInterface::instance();
+    RcVGKernel& voxels = rc->vgKernel;
+    RcVGMultiSmoothKernel& smooth = rc->smoothKernel;
+    RcScalarKernel& scalar = rc->scalarKernel;
+    voxels.transparencyMethod.set(1);
+    voxels.shown().set(true);
+    smooth.transparency.set(true);
+    smooth.color.set(3);
+    smooth.shown().set(true);
+    rc->updateVolume();
+    ASSERT_EQ(smooth.grids().count(3), 1u);
+    EXPECT_EQ(rc->renderer().kernel(), smooth.grids().at(3).get());
+    // The voxel grid is then neither the overlay nor in the opaque list.
+    const std::vector<SRKernel*>& opaque = rc->renderer().kernels();
+    EXPECT_EQ(std::find(opaque.begin(), opaque.end(), voxels.bitField()), opaque.end());
+    EXPECT_EQ(opaque.size(), smooth.grids().size() - 1);
+
+    scalar.interpolate.set(false);
+    scalar.colorField.set(QStringLiteral("Pressure"));
+    scalar.clipField.set(QStringLiteral("Pressure"));
+    scalar.transparency.set(true);
+    scalar.shown().set(true);
+    rc->updateVolume();
+    ASSERT_NE(scalar.grid(), nullptr);
+    EXPECT_EQ(rc->renderer().kernel(), scalar.grid());
+    EXPECT_EQ(rc->renderer().kernels().size(), smooth.grids().size() - 1);
+
+    // Without the scalar kernel the smooth grid takes the role back.
+    scalar.shown().set(false);
+    rc->updateVolume();
+    EXPECT_EQ(rc->renderer().kernel(), smooth.grids().at(3).get());
+
+    scalar.transparency.set(false);
+    smooth.transparency.set(false);
+    voxels.transparencyMethod.set(0);
+}
+
 TEST_F(RcKernelsTest, ScalarGridFollowsClipModeAndIsovalueInPlace)
 {
     EXPECT_EQ(RcIsovalueKernel::clipModeTexts(),
