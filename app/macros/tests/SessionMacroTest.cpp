@@ -266,6 +266,10 @@ TEST_F(SessionMacroTest, CommandUnknownToTheFactoryIsReportedAndLeftOut)
     EXPECT_TRUE(session.commands().empty());
     EXPECT_TRUE(log.qtext().contains("Error in Sessionmacro")) << log.text();
     EXPECT_TRUE(log.qtext().contains("Could not add Command Test:Unknown to Sessionmacro."));
+    // The factory's refusal is logged as its own line.
+    EXPECT_TRUE(log.qtext().contains(
+        "Could not add Cmd: Test:Unknown to session macro. Command missing in Factory.\n"))
+        << log.text();
 }
 
 TEST_F(SessionMacroTest, UnwritableFileDoesNotStopTheSession)

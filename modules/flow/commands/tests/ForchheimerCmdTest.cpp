@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 namespace tessaro {
 namespace {
@@ -109,9 +111,14 @@ TEST_F(Forchheimer, RefusesInputThatCannotBeFitted)
          "Velocity/Pressure pair No. 2 is incomplete."},
         {"ForchheimInputType 0\nVelocityList 1,2x,3\nPressureDropList 5,16,33\n",
          "Velocity/Pressure pair No. 2 ('2x', '16') is not a pair of numbers."},
-        // Proportional pairs lie in the linear region.
+        // Proportional pairs lie in the linear region; the numbering counts
+        // in list order from 1 and never names the slowest point itself.
         {"ForchheimInputType 0\nVelocityList 1,2\nPressureDropList 100,200\n",
          "The input No. 2 in given Velocity/Pressure Pairs is in Stokes region!"},
+        {"ForchheimInputType 0\nVelocityList 2,3,1\nPressureDropList 230,300,100\n",
+         "The input No. 2 in given Velocity/Pressure Pairs is in Stokes region!"},
+        {"ForchheimInputType 0\nVelocityList 2,1\nPressureDropList 200,100\n",
+         "The input No. 1 in given Velocity/Pressure Pairs is in Stokes region!"},
         {"ForchheimInputType 0\nVelocityList 2,2\nPressureDropList 16,17\n",
          "The velocity/pressure-drop points do not determine the Forchheimer coefficients (singular fit)."},
         {"ForchheimInputType 1\nTsrList missing.tsr,other.tsr\n", "'missing.tsr' does not exist."},
@@ -181,6 +188,85 @@ TEST_F(Forchheimer, ReadsTheFlowDirectionFromTheFirstResultFile)
     EXPECT_FALSE(missing.execute());
     EXPECT_EQ(missing.getErrorMessage(),
               "AverageVelocity value can not be found in bad.tsr");
+}
+
+// A flow result whose input map enables the given directions and whose
+// result map holds the given values.
+void writeFlowResult(const fs::path& file, std::array<int, 3> enabled, const std::map<QString, double>& values)
+{
+    ResultPage page;
+    page.resultFilePath = QString::fromStdString(file.string());
+    page.commandName = "Hydrelo:SolveDurozoZUVNavierStokes";
+    SettingsMap input;
+    input.put("SolverData:DirectionEnabledX", enabled[0]);
+    input.put("SolverData:DirectionEnabledY", enabled[1]);
+    input.put("SolverData:DirectionEnabledZ", enabled[2]);
+    page.inputMap = input;
+    SettingsMap results;
+    for (const auto& [key, value] : values)
+        results.put(key, value);
+    page.resultMap = results;
+    ResultInfo info;
+    info.setFromPage(page);
+    QString error;
+    ASSERT_TRUE(info.write(error)) << error.toStdString();
+}
+
+// The last enabled of x, y and z wins; the keys of that direction must be
+// there, and the points of the files pass the linear-region test too.
+TEST_F(Forchheimer, LastEnabledDirectionOfTheFirstFileChoosesTheKeys)
+{
+    struct Case
+    {
+        std::string list;
+        QString message;  // empty: the run succeeds
+    };
+    writeFlowResult(project / "xz1.tsr", {1, 0, 1}, {{"AverageVelocityZ3", 1}, {"PressureDropZ", 5}});
+    writeFlowResult(project / "xz2.tsr", {1, 0, 0}, {{"AverageVelocityZ3", 2}, {"PressureDropZ", 16}});
+    writeFlowResult(project / "nopressure.tsr", {0, 0, 1}, {{"AverageVelocityZ3", 3}, {"PressureDropX", 33}});
+    writeFlowResult(project / "linear.tsr", {0, 0, 1}, {{"AverageVelocityZ3", 2}, {"PressureDropZ", 10}});
+    const std::vector<Case> cases = {
+        {"xz1.tsr,xz2.tsr", ""},
+        {"xz1.tsr,nopressure.tsr", "PressureDrop value can not be found in nopressure.tsr"},
+        {"xz1.tsr,linear.tsr", "The input No. 2 in .tsr results files is in Stokes region!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.list);
+        settings("ExperimentIO MeanVelocity\nForchheimInputType 1\nTsrList " + c.list + "\n");
+        ForchheimerCmd command;
+        ASSERT_TRUE(command.prepare(false));
+        EXPECT_EQ(command.execute(), c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+    settings("ExperimentIO MeanVelocity\nForchheimInputType 1\nTsrList xz1.tsr,xz2.tsr\n");
+    ForchheimerCmd command;
+    ASSERT_TRUE(command.prepare(false));
+    ASSERT_TRUE(command.execute());
+    EXPECT_EQ(result().getResultMap().getString("VelocityListFromTsrs"), "1,2");
+}
+
+// dP = 10 u - u^2 through (1, 9), (2, 16), (3, 21): the run succeeds, the
+// report carries the note instead of an estimate and the prediction is no
+// point of the plot.
+TEST_F(Forchheimer, NegativeCoefficientIsReportedAsNonPhysical)
+{
+    settings("ExperimentIO Other\nMeanVelocity 4\nForchheimInputType 0\nVelocityList 1,2,3\n"
+             "PressureDropList 9,16,21\n");
+    ForchheimerCmd command;
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    const ResultInfo info = result();
+    SettingsMap results = info.getResultMap();
+    EXPECT_NEAR(results.getDouble("ForchheimerCoeff1"), 10.0, 1e-9);
+    EXPECT_NEAR(results.getDouble("ForchheimerCoeff2"), -1.0, 1e-9);
+    // Any other experiment text gives the mean velocity.
+    EXPECT_DOUBLE_EQ(results.getDouble("MeanVelocityInput"), 4.0);
+    EXPECT_NEAR(results.getDouble("PressureDropOutput"), 24.0, 1e-9);
+    EXPECT_TRUE(info.getInfoPage().endsWith("<br><b>!!!Non-physical values are found, please check the input!!!</b>"));
+    EXPECT_FALSE(info.getInfoPage().contains("The estimation is"));
+    SettingsMap plots = info.getPostProcessingMap();
+    const QStringList points = plots.getStringList("Plots:Plot1:Graph2:YValues");
+    EXPECT_FALSE(points.contains("4")) << points.join(',').toStdString();
 }
 
 TEST_F(Forchheimer, ParametersReadBackUnchanged)

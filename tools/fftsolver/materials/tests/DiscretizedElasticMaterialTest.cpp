@@ -503,6 +503,18 @@ TEST_F(VoxelMeansTest, MeansWeighThePointsAndDivideByTheVoxelCount)
     EXPECT_TRUE(law.getCVoigtInverseAverageEigenstrain(field, field).entries().isZero(0));
 }
 
+TEST_F(VoxelMeansTest, MeansDivideByTheVoxelCountNotByTheWeights)
+{
+    // Two points of weight 1 per voxel: a constant point stiffness 2 I has
+    // the mean 4 I, its compliance the mean I.
+    const auto heavy = std::make_shared<QuadratureRule>(std::vector<double>{0.25, 0.75}, std::vector<double>{0.5, 0.5},
+                                                        std::vector<double>{0.5, 0.5}, std::vector<double>{1.0, 1.0});
+    CubicLaw law(2.0, 0.0, 0.0, 0.0, 1, geometry.get(), heavy);
+    const Eigen::Matrix<double, 6, 6> identity = Eigen::Matrix<double, 6, 6>::Identity();
+    EXPECT_TRUE(law.getCVoigtAverageStrain(field, field).entries().isApprox(4.0 * identity, 1e-14));
+    EXPECT_TRUE(law.getCVoigtInverseAverageStress(field, field).entries().isApprox(identity, 1e-14));
+}
+
 TEST_F(VoxelMeansTest, OneAndSeveralThreadsGiveTheSameBits)
 {
     CubicLaw law(2.0, 3.0, 0.0, 0.0, 1, geometry.get(), rule);
