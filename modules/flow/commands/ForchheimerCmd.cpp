@@ -107,7 +107,7 @@ int ForchheimerCmd::checkStokesRegion(const std::vector<double>& u, const std::v
         if (i == m)
             continue;
         const double ri = dp[i] / u[i];
-        logMessage("P[i]/M1[i]=%e, P[iMin]/M1[iMin]=%e, diff=%e\n", ri, rm, ri - rm);
+        logMessage("P[i]/M1[i]=%e, P[iMin]/M1[iMin]=%e, diff=%e", ri, rm, ri - rm);
         if (std::fabs(ri - rm) < 0.05)
             return int(i) + 1;
     }

@@ -5,6 +5,7 @@
 #include "core/results/ResultPage.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 
 #include <QDir>
@@ -132,6 +133,20 @@ TEST_F(Forchheimer, RefusesInputThatCannotBeFitted)
         EXPECT_EQ(command.getErrorMessage(), c.message);
         EXPECT_FALSE(fs::exists(project / "F.tsr"));
     }
+}
+
+// Each compared pair logs its two ratios and their difference as the one
+// bare line, with no line end of its own.
+TEST_F(Forchheimer, LinearRegionTestLogsTheRatiosOfEachPair)
+{
+    settings("ExperimentIO PressureDrop\nForchheimInputType 0\nVelocityList 1,2\nPressureDropList 100,200\n");
+    const testing::LogCapture log;
+    ForchheimerCmd command;
+    EXPECT_FALSE(command.prepare(false) && command.execute());
+    const std::string line = "P[i]/M1[i]=1.000000e+02, P[iMin]/M1[iMin]=1.000000e+02, diff=0.000000e+00";
+    const std::size_t at = log.text().find(line);
+    ASSERT_NE(at, std::string::npos) << log.text();
+    EXPECT_NE(log.text().substr(at + line.size(), 1), "\n");
 }
 
 // Three flow runs along y: the first file's input map enables y alone, so the
