@@ -682,6 +682,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     for (QRadioButton* button : packed.loadCaseButtons)
         EXPECT_FALSE(button->isChecked() || button->isEnabled());
     EXPECT_FALSE(packed.loadResultsButton->isEnabled());
+    EXPECT_EQ(packed.loadResultsButton->fieldFile(), "dummy");
 
     ResultPage steps = result("Tensivar:SolveKestraneLD", "ld", {"g1.tst", "s1.zur", "s3.zur", "d3.zur"});
     steps.header.setReleaseNumber(5);
@@ -729,6 +730,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     ASSERT_EQ(one.stepBoxes.size(), 1u);
     EXPECT_EQ(one.stepBoxes[0]->title(), "One Step");
     EXPECT_EQ(one.solutionButtons[0]->fieldFile(), single.resultFolderPath + "/s.zur");
+    EXPECT_EQ(one.deformedSolutionButtons[0]->fieldFile(), "dummy");
 
     KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
     EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
