@@ -710,16 +710,25 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     EXPECT_EQ(series.deformedSolutionButtons[2]->structureFile(), steps.resultFolderPath + "/g3.tst");
     EXPECT_TRUE(series.deformedSolutionButtons[2]->loadStructureFirst());
 
-    ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur"});
+    ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur", "s2.zur", "g2.tst"});
     older.header.setReleaseNumber(4);
     older.resultMap.put("TimeSteps", QStringList{"0", "0.5", "1"});
     older.resultMap.put("TensivarSolution1", "s1.zur");
     older.resultMap.put("TensivarSolutionDef1", "d1.zur");
+    older.resultMap.put("TensivarSolution2", "s2.zur");
+    older.resultMap.put("DeformedGeometry2", "g2.tst");
     KestraneVTab oldSeries(older);
     EXPECT_EQ(oldSeries.stepChoice->count(), 2);
     EXPECT_EQ(oldSeries.stepChoice->itemText(0), "0.5");
     EXPECT_EQ(oldSeries.solutionButtons[0]->fieldFile(), older.resultFolderPath + "/s1.zur");
     EXPECT_TRUE(oldSeries.deformedSolutionButtons[0]->isHidden());
+    ASSERT_EQ(oldSeries.stepBoxes.size(), 2u);
+    EXPECT_EQ(oldSeries.stepBoxes[0]->findChild<LoadTstVTabButton*>(), nullptr);
+    ASSERT_NE(oldSeries.stepBoxes[1]->findChild<LoadTstVTabButton*>(), nullptr);
+    EXPECT_EQ(oldSeries.stepBoxes[1]->findChild<LoadTstVTabButton*>()->file(), older.resultFolderPath + "/g2.tst");
+    oldSeries.stepChoice->setCurrentIndex(1);
+    EXPECT_EQ(oldSeries.solutionButtons[1]->fieldFile(), older.resultFolderPath + "/s2.zur");
+    EXPECT_TRUE(oldSeries.deformedSolutionButtons[1]->isHidden());
 
     ResultPage single = result("Tensivar:SolveKestraneLD", "one", {"s.zur"});
     single.header.setReleaseNumber(5);
