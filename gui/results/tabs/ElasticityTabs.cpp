@@ -75,7 +75,7 @@ QGridLayout* KestraneVTab::buildPage()
         }
         if (last >= 0)
             loadCaseButtons[last]->setChecked(true);
-        loadResultsButton = makeLoadFieldButton(QString(), resultPage, QStringLiteral("Load Results"));
+        loadResultsButton = makeLoadFieldButton(QStringLiteral("dummy"), resultPage, QStringLiteral("Load Results"));
         grid->addWidget(loadResultsButton, 6, 1);
         const QString tip =
             QStringLiteral("You have to switch to '3D Rendering' to see the Principal Material Axes (PMA).");
@@ -145,8 +145,10 @@ QGroupBox* KestraneVTab::createStepBox(int i, int)
     else
         grid->addWidget(new QLabel(QStringLiteral("unavailable")), 0, 1);
 
-    LoadFieldVTabButton* solution = makeLoadFieldButton(QString(), resultPage, QStringLiteral("Load Results"));
-    LoadFieldVTabButton* deformed = makeLoadFieldButton(QString(), resultPage, QStringLiteral("Load Results"));
+    // The placeholder keeps both disabled until loadFileChanged gives the current step its files.
+    const QString placeholder = QStringLiteral("dummy");
+    LoadFieldVTabButton* solution = makeLoadFieldButton(placeholder, resultPage, QStringLiteral("Load Results"));
+    LoadFieldVTabButton* deformed = makeLoadFieldButton(placeholder, resultPage, QStringLiteral("Load Results"));
     deformed->setLoadStructureFirst(true, geometry);
     solutionButtons.push_back(solution);
     deformedSolutionButtons.push_back(deformed);

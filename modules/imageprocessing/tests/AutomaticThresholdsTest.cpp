@@ -53,6 +53,10 @@ TEST_F(AutomaticThresholdsTest, MultiOtsuFindsTheBestSplitAndTheFirstOfEqualOnes
     const Case cases[] = {
         {{20, 120, 220}, 3, {20, 120}},
         {{10, 80, 150, 220}, 4, {10, 80, 150}},
+        // The second of two thresholds stays below grey 252, so the top two
+        // values share a class and the split moves below 10 (numpy brute
+        // force over the same bounds; one bound higher it is 10, 252).
+        {{10, 252, 255}, 3, {0, 10}},
         {{10, 80, 150, 220}, 6, {0, 0, 0, 0, 0}},
     };
     for (const Case& c : cases) {

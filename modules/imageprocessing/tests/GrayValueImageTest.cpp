@@ -1,5 +1,6 @@
 #include "modules/imageprocessing/GrayValueImage.h"
 
+#include "core/startup/tests/LogCapture.h"
 #include "modules/imageprocessing/SmoothingFilters.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
 
@@ -167,6 +168,41 @@ TEST_F(GrayValueImageTest, HistogramStatisticsAndFractionAbove)
     // Below 14 there are empty grey values, so the count range starts at 0.
     EXPECT_EQ(GrayValueImage::grayRange(), std::make_pair(0.0, 14.0));
     EXPECT_EQ(GrayValueImage::countRange(), std::make_pair(0.0, 12.0));
+}
+
+// The grey range ends at the last value counted more than N / 1,000,000
+// times; the count range's low end looks only below that value.
+TEST_F(GrayValueImageTest, HistogramStatisticsFollowTheCountFloorAndAreLogged)
+{
+    // 2,000,000 voxels: a value needs 3 voxels to count, so 50 (2 voxels) is
+    // left out and 30 (3 voxels) ends the range.
+    loadImage(200, 100, 100, false, [](int x, int y, int z) {
+        if (z == 0 && y == 0)
+            return x < 2 ? 50 : x < 5 ? 30 : 10;
+        return 10;
+    });
+    ASSERT_TRUE(GrayValueImage::computeHistogram(true));
+    EXPECT_EQ(GrayValueImage::grayRange(), std::make_pair(0.0, 30.0));
+    EXPECT_EQ(GrayValueImage::countRange(), std::make_pair(0.0, 2000000.0 - 5.0));
+
+    // Counts 3, 2, 1 at 0, 1, 2: the low end is the smallest count below 2.
+    testing::LogCapture log;
+    loadImage(3, 2, 1, false, [](int x, int y, int) { return y == 0 ? 0 : x == 2 ? 2 : 1; });
+    ASSERT_TRUE(GrayValueImage::computeHistogram(true));
+    EXPECT_EQ(GrayValueImage::grayRange(), std::make_pair(0.0, 2.0));
+    EXPECT_EQ(GrayValueImage::countRange(), std::make_pair(2.0, 3.0));
+    EXPECT_NE(log.text().find("Histogram length: 255\n"), std::string::npos);
+    EXPECT_NE(log.text().find("Histogram: gray   = (0.000000e+00, 2.000000e+00)\n"), std::string::npos);
+    EXPECT_NE(log.text().find("           number = (2.000000e+00, 3.000000e+00)\n"), std::string::npos);
+
+    // Without statistics the ranges stay as they were; 16 bit logs 65535.
+    log.clear();
+    loadImage(2, 2, 2, true, [](int x, int, int) { return 1000 * x; });
+    ASSERT_TRUE(GrayValueImage::computeHistogram(false));
+    EXPECT_EQ(GrayValueImage::grayRange(), std::make_pair(0.0, 2.0));
+    EXPECT_EQ(GrayValueImage::countRange(), std::make_pair(2.0, 3.0));
+    EXPECT_NE(log.text().find("Histogram length: 65535\n"), std::string::npos);
+    EXPECT_EQ(log.text().find("Histogram: gray"), std::string::npos);
 }
 
 TEST_F(GrayValueImageTest, CancelledHistogramReportsItself)

@@ -1,6 +1,8 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/TimerScope.h"
 #include "core/startup/tests/LogCapture.h"
@@ -784,6 +786,36 @@ TEST_F(ChartaneCmdTest, InExistingLaysOntoTheStructureAndKeepsItOnlyWhenAsked)
         EXPECT_NEAR(double(solid - (keep ? slab : 0)), fibres * 3600, 0.01 * fibres * 3600);
     }
     ConstituentMaterialsHost::install(nullptr);
+}
+
+// A cancel after the first fibre fails the run and leaves the structure in
+// memory as it was.
+TEST_F(ChartaneCmdTest, CancelFailsTheRunAndKeepsTheStructureInMemory)
+{
+    quick();
+    set("StoppingCriterion", "NumberOfObjects");
+    set("NumberOfObjects", "5");
+    set("SaveStructure", "false");
+    auto grid = std::make_unique<VG>();
+    grid->resize(7, 5, 3);
+    grid->set(1, 2, 1, 4);
+    grid->gatherStatistics();
+    const std::uint32_t hash = grid->dataHash();
+    TS::instance().setVG(std::move(grid), 3e-6);
+    ChartaneCmd cmd;
+    ASSERT_TRUE(cmd.prepare(true));
+    {
+        // The outer level keeps the flag: only the outermost push clears it.
+        ProgressScope outer(QStringLiteral("Test"), 1);
+        ProgressData::instance().requestCancel();
+        EXPECT_FALSE(cmd.execute());
+    }
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Canceled!"));
+    const VG& kept = *TS::instance().getVG();
+    EXPECT_EQ(kept.nx(), 7);
+    EXPECT_EQ(kept.nz(), 3);
+    EXPECT_EQ(kept.dataHash(), hash);
+    EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), 3e-6);
 }
 
 TEST_F(ChartaneCmdTest, OneStraightFibreIsAsThickAsItsDiameter)

@@ -682,6 +682,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     for (QRadioButton* button : packed.loadCaseButtons)
         EXPECT_FALSE(button->isChecked() || button->isEnabled());
     EXPECT_FALSE(packed.loadResultsButton->isEnabled());
+    EXPECT_EQ(packed.loadResultsButton->fieldFile(), "dummy");
 
     ResultPage steps = result("Tensivar:SolveKestraneLD", "ld", {"g1.tst", "s1.zur", "s3.zur", "d3.zur"});
     steps.header.setReleaseNumber(5);
@@ -709,16 +710,25 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     EXPECT_EQ(series.deformedSolutionButtons[2]->structureFile(), steps.resultFolderPath + "/g3.tst");
     EXPECT_TRUE(series.deformedSolutionButtons[2]->loadStructureFirst());
 
-    ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur"});
+    ResultPage older = result("Tensivar:SolveKestraneLD", "old", {"s1.zur", "d1.zur", "s2.zur", "g2.tst"});
     older.header.setReleaseNumber(4);
     older.resultMap.put("TimeSteps", QStringList{"0", "0.5", "1"});
     older.resultMap.put("TensivarSolution1", "s1.zur");
     older.resultMap.put("TensivarSolutionDef1", "d1.zur");
+    older.resultMap.put("TensivarSolution2", "s2.zur");
+    older.resultMap.put("DeformedGeometry2", "g2.tst");
     KestraneVTab oldSeries(older);
     EXPECT_EQ(oldSeries.stepChoice->count(), 2);
     EXPECT_EQ(oldSeries.stepChoice->itemText(0), "0.5");
     EXPECT_EQ(oldSeries.solutionButtons[0]->fieldFile(), older.resultFolderPath + "/s1.zur");
     EXPECT_TRUE(oldSeries.deformedSolutionButtons[0]->isHidden());
+    ASSERT_EQ(oldSeries.stepBoxes.size(), 2u);
+    EXPECT_EQ(oldSeries.stepBoxes[0]->findChild<LoadTstVTabButton*>(), nullptr);
+    ASSERT_NE(oldSeries.stepBoxes[1]->findChild<LoadTstVTabButton*>(), nullptr);
+    EXPECT_EQ(oldSeries.stepBoxes[1]->findChild<LoadTstVTabButton*>()->file(), older.resultFolderPath + "/g2.tst");
+    oldSeries.stepChoice->setCurrentIndex(1);
+    EXPECT_EQ(oldSeries.solutionButtons[1]->fieldFile(), older.resultFolderPath + "/s2.zur");
+    EXPECT_TRUE(oldSeries.deformedSolutionButtons[1]->isHidden());
 
     ResultPage single = result("Tensivar:SolveKestraneLD", "one", {"s.zur"});
     single.header.setReleaseNumber(5);
@@ -729,6 +739,7 @@ TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
     ASSERT_EQ(one.stepBoxes.size(), 1u);
     EXPECT_EQ(one.stepBoxes[0]->title(), "One Step");
     EXPECT_EQ(one.solutionButtons[0]->fieldFile(), single.resultFolderPath + "/s.zur");
+    EXPECT_EQ(one.deformedSolutionButtons[0]->fieldFile(), "dummy");
 
     KestraneVTab abaqus(result("Tensivar:SolveAbaqus", "abq", {}));
     EXPECT_TRUE(abaqus.findChildren<QWidget*>().isEmpty());
