@@ -281,6 +281,35 @@ TEST(EFVsimple, RestartScalesNeedBothKeysOfTheFile)
     solver.restartScaleFactors(info, ps, vs, nu, 1.0);
     EXPECT_DOUBLE_EQ(ps, 3.0);
     EXPECT_DOUBLE_EQ(vs, 5.0);
+
+    // Without the keys: a given mean velocity 0.2 scales by the pressure
+    // differences (file 3, run 1), doubled for a mirrored domain; a velocity
+    // inlet takes U and U rho U instead.
+    const struct
+    {
+        bool meanGiven;
+        int mirror;
+        bool vinPout;
+        double pressureScale, velocityScale, viscosity;
+    } cases[] = {
+        {true, 0, false, 3.0, 0.6, 5.0},
+        {true, 1, false, 6.0, 1.2, 5.0},
+        {false, 0, true, U * 1000.0 * U, U, 1e-3 / U / 1e-6 / 1000.0},
+        {true, 1, true, 0.2 * 1000.0 * 0.2, 0.2, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.meanGiven << " " << c.mirror << " " << c.vinPout);
+        EFVsimpleSetup setup = setupFor(*s);
+        setup.meanVelocity = 0.2;
+        setup.meanVelocityGiven = c.meanGiven;
+        setup.mirrorDomain = c.mirror;
+        setup.vinPout = {false, false, c.vinPout};
+        EFVsimple scaled(setup);
+        scaled.restartScaleFactors(StringMap(), ps, vs, nu, 3.0);
+        EXPECT_DOUBLE_EQ(ps, c.pressureScale);
+        EXPECT_DOUBLE_EQ(vs, c.velocityScale);
+        EXPECT_DOUBLE_EQ(nu, c.viscosity);
+    }
 }
 
 // No name writes nothing, not even the writer's line; a second save to the
