@@ -1,8 +1,13 @@
 #include "view/viewers/streamlines/StreamLinesState.h"
 
+#include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -49,6 +54,18 @@ TEST(StreamLinesStateTest, WritesItsKeysWithTheirDefaultsInOrder)
     EXPECT_EQ(other.streamletFrames.value(), 40);
     EXPECT_TRUE(other.streamletScaleToVelocity.value());
     EXPECT_DOUBLE_EQ(other.minimalVelocity.value(), 0.5);
+}
+
+// The seed spacing follows every new structure: a tenth of each voxel
+// count, at least 1.
+TEST(StreamLinesStateTest, SpacingFollowsTheStructure)
+{
+    StreamLinesState state;
+    auto vg = std::make_unique<VG>();
+    vg->resize(25, 5, 100);
+    TS::instance().setVG(std::move(vg), 1e-6);
+    EXPECT_EQ(state.spacing.value(), (std::vector<int>{2, 1, 10}));
+    TS::instance().deleteVG();
 }
 
 }  // namespace
