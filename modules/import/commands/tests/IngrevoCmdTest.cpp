@@ -277,16 +277,25 @@ TEST_F(IngrevoCmdTest, StructureFileWithoutMaterialsTakesTheDefaultAnswer)
     VolumeFileTST writer(path);
     ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
     TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>(16));
+    SettingsMap& current = SettingsStore::instance().current;
+    ConstituentMaterial stored;
+    stored.setPore();
+    stored.write(current, QStringLiteral("ConstituentMaterials:Material05"));
     const int start[3] = {1, 1, 1};
     const int length[3] = {2, 1, 1};
     QString block = rawBlock(path, 2, 1, 1, start, length, 0, QStringLiteral("NONE"));
     block.replace(QStringLiteral("IsRawFile 1"), QStringLiteral("IsRawFile 0"));
     ASSERT_TRUE(runBlock(block)) << cmd->getErrorMessage().toStdString();
     EXPECT_EQ(structureVoxels(), (std::vector<int>{0, 3}));
-    // Without a window the question answers Yes: ID 0 a pore, the others manual solids.
+    // Without a window the question answers Yes: ID 0 a pore, the others
+    // manual solids, in the core and in the settings.
     EXPECT_EQ(TS::instance().getConstituentMaterial(0).materialType, 0);
     for (int id = 1; id < 16; ++id)
         EXPECT_EQ(TS::instance().getConstituentMaterial(id).materialType, 1) << id;
+    ConstituentMaterial after;
+    after.read(current, Release2017, QStringLiteral("ConstituentMaterials:Material05"));
+    EXPECT_EQ(after.materialType, 1);
+    EXPECT_EQ(after.solidName.toStdString(), "Manual");
 }
 
 // "FILE" leaves a grey-value volume the voxel length of the structure that was
