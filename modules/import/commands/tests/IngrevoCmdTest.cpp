@@ -7,6 +7,7 @@
 #include "core/startup/SettingsStore.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "structure/files/VolumeFileTST.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,12 @@ TEST_F(IngrevoCmdTest, OlderBlocksTakeTheirIdsFromThresholdColor)
     testing::writeFile(testing::testDir() / "pair.raw", std::string("\x01\x09", 2));
     const int start[3] {1, 1, 1};
     const int length[3] {2, 1, 1};
+    // The application core records the materials.
+    struct CoreRecords
+    {
+        CoreRecords() { ConstituentMaterialsHost::install(&TS::instance()); }
+        ~CoreRecords() { ConstituentMaterialsHost::install(nullptr); }
+    } records;
     ASSERT_TRUE(runBlock(rawBlock(testPath("pair.raw"), 2, 1, 1, start, length, 0, QStringLiteral("4"),
                                   QStringLiteral("ThresholdColor 3,5\n")),
                          Release2014))
@@ -220,6 +227,13 @@ TEST_F(IngrevoCmdTest, OlderBlocksTakeTheirIdsFromThresholdColor)
     ASSERT_EQ(cmd->materials.size(), 2u);
     EXPECT_EQ(cmd->materials[0].materialType, 0);  // pore
     EXPECT_EQ(cmd->materials[1].materialType, 1);
+    // The interval materials are recorded under their IDs in the settings.
+    for (const auto& [id, type] : {std::pair{3, 0}, std::pair{5, 1}}) {
+        ConstituentMaterial recorded;
+        recorded.read(SettingsStore::instance().current, Release2017,
+                      QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(recorded.materialType, type) << id;
+    }
     // From 2015 on the IDs are the interval numbers, whatever ThresholdColor says.
     ASSERT_TRUE(runBlock(rawBlock(testPath("pair.raw"), 2, 1, 1, start, length, 0, QStringLiteral("4"),
                                   QStringLiteral("ThresholdColor 3,5\n"))));
