@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace tessaro {
 
@@ -111,15 +112,20 @@ double BinderAim::percentage(double lx, double ly, double lz, double phi) const
         b = solidVolumePercentage;
     } else if (criterion == kWeightPercentage) {
         const double w = weightPercentage;
-        b = plainWeight ? materialDensity / binderDensity * (1.0 - phi) * w
-                        : w * (1.0 - phi) * materialDensity / ((1.0 - w / 100.0) * binderDensity);
+        if (plainWeight)
+            b = materialDensity / binderDensity * (1.0 - phi) * w;
+        else if (w >= 100.0)
+            // All binder and no fibre: the whole pore space, also where
+            // there is no solid and the formula would give 0 times infinity.
+            b = std::numeric_limits<double>::infinity();
+        else
+            b = w * (1.0 - phi) * materialDensity / ((1.0 - w / 100.0) * binderDensity);
     } else if (criterion == kGrammage) {
         const double m = lx * grammage * ly;
         const double M = lx * ly * lz * binderDensity * 1e6;
         logDebug("The weight is = (%le,%le).\n", m, M);
         b = 100.0 * m / M;
     }
-    // A weight percentage of 100 gives an infinite b: the whole pore space.
     const double aim = std::min(b, 100.0 * phi);
     logDebug("The aim SVP is: %lf.\n", aim);
     return aim;

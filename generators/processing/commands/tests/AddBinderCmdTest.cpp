@@ -145,6 +145,16 @@ TEST_F(AddBinderCmdTest, AimFollowsTheCriterionAndNeverExceedsThePores)
         EXPECT_NEAR(cmd.aimPercentage(), c.expected, 1e-9 * c.expected) << c.criterion << ' ' << c.wp;
         EXPECT_DOUBLE_EQ(cmd.lengthZ, 2e-5);
     }
+    // Without any solid a weight percentage of 100 still asks for the whole
+    // pore space, not for 0 times infinity.
+    putStructure(4, 4, 4, [](int, int, int) { return 0; });
+    AddBinderCmd allPore(QStringLiteral("Psammel"));
+    allPore.stoppingCriterion = QStringLiteral("WeightPercentage");
+    allPore.weightPercentage = 100;
+    allPore.materialDensity = 1;
+    allPore.binderDensity = 2.7;
+    EXPECT_DOUBLE_EQ(allPore.aimPercentage(), 100.0);
+    putStructure(32, 22, 20, touchingFibres);
     // The test variant's weight aim lacks the 1 / (1 - w/100).
     AddBinderTestCmd variant;
     SettingsMap map;
@@ -264,6 +274,17 @@ TEST_F(AddBinderCmdTest, ParameterSetsOfOlderReleasesAndTheMaterialMode)
     EXPECT_EQ(chartane.binderMaterialId, 6);
     EXPECT_EQ(chartane.materialMode, QStringLiteral("MaterialID"));
     EXPECT_EQ(chartane.name(), QStringLiteral("Chartane:AddBinder"));
+
+    // A 2014 block names the binder's ID under BinderMaterial.
+    AddBinderCmd of2014(QStringLiteral("Nemavo"));
+    SettingsMap block2014;
+    block2014.readString(QStringLiteral("StoppingCriterion SVP\nSolidVolumePercentage 4\nBinderMaterial 7\n"));
+    of2014.setRelease(Release2014);
+    of2014.readParameters(block2014);
+    EXPECT_EQ(of2014.materialMode, QStringLiteral("MaterialID"));
+    EXPECT_EQ(of2014.binderMaterialId, 7);
+    EXPECT_EQ(of2014.stoppingCriterion, QStringLiteral("SolidVolumePercentage"));
+    EXPECT_EQ(of2014.binderMaterial.solidName, QStringLiteral("Manual"));
 
     AddBinderCmd morvane(QStringLiteral("Morvane"));
     SettingsMap older;

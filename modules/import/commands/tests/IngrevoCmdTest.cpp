@@ -2,9 +2,12 @@
 #include "modules/import/commands/ImportParameters.h"
 
 #include "app/core/TS.h"
+#include "core/startup/Config.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
 #include "structure/files/VolumeFileTST.h"
+#include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/grid/VG.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tessaro {
@@ -209,6 +213,12 @@ TEST_F(IngrevoCmdTest, OlderBlocksTakeTheirIdsFromThresholdColor)
     testing::writeFile(testing::testDir() / "pair.raw", std::string("\x01\x09", 2));
     const int start[3] {1, 1, 1};
     const int length[3] {2, 1, 1};
+    // The application core records the materials.
+    struct CoreRecords
+    {
+        CoreRecords() { ConstituentMaterialsHost::install(&TS::instance()); }
+        ~CoreRecords() { ConstituentMaterialsHost::install(nullptr); }
+    } records;
     ASSERT_TRUE(runBlock(rawBlock(testPath("pair.raw"), 2, 1, 1, start, length, 0, QStringLiteral("4"),
                                   QStringLiteral("ThresholdColor 3,5\n")),
                          Release2014))
@@ -217,6 +227,13 @@ TEST_F(IngrevoCmdTest, OlderBlocksTakeTheirIdsFromThresholdColor)
     ASSERT_EQ(cmd->materials.size(), 2u);
     EXPECT_EQ(cmd->materials[0].materialType, 0);  // pore
     EXPECT_EQ(cmd->materials[1].materialType, 1);
+    // The interval materials are recorded under their IDs in the settings.
+    for (const auto& [id, type] : {std::pair{3, 0}, std::pair{5, 1}}) {
+        ConstituentMaterial recorded;
+        recorded.read(SettingsStore::instance().current, Release2017,
+                      QStringLiteral("ConstituentMaterials:Material%1").arg(id, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(recorded.materialType, type) << id;
+    }
     // From 2015 on the IDs are the interval numbers, whatever ThresholdColor says.
     ASSERT_TRUE(runBlock(rawBlock(testPath("pair.raw"), 2, 1, 1, start, length, 0, QStringLiteral("4"),
                                   QStringLiteral("ThresholdColor 3,5\n"))));
@@ -274,16 +291,117 @@ TEST_F(IngrevoCmdTest, StructureFileWithoutMaterialsTakesTheDefaultAnswer)
     VolumeFileTST writer(path);
     ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
     TS::instance().setConstituentMaterials(std::vector<ConstituentMaterial>(16));
+    SettingsMap& current = SettingsStore::instance().current;
+    ConstituentMaterial stored;
+    stored.setPore();
+    stored.write(current, QStringLiteral("ConstituentMaterials:Material05"));
     const int start[3] = {1, 1, 1};
     const int length[3] = {2, 1, 1};
     QString block = rawBlock(path, 2, 1, 1, start, length, 0, QStringLiteral("NONE"));
     block.replace(QStringLiteral("IsRawFile 1"), QStringLiteral("IsRawFile 0"));
     ASSERT_TRUE(runBlock(block)) << cmd->getErrorMessage().toStdString();
     EXPECT_EQ(structureVoxels(), (std::vector<int>{0, 3}));
-    // Without a window the question answers Yes: ID 0 a pore, the others manual solids.
+    // Without a window the question answers Yes: ID 0 a pore, the others
+    // manual solids, in the core and in the settings.
     EXPECT_EQ(TS::instance().getConstituentMaterial(0).materialType, 0);
     for (int id = 1; id < 16; ++id)
         EXPECT_EQ(TS::instance().getConstituentMaterial(id).materialType, 1) << id;
+    ConstituentMaterial after;
+    after.read(current, Release2017, QStringLiteral("ConstituentMaterials:Material05"));
+    EXPECT_EQ(after.materialType, 1);
+    EXPECT_EQ(after.solidName.toStdString(), "Manual");
+}
+
+// "FILE" leaves a grey-value volume the voxel length of the structure that was
+// in memory when the block was read (0 without one), and the check accepts it.
+TEST_F(IngrevoCmdTest, FileVoxelLengthOfAGreyVolumeIsTheOneInMemory)
+{
+    testing::writeFile(testing::testDir() / "pair.raw", std::string("\x01\x09", 2));
+    const int start[3] {1, 1, 1};
+    const int length[3] {2, 1, 1};
+    QString block = rawBlock(testPath("pair.raw"), 2, 1, 1, start, length, 0, QStringLiteral("4"));
+    block.replace(QStringLiteral("VoxelLength 2e-06"), QStringLiteral("VoxelLength FILE"));
+    struct Case {
+        const char* what;
+        double inMemory;  // 0: no structure
+    } cases[] = {{"structure in memory", 4e-6}, {"no structure", 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TS::instance().deleteVG();
+        if (c.inMemory > 0.0) {
+            auto stored = std::make_unique<VG>();
+            stored->resize(3, 3, 3);
+            TS::instance().setVG(std::move(stored), c.inMemory);
+        }
+        ASSERT_TRUE(runBlock(block)) << cmd->getErrorMessage().toStdString();
+        EXPECT_EQ(structureVoxels(), (std::vector<int>{0, 1}));
+        EXPECT_DOUBLE_EQ(TS::instance().getVoxelLength(), c.inMemory);
+        EXPECT_DOUBLE_EQ(
+            SettingsStore::instance().current.getDouble(QStringLiteral("Tessaro:SetVoxelLength:VoxelLength")),
+            c.inMemory);
+    }
+}
+
+// Answers every question box with No and notes title and text.
+struct AnswerNo : MessageBoxHost
+{
+    AnswerNo() : saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~AnswerNo() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+    }
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString& text, unsigned int, unsigned int,
+                         bool) override
+    {
+        boxes << title + QStringLiteral(": ") + text;
+        return MsgNo;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+    MessageBoxHost* saved;
+    QStringList boxes;
+};
+
+TEST_F(IngrevoCmdTest, StructureFileWithoutMaterialsAnsweredNoKeepsTheMaterials)
+{
+    VG grid;
+    grid.resize(2, 1, 1);
+    grid.set(1, 0, 0, 3);
+    const QString path = testPath("bare.tst");
+    VolumeFileTST writer(path);
+    ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+
+    std::vector<ConstituentMaterial> coreMaterials(16);
+    coreMaterials[1].makeSolid(QStringLiteral("Glass"));
+    TS::instance().setConstituentMaterials(coreMaterials);
+    SettingsMap& current = SettingsStore::instance().current;
+    ConstituentMaterial stored;
+    stored.setManualSolid();
+    stored.information = QStringLiteral("kept");
+    stored.write(current, QStringLiteral("ConstituentMaterials:Material01"));
+
+    const int start[3] = {1, 1, 1};
+    const int length[3] = {2, 1, 1};
+    QString block = rawBlock(path, 2, 1, 1, start, length, 0, QStringLiteral("NONE"));
+    block.replace(QStringLiteral("IsRawFile 1"), QStringLiteral("IsRawFile 0"));
+    AnswerNo host;
+    ASSERT_TRUE(runBlock(block)) << cmd->getErrorMessage().toStdString();
+    EXPECT_EQ(structureVoxels(), (std::vector<int>{0, 3}));
+    ASSERT_EQ(host.boxes.size(), 1);
+    EXPECT_EQ(host.boxes[0].toStdString(),
+              "Import *.tst file: The tst-file does not contain 'Material' information!\nDo you want to set ID 00 "
+              "to 'Pore' and the other IDs to manual 'Solid'?\n\n(No: Keep the current Tessaro 'Constituent "
+              "Materials')");
+    EXPECT_EQ(TS::instance().getConstituentMaterial(1).solidName.toStdString(), "Glass");
+    ConstituentMaterial after;
+    after.read(current, Release2017, QStringLiteral("ConstituentMaterials:Material01"));
+    EXPECT_EQ(after.information.toStdString(), "kept");
 }
 
 }  // namespace

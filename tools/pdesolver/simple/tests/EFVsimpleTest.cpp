@@ -138,6 +138,70 @@ TEST(EFVsimple, SlipLengthAndNoSlipAxisSetTheirFactors)
     EXPECT_DOUBLE_EQ(solver.meanVelocities()[0], 2.0 * 60.0 / 48.0);
 }
 
+// 4 x 3 x 5 voxels, n = 60: the FFT term 16 (5/2 + 1)(4 + 2 * 5 * (3/2 + 1))
+// = 1152 bytes with integer halving, the fields 69 n = 4140, each further
+// field set 24 n = 1440, the line buffers 3 nx = 12; all times 1.01.
+TEST(EFVsimple, MemoryEstimateAddsTheFieldsOfTheVariant)
+{
+    auto s = open(4, 3, 5);
+    const struct
+    {
+        int variant, navierStokes;
+        bool tdma;
+        double bytes;
+    } cases[] = {
+        {0, 0, false, 5292.0}, {1, 0, false, 6732.0}, {2, 1, false, 6732.0},
+        {1, 1, false, 9612.0}, {0, 0, true, 5304.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.variant << " " << c.navierStokes << " " << c.tdma);
+        EFVsimpleSetup setup = setupFor(*s);
+        setup.variant = c.variant;
+        setup.navierStokes = c.navierStokes;
+        setup.useTDMA = c.tdma;
+        EXPECT_DOUBLE_EQ(EFVsimple(setup).estimateMemory(), c.bytes * 1.01);
+    }
+}
+
+// The restart's layer fill: along the flow axis the first interior layer is
+// copied into the inlet layers and the last interior one into the outlet
+// layers, for all four fields; the interior stays.
+TEST(EFVsimple, InletAndOutletLayersTakeTheirNeighbouringInteriorLayer)
+{
+    for (const int axis : {0, 1, 2}) {
+        SCOPED_TRACE(axis);
+        std::array<int, 3> size{3, 2, 4};
+        size[static_cast<std::size_t>(axis)] = 6;
+        auto s = open(size[0], size[1], size[2]);
+        std::array<double, 3> force{};
+        force[static_cast<std::size_t>(axis)] = 0.01;
+        EFVsimpleSetup setup = setupFor(*s, force);
+        setup.addInletOut = true;
+        setup.inletLength = 2;
+        setup.outletLength = 1;
+        EFVsimple solver(setup);
+        Vector* fields[4] = {&solver.u, &solver.v, &solver.w, &solver.p};
+        for (int f = 0; f < 4; ++f) {
+            fields[f]->resize(solver.n);
+            for (std::uint64_t l = 0; l < solver.n; ++l)
+                *fields[f]->at(l) = 1000.0 * f + double(l);
+        }
+        solver.extrapolateInletLayers();
+        solver.extrapolateOutletLayers();
+        for (int k = 0; k < size[2]; ++k)
+            for (int j = 0; j < size[1]; ++j)
+                for (int i = 0; i < size[0]; ++i) {
+                    std::array<int, 3> c{i, j, k};
+                    int& along = c[static_cast<std::size_t>(axis)];
+                    along = std::clamp(along, 2, 4);  // the layer each one copies
+                    const double source = double(c[0] + size[0] * (c[1] + size[1] * c[2]));
+                    const std::uint64_t l = std::uint64_t(i + size[0] * (j + size[1] * k));
+                    for (int f = 0; f < 4; ++f)
+                        ASSERT_EQ(*fields[f]->at(l), 1000.0 * f + source) << i << " " << j << " " << k << " " << f;
+                }
+    }
+}
+
 TEST(EFVsimple, WallCoefficientsCountWallsPerTransverseAxis)
 {
     auto s = open(2, 2, 2);
@@ -217,6 +281,35 @@ TEST(EFVsimple, RestartScalesNeedBothKeysOfTheFile)
     solver.restartScaleFactors(info, ps, vs, nu, 1.0);
     EXPECT_DOUBLE_EQ(ps, 3.0);
     EXPECT_DOUBLE_EQ(vs, 5.0);
+
+    // Without the keys: a given mean velocity 0.2 scales by the pressure
+    // differences (file 3, run 1), doubled for a mirrored domain; a velocity
+    // inlet takes U and U rho U instead.
+    const struct
+    {
+        bool meanGiven;
+        int mirror;
+        bool vinPout;
+        double pressureScale, velocityScale, viscosity;
+    } cases[] = {
+        {true, 0, false, 3.0, 0.6, 5.0},
+        {true, 1, false, 6.0, 1.2, 5.0},
+        {false, 0, true, U * 1000.0 * U, U, 1e-3 / U / 1e-6 / 1000.0},
+        {true, 1, true, 0.2 * 1000.0 * 0.2, 0.2, 5.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.meanGiven << " " << c.mirror << " " << c.vinPout);
+        EFVsimpleSetup setup = setupFor(*s);
+        setup.meanVelocity = 0.2;
+        setup.meanVelocityGiven = c.meanGiven;
+        setup.mirrorDomain = c.mirror;
+        setup.vinPout = {false, false, c.vinPout};
+        EFVsimple scaled(setup);
+        scaled.restartScaleFactors(StringMap(), ps, vs, nu, 3.0);
+        EXPECT_DOUBLE_EQ(ps, c.pressureScale);
+        EXPECT_DOUBLE_EQ(vs, c.velocityScale);
+        EXPECT_DOUBLE_EQ(nu, c.viscosity);
+    }
 }
 
 // No name writes nothing, not even the writer's line; a second save to the

@@ -278,6 +278,55 @@ TEST_F(ExportToCADCmdTest, ChecksRefuseWithTheirTexts)
     EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No geometry in memory to export."));
 }
 
+// Five objects in memory: the number range is checked against their count
+// (equal passes) before its order and its start; the size-dependent quality
+// takes the range of their radii, (0, 0) without objects.
+TEST_F(ExportToCADCmdTest, ObjectNumbersAndRadiusRangeFollowTheObjectsInMemory)
+{
+    TS::instance().setVG(block(), kH);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (const double r : {3e-6, 2e-6, 5e-6, 4e-6, 2.5e-6})
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(11e-6, 11e-6, 11e-6), r));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(Vec3<double>(0, 0, 0), 22, 22, 22, kH, {false, false, false});
+    setCurrentTad(std::move(objects), {1, 1, 1, 1, 1}, std::move(domain), 0);
+
+    const struct
+    {
+        unsigned start, end;
+        const char* error;  // empty: accepted
+    } cases[] = {
+        {5, 5, ""},
+        {1, 6, "The start number and the end number must be smaller than the number of tad-objects."},
+        {6, 5, "The start number and the end number must be smaller than the number of tad-objects."},
+        {4, 3, "The start number is not allowed to be larger than the end number."},
+        {0, 3, "The start number must be larger than zero."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.start << ".." << c.end);
+        ExportToCADCmd cmd;
+        cmd.exportAnalytic = true;
+        cmd.exportObjectNumber = true;
+        cmd.tadStartNumber = c.start;
+        cmd.tadEndNumber = c.end;
+        cmd.unit = QStringLiteral("m");
+        cmd.fileFormat = QStringLiteral("stl");
+        EXPECT_EQ(cmd.checkPreconditions(), *c.error == '\0');
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.error);
+    }
+
+    ExportToCADCmd sized;
+    sized.qualityMode = QStringLiteral("SizeDependent");
+    EXPECT_TRUE(sized.adjustParameters());
+    EXPECT_DOUBLE_EQ(sized.radiusMin, 2e-6);
+    EXPECT_DOUBLE_EQ(sized.radiusMax, 5e-6);
+    setCurrentTad({}, {}, nullptr, 2);
+    sized.radiusMin = sized.radiusMax = 1.0;
+    EXPECT_TRUE(sized.adjustParameters());
+    EXPECT_EQ(sized.radiusMin, 0.0);
+    EXPECT_EQ(sized.radiusMax, 0.0);
+}
+
 // Every surface type of both fixtures: meshio and VTK read the same triangle
 // counts, every surface is closed and wound outward, and it encloses the
 // voxel volume (exactly for square faces).
