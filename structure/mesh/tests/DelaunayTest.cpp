@@ -167,11 +167,11 @@ TEST(DelaunayTest, RemovingAFaceClearsTheLinksToItAndKeepsTheOrder)
 
 // The two faces at the start rectangle's diagonal split at a vertex on it:
 // four faces in the order and with the links of the edge split, the old
-// faces listed other first. A vertex found on that edge by the location
-// takes the three-way split instead; with the diagonal a polygon edge no
-// flip removes its face of zero area, which every orientation pass turns
-// over.
-TEST(DelaunayTest, SplittingAtAnEdgeMakesFourFacesAndAVertexOnItOneOfZeroArea)
+// faces listed other first; a vertex inside a face splits it in three. A
+// vertex found on that edge by the location takes the three-way split
+// instead; with the diagonal a polygon edge no flip removes its face of zero
+// area, which every orientation pass turns over.
+TEST(DelaunayTest, SplittingMakesThreeFacesOrFourAtAnEdgeAndAVertexOnItOneOfZeroArea)
 {
     Delaunay d;
     d.setBox({0, 0}, {2, 2});
@@ -191,6 +191,30 @@ TEST(DelaunayTest, SplittingAtAnEdgeMakesFourFacesAndAVertexOnItOneOfZeroArea)
         EXPECT_EQ(f.nb2, created[(i + 1) % 4].get()) << i;
     }
     EXPECT_EQ(replaced, (std::vector<DelaunayFace*>{f1, f0}));
+
+    // A vertex strictly inside (2, 0, 3) splits it in three, (k, c0, c1),
+    // (k, c1, c2), (k, c2, c0), the old diagonal partner now facing the last.
+    Delaunay g;
+    g.setBox({0, 0}, {2, 2});
+    g.vertices.push_back({0.5, 1.5});
+    DelaunayFace* inner = g.faces[0].get();
+    DelaunayFace* partner = g.faces[1].get();
+    created.clear();
+    replaced.clear();
+    inner->split(4, created, replaced);
+    ASSERT_EQ(created.size(), 3u);
+    const std::array<std::array<int, 3>, 3> thirds{{{4, 2, 0}, {4, 0, 3}, {4, 3, 2}}};
+    const std::array<DelaunayFace*, 3> outer{nullptr, nullptr, partner};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const DelaunayFace& f = *created[i];
+        EXPECT_EQ((std::array<int, 3>{f.c0, f.c1, f.c2}), thirds[i]) << i;
+        EXPECT_EQ(f.nb0, created[(i + 2) % 3].get()) << i;
+        EXPECT_EQ(f.nb1, outer[i]) << i;
+        EXPECT_EQ(f.nb2, created[(i + 1) % 3].get()) << i;
+    }
+    EXPECT_EQ(partner->nb2, created[2].get());
+    EXPECT_EQ(replaced, (std::vector<DelaunayFace*>{inner}));
+    EXPECT_EQ(inner->nb2, nullptr);
 
     Delaunay e;
     e.setBox({0, 0}, {2, 2});

@@ -360,6 +360,18 @@ TEST(MaterialTableQueriesTest, BoundsOfOrientedLawsSplitTheirShareByOrientation)
         }
 }
 
+// Stressed at zero strain but not at the undeformed state, so that the two
+// initial-stress questions give different answers.
+class StressedAtZeroStrain : public RigidMaterial
+{
+public:
+    explicit StressedAtZeroStrain(unsigned char colour)
+        : RigidMaterial("prestressed", colour, nullptr, nullptr, nullptr, nullptr)
+    {
+    }
+    bool hasStressAtZeroStrain() const override { return true; }
+};
+
 TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
 {
     // Damage law on three voxels, an isotropic one on one.
@@ -387,6 +399,10 @@ TEST(MaterialTableQueriesTest, FormulationWordsAndInternalVariableCounts)
     auto one = testing::makeGeometry(1, 1, 1, {0});
     Table plain(block(0, "LE", elastic(1, 0.3)), keywords, one.get());
     EXPECT_FALSE(plain.anyInitialStress(small, *one) || plain.anyInitialStress(large, *one));
+    Table prestressed(block(0, "LE", elastic(1, 0.3)), keywords, one.get());
+    prestressed.add(0, std::make_unique<StressedAtZeroStrain>(0));
+    EXPECT_TRUE(prestressed.anyInitialStress(small, *one));
+    EXPECT_FALSE(prestressed.anyInitialStress(large, *one));
     EXPECT_TRUE(plain.allLinear(small, *one));
     EXPECT_FALSE(plain.allLinear(large, *one));  // Saint Venant-Kirchhoff in F
     EXPECT_FALSE(plain.allHeatMaterials(*one));

@@ -262,6 +262,19 @@ TEST_F(CustomParticlesDialogTest, ShowingFitsTheRangesToTheBatchesLoadedNow)
     EXPECT_DOUBLE_EQ(state.selections[0].radius.getMin(), 1.0);
     EXPECT_EQ(page.id->first()->getValue(), 5);
     dialog.hide();
+
+    // A new page spans the types of all batches; showing takes the first
+    // batch's lowest and the last batch's highest type.
+    state.batches = {batchOf({{1, 1, 1.0f, 1.0f, 8, 1}}), batchOf({{2, 0, 1.0f, 1.0f, 8, 1}, {3, 3, 1.0f, 1.0f, 8, 1}}),
+                     batchOf({{4, 2, 1.0f, 1.0f, 8, 1}})};
+    dialog.addSelection();
+    const SelectionPage& added = *dialog.pages()[1];
+    EXPECT_EQ(added.type->first()->spinBox()->minimum(), 1);
+    EXPECT_EQ(added.type->second()->spinBox()->maximum(), 4);
+    dialog.show();
+    EXPECT_EQ(added.type->first()->spinBox()->minimum(), 2);
+    EXPECT_EQ(added.type->second()->spinBox()->maximum(), 3);
+    dialog.hide();
 }
 
 }  // namespace
