@@ -1,4 +1,5 @@
 #include "view/overlays/ArrowRendererState.h"
+#include "view/overlays/ClipVars.h"
 #include "view/overlays/DimBox3DState.h"
 #include "view/overlays/DrawableBoundingBoxState.h"
 #include "view/overlays/LogoState.h"
@@ -195,6 +196,28 @@ TEST_F(OverlayStatesTest, ClipRangesFollowTheStructureAndReadPercentages)
     EXPECT_FALSE(keys.join(QLatin1Char(' ')).contains(QLatin1String(" ArrowRenderer:ClippingY=")));
     // A list of another length changes nothing.
     EXPECT_EQ(arrows.upper(2), 8);
+}
+
+// A group whose spacing follows the structure samples a tenth of each axis,
+// but never less than every voxel.
+TEST_F(OverlayStatesTest, FollowingSpacingIsATenthOfEachAxisAndAtLeastOne)
+{
+    ClipVars group(QStringLiteral("Streamline"), true);
+    struct Case
+    {
+        int n[3];
+        std::vector<int> spacing;
+    };
+    for (const Case& c : {Case{{100, 80, 60}, {10, 8, 6}}, Case{{100, 5, 19}, {10, 1, 1}}}) {
+        makeStructure(c.n[0], c.n[1], c.n[2]);
+        EXPECT_EQ(group.spacing.value(), c.spacing) << c.n[1];
+        for (int axis = 0; axis < 3; ++axis) {
+            EXPECT_EQ(group.clipping[axis].min(), 0);
+            EXPECT_EQ(group.clipping[axis].max(), c.n[axis]);
+            EXPECT_EQ(group.clipping[axis].lo(), 0);
+            EXPECT_EQ(group.clipping[axis].hi(), c.n[axis]);
+        }
+    }
 }
 
 TEST_F(OverlayStatesTest, OlderReleasesReadAsTheyWereWritten)

@@ -691,6 +691,14 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     // At the isovalue the iso data draws no line.
     g.sampleColor(cell, local, SRFloat4(75.0f), colour);
     EXPECT_EQ(colour[0][0], 1.0f);
+    // Nor in an iso lane of a mixed packet, even with a level at the isovalue.
+    g.lineOffset = 5.0f;
+    g.sampleColor(cell, local, SRFloat4(75.0f, 35.0f, 75.0f, 45.0f), colour);
+    EXPECT_EQ(colour[0][0], 1.0f);
+    EXPECT_EQ(colour[0][1], 0.0f);
+    EXPECT_EQ(colour[0][2], 1.0f);
+    EXPECT_EQ(colour[0][3], 0.0f);
+    g.lineOffset = 0.0f;
 
     // Levels of 8-bit line data, whose largest value is 255: of the levels
     // below 0 the last is kept, of those above 255 the first, and an end
@@ -722,6 +730,11 @@ TEST(SRRectGridTest, ContourLinesAndLineTable)
     EXPECT_EQ(colour[0][1], 1.0f);
     EXPECT_EQ(colour[0][2], 0.0f);  // 1/250 of an interval from 50
     EXPECT_NEAR(colour[0][3], 0.0f, 1e-6f);
+    // Outside the table the end intervals give a negative distance: full line.
+    g.sampleColor(cell, local, SRFloat4(-5.0f, 400.0f, 35.0f, 35.0f), colour);
+    EXPECT_EQ(colour[0][0], 0.0f);
+    EXPECT_EQ(colour[0][1], 0.0f);
+    EXPECT_EQ(colour[0][2], 1.0f);
     EXPECT_EQ(g.setContourLevels(nullptr, 0), 0);
     EXPECT_EQ(g.contourLevels, nullptr);
 }

@@ -82,6 +82,29 @@ TEST_F(CanceloSphereCmdTest, DefaultsBuildOneFccCell)
     EXPECT_EQ(written.getString(QStringLiteral("SphereMaterial1:Name")), QStringLiteral("Glass"));
 }
 
+// Each lattice writes back the mode it was given and the voxel length derived
+// from its cube edge, not the one of the block.
+TEST_F(CanceloSphereCmdTest, CurrentBlocksWriteBackTheirModeAndDerivedVoxelLength)
+{
+    const double d = 8.66025e-05;
+    const struct
+    {
+        int packing;
+        double edge;
+    } cases[] = {{0, d}, {1, std::sqrt(4.0 / 3.0) * d}, {2, std::sqrt(2.0) * d}, {3, d}};
+    for (const auto& c : cases) {
+        SettingsMap map = defaults();
+        map.put(QStringLiteral("PackingMode"), c.packing);
+        map.put(QStringLiteral("VoxelLength"), 1e-6);
+        CanceloSphereCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(map)) << c.packing;
+        SettingsMap written;
+        ASSERT_TRUE(cmd.writeParameters(written));
+        EXPECT_EQ(written.getInt(QStringLiteral("PackingMode")), c.packing);
+        EXPECT_NEAR(written.getDouble(QStringLiteral("VoxelLength")), c.edge / 49, 1e-15) << c.packing;
+    }
+}
+
 TEST_F(CanceloSphereCmdTest, MaterialIdsGivenDirectly)
 {
     const struct

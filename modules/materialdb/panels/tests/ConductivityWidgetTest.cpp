@@ -204,6 +204,14 @@ TEST(ConductivityWidgetTest, PorousFluidsAreListedSelectedAddedAndRemoved)
     answer.run([&] { page.rename(); });
     EXPECT_EQ(page.fluidInput()->currentText(), QStringLiteral("Argon"));
     EXPECT_EQ(page.properties().entry(0).name(), QStringLiteral("Argon"));
+
+    // Adding takes a name already in use: two blocks of that fluid.
+    page.addFluidInput()->setText(QStringLiteral("Argon"));
+    page.add();
+    out = page.properties();
+    ASSERT_EQ(out.count(), 3);
+    EXPECT_EQ(out.entry(2).name(), QStringLiteral("Argon"));
+    EXPECT_EQ(page.fluidInput()->count(), 3);
 }
 
 TEST(ConductivityWidgetTest, PorousListWithoutFluidsHidesTheBlockAndOtherTypesTheFluids)
