@@ -20,6 +20,7 @@ public:
     static constexpr bool stopBeforeSave = true;
     static constexpr bool holdMetReference = true;
     static constexpr bool reportsBothLimits = true;
+    static constexpr bool pauseAddsRestartSave = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)

@@ -439,8 +439,8 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
 }
 
 // A call with the per-call limit returns after its interval with status 10
-// and one more restart save allowed (MINRES; a BiCGSTAB pause keeps the
-// count); the next call continues from there to the solution.
+// and one more restart save allowed, by either solver; the next call
+// continues from there to the solution.
 TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
 {
     for (Krylov krylov : {Krylov::bicgstab, Krylov::minres}) {
@@ -452,7 +452,7 @@ TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
         ASSERT_EQ(s.solve(), 1) << name;
         EXPECT_EQ(agreed(s.system.stoppingFlag), 10) << name;
         EXPECT_EQ(agreed(s.system.iterationsDone), 40) << name;
-        EXPECT_EQ(agreed(s.system.restartCounter), krylov == Krylov::minres ? 1 : 0) << name;
+        EXPECT_EQ(agreed(s.system.restartCounter), 1) << name;
         EXPECT_GT(s.largestError(), 1e-3) << name;
 
         s.system.startIteration = s.system.iterationsDone;
