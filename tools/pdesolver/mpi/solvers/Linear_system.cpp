@@ -131,18 +131,18 @@ int Linear_system::run(Solve solve)
 
 int Linear_system::bicgstab_solver()
 {
+    TimerScope timer("Linear_system::bicgstab_solver()");
     if (!operatorSet || x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::bicgstab_solver()");
     DistributedKrylovSpace space(*this);
     return run([&](KrylovRecord& r) { return r.bicgstabLoop(space); });
 }
 
 int Linear_system::minres_solver()
 {
+    TimerScope timer("Linear_system::minres_solver()");
     if (x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::minres_solver()");
     DistributedKrylovSpace space(*this);
     return run([&](KrylovRecord& r) { return r.minresLoop(space); });
 }

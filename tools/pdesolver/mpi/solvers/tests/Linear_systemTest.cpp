@@ -579,6 +579,29 @@ TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
     });
     for (const char* name : {"Linear_system::bicgstab_solver()", "Linear_system::minres_solver()"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // Without an operator BiCGSTAB is timed too, and changes nothing.
+    const auto bicgstabCalls = [] {
+        std::uint64_t calls = 0;
+        withTimingTable([&calls](const std::vector<TimingRow>& rows) {
+            for (const TimingRow& row : rows)
+                if (row.name == "Linear_system::bicgstab_solver()")
+                    calls = row.calls;
+        });
+        return calls;
+    };
+    const std::uint64_t before = bicgstabCalls();
+    Linear_system idle;
+    DVector x(37);
+    x.fill(0.5);
+    idle.x = &x;
+    idle.b = std::make_unique<DVector>(37);
+    idle.b->fill(1.0);
+    idle.stoppingFlag = 7;
+    EXPECT_EQ(idle.bicgstab_solver(), 0);
+    EXPECT_EQ(bicgstabCalls(), before + 1);
+    EXPECT_EQ(idle.stoppingFlag, 7);
+    EXPECT_EQ(gathered(x), std::vector<double>(37, 0.5));
 }
 
 // In effective-value mode a call stopped by its per-call limit leaves the
