@@ -15,6 +15,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -1076,6 +1077,95 @@ class SphereCurvatureTest : public ::testing::Test
 
 using CoordinateTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE(SphereCurvatureTest, CoordinateTypes);
+
+template <typename T>
+class MeshRecordTest : public ::testing::Test
+{
+};
+TYPED_TEST_SUITE(MeshRecordTest, CoordinateTypes);
+
+// The box of a new mesh is inverted by the largest finite value, so the first
+// point taken in sets both corners.
+TYPED_TEST(MeshRecordTest, NewMeshAndRecordsStartEmptyAndAssignmentKeepsWhatItShould)
+{
+    using T = TypeParam;
+    using P = Vec3<T>;
+    STMesh<T> mesh;
+    EXPECT_EQ(mesh.pointCount() + mesh.edgeCount() + mesh.faceCount(), 0u);
+    const P top = [] {
+        if constexpr (std::is_same_v<T, float>)
+            return P(std::bit_cast<float>(0x7F7FFFFFu), std::bit_cast<float>(0x7F7FFFFFu),
+                     std::bit_cast<float>(0x7F7FFFFFu));
+        else
+            return P(std::bit_cast<double>(0x7FEFFFFFFFFFFFFFull), std::bit_cast<double>(0x7FEFFFFFFFFFFFFFull),
+                     std::bit_cast<double>(0x7FEFFFFFFFFFFFFFull));
+    }();
+    EXPECT_EQ(mesh.getMin(), top);
+    EXPECT_EQ(mesh.getMax(), P(-top.x, -top.y, -top.z));
+    EXPECT_FALSE(mesh.hasLabels);
+    EXPECT_EQ(mesh.maxLabel, 0);
+    EXPECT_EQ(mesh.material, 0);
+    EXPECT_TRUE(mesh.meanCurvature.empty());
+    EXPECT_TRUE(mesh.faceCurvature.empty());
+
+    const ST_Point<T> bare(&mesh);
+    EXPECT_EQ(bare.edge, -1);
+    EXPECT_EQ(bare.pos, P());
+    EXPECT_EQ(bare.tag, 0);
+    EXPECT_EQ(bare.normal, P());
+    EXPECT_EQ(ST_Point<T>(P(1, 2, 3), &mesh).edge, -1);
+    EXPECT_EQ(ST_Point<T>(P(1, 2, 3), 5, &mesh).edge, 5);
+
+    for (const ST_Edge<T>& e : {ST_Edge<T>(&mesh), ST_Edge<T>(4, &mesh), ST_Edge<T>(4, 6, &mesh)}) {
+        EXPECT_EQ(e.next, -1);
+        EXPECT_EQ(e.twin, -1);
+        EXPECT_EQ(e.tag, 0);
+        EXPECT_EQ(e.sideNormal, P());
+    }
+    EXPECT_EQ(ST_Edge<T>(&mesh).start, -1);
+    EXPECT_EQ(ST_Edge<T>(&mesh).face, -1);
+    EXPECT_EQ(ST_Edge<T>(4, &mesh).face, -1);
+    EXPECT_EQ(ST_Edge<T>(4, 6, &mesh).face, 6);
+
+    const ST_Face<T> face(&mesh);
+    EXPECT_EQ(face.edge1, -1);
+    EXPECT_EQ(face.edge2, -1);
+    EXPECT_EQ(face.edge3, -1);
+    for (const ST_Face<T>& f : {face, ST_Face<T>(1, 2, 3, &mesh)}) {
+        EXPECT_EQ(f.mark, 0);
+        EXPECT_EQ(f.tag, 0);
+        EXPECT_EQ(f.area, T(0));
+        EXPECT_EQ(f.normal, P());
+    }
+
+    STMesh<T> other;
+    ST_Point<T> source(P(1, 2, 3), 7, &other);
+    source.tag = 3;
+    source.normal = P(0, 0, 1);
+    ST_Point<T> target(&mesh);
+    target.normal = P(1, 0, 0);
+    target = source;
+    EXPECT_EQ(target.owner, &other);
+    EXPECT_EQ(target.edge, 7);
+    EXPECT_EQ(target.pos, P(1, 2, 3));
+    EXPECT_EQ(target.tag, 3);
+    EXPECT_EQ(target.normal, P(1, 0, 0));
+
+    ST_Edge<T> from(2, 3, &other);
+    from.next = 4;
+    from.twin = 5;
+    from.tag = -2;
+    from.sideNormal = P(0, 1, 0);
+    ST_Edge<T> to(&mesh);
+    to = from;
+    EXPECT_EQ(to.owner, &mesh);
+    EXPECT_EQ(to.start, 2);
+    EXPECT_EQ(to.face, 3);
+    EXPECT_EQ(to.next, 4);
+    EXPECT_EQ(to.twin, 5);
+    EXPECT_EQ(to.tag, -2);
+    EXPECT_EQ(to.sideNormal, P(0, 1, 0));
+}
 
 TYPED_TEST(SphereCurvatureTest, PointAndFaceCurvatureOfAFineSphereAreOneOverTheRadius)
 {

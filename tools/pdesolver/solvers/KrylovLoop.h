@@ -44,7 +44,9 @@ namespace tessaro::pdesolver {
 // checks that meet the tolerance, as the MPI build does: each change is then
 // measured against the last estimate that did not meet it. One with
 // reportsBothLimits set lets a BiCGSTAB iteration that meets the iteration
-// and the run-time cap at once report both, as MINRES does.
+// and the run-time cap at once report both, as MINRES does. One with
+// pauseAddsRestartSave set lets a BiCGSTAB pause allow one more restart
+// save, as the stop file and a MINRES pause do.
 //
 // See Linear_system for the meaning of the fields and of status.
 class KrylovRecord
@@ -233,6 +235,15 @@ constexpr bool reportsBothLimits()
 {
     if constexpr (requires { Space::reportsBothLimits; })
         return Space::reportsBothLimits;
+    else
+        return false;
+}
+
+template <class Space>
+constexpr bool pauseAddsRestartSave()
+{
+    if constexpr (requires { Space::pauseAddsRestartSave; })
+        return Space::pauseAddsRestartSave;
     else
         return false;
 }
@@ -634,6 +645,10 @@ int KrylovRecord::bicgstabLoop(Space& sp)
                 best = rhoR;
             }
             break;
+        }
+        if constexpr (krylovloop::pauseAddsRestartSave<Space>()) {
+            if (halt == Halt::Pause)
+                restartSaves += 1;
         }
         if (halt != Halt::None) {
             // Stopped from outside or by the clock: the latest iterate is the answer.

@@ -327,6 +327,56 @@ TEST(VarsTest, HiddenRendererGroupWritesAndReadsOnlyItsFlag)
     EXPECT_TRUE(static_cast<VarBool&>(*flag).value());
 }
 
+// A hidden renderer is not asked; its clone is a plain shown group with
+// copies of the members, and assign takes the flag only from its namesake.
+TEST(VarsTest, RendererGroupChecksCloneAssignAndValidation)
+{
+    RenderVars group(QStringLiteral("Arrows"));
+    Var<int> align(QStringLiteral("Align"), 4, rangeCheck(0, 3), &group);
+    align.setConditionCheck(rangeCheck(0, 2));
+    QString message;
+    EXPECT_FALSE(group.checkParameters(message));
+    EXPECT_EQ(message, QStringLiteral("Align = 4 but must be between 0 and 3!"));
+    EXPECT_FALSE(group.checkPreconditions(message));
+    group.shown().set(false);
+    message.clear();
+    EXPECT_TRUE(group.checkParameters(message));
+    EXPECT_TRUE(group.checkPreconditions(message));
+    EXPECT_TRUE(message.isEmpty());
+
+    const std::unique_ptr<VarBase> copy(group.clone());
+    auto* cloned = dynamic_cast<RenderVars*>(copy.get());
+    ASSERT_NE(cloned, nullptr);
+    EXPECT_EQ(cloned->name(), QStringLiteral("Arrows"));
+    EXPECT_TRUE(cloned->isShown());
+    ASSERT_EQ(cloned->children().size(), 1u);
+    auto* clonedAlign = dynamic_cast<Var<int>*>(cloned->children()[0]);
+    ASSERT_NE(clonedAlign, nullptr);
+    EXPECT_NE(clonedAlign, &align);
+    EXPECT_EQ(clonedAlign->value(), 4);
+    QSignalSpy cloneChanged(cloned, qOverload<>(&VarBase::changed));
+    clonedAlign->set(1);
+    EXPECT_EQ(cloneChanged.count(), 1);
+    EXPECT_EQ(align.value(), 4);
+
+    RenderVars stranger(QStringLiteral("Other"));
+    stranger.shown().set(false);
+    cloned->assign(stranger);
+    EXPECT_TRUE(cloned->isShown());
+    cloned->assign(group);
+    EXPECT_FALSE(cloned->isShown());
+    EXPECT_EQ(clonedAlign->value(), 4);
+
+    QSignalSpy validated(&group, &RenderVars::validated);
+    EXPECT_FALSE(group.isValid());
+    group.setValid(false);
+    group.setValid(true);
+    group.setValid(true);
+    ASSERT_EQ(validated.count(), 1);
+    EXPECT_TRUE(validated.at(0).at(0).toBool());
+    EXPECT_TRUE(group.isValid());
+}
+
 }  // namespace
 }  // namespace tessaro
 

@@ -20,6 +20,7 @@ public:
     static constexpr bool stopBeforeSave = true;
     static constexpr bool holdMetReference = true;
     static constexpr bool reportsBothLimits = true;
+    static constexpr bool pauseAddsRestartSave = true;
 
     explicit DistributedKrylovSpace(Linear_system& system)
         : m_system(system)
@@ -130,18 +131,18 @@ int Linear_system::run(Solve solve)
 
 int Linear_system::bicgstab_solver()
 {
+    TimerScope timer("Linear_system::bicgstab_solver()");
     if (!operatorSet || x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::bicgstab_solver()");
     DistributedKrylovSpace space(*this);
     return run([&](KrylovRecord& r) { return r.bicgstabLoop(space); });
 }
 
 int Linear_system::minres_solver()
 {
+    TimerScope timer("Linear_system::minres_solver()");
     if (x == nullptr || !b)
         return 0;
-    TimerScope timer("Linear_system::minres_solver()");
     DistributedKrylovSpace space(*this);
     return run([&](KrylovRecord& r) { return r.minresLoop(space); });
 }

@@ -439,8 +439,8 @@ TEST(Linear_systemTest, LimitsStopEveryProcessAtTheSameIteration)
 }
 
 // A call with the per-call limit returns after its interval with status 10
-// and one more restart save allowed (MINRES; a BiCGSTAB pause keeps the
-// count); the next call continues from there to the solution.
+// and one more restart save allowed, by either solver; the next call
+// continues from there to the solution.
 TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
 {
     for (Krylov krylov : {Krylov::bicgstab, Krylov::minres}) {
@@ -452,7 +452,7 @@ TEST(Linear_systemTest, PerCallLimitPausesAndTheNextCallContinues)
         ASSERT_EQ(s.solve(), 1) << name;
         EXPECT_EQ(agreed(s.system.stoppingFlag), 10) << name;
         EXPECT_EQ(agreed(s.system.iterationsDone), 40) << name;
-        EXPECT_EQ(agreed(s.system.restartCounter), krylov == Krylov::minres ? 1 : 0) << name;
+        EXPECT_EQ(agreed(s.system.restartCounter), 1) << name;
         EXPECT_GT(s.largestError(), 1e-3) << name;
 
         s.system.startIteration = s.system.iterationsDone;
@@ -579,6 +579,29 @@ TEST(Linear_systemTest, SolvesAreTimedUnderTheirOwnNames)
     });
     for (const char* name : {"Linear_system::bicgstab_solver()", "Linear_system::minres_solver()"})
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+
+    // Without an operator BiCGSTAB is timed too, and changes nothing.
+    const auto bicgstabCalls = [] {
+        std::uint64_t calls = 0;
+        withTimingTable([&calls](const std::vector<TimingRow>& rows) {
+            for (const TimingRow& row : rows)
+                if (row.name == "Linear_system::bicgstab_solver()")
+                    calls = row.calls;
+        });
+        return calls;
+    };
+    const std::uint64_t before = bicgstabCalls();
+    Linear_system idle;
+    DVector x(37);
+    x.fill(0.5);
+    idle.x = &x;
+    idle.b = std::make_unique<DVector>(37);
+    idle.b->fill(1.0);
+    idle.stoppingFlag = 7;
+    EXPECT_EQ(idle.bicgstab_solver(), 0);
+    EXPECT_EQ(bicgstabCalls(), before + 1);
+    EXPECT_EQ(idle.stoppingFlag, 7);
+    EXPECT_EQ(gathered(x), std::vector<double>(37, 0.5));
 }
 
 // In effective-value mode a call stopped by its per-call limit leaves the
