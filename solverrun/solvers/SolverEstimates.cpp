@@ -79,9 +79,10 @@ QString htmlTable(int rows, int columns, QStringList cells)
 
 void scaleEstimateUnit(double& value, QString& unit, double& companion)
 {
+    // An estimate in MB is brought to KB; the companion (free memory or
+    // disk) is in KB already, so it stays as it is.
     if (unit == QLatin1String("MB")) {
         value *= 1024;
-        companion *= 1024;
         unit = QStringLiteral("KB");
     }
     if (value > 1048576) {

@@ -36,7 +36,9 @@ TEST(SolverEstimates, UnitScaling)
     };
     const Case cases[] = {
         {2500000, "KB", 16000000, 2500000.0 / 1048576, "GB", 16000000.0 / 1048576},
-        {512, "MB", 1, 512, "MB", 1},
+        // The companion is free space in KB whatever the estimate's unit.
+        {512, "MB", 1048576, 512, "MB", 1024},
+        {2048, "MB", 1000000, 2, "GB", 1000000.0 / 1048576},
         {1000, "KB", 5, 1000, "KB", 5},
         {2048, "bytes", 4096, 2, "MB", 4},
     };
@@ -68,7 +70,11 @@ TEST(SolverEstimates, EstimateTexts)
 
     text = memoryEstimateText(512, "MB", 100, sufficient);
     EXPECT_FALSE(sufficient);
-    EXPECT_TRUE(text.contains("512.00 MB"));
+    EXPECT_EQ(text, "<b>Memory:</b>" + htmlTable(2, 2, {"Estimate", "512.00 MB", "Available", "0.10 MB"}));
+    // 2 GB needed with under 1 GB free is short.
+    text = memoryEstimateText(2048, "MB", 1000000, sufficient);
+    EXPECT_FALSE(sufficient);
+    EXPECT_EQ(text, "<b>Memory:</b>" + htmlTable(2, 2, {"Estimate", "2.00 GB", "Available", "0.95 GB"}));
 
     // Memory short and the disk space unknown: not sufficient, and the text says so;
     // with room on the disk the estimate counts as sufficient.
