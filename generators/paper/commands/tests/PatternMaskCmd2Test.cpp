@@ -9,6 +9,7 @@
 #include "generators/paper/commands/PatternMaskCmd2.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/FiberChainTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "modules/statistics/mass/MassStatistics.h"
@@ -906,8 +907,9 @@ TEST_F(MaskGuidanceTest, SplittingThatNeedsTooManyPointsKeepsTheFibre)
     EXPECT_NE(log.text().find("   - split failed! number of points: 33 (2).\n"), std::string::npos) << log.text();
 }
 
-// A steep fibre is thinned until the grammage is at most the target; a flat
-// one cannot be thinned and the passes stop instead of running on.
+// A steep fibre is thinned until the grammage is at most the target, whatever
+// its cross-section; a flat one cannot be thinned and the passes stop instead
+// of running on.
 TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
 {
     std::array<ConstituentMaterial, 16> materials;
@@ -924,15 +926,23 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
         grid.gatherStatistics();
         return MassStatistics(grid, v, materials, densities).arealMasses().z;
     };
-    for (const bool steep : {true, false}) {
-        SCOPED_TRACE(steep);
-        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(5 * v));
+    const auto profile = [](bool elliptical) -> std::unique_ptr<FiberProfile> {
+        if (elliptical)
+            return std::make_unique<EllipticalFiberProfile>(6 * v, 4 * v, Vec3<double>(1, 0, 0));
+        return std::make_unique<CircularFiberProfile>(5 * v);
+    };
+    const struct {
+        bool steep;
+        bool elliptical;
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const auto& c : cases) {
+        const bool steep = c.steep;
+        SCOPED_TRACE(::testing::Message() << "steep " << steep << ", elliptical " << c.elliptical);
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, profile(c.elliptical));
         if (steep)
-            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v},
-                              std::make_unique<CircularFiberProfile>(5 * v));
+            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v}, profile(c.elliptical));
         else
-            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v},
-                              std::make_unique<CircularFiberProfile>(5 * v));
+            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v}, profile(c.elliptical));
         std::vector<std::unique_ptr<BaseTAD>> fibres;
         fibres.push_back(std::move(fibre));
         const double start = grammage(fibres);
