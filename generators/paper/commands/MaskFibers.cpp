@@ -8,7 +8,6 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "solverrun/solvers/HeatSolver.h"
-#include "solverrun/solvers/SolverEstimates.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
@@ -168,15 +167,26 @@ bool PatternMaskCmd2::computePotential(VG& mask)
 
     solver.estimateOnly = true;
     Solver::runConductivity(solver);
-    bool sufficient = true;
     const double freeKB = double(availableMemoryKB());
-    memoryEstimateText(solver.memoryEstimate, solver.memoryEstimateUnit, freeKB, sufficient);
-    logDebug("memory estimate: (need,free) = (%lf,%lf).\n", solver.memoryEstimate, freeKB);
+    double needKB = 0.0;
+    const bool sufficient = potentialFitsInMemory(solver.memoryEstimate, solver.memoryEstimateUnit, freeKB, needKB);
+    logDebug("memory estimate: (need,free) = (%lf,%lf).\n", needKB, freeKB);
     if (!sufficient)
         return false;
     solver.estimateOnly = false;
     Solver::runConductivity(solver);
     return true;
+}
+
+bool PatternMaskCmd2::potentialFitsInMemory(double estimate, const QString& unit, double freeKB, double& needKB)
+{
+    // The estimate's unit is the solver's; the free memory is always in KB.
+    needKB = estimate;
+    if (unit == QLatin1String("MB"))
+        needKB *= 1024.0;
+    else if (unit == QLatin1String("GB"))
+        needKB *= 1048576.0;
+    return !(needKB > freeKB);
 }
 
 Vec3<double> PatternMaskCmd2::wrapIntoDomain(Vec3<double> p, const Domain& domain)

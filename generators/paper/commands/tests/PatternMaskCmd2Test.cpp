@@ -1441,6 +1441,31 @@ TEST(TuftTriangleTest, CornersTouchTheDomainUnlessAllLieBeyondOneFace)
             << c.a.x << " " << c.b.y << " " << c.c.z;
 }
 
+// The solver states its estimate in its own unit; the free memory is in KB.
+TEST(PotentialMemoryTest, EstimateIsComparedInKilobytes)
+{
+    const struct {
+        double estimate;
+        const char* unit;
+        double freeKB;
+        double needKB;
+        bool fits;
+    } cases[] = {
+        {512, "MB", 100000, 524288, false},
+        {512, "MB", 600000, 524288, true},
+        {2, "GB", 1048576, 2097152, false},
+        {1000, "KB", 1000, 1000, true},
+        {1001, "", 1000, 1001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.estimate << " " << c.unit << " with " << c.freeKB << " KB free");
+        double need = -1.0;
+        EXPECT_EQ(PatternMaskCmd2::potentialFitsInMemory(c.estimate, QString::fromLatin1(c.unit), c.freeKB, need),
+                  c.fits);
+        EXPECT_DOUBLE_EQ(need, c.needKB);
+    }
+}
+
 TEST(TuftTrialsTable, HasTheHeaderAndOneRowPerTrial)
 {
     const QString html = PatternMaskCmd2::trialsTable({{0.0, 0.1, 0.2, 0.3, 0.4, 1.5}, {0.025, 0.12, 0.2, 0.3, 0.4, 0.25}});
