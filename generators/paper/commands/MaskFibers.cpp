@@ -8,7 +8,6 @@
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/SystemInfo.h"
 #include "solverrun/solvers/HeatSolver.h"
-#include "solverrun/solvers/SolverEstimates.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/CurvedFiberTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
@@ -168,15 +167,26 @@ bool PatternMaskCmd2::computePotential(VG& mask)
 
     solver.estimateOnly = true;
     Solver::runConductivity(solver);
-    bool sufficient = true;
     const double freeKB = double(availableMemoryKB());
-    memoryEstimateText(solver.memoryEstimate, solver.memoryEstimateUnit, freeKB, sufficient);
-    logDebug("memory estimate: (need,free) = (%lf,%lf).\n", solver.memoryEstimate, freeKB);
+    double needKB = 0.0;
+    const bool sufficient = potentialFitsInMemory(solver.memoryEstimate, solver.memoryEstimateUnit, freeKB, needKB);
+    logDebug("memory estimate: (need,free) = (%lf,%lf).\n", needKB, freeKB);
     if (!sufficient)
         return false;
     solver.estimateOnly = false;
     Solver::runConductivity(solver);
     return true;
+}
+
+bool PatternMaskCmd2::potentialFitsInMemory(double estimate, const QString& unit, double freeKB, double& needKB)
+{
+    // The estimate's unit is the solver's; the free memory is always in KB.
+    needKB = estimate;
+    if (unit == QLatin1String("MB"))
+        needKB *= 1024.0;
+    else if (unit == QLatin1String("GB"))
+        needKB *= 1048576.0;
+    return !(needKB > freeKB);
 }
 
 Vec3<double> PatternMaskCmd2::wrapIntoDomain(Vec3<double> p, const Domain& domain)
@@ -464,22 +474,24 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
             // in place, and the joint radii must meet anyway.
             const int n = fibre->numberOfSegments();
             std::vector<double> r1(static_cast<std::size_t>(n), 0.0), r2(static_cast<std::size_t>(n), 0.0);
+            std::vector<double> factors(static_cast<std::size_t>(n), 1.0);
             bool circular = true;
             for (int i = 0; i < n; ++i) {
                 const FiniteFiberTAD& s = fibre->segment(i);
+                const double f = 1.0 - 0.02 * std::fabs(s.direction().z);
+                thinned = thinned || f < 1.0;
+                factors[std::size_t(i)] = f;
                 const auto* c = dynamic_cast<const CircularFiberProfile*>(&s.profile());
                 if (!c) {
                     circular = false;
-                    break;
+                    continue;
                 }
-                const double f = 1.0 - 0.02 * std::fabs(s.direction().z);
-                thinned = thinned || f < 1.0;
                 r1[std::size_t(i)] = c->radius1() * f;
                 r2[std::size_t(i)] = (c->isTapered() ? c->radius2() : c->radius1()) * f;
             }
-            if (!circular)
-                continue;
-            for (int i = 0; i + 1 < n; ++i) {
+            // Only circles are joined; other cross-sections keep their shape
+            // and are scaled alone.
+            for (int i = 0; circular && i + 1 < n; ++i) {
                 const double joint = 0.5 * (r2[std::size_t(i)] + r1[std::size_t(i) + 1]);
                 r2[std::size_t(i)] = joint;
                 r1[std::size_t(i) + 1] = joint;
@@ -489,9 +501,16 @@ void PatternMaskCmd2::thinFibers(const Domain& domain, std::vector<std::unique_p
                                                              fibre->profile().clone());
             for (int i = 0; i < n; ++i) {
                 const FiniteFiberTAD& s = fibre->segment(i);
+                std::unique_ptr<FiberProfile> profile;
+                if (!circular) {
+                    profile = s.profile().clone();
+                    profile->scale(factors[std::size_t(i)]);
+                    rebuilt->addSegment(s.getStartPoint(), s.getEndPoint(), std::move(profile));
+                    continue;
+                }
                 const double a = r1[std::size_t(i)], b = r2[std::size_t(i)];
-                std::unique_ptr<FiberProfile> profile = a != b ? std::make_unique<CircularFiberProfile>(a, b)
-                                                               : std::make_unique<CircularFiberProfile>(a);
+                profile = a != b ? std::make_unique<CircularFiberProfile>(a, b)
+                                 : std::make_unique<CircularFiberProfile>(a);
                 if (a != b)
                     profile->setTapered(1);
                 rebuilt->addSegment(s.getStartPoint(), s.getEndPoint(), std::move(profile));

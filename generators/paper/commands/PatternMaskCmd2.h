@@ -98,6 +98,9 @@ public:
     // Fibre guidance along the potential of the mask grid (values 0 paper,
     // 1 below, 2 above): the potential rises from 0 to 1 across the paper.
     bool computePotential(VG& mask);
+    // The solve's memory need in KB from the estimate and its unit ("MB",
+    // "GB", anything else KB); false when it exceeds the free memory.
+    static bool potentialFitsInMemory(double estimate, const QString& unit, double freeKB, double& needKB);
     static Vec3<double> wrapIntoDomain(Vec3<double> p, const Domain& domain);
     static std::array<int, 3> voxelIndex(const Vec3<double>& local, double voxelLength, const VG& mask);
     // Level of a voxel: 1 on the top layer and on value 2, 0 on value 1, else

@@ -9,6 +9,7 @@
 #include "generators/paper/commands/PatternMaskCmd2.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/fibres/CircularFiberProfile.h"
+#include "structure/fibres/EllipticalFiberProfile.h"
 #include "structure/fibres/FiberChainTAD.h"
 #include "structure/fibres/GeneralFiberTAD.h"
 #include "modules/statistics/mass/MassStatistics.h"
@@ -906,8 +907,9 @@ TEST_F(MaskGuidanceTest, SplittingThatNeedsTooManyPointsKeepsTheFibre)
     EXPECT_NE(log.text().find("   - split failed! number of points: 33 (2).\n"), std::string::npos) << log.text();
 }
 
-// A steep fibre is thinned until the grammage is at most the target; a flat
-// one cannot be thinned and the passes stop instead of running on.
+// A steep fibre is thinned until the grammage is at most the target, whatever
+// its cross-section; a flat one cannot be thinned and the passes stop instead
+// of running on.
 TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
 {
     std::array<ConstituentMaterial, 16> materials;
@@ -924,15 +926,23 @@ TEST_F(MaskGuidanceTest, ThinningReachesTheTargetOrStops)
         grid.gatherStatistics();
         return MassStatistics(grid, v, materials, densities).arealMasses().z;
     };
-    for (const bool steep : {true, false}) {
-        SCOPED_TRACE(steep);
-        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(5 * v));
+    const auto profile = [](bool elliptical) -> std::unique_ptr<FiberProfile> {
+        if (elliptical)
+            return std::make_unique<EllipticalFiberProfile>(6 * v, 4 * v, Vec3<double>(1, 0, 0));
+        return std::make_unique<CircularFiberProfile>(5 * v);
+    };
+    const struct {
+        bool steep;
+        bool elliptical;
+    } cases[] = {{true, false}, {false, false}, {true, true}};
+    for (const auto& c : cases) {
+        const bool steep = c.steep;
+        SCOPED_TRACE(::testing::Message() << "steep " << steep << ", elliptical " << c.elliptical);
+        auto fibre = std::make_unique<GeneralFiberTAD>(0, 0, profile(c.elliptical));
         if (steep)
-            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v},
-                              std::make_unique<CircularFiberProfile>(5 * v));
+            fibre->addSegment({12 * v, 12 * v, 1 * v}, {12 * v, 12 * v, 23 * v}, profile(c.elliptical));
         else
-            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v},
-                              std::make_unique<CircularFiberProfile>(5 * v));
+            fibre->addSegment({1 * v, 12 * v, 12 * v}, {23 * v, 12 * v, 12 * v}, profile(c.elliptical));
         std::vector<std::unique_ptr<BaseTAD>> fibres;
         fibres.push_back(std::move(fibre));
         const double start = grammage(fibres);
@@ -1429,6 +1439,31 @@ TEST(TuftTriangleTest, CornersTouchTheDomainUnlessAllLieBeyondOneFace)
     for (const auto& c : cases)
         EXPECT_EQ(PatternMaskCmd2::triangleTouchesDomain(c.a, c.b, c.c, domain), c.touches)
             << c.a.x << " " << c.b.y << " " << c.c.z;
+}
+
+// The solver states its estimate in its own unit; the free memory is in KB.
+TEST(PotentialMemoryTest, EstimateIsComparedInKilobytes)
+{
+    const struct {
+        double estimate;
+        const char* unit;
+        double freeKB;
+        double needKB;
+        bool fits;
+    } cases[] = {
+        {512, "MB", 100000, 524288, false},
+        {512, "MB", 600000, 524288, true},
+        {2, "GB", 1048576, 2097152, false},
+        {1000, "KB", 1000, 1000, true},
+        {1001, "", 1000, 1001, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.estimate << " " << c.unit << " with " << c.freeKB << " KB free");
+        double need = -1.0;
+        EXPECT_EQ(PatternMaskCmd2::potentialFitsInMemory(c.estimate, QString::fromLatin1(c.unit), c.freeKB, need),
+                  c.fits);
+        EXPECT_DOUBLE_EQ(need, c.needKB);
+    }
 }
 
 TEST(TuftTrialsTable, HasTheHeaderAndOneRowPerTrial)
