@@ -163,6 +163,41 @@ TEST_F(SliderBoxesTest, FloatingPointBoxesMapTheSliderOntoTheRange)
     EXPECT_FALSE(std::isnan(level.value()));
 }
 
+TEST_F(SliderBoxesTest, FinishedEditsAndNewRangesAreReportedOnce)
+{
+    LineDoubleSliderBox line("Level", grid, 0, 0, true, true, &widget, 1);
+    line.setRange(0, 10);
+    QSignalSpy lineReports(&line, &LineDoubleSliderBox::signalValueChanged);
+    const struct
+    {
+        const char* text;
+        double value;
+        int slider;
+    } typed[] = {{"2.5", 2.5, 25}, {"7.49e+00", 7.49, 74}, {"abc", 0.0, 0}};
+    for (const auto& t : typed) {
+        line.edit()->setText(t.text);
+        emit line.edit()->editingFinished();
+        EXPECT_DOUBLE_EQ(line.value(), t.value) << t.text;
+        EXPECT_EQ(line.slider()->value(), t.slider) << t.text;
+        EXPECT_DOUBLE_EQ(lineReports.last().at(0).toDouble(), t.value) << t.text;
+    }
+    EXPECT_EQ(lineReports.count(), 3);
+    // The label keeps its state; edit and slider follow.
+    line.setDisabled(true);
+    EXPECT_TRUE(line.label()->isEnabled());
+    EXPECT_FALSE(line.edit()->isEnabled());
+    EXPECT_FALSE(line.slider()->isEnabled());
+
+    EditDoubleSliderBox spin("Factor", grid, 1, 0, true, &widget);
+    spin.setRange(0, 4);
+    spin.setValue(1);
+    QSignalSpy spinReports(&spin, &EditDoubleSliderBox::signalValueChanged);
+    spin.setRange(0, 2);  // the value stays, the report still comes, the slider stays
+    ASSERT_EQ(spinReports.count(), 1);
+    EXPECT_DOUBLE_EQ(spinReports.last().at(0).toDouble(), 1);
+    EXPECT_EQ(spin.slider()->value(), 25);
+}
+
 TEST_F(SliderBoxesTest, LineEditUndoesTextItsValidatorRefuses)
 {
     LineDoubleSliderBox line("Level", grid, 0, 0, false, false, &widget);

@@ -6,6 +6,7 @@
 #include "app/scripting/dialogs/PyGraphDialog.h"
 #include "app/scripting/tests/ScriptTestSupport.h"
 #include "core/startup/Config.h"
+#include "core/startup/tests/LogCapture.h"
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/IntInput.h"
@@ -227,6 +228,17 @@ TEST_F(PyDialogTest, ScriptErrorsOfTheDialogCalls)
                    "makeDialog(): key must not be empty and must not contain special characters!\n"
                    "makeDialog(): key must not be empty and must not contain special characters!\n"
                    "{'key with: colon': 'v'}");
+}
+
+TEST_F(PyDialogTest, NoDialogOutsideTheInteractiveMode)
+{
+    // A window exists, but a batch run must never wait for a user.
+    Config::instance().setMode(true, false);
+    testing::LogCapture capture;
+    const QString out = runWithSteps("open('out.txt', 'w').write(repr(ts.makeDialog('Batch')))\n", {});
+    EXPECT_EQ(out, "None");
+    EXPECT_TRUE(capture.qtext().contains("Could not create dialog because Tessaro is not running in interactive Mode."))
+        << capture.text();
 }
 
 TEST_F(PyDialogTest, CancelGivesNoneAndKeepsAcceptedValues)

@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -196,6 +197,20 @@ TEST_F(PostProcessingWidgetTest, FactoryGivesThePanelOfTheCommand)
         ASSERT_NE(panel, nullptr);
         EXPECT_STREQ(panel->metaObject()->className(), row.className);
         EXPECT_EQ(panel->applyButton()->text(), "Apply ...");
+        // Options, then the button, then an empty stretching row that keeps
+        // both at the top.
+        auto* grid = qobject_cast<QGridLayout*>(panel->layout());
+        ASSERT_NE(grid, nullptr);
+        ASSERT_NE(grid->itemAtPosition(0, 0), nullptr);
+        EXPECT_NE(grid->itemAtPosition(0, 0)->layout(), nullptr);
+        ASSERT_NE(grid->itemAtPosition(1, 0), nullptr);
+        EXPECT_EQ(grid->itemAtPosition(1, 0)->widget(), panel->applyButton());
+        ASSERT_NE(grid->itemAtPosition(2, 0), nullptr);
+        auto* filler = qobject_cast<QLabel*>(grid->itemAtPosition(2, 0)->widget());
+        ASSERT_NE(filler, nullptr);
+        EXPECT_TRUE(filler->text().isEmpty());
+        EXPECT_EQ(grid->rowStretch(2), 1);
+        EXPECT_EQ(grid->rowStretch(0), 0);
     }
     ResultPage objects;
     objects.commandName = "Substrel:AnalyzeObjects";

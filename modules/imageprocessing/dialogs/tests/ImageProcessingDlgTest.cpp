@@ -1057,6 +1057,15 @@ TEST_F(ImageProcessingDlgTest, MultipleThresholdsStartFromKMeansAndKeepTheUsersV
     }
 }
 
+// The caption of the single-threshold panel with the given text.
+QLabel* singlePanelLabel(ImageProcessingDlg& dlg, const QString& text)
+{
+    for (QLabel* label : dlg.thresholdMethodBox()->parentWidget()->findChildren<QLabel*>())
+        if (label->text() == text)
+            return label;
+    return nullptr;
+}
+
 TEST_F(ImageProcessingDlgTest, HysteresisMethodSwapsTheRowsAndImportsWithTwoThresholds)
 {
     TS::instance().deleteVG();
@@ -1070,7 +1079,13 @@ TEST_F(ImageProcessingDlgTest, HysteresisMethodSwapsTheRowsAndImportsWithTwoThre
     EXPECT_TRUE(dlg.svfLabel()->isHidden());
     EXPECT_TRUE(dlg.grammageLabel()->isHidden());
     EXPECT_FALSE(dlg.thresholdMethodBox()->isHidden());
-    EXPECT_FALSE(hysteresis->pageLowerBox()->isHidden());
+    // The method box stays without its caption; the single rows give way.
+    for (const char* caption : {"Method", "Threshold", "SVF:", "Grammage Plane"}) {
+        const QLabel* label = singlePanelLabel(dlg, QString::fromLatin1(caption));
+        ASSERT_NE(label, nullptr) << caption;
+        EXPECT_TRUE(label->isHidden()) << caption;
+    }
+    EXPECT_TRUE(dlg.densityEdit()->isHidden());
     EXPECT_FALSE(hysteresis->uncertainSwatch()->isHidden());
     hysteresis->pageUpperSlider()->setValue(120);
     hysteresis->pageLowerSlider()->setValue(60);
@@ -1111,6 +1126,7 @@ TEST_F(ImageProcessingDlgTest, LeavingHysteresisBringsTheSingleThresholdRowsBack
     EXPECT_FALSE(dlg.hysteresis()->isActive());
     EXPECT_FALSE(dlg.thresholdBox()->isHidden());
     EXPECT_FALSE(dlg.svfLabel()->isHidden());
+    EXPECT_FALSE(singlePanelLabel(dlg, QStringLiteral("Method"))->isHidden());
     EXPECT_TRUE(dlg.hysteresis()->pageLowerBox()->isHidden());
     EXPECT_EQ(dlg.histogramGraph(0)->curveStyle(1).name, QStringLiteral("Threshold"));
 }

@@ -245,6 +245,51 @@ TEST(RamixStoppingCriteriaTest, DecisionsFollowTheEnabledCriteria)
     }
 }
 
+// Refinement is due once a criterion comes within its limit raised to
+// "lower" (0.75), or within the default limit raised so, however tight the
+// limit is set; the run-time and error-bound criteria end the run as well.
+TEST(RamixStoppingCriteriaTest, EachCriterionDecidesRefinementAndStop)
+{
+    const std::string nearTolerance =
+        "<use_lateral>false</use_lateral><checks>1</checks><cooldown>1</cooldown><tolerance>1e-8</tolerance>";
+    const std::string iterations =
+        "<use_tolerance>false</use_tolerance><use_iterations>true</use_iterations><iterations>10</iterations>";
+    const std::string time = "<use_tolerance>false</use_tolerance><use_time>true</use_time>";
+    const std::string error = "<use_tolerance>false</use_tolerance><use_error>true</use_error><error>2</error>";
+    const struct
+    {
+        const char* what;
+        std::string settings;
+        std::vector<double> values;
+        bool reached, due;
+        int flag;
+    } cases[] = {
+        // A change of 0.0009 is within 0.0001^0.75 = 0.001, not within 1e-8^0.75.
+        {"change 0.0009", nearTolerance + "<refinements>1</refinements>", {1 - 0.0009, 1}, false, true, 2},
+        {"change 0.0011", nearTolerance + "<refinements>1</refinements>", {1 - 0.0011, 1}, false, false, 2},
+        // Positions 0 to 6, then 7 = trunc(10 x 0.75).
+        {"position 6", iterations + "<refinements>1</refinements>", std::vector<double>(7, 1.0), false, false, 2},
+        {"position 7", iterations + "<refinements>1</refinements>", std::vector<double>(8, 1.0), false, true, 2},
+        {"no time left", time + "<time>0</time><refinements>1</refinements>", {1, 1, 1}, true, true, 2},
+        {"time left", time + "<time>1000</time><refinements>1</refinements>", {1, 1, 1}, false, false, 2},
+        // The held deviation measure of 1 is within the bound 2 and 2^0.75.
+        {"error bound", error, {1}, true, false, 3},
+        {"error bound, refining", error + "<refinements>1</refinements>", {1, 1, 1}, false, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SettingsNode node = termination(c.settings);
+        StoppingCriteria criteria(node);
+        criteria.recordCheck(100);
+        for (const double v : c.values) {
+            criteria.update({v, v, v}, 1.0);
+        }
+        EXPECT_EQ(criteria.isReached(), c.reached);
+        EXPECT_EQ(criteria.isRefinementDue(), c.due);
+        EXPECT_EQ(criteria.stoppingFlag(), c.flag);
+    }
+}
+
 TEST(RamixStoppingCriteriaTest, AMissingSectionRunsOnTheDefaults)
 {
     // Only the tolerance criterion, no refinement, an unnamed quantity.
