@@ -757,7 +757,9 @@ bool FilterLifeTimeDlg::checkAfterWrite()
                                          "recommended.\nPlease consider to change the model!"));
 
     // The pore test needs the chosen materials, not those the core held
-    // before, and the early returns below must not lose them.
+    // before, and the early returns below must not lose them; a cancel at
+    // the inflow question gives the core its own materials back.
+    const std::vector<ConstituentMaterial> held = core.getConstituentMaterials();
     materials->applyConstituentMaterials();
     const std::vector<int> pores = core.getPoreMaterialIDs();
     if (pores.empty()) {
@@ -788,6 +790,7 @@ bool FilterLifeTimeDlg::checkAfterWrite()
                 .arg(available),
             MsgYes | MsgNo | MsgCancel, MsgYes);
         if (answer != MsgYes && answer != MsgNo) {
+            core.setConstituentMaterials(held);
             message = QStringLiteral("Please adjust particle size or particle offset.");
             return false;
         }

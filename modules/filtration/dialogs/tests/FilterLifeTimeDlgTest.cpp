@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
 #include "core/results/Release.h"
+#include "core/startup/MessageBox.h"
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/inputs/BoolInput.h"
 #include "gui/inputs/ComboInput.h"
@@ -181,6 +182,61 @@ TEST_F(FilterLifeTimeDlgTest, OkAddsTheMissingInflowLayers)
     EXPECT_EQ(grid->nx(), 10);
     EXPECT_EQ(grid->sliceCount('Z', 10, -1), 0);
     EXPECT_GT(grid->sliceCount('Z', 11, -1), 0);
+}
+
+// Answers the question boxes in turn and logs nothing else.
+class CancelBoxes : public MessageBoxHost
+{
+public:
+    CancelBoxes()
+        : m_saved(MessageBoxHost::instance())
+    {
+        MessageBoxHost::install(this);
+        Config::instance().setMode(true, true);
+    }
+    ~CancelBoxes() override
+    {
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(m_saved);
+    }
+    CancelBoxes(const CancelBoxes&) = delete;
+    CancelBoxes& operator=(const CancelBoxes&) = delete;
+
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString& title, const QString&, unsigned int buttons,
+                         unsigned int defaultButton, bool) override
+    {
+        titles << title;
+        return (buttons & MsgCancel) ? MsgCancel : defaultButton;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+
+    QStringList titles;
+
+private:
+    MessageBoxHost* m_saved;
+};
+
+// Cancel at the inflow question keeps the dialog open and leaves the core
+// with the materials it held, not the ones chosen in the dialog.
+TEST_F(FilterLifeTimeDlgTest, CancelAtTheInflowQuestionLeavesTheCoresMaterials)
+{
+    setStructure(10, 16, 2e-6, 3);
+    current() = SettingsStore::instance().builtinDefaults;
+    const std::vector<ConstituentMaterial> held = TS::instance().getConstituentMaterials();
+    CancelBoxes boxes;
+    FilterLifeTimeDlg dialog(false);
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    ASSERT_FALSE(solid == held[1]);
+    dialog.materials->materialChoosers[1]->setMaterial(solid);
+    dialog.clickedOk();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(boxes.titles.contains("Inflow region not large enough!")) << boxes.titles.join("|").toStdString();
+    EXPECT_EQ(dialog.message, "Please adjust particle size or particle offset.");
+    EXPECT_TRUE(TS::instance().getConstituentMaterials() == held);
+    EXPECT_EQ(TS::instance().getVG()->nz(), 16);
 }
 
 // Navier-Stokes fixes the boundary condition the test type needs; VinPout
