@@ -357,6 +357,29 @@ TEST_F(FilterLifeTimeDlgTest, InputChecksReportTheirOwnRule)
     EXPECT_EQ(empty.message, "No particle types defined: add at least one particle type to the particle definitions.\n");
 }
 
+// The smallest side of an 8 x 8 x 16 structure of 2 um voxels is 16 um: a
+// particle of that (collision) diameter passes, a larger one is refused.
+TEST_F(FilterLifeTimeDlgTest, ParticleDiameterMayReachTheSmallestSideOfTheDomain)
+{
+    setStructure(8, 16, 2e-6, 12);
+    BoxLog log;
+    for (const double radius : {8e-6, 8.1e-6}) {
+        SCOPED_TRACE(radius);
+        current() = SettingsStore::instance().builtinDefaults;
+        const QString prefix = QStringLiteral("Colamer:LifeTimeSinglePass:ParticleDistribution:");
+        current().put(prefix + "NumberOfParticleTypes", 1);
+        current().put(prefix + "ParticleType1:Probability", 1.0, QStringLiteral("1"));
+        current().put(prefix + "ParticleType1:Radius", radius, QStringLiteral("m"));
+        FilterLifeTimeDlg dialog(false);
+        const bool passes = radius == 8e-6;
+        EXPECT_EQ(dialog.checkInputs(), passes) << dialog.message.toStdString();
+        if (!passes) {
+            EXPECT_EQ(dialog.message, "Maximum particle (collision) diameter is too large:\nParticle diameters must be "
+                                      "smaller than the smallest side of the domain.");
+        }
+    }
+}
+
 // Constant-flow tests derive the two other batch quantities (fixed); other
 // tests only grey them and keep their values.
 TEST_F(FilterLifeTimeDlgTest, AdaptiveBatchesDeriveTheirSizeForConstantFlowOnly)
