@@ -20,6 +20,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "gui/inputs/DoubleInput.h"
 #include "gui/inputs/LengthUnitBox.h"
+#include "gui/inputs/Palettes.h"
 #include "gui/inputs/UintInput.h"
 #include "gui/objecteditors/TadSingleObjectWidget.h"
 #include "gui/objecteditors/TadTableWidget.h"
@@ -324,15 +325,30 @@ TEST_F(ObjectEditDialogsTest, OverlapRemovalGreysTheInputsOfSwitchedOffMoves)
     RemoveTadOverlapDialog dialog;
     EXPECT_FALSE(dialog.allowShift->isChecked());
     EXPECT_TRUE(dialog.useIsolationDistance->isChecked());
+    const QPalette grey = makeInactiveEditPalette(Inactive);
+    EXPECT_EQ(dialog.numberOfShifts->palette(), grey);
+    EXPECT_EQ(dialog.shiftDistance->palette(), grey);
+    EXPECT_NE(dialog.numberOfRotations->palette(), grey);
+    EXPECT_NE(dialog.maximalAngle->palette(), grey);
+    EXPECT_NE(dialog.isolationDistance->palette(), grey);
     SettingsMap map;
     dialog.writeToMap(map);
     EXPECT_FALSE(map.getBool("AllowShift"));
     EXPECT_TRUE(map.getBool("UseIsolationDistance"));
+    dialog.allowShift->setChecked(true);
+    EXPECT_NE(dialog.shiftDistance->palette(), grey);
     dialog.maximalAngle->setValue(95);
     EXPECT_FALSE(dialog.checkInputs());
     dialog.maximalAngle->setValue(45);
     dialog.allowDeformation->setChecked(false);
+    EXPECT_EQ(dialog.maximalAngle->palette(), grey);
     EXPECT_TRUE(dialog.checkInputs()) << dialog.message.toStdString();
+
+    // Without the switch in the settings the isolation distance opens greyed.
+    current.remove("Solidra:RemoveTadOverlap:UseIsolationDistance");
+    RemoveTadOverlapDialog plain;
+    EXPECT_FALSE(plain.useIsolationDistance->isChecked());
+    EXPECT_EQ(plain.isolationDistance->palette(), grey);
 }
 
 TEST_F(ObjectEditDialogsTest, CoarseningRescalesOnlyTheLengthAndMixesTheSwitchForms)

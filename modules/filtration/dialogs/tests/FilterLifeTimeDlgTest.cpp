@@ -239,6 +239,44 @@ TEST_F(FilterLifeTimeDlgTest, CancelAtTheInflowQuestionLeavesTheCoresMaterials)
     EXPECT_EQ(TS::instance().getVG()->nz(), 16);
 }
 
+// One particle type at 1 um voxels: the resolution warnings need the
+// diameter strictly beyond 3 voxels (unresolved model) or strictly below 2
+// voxels (resolved model).
+TEST_F(FilterLifeTimeDlgTest, ResolutionWarningsNeedDiametersStrictlyBeyondTheirLimits)
+{
+    const QString unresolvedWarning = QStringLiteral("but all particle sizes are resolved by the computational grid.");
+    const QString resolvedWarning = QStringLiteral("but all particle sizes are unresolved by the computational grid.");
+    const struct
+    {
+        const char* model;
+        double radius;
+        bool unresolved;
+        bool resolved;
+    } cases[] = {
+        {"Linear", 1.5e-6, false, false},    {"Linear", 1.6e-6, true, false}, {"EmptySolid", 1e-6, false, false},
+        {"EmptySolid", 0.9e-6, false, true}, {"EmptySolid", 1.6e-6, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.radius));
+        setStructure(10, 30, 1e-6, 20);
+        current() = SettingsStore::instance().builtinDefaults;
+        const QString prefix = QStringLiteral("Colamer:LifeTimeSinglePass:");
+        current().put(prefix + "ResistivityModel:Type", QString::fromLatin1(c.model));
+        current().put(prefix + "ResistivityModel:RhoMin", 0.05);
+        current().put(prefix + "ResistivityModel:RhoMax", 0.45);
+        current().put(prefix + "ResistivityModel:SigmaMax", 5e7);
+        current().put(prefix + "ParticleDistribution:NumberOfParticleTypes", 1);
+        current().put(prefix + "ParticleDistribution:ParticleType1:Probability", 1.0, QStringLiteral("1"));
+        current().put(prefix + "ParticleDistribution:ParticleType1:Radius", c.radius, QStringLiteral("m"));
+        BoxLog log;
+        FilterLifeTimeDlg dialog(false);
+        dialog.clickedOk();
+        ASSERT_EQ(dialog.result(), QDialog::Accepted) << dialog.message.toStdString() << log.text().toStdString();
+        EXPECT_EQ(log.text().contains(unresolvedWarning), c.unresolved) << log.text().toStdString();
+        EXPECT_EQ(log.text().contains(resolvedWarning), c.resolved) << log.text().toStdString();
+    }
+}
+
 // Navier-Stokes fixes the boundary condition the test type needs; VinPout
 // takes EJ out of both solver choices.
 TEST_F(FilterLifeTimeDlgTest, FlowMotionFixesTheBoundaryCondition)
@@ -373,6 +411,29 @@ TEST_F(FilterLifeTimeDlgTest, InputChecksReportTheirOwnRule)
     FilterLifeTimeDlg empty(false);
     EXPECT_FALSE(empty.checkInputs());
     EXPECT_EQ(empty.message, "No particle types defined: add at least one particle type to the particle definitions.\n");
+}
+
+// The smallest side of an 8 x 8 x 16 structure of 2 um voxels is 16 um: a
+// particle of that (collision) diameter passes, a larger one is refused.
+TEST_F(FilterLifeTimeDlgTest, ParticleDiameterMayReachTheSmallestSideOfTheDomain)
+{
+    setStructure(8, 16, 2e-6, 12);
+    BoxLog log;
+    for (const double radius : {8e-6, 8.1e-6}) {
+        SCOPED_TRACE(radius);
+        current() = SettingsStore::instance().builtinDefaults;
+        const QString prefix = QStringLiteral("Colamer:LifeTimeSinglePass:ParticleDistribution:");
+        current().put(prefix + "NumberOfParticleTypes", 1);
+        current().put(prefix + "ParticleType1:Probability", 1.0, QStringLiteral("1"));
+        current().put(prefix + "ParticleType1:Radius", radius, QStringLiteral("m"));
+        FilterLifeTimeDlg dialog(false);
+        const bool passes = radius == 8e-6;
+        EXPECT_EQ(dialog.checkInputs(), passes) << dialog.message.toStdString();
+        if (!passes) {
+            EXPECT_EQ(dialog.message, "Maximum particle (collision) diameter is too large:\nParticle diameters must be "
+                                      "smaller than the smallest side of the domain.");
+        }
+    }
 }
 
 // Constant-flow tests derive the two other batch quantities (fixed); other
