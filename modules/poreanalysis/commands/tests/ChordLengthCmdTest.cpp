@@ -163,6 +163,40 @@ TEST_F(ChordLengthRunTest, PeriodicThroughGoingRunsLandInBinZeroWithTheWarning)
     // Infinite chords count in the density.
     const std::vector<double> normalized = result.getDoubleVector("NormalizedChordLengthDistributionZ");
     EXPECT_NEAR(normalized[0], 1.0 / (36 * kVoxel * kVoxel), 1e-6 * normalized[0]);
+    // Only Z is enabled: its seven keys and no other direction's.
+    EXPECT_EQ(result.keys(true),
+              (QStringList{"ChordLengthDistributionZ", "ChordLengthsZ", "CumulativeChordsPerMZ", "FractionLengthsZ",
+                           "MediumChordLengthZ", "NormalizedChordLengthDistributionZ", "PerVoxelChordLengthMode",
+                           "PercentileFractionLengthsZ", "VoxelLength"}));
+}
+
+// Hand-worked histograms (bin 0: infinite chords, left out). Interpolated
+// lengths lie in the step below the bin where the cumulative percentage
+// reaches the fraction; percentiles are the chord of rank floor(f N / 100).
+TEST(ChordLengthFractions, InterpolatedAndRankedLengthsOfHandWorkedHistograms)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::uint64_t> histogram;
+        std::vector<double> fractions, interpolated, percentile;
+    } cases[] = {
+        {"oneLength", {0, 0, 0, 0, 5}, {10, 50, 90}, {3.1, 3.5, 3.9}, {4, 4, 4}},
+        {"hundred", {0, 2, 0, 3}, {100}, {3}, {0}},
+        {"infiniteLeftOut", {7, 2, 2}, {25, 50, 75}, {0.5, 1, 1.5}, {1, 2, 2}},
+        {"noFiniteChord", {4}, {10, 90}, {0, 0}, {0, 0}},
+    };
+    const double unit = 0.5;
+    for (const auto& c : cases) {
+        std::vector<double> interpolated, percentile;
+        ChordLengthCmd::fractionLengths(c.histogram, c.fractions, unit, interpolated, percentile);
+        ASSERT_EQ(interpolated.size(), c.fractions.size()) << c.name;
+        ASSERT_EQ(percentile.size(), c.fractions.size()) << c.name;
+        for (std::size_t k = 0; k < c.fractions.size(); ++k) {
+            EXPECT_NEAR(interpolated[k], c.interpolated[k] * unit, 1e-12) << c.name << " " << k;
+            EXPECT_EQ(percentile[k], c.percentile[k] * unit) << c.name << " " << k;
+        }
+    }
 }
 
 // The run splits each direction's rays into blocks over the threads; a

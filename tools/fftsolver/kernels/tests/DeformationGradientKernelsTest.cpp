@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -191,6 +192,69 @@ TEST(DeformationGradientKernelsTest, EveryTeamGivesTheSameBits)
             EXPECT_EQ(std::memcmp(g.data.data(), referenceData.data(), g.data.size() * sizeof(double)), 0) << n;
             EXPECT_EQ(std::memcmp(sums.data(), referenceSums.data(), sums.size() * sizeof(double)), 0) << n;
         }
+    }
+}
+
+// The Tikhonov term α·K·w is added only on the set's colours: with the switch
+// on and an empty set every kernel answers as without it. w = X − F̄ for the
+// two full polarizations, b + X − F̄ (the corrected field) for the increment.
+TEST(DeformationGradientKernelsTest, RegularisationActsOnTheSetsColoursOnly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GradientGrid&, const FiniteStrainRegularization&)> run;
+        bool onCorrectedField;
+    };
+    const Ops ops;
+    const Case cases[] = {
+        {"stepEnd",
+         [&](GradientGrid& g, const FiniteStrainRegularization& reg) {
+             DeformationGradientImage::stepEndPolarizationKernel(g.field, g.dispatch(), ops, reg);
+         },
+         false},
+        {"history",
+         [&](GradientGrid& g, const FiniteStrainRegularization& reg) {
+             DeformationGradientImage::polarizationKernel(g.field, &g.baseField, false, g.dispatch(), ops, false, reg);
+         },
+         false},
+        {"increment",
+         [&](GradientGrid& g, const FiniteStrainRegularization& reg) {
+             DeformationGradientImage::linearisedPolarizationKernel(g.field, nullptr, g.baseField, true, g.dispatch(),
+                                                                    ops, reg);
+         },
+         true},
+    };
+    FiniteStrainRegularization reg;
+    reg.enabled = true;
+    reg.alpha = 0.25;
+    for (int m = 0; m < 9; ++m)
+        reg.load[m] = 0.01 * (m + 1) + (isDiagonalComponent(m) ? 1.0 : 0.0);
+    for (const Case& c : cases) {
+        GradientGrid plain(5, 2), empty(5, 2), soft(5, 2);
+        const std::size_t voxel = (3 * 5 + 2) * 6 + 1;
+        soft.colours[voxel] = 1;
+        plain.colours[voxel] = 1;
+        empty.colours[voxel] = 1;
+        const std::vector<double> before = soft.data;
+        c.run(plain, FiniteStrainRegularization{});
+        c.run(empty, reg);
+        EXPECT_EQ(empty.data, plain.data) << c.name;
+        FiniteStrainRegularization onSoft = reg;
+        onSoft.colours.set(1);
+        c.run(soft, onSoft);
+        for (std::uint64_t l = 0; l < 2; ++l) {
+            const std::ptrdiff_t at = soft.field.point(3, 2, 1, l) - soft.data.data();
+            const Vector9 x = Eigen::Map<const Vector9>(&before[at]);
+            const Vector9 b = Eigen::Map<const Vector9>(&soft.base[at]);
+            const Vector9 w = c.onCorrectedField ? Vector9(b + x - reg.load) : Vector9(x - reg.load);
+            const Vector9 added = Vector9(Eigen::Map<const Vector9>(&soft.data[at])) -
+                                  Vector9(Eigen::Map<const Vector9>(&plain.data[at]));
+            EXPECT_LT((added - reg.alpha * (ops.k * w)).norm(), 1e-14) << c.name << " " << l;
+        }
+        // Voxels of colour 0 are not in the set.
+        const std::ptrdiff_t other = soft.field.point(4, 2, 1, 0) - soft.data.data();
+        EXPECT_EQ(soft.data[other], plain.data[other]) << c.name;
     }
 }
 
