@@ -3,19 +3,19 @@
 #include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/SettingsMapVisitor.h"
-#include "core/startup/SettingsStore.h"
+#include "core/startup/Config.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "modules/elasticity/solvers/ObjectOrientationFile.h"
 #include "modules/elasticity/solvers/UmatFiles.h"
 #include "solverrun/process/ScriptManager.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <bitset>
 #include <cmath>
@@ -80,23 +80,10 @@ SettingsMap readResultFile(const QString& fileName)
     return map;
 }
 
-// The deck's compiler of user materials: the settings' command, absolute.
+// The compiler of user materials that the installation ships.
 QString fortranCompiler()
 {
-    SettingsMap& startup = SettingsStore::instance().startupSettings;
-    startup.resetPrefix();
-    QString command = startup.contains(QStringLiteral("FortranCompiler"))
-                          ? startup.getString(QStringLiteral("FortranCompiler"))
-                          : QString();
-    if (command.isEmpty())
-        command = QStringLiteral("gfortran");
-    const QString found = QFileInfo(command).isAbsolute()
-                              ? (QFileInfo(command).isExecutable() ? command : QString())
-                              : QStandardPaths::findExecutable(command);
-    if (found.isEmpty())
-        throw CmdError(QStringLiteral("The Fortran compiler '") + command
-                       + QStringLiteral("' for the user materials was not found."));
-    return found;
+    return getInstallationFolder() + QStringLiteral("/mingw64/bin/gfortran");
 }
 
 class UnreadableValueFinder : public SettingsMapVisitor
@@ -708,8 +695,7 @@ SettingsMap KestraneSolver::analyticDeckMap() const
     map.put(QStringLiteral("MaterParamValues:EModulUnit"), QStringLiteral("GPa"));
     map.put(QStringLiteral("VolumeFractions"), materialVolumeFractions());
     map.put(QStringLiteral("InputTadFile"), baseName + QStringLiteral(".tad"));
-    // The matrix of an analytic structure is material ID 0.
-    map.put(QStringLiteral("MatrixColor"), 0);
+    map.put(QStringLiteral("MatrixColor"), orientationDomain ? orientationDomain->legacyMaterialID : 0);
     map.put(QStringLiteral("MaterParamValues:MaterParamFile"), baseName + QStringLiteral(".cff"));
     map.put(QStringLiteral("MethodList"), methodList);
     map.pop(1);

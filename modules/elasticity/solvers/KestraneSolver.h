@@ -155,8 +155,9 @@ public:
     // Milliseconds of the last run.
     int runTimeMs = 0;
 
-    // The analytic objects and their domain (borrowed) that an orientation
-    // file is built from when none is given.
+    // The analytic objects and the domain of the current structure
+    // (borrowed): an orientation file is built from them when none is given,
+    // and the analytic deck names the domain's matrix material ID.
     std::vector<const BaseTAD*> orientationObjects;
     const Domain* orientationDomain = nullptr;
 

@@ -387,24 +387,11 @@ TEST_F(KestraneSolverTest, DeckAndMaterialValuesReachTheSolversVerbatim)
                           QStringLiteral("input:GeometryDescriptionFile shared//structure.tst")));
 }
 
-TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerFoundOnThePath)
+TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerOfTheInstallation)
 {
     setStructure(2, 2, 2, 1);
-    const fs::path compiler = folder / "bin" / "gfortran";
-    writeFile(compiler, "#!/bin/sh\n");
-    fs::permissions(compiler, fs::perms::owner_all);
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
     EXPECT_EQ(deckValue(solver.deckMap(false, true), QStringLiteral("input:FortranCompiler")),
-              QString::fromStdString(compiler.string()));
-    qputenv("PATH", QByteArray((folder / "none").c_str()));
-    try {
-        solver.deckMap(false, true);
-        ADD_FAILURE() << "no compiler accepted";
-    } catch (const CmdError& e) {
-        EXPECT_TRUE(e.getMessage().contains(QStringLiteral("'gfortran'"))) << e.getMessage().toStdString();
-    }
-    qputenv("PATH", oldPath);
+              getInstallationFolder() + QStringLiteral("/mingw64/bin/gfortran"));
 }
 
 TEST_F(KestraneSolverTest, UnreadableValuesAreRefusedBeforeAnyFileIsWritten)
@@ -456,7 +443,14 @@ TEST_F(KestraneSolverTest, AnalyticDeckCarriesVolumeFractionsAndMethods)
     grid->set(0, 0, 0, 2);
     grid->gatherStatistics();
     solver.methodList = QStringLiteral("Voigt,Reuss");
+    EXPECT_EQ(deckValue(solver.analyticDeckMap(), QStringLiteral("input:MatrixColor")), QStringLiteral("0"));
+    // The matrix material ID of the structure's domain, as an older
+    // analytic-object file gave it.
+    Domain domain;
+    domain.legacyMaterialID = 3;
+    solver.orientationDomain = &domain;
     const SettingsMap deck = solver.analyticDeckMap();
+    EXPECT_EQ(deckValue(deck, QStringLiteral("input:MatrixColor")), QStringLiteral("3"));
     EXPECT_EQ(deckValue(deck, QStringLiteral("input:VolumeFractions")),
               QStringLiteral("0.75,0,0.25,0,0,0,0,0,0,0,0,0,0,0,0,0"));
     EXPECT_EQ(deckValue(deck, QStringLiteral("input:InputTadFile")), QStringLiteral("run.tad"));
