@@ -3,7 +3,7 @@
 #include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
 #include "core/settings/SettingsMapVisitor.h"
-#include "core/startup/Config.h"
+#include "core/startup/SettingsStore.h"
 #include "modules/elasticity/solvers/CurrentLaw.h"
 #include "modules/elasticity/solvers/ObjectOrientationFile.h"
 #include "modules/elasticity/solvers/UmatFiles.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
 
 #include <bitset>
 #include <cmath>
@@ -80,10 +81,24 @@ SettingsMap readResultFile(const QString& fileName)
     return map;
 }
 
-// The compiler of user materials that the installation ships.
+// The deck's compiler of user materials: the settings' command (a bundled
+// compiler folder is not part of a Linux installation), absolute.
 QString fortranCompiler()
 {
-    return getInstallationFolder() + QStringLiteral("/mingw64/bin/gfortran");
+    SettingsMap& startup = SettingsStore::instance().startupSettings;
+    startup.resetPrefix();
+    QString command = startup.contains(QStringLiteral("FortranCompiler"))
+                          ? startup.getString(QStringLiteral("FortranCompiler"))
+                          : QString();
+    if (command.isEmpty())
+        command = QStringLiteral("gfortran");
+    const QString found = QFileInfo(command).isAbsolute()
+                              ? (QFileInfo(command).isExecutable() ? command : QString())
+                              : QStandardPaths::findExecutable(command);
+    if (found.isEmpty())
+        throw CmdError(QStringLiteral("The Fortran compiler '") + command
+                       + QStringLiteral("' for the user materials was not found."));
+    return found;
 }
 
 class UnreadableValueFinder : public SettingsMapVisitor

@@ -387,11 +387,24 @@ TEST_F(KestraneSolverTest, DeckAndMaterialValuesReachTheSolversVerbatim)
                           QStringLiteral("input:GeometryDescriptionFile shared//structure.tst")));
 }
 
-TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerOfTheInstallation)
+TEST_F(KestraneSolverTest, UserLawDeckNamesTheCompilerFoundOnThePath)
 {
     setStructure(2, 2, 2, 1);
+    const fs::path compiler = folder / "bin" / "gfortran";
+    writeFile(compiler, "#!/bin/sh\n");
+    fs::permissions(compiler, fs::perms::owner_all);
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
     EXPECT_EQ(deckValue(solver.deckMap(false, true), QStringLiteral("input:FortranCompiler")),
-              getInstallationFolder() + QStringLiteral("/mingw64/bin/gfortran"));
+              QString::fromStdString(compiler.string()));
+    qputenv("PATH", QByteArray((folder / "none").c_str()));
+    try {
+        solver.deckMap(false, true);
+        ADD_FAILURE() << "no compiler accepted";
+    } catch (const CmdError& e) {
+        EXPECT_TRUE(e.getMessage().contains(QStringLiteral("'gfortran'"))) << e.getMessage().toStdString();
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST_F(KestraneSolverTest, UnreadableValuesAreRefusedBeforeAnyFileIsWritten)
