@@ -22,7 +22,9 @@ public:
     bool parseHeader(bool warnings);
 
     bool readFileExtents(int& nx, int& ny, int& nz) override;
-    bool hasMaterialIDs() const override { return true; }
+    // The import treats the labels as grey values and segments them by its
+    // thresholds, as for the other grey-value formats.
+    bool hasMaterialIDs() const override { return false; }
     bool read() override;
     bool write() override;
     bool readVoxelLength(double& length);

@@ -15,6 +15,8 @@
 #include "core/startup/SettingsStore.h"
 #include "structure/files/VolumeFile.h"
 #include "structure/files/VolumeFileAM.h"
+#include "structure/files/VolumeFileASCII.h"
+#include "structure/files/VolumeFileIASS.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -97,10 +99,28 @@ bool IngrevoVolGUI::readHeaderInfo(VolFileType kind, std::array<std::uint32_t, 3
             voxelLength = h;
         break;
     }
-    case VolFileType::Iass:
+    // The reader's own length is its default of 1 m until a header sets
+    // it: text and IASS files are asked whether they carry one.
+    case VolFileType::Iass: {
+        auto* iass = dynamic_cast<VolumeFileIASS*>(reader.get());
+        double h = 0.0;
+        if (iass && iass->readVoxelLength(h) && h > 0.0)
+            voxelLength = h;
+        break;
+    }
+    case VolFileType::Les: {
+        // Three lengths answer false with the first delivered: it is taken.
+        auto* text = dynamic_cast<VolumeFileASCII*>(reader.get());
+        double h = 0.0;
+        if (text) {
+            text->readVoxelLength(h);
+            if (h > 0.0)
+                voxelLength = h;
+        }
+        break;
+    }
     case VolFileType::Tst:
     case VolFileType::T32:
-    case VolFileType::Les:
         if (reader->voxelLength() > 0.0)
             voxelLength = reader->voxelLength();
         break;

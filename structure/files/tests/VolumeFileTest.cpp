@@ -302,5 +302,23 @@ TEST(VolumeFileFactoryTest, RawAndUnknownSuffixesStartWithoutHeader)
     EXPECT_FALSE(raw->hasMaterialIDs());
 }
 
+// The import segments the values of grey-value formats by thresholds and
+// takes those of label formats as they are.
+TEST(VolumeFileFactoryTest, TellsLabelFormatsFromGreyValueFormats)
+{
+    const struct
+    {
+        const char* name;
+        bool ids;
+    } cases[] = {{"a.tst", true},  {"a.t32", true},   {"a.les", true},  {"a.rle", true},  {"a.vox", true},
+                 {"a.lbs", true},  {"a.clbs", true},  {"a.am", false},  {"a.iass", false}, {"a.raw", false},
+                 {"a.dat", false}, {"a.vol", false},  {"a.tvs", false}, {"a.rek", false}};
+    for (const auto& c : cases) {
+        const auto reader = VolumeFile::create(QString::fromLatin1(c.name));
+        ASSERT_TRUE(reader) << c.name;
+        EXPECT_EQ(reader->hasMaterialIDs(), c.ids) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

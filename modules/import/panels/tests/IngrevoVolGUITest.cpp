@@ -438,6 +438,31 @@ TEST_F(IngrevoVolGUITest, AmHeaderOffersTheMeanSpacingAndWarnsWhenTheyDiffer)
         << boxes.text().toStdString();
 }
 
+// Text and IASS files give a voxel length only where they carry one; the
+// others keep the panel's 1 um.
+TEST_F(IngrevoVolGUITest, LesAndIassHeadersGiveTheLengthTheyCarry)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* length;
+    } cases[] = {
+        {"spaced.les", "2 1 1 3e-06\n0\n1\n", "3e-06"},
+        {"three.les", "2 1 1 4e-06 5e-06 6e-06\n0\n1\n", "4e-06"},
+        {"plain.les", "2 1 1\n0\n1\n", "1e-06"},
+        {"spaced.iass", "x\n# TYPE: GREY_8\n# SPACING: 2.5e-06 2.5e-06 2.5e-06\n2 1 1\n\x05\x06", "2.5e-06"},
+        {"plain.iass", "x\n# TYPE: GREY_8\n2 1 1\n\x05\x06", "1e-06"},
+    };
+    for (const auto& c : cases) {
+        writeBytes(testPath(c.name), c.bytes);
+        IngrevoVolGUI panel;
+        ASSERT_TRUE(panel.chooseFile(testPath(c.name))) << c.name;
+        EXPECT_EQ(extents(panel), (std::array<int, 3>{2, 1, 1})) << c.name;
+        EXPECT_EQ(panel.voxelLengthEdit()->text(), QLatin1String(c.length)) << c.name;
+    }
+}
+
 TEST_F(IngrevoVolGUITest, VoxHeaderGivesExtentsAndMillimetreSpacing)
 {
     writeText(testPath("a.vox"), "VOX header line\n0.004 0.004 0.004\n7 8 9\n");

@@ -281,6 +281,22 @@ TEST(RelativePropRunTest, SaturationListsRunFromEachPhasesOwnFullState)
         cmd.selection.drainage = c.drainage;
         EXPECT_NEAR(cmd.fileThreshold(1, c.index), c.expected, 1e-12);
     }
+    // Between two equally near rows a drainage takes the first, an
+    // imbibition the last; an imbibition from the first row goes a quarter
+    // towards 0.
+    cmd.selection.rowsAll = {{0.25, 0}, {0.75, 0}};
+    cmd.saturations[1] = {0.5, 0.1};
+    const struct
+    {
+        bool drainage;
+        int index;
+        double expected;
+    } ties[] = {{true, 0, 0.375}, {false, 0, 0.625}, {false, 1, 0.1875}};
+    for (const auto& c : ties) {
+        SCOPED_TRACE(c.index);
+        cmd.selection.drainage = c.drainage;
+        EXPECT_EQ(cmd.fileThreshold(1, c.index), c.expected);
+    }
 }
 
 TEST(RelativePropRunTest, StateFileNamesCarryTheShortestFormOfTheReachedSaturation)

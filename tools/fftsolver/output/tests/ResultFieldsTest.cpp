@@ -440,6 +440,23 @@ TEST(ResultFieldsTest, ExternalForceJoinsTheVtkFieldsWhenSwitchedOn)
     EXPECT_EQ(own.arrays()[1].name, "StressXX");
 }
 
+// With nothing selected both files are still written and announced: the
+// caller waits for their export lines.
+TEST(ResultFieldsTest, EmptySelectionStillWritesAndAnnouncesBothFiles)
+{
+    Solution s;
+    ResultFileContext context;
+    context.source = s.source();
+    ResultGrid grid;
+    ::testing::internal::CaptureStdout();
+    s.field.writeZurFields("empty.zur", grid, context, "m", "GPa");
+    s.field.writeVtiFields("empty.vti", grid, context, false);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "###EXPORT### empty.zur\n###EXPORT### empty.vti\n");
+    EXPECT_EQ(s.residuumPrepared + s.displacementPrepared + s.restored, 0);
+    EXPECT_FALSE(testing::contents("empty.zur").empty());
+    EXPECT_TRUE(VtiReader("empty.vti").arrays().empty());
+}
+
 TEST(ResultFieldsTest, MaterialsAreAVtkField)
 {
     Solution s;
