@@ -320,6 +320,50 @@ TEST(PreviewWidgetTest, MouseAndWheelOnlySignal)
     EXPECT_EQ(wheel.at(1).at(0).toInt(), -120);
 }
 
+// Axes mode 1 on a black slice: dash-dot lines through the centre at the two
+// angles and a solid horizontal and vertical line, each in its view's colour
+// (painter coordinates; the Z view's painter is turned by 90 degrees).
+TEST(PreviewWidgetTest, CentredAxesTakeTheColoursOfTheirView)
+{
+    const auto g = grid8(8, 8, 8, [](int, int, int) { return 0; });
+    const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+    const struct
+    {
+        char axis;
+        QRgb dash1, dash2, solid1, solid2;
+    } cases[] = {{'X', green, blue, green, blue}, {'Y', red, blue, red, blue}, {'Z', green, red, red, green}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(1, c.axis));
+        PreviewWidget w(10, 10, c.axis);
+        w.setZoom(10.0f);
+        w.setImage(g.get(), nullptr, false, 0, 0, 0, 0, 8, 8, 8);
+        w.setGrayWindow(0, 255, false);
+        w.setShowCoordinates(false);
+        w.setShowCropRectangle(false);
+        w.setAxesMode(1);
+        w.setAxesAngles(45.0, 135.0);
+        const QImage shown = w.grab().toImage();
+        ASSERT_EQ(shown.size(), QSize(100, 100));
+        // The colour at painter point (x, y) or a pixel beside it.
+        const auto near = [&](int x, int y, QRgb colour) {
+            const QPoint at = c.axis == 'Z' ? QPoint(y, 99 - x) : QPoint(x, y);
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (shown.pixel(at.x() + dx, at.y() + dy) == colour)
+                        return true;
+            return false;
+        };
+        // Centre (50, 50), half-length g = 50: the dashes start 35 pixels
+        // out along each diagonal; the solid lines run through the centre.
+        EXPECT_TRUE(near(84, 84, c.dash1));
+        EXPECT_TRUE(near(16, 84, c.dash2));
+        EXPECT_TRUE(near(25, 50, c.solid1));
+        EXPECT_TRUE(near(50, 25, c.solid2));
+        EXPECT_FALSE(near(25, 50, c.solid2));
+        EXPECT_FALSE(near(50, 25, c.solid1));
+    }
+}
+
 TEST(PreviewWidgetTest, OverlaysSitAtTheirVoxels)
 {
     const int nx = 6, ny = 10, nz = 8;

@@ -131,7 +131,8 @@ void smooth(Tree& tree, const Solver& solver, const TermsHolder& terms, bool sha
 // The shared-face rule on every kind of face, for the plain set-up and its
 // "new" twin: the entry the block solver sees is the plain gather's with
 // the neighbour's copy of the shared face replaced by the cell's own value
-// on same-size faces, on a periodic boundary face (which keeps the
+// on same-size faces, on a finer face after its mapping, on a periodic
+// boundary face (which keeps the
 // replaced element under its pressure jump), and in the twin only on the
 // coarser face; a face without a neighbour stays zero and a mirror's ghost
 // is rebuilt from the cell whatever the rule set.
@@ -143,8 +144,8 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleOfBothVariants)
         SCOPED_TRACE(coarserToo ? "navierstokesnew" : "navierstokes");
         SmootherTree<false> tree;
         // -x coarser, +x same, -y none, +y same on a mirror side, -z same
-        // on a periodic side, +z same.
-        tree.kindFaceRelation[1] = relationWord({1, 0, 3, 0, 0, 0});
+        // on a periodic side, +z finer.
+        tree.kindFaceRelation[1] = relationWord({1, 0, 3, 0, 0, 2});
         tree.kindBoundaryFaces[1] = 0b011000;
         tree.boundary.faceType[3] = static_cast<std::int32_t>(BoundaryType::Symmetric);
         tree.boundary.faceType[4] = static_cast<std::int32_t>(BoundaryType::PeriodicIn);
@@ -221,26 +222,27 @@ TEST(NavierStokesKernelsTest, SharedFaceRuleBeforeEveryBoundaryType)
 }
 
 // Equalization writes the cell's new face values into the copies of its
-// same-size neighbours only, and nothing is written without it. A cell of
+// same-size neighbours only (not the coarser -x nor the finer -y one), and
+// nothing is written without it. A cell of
 // kind 0 is left alone, and so are its neighbours.
 TEST(NavierStokesKernelsTest, EqualizationCopiesNewFaceValuesIntoSameSizeNeighbours)
 {
     const std::unique_ptr<InterpolationTable> table = makeInterpolationTable(false);
     const TermsHolder terms{table.get(), nullptr};
-    // Face neighbours 1, 3..7; -x coarser, the rest same size.
+    // Face neighbours 1, 3..7; -x coarser, -y finer, the rest same size.
     const std::array<std::uint32_t, 6> neighbour{1, 3, 4, 5, 6, 7};
     const double written[6] = {100.0, 101.0, 102.0, 103.0, 104.0, 105.0};
     for (const bool equalize : {false, true}) {
         SCOPED_TRACE(equalize ? "equalization" : "none");
         SmootherTree<false> tree;
-        tree.kindFaceRelation[1] = relationWord({1, 0, 0, 0, 0, 0});
+        tree.kindFaceRelation[1] = relationWord({1, 0, 2, 0, 0, 0});
         const SmootherTree<false> before = tree;
         smooth(tree, RecordingSolver{}, terms, false, equalize);
         for (std::size_t f = 0; f < 6; ++f) {
             const std::size_t axis = f / 2;
             const std::size_t side = f % 2;
             const std::uint32_t m = neighbour[f];
-            const bool copied = equalize && f != 0;
+            const bool copied = equalize && f != 0 && f != 2;
             const CellPair old = (axis == 0 ? before.x : (axis == 1 ? before.y : before.z))[m];
             EXPECT_EQ(tree.pairs(axis)[m][1 - side], copied ? written[f] : old[1 - side]) << "face " << f;
             EXPECT_EQ(tree.pairs(axis)[m][side], old[side]) << "face " << f;

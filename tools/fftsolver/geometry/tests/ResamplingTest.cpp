@@ -238,6 +238,29 @@ TEST(ResamplingTest, SizesModesAndSuffixes)
     }
 }
 
+TEST(ResamplingTest, ConsoleLinesNameTheSizesAndTheMode)
+{
+    Structure s(4, 3, 2, 1.0, "s", 0);
+    std::filesystem::create_directories("decks");
+    ::testing::internal::CaptureStdout();
+    s.exportTst("decks/sizes.tst");
+    ::testing::internal::GetCapturedStdout();
+    for (const auto& [mode, line] : {std::pair<std::string, std::string>{"Naive", "(Geometry) Naive resampling.\n"},
+                                     {"HybridVoxels", "(Geometry) Using hybrid voxels.\n"}}) {
+        StaticGeometry g;
+        ::testing::internal::CaptureStdout();
+        g.readOriginalVoxelImage("decks/", "sizes.tst", 0, mode, 1);
+        // The reader's own lines come first.
+        const std::string read = ::testing::internal::GetCapturedStdout();
+        const std::string last = "\nOriginal voxel image size: 4x3x2 voxels\n";
+        EXPECT_TRUE(read.ends_with(last)) << read;
+        ::testing::internal::CaptureStdout();
+        g.resample(2, 0, 1, mode);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+                  line + "(Geometry) Voxel image size after resampling: 2x3x1 voxels\n");
+    }
+}
+
 TEST(ResamplingTest, MorePairCodesThanEightBitsHoldAreRefused)
 {
     Structure many(46, 1, 1, "many", 0);

@@ -128,6 +128,8 @@ TEST(FFTImageTest, AssignmentTakesTheLayoutAndRenewsThePlans)
     target = source;
     EXPECT_EQ(target.getComponents(), 2u);
     EXPECT_EQ(target.getExtentY(), 2u);
+    EXPECT_EQ(target.strideY(), 12u);
+    EXPECT_EQ(target.strideX(), 24u);
     EXPECT_EQ(target.at(1, 2, 1, 3), -1.0);
     ASSERT_TRUE(target.plansCreated());
     target.forwardFFT();
@@ -135,6 +137,21 @@ TEST(FFTImageTest, AssignmentTakesTheLayoutAndRenewsThePlans)
     EXPECT_NEAR(target.spectrumRe(0, 0, 0, 0), 32.0, 1e-12);
     target.backwardFFT();
     EXPECT_NEAR(target.at(1, 2, 1, 3), -1.0, 1e-14);
+
+    // The spectrum flag travels with the values.
+    source.createPlans("Estimate");
+    source.forwardFFT();
+    target = source;
+    EXPECT_TRUE(target.fourierSpace());
+    target.backwardFFT();
+    EXPECT_FALSE(target.fourierSpace());
+    EXPECT_NEAR(target.at(1, 2, 1, 3), -1.0, 1e-14);
+
+    // Empty fields share a count of 0; the target takes the source's slab offset.
+    FFTImage emptyTarget(1, 3, 0, 2, "emptyTarget");
+    const FFTImage emptySource(1, 5, 0, 2, "emptySource");
+    emptyTarget = emptySource;
+    EXPECT_EQ(emptyTarget.offsetX(), 5u);
 
     FFTImage other(1, 2, 2, 2, "other");
     EXPECT_FATAL_EXIT(target = other, "^can not use operator=\\(\\) for FFTImage of different length\n$");

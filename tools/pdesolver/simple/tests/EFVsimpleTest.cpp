@@ -76,6 +76,11 @@ TEST(EFVsimple, FlatAxisIsNeverSymmetricAndDoublesItsWallFactor)
     EXPECT_FALSE(solver.symmetricX);
     EXPECT_DOUBLE_EQ(solver.slipFactorX, 1.0);
     EXPECT_DOUBLE_EQ(solver.slipFactorZ, 1.0);
+
+    // A single layer along the flow axis is no flat axis.
+    EFVsimple along(setupFor(*s, {0.01, 0.0, 0.0}));
+    EXPECT_EQ(along.flowDir, 0);
+    EXPECT_EQ(along.flatX, 0u);
 }
 
 // Asked only for the figures, an estimate above a positive limit is told

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -271,19 +272,48 @@ TEST(SimpleFlow, PressureIsRelativeToThePoreMeanAndMirroredDomainsKeepTheirFirst
         }
 }
 
+// Only a fluid voxel whose six neighbours are all solid is closed: a pair
+// of fluid voxels walled in together stays open, and so does a voxel on a
+// symmetric plane, whose neighbour across it is itself (its periodic
+// neighbour at the far end is solid).
 TEST(SimpleFlow, EnclosedFluidVoxelIsClosedBeforeTheIteration)
 {
-    // The centre of a 5^3 cell is fluid but its six neighbours are solid.
-    auto grid = makeStructure(5, 5, 5, [](int i, int j, int k) {
-        return std::abs(i - 2) + std::abs(j - 2) + std::abs(k - 2) == 1;
-    });
-    FlowCase run(std::move(grid), 10.0);
-    run.params.maxIterations = 3;
-    runDurozoZUV(*run.solver, *run.grid, run.params);
-    EXPECT_EQ(run.grid->at(2 + 5 * (2 + 5 * 2)), 1);
-    EXPECT_EQ(run.grid->at(0), 0);
-    EXPECT_EQ(run.solver->iterations, 3u);
-    EXPECT_EQ(run.solver->flag, 1);
+    struct Case
+    {
+        const char* name;
+        std::function<bool(int, int, int)> solid;
+        bool symmetricY;
+        std::vector<std::array<int, 3>> probes;
+        std::uint8_t expected;
+    };
+    const auto ring = [](int i, int j, int k, int ci, int cj, int ck) {
+        return std::abs(i - ci) + std::abs(j - cj) + std::abs(k - ck) == 1;
+    };
+    const Case cases[] = {
+        {"single voxel", [&](int i, int j, int k) { return ring(i, j, k, 2, 2, 2); }, false, {{2, 2, 2}}, 1},
+        {"pair",
+         [&](int i, int j, int k) {
+             return (ring(i, j, k, 2, 2, 2) || ring(i, j, k, 3, 2, 2)) && !(j == 2 && k == 2 && (i == 2 || i == 3));
+         },
+         false,
+         {{2, 2, 2}, {3, 2, 2}},
+         0},
+        {"symmetric plane", [&](int i, int j, int k) { return ring(i, j, k, 2, 0, 2) || (i == 2 && j == 4 && k == 2); },
+         true, {{2, 0, 2}}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlowCase run(makeStructure(6, 5, 5, c.solid), 10.0);
+        run.solver->symmetricY = c.symmetricY;
+        run.params.maxIterations = 3;
+        runDurozoZUV(*run.solver, *run.grid, run.params);
+        for (const auto& [i, j, k] : c.probes)
+            EXPECT_EQ(run.grid->at(static_cast<std::uint64_t>(i + 6 * (j + 5 * k))), c.expected)
+                << i << " " << j << " " << k;
+        EXPECT_EQ(run.grid->at(0), 0);
+        EXPECT_EQ(run.solver->iterations, 3u);
+        EXPECT_EQ(run.solver->flag, 1);
+    }
 }
 
 // The first row of a SIMPLEC run of one iteration with a velocity inlet on
