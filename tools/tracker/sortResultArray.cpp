@@ -283,9 +283,43 @@ void sortRows(const std::string& path, const std::string& tag, std::int32_t arra
 
 }  // namespace
 
+namespace {
+
+std::size_t rowBytes(ResultRowKind kind)
+{
+    switch (kind) {
+    case ResultRowKind::ParticleWithNormals:
+        return sizeof(ParticlePositionRow);
+    case ResultRowKind::ParticleWithoutNormals:
+        return sizeof(ParticlePositionRowNoNormal);
+    case ResultRowKind::CollisionCounts:
+        return sizeof(CollisionCountRow);
+    case ResultRowKind::Trajectory:
+        return sizeof(TrajectoryRow);
+    case ResultRowKind::TrajectoryWithMultiplicity:
+        return sizeof(TrajectoryRowWithMultiplicity);
+    }
+    return 1;
+}
+
+std::size_t defaultRunBytes(ResultRowKind kind)
+{
+    const bool trajectory = kind == ResultRowKind::Trajectory || kind == ResultRowKind::TrajectoryWithMultiplicity;
+    return trajectory ? trajectorySortRunBufferBytes : sortRunBufferBytes;
+}
+
+}  // namespace
+
+std::uint64_t sortRunRows(ResultRowKind kind)
+{
+    return defaultRunBytes(kind) / rowBytes(kind);
+}
+
 void sortResultArray(const std::string& path, const std::string& tag, std::int32_t arrayNumber, ResultRowKind kind,
                      std::size_t runBufferBytes)
 {
+    if (runBufferBytes == 0)
+        runBufferBytes = defaultRunBytes(kind);
     switch (kind) {
     case ResultRowKind::ParticleWithNormals:
         sortRows<ParticlePositionRow>(path, tag, arrayNumber, runBufferBytes,

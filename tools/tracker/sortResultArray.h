@@ -15,10 +15,15 @@ enum class ResultRowKind
     TrajectoryWithMultiplicity // TrajectoryRowWithMultiplicity, 33 bytes
 };
 
-// 2^28 - 16 bytes of rows per run.
+// 2^28 - 16 bytes of rows per run for particle and collision-count rows;
+// trajectory rows have runs of up to 2^28 bytes (one row more for 29-byte rows).
 inline constexpr std::size_t sortRunBufferBytes = 268435440;
+inline constexpr std::size_t trajectorySortRunBufferBytes = 268435456;
 // Run files merged at once; more runs are merged in passes.
 inline constexpr std::size_t sortMaxOpenRuns = 64;
+
+// The rows of one run when sortResultArray is given no run size.
+std::uint64_t sortRunRows(ResultRowKind kind);
 
 // Puts struct array arrayNumber (1-based) of the finished container at path
 // into the order of its rows (particleRowLess or collisionCountRowLess),
@@ -32,9 +37,9 @@ inline constexpr std::size_t sortMaxOpenRuns = 64;
 // that cannot be made, a short read or write, the rename) throws Error naming
 // the file; the container then keeps its unsorted content, and no run or
 // temporary file is left behind on any path. Single-threaded; runBufferBytes
-// is smaller only in tests.
+// is given only in tests; 0 takes the kind's own (sortRunRows).
 void sortResultArray(const std::string& path, const std::string& tag, std::int32_t arrayNumber, ResultRowKind kind,
-                     std::size_t runBufferBytes = sortRunBufferBytes);
+                     std::size_t runBufferBytes = 0);
 
 // Where a result container of the run is written and sorted before it takes
 // its own name: "<target>.tmp<pid>_unsorted" beside the target, so that the

@@ -91,6 +91,47 @@ TEST(BundleFiberGeneratorsTest, DefaultShortBundleReplaysItsDraws)
     EXPECT_NE(run(4), run(5));
 }
 
+// The profile angle, in degrees, turns each fibre's profile about the bundle
+// axis from the first bundle diameter toward the second.
+TEST(BundleFiberGeneratorsTest, ProfileAngleTurnsEachFibreFromTheFirstBundleDiameter)
+{
+    const Domain domain = cubeDomain(100, 1e-6, false);
+    BundleShortFiberGenerator g(QStringLiteral("Elliptical"), 0);
+    g.bundle.removeOverlap = false;
+    g.bundle.fiberNumber.setConstant(6);
+    seedRandom(7);
+    auto bundle = combined(g.createObject(domain));
+
+    seedRandom(7);
+    BundleShortFiberGenerator c(QStringLiteral("Elliptical"), 0);
+    c.bundle.fiberNumber.setConstant(6);
+    c.center.setDomain(&domain, g.lastMargin());
+    c.center.draw();
+    V3 axis, second, third;
+    c.bundle.orientation.draw(axis, second, third);
+    const V3 z = cross(axis, second);
+    const double a = c.bundle.diameter1.draw() / 2.0;
+    const double b = c.bundle.diameter2.draw() / 2.0;
+    ASSERT_EQ(c.bundle.fiberNumber.draw(), 6);
+    for (int i = 0; i < 6; ++i) {
+        c.diameter.draw();
+        c.length.draw();
+    }
+    ASSERT_EQ(bundle->getObjects().size(), 6u);
+    for (int i = 0; i < 6; ++i) {
+        double y = 0.0, w = 0.0;
+        do {
+            y = randomUniform(-a, a);
+            w = randomUniform(-b, b);
+        } while ((y / a) * (y / a) + (w / b) * (w / b) > 1.0);
+        const double alpha = c.bundle.fiberAngle.draw() * std::numbers::pi / 180.0;
+        const V3 expected = std::cos(alpha) * second + std::sin(alpha) * z;
+        const auto& fibre = dynamic_cast<const FiniteFiberTAD&>(*bundle->getObjects()[i]);
+        // An ellipse's orientation is a direction; either sign is the same profile.
+        EXPECT_NEAR(std::abs(dot(normalized(fibre.profile().perpendicular1()), expected)), 1.0, 1e-9) << i;
+    }
+}
+
 TEST(BundleFiberGeneratorsTest, FibreCountAndPlacementFollowTheirDistributions)
 {
     const Domain domain = cubeDomain(100, 1e-6, false);

@@ -163,6 +163,24 @@ TEST(sortResultArrayTest, MatchesStdSortOverManyRunsAndLeavesNothingBehind)
     }
 }
 
+// Rows per run: particle and collision-count runs fit 2^28 - 16 bytes,
+// trajectory runs 2^28 bytes.
+TEST(sortResultArrayTest, RunsHoldTheRowsOfTheirKindsBudget)
+{
+    const struct {
+        ResultRowKind kind;
+        std::uint64_t rows;
+    } cases[] = {
+        {ResultRowKind::ParticleWithNormals, 2581110},
+        {ResultRowKind::ParticleWithoutNormals, 3355443},
+        {ResultRowKind::CollisionCounts, 3947580},
+        {ResultRowKind::Trajectory, 9256395},
+        {ResultRowKind::TrajectoryWithMultiplicity, 8134407},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sortRunRows(c.kind), c.rows) << int(c.kind);
+}
+
 TEST(sortResultArrayTest, OrdersByIdThenTimeForEveryRowKind)
 {
     const fs::path dir = folderOfTest();
