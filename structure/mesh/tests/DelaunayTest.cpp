@@ -346,6 +346,124 @@ TEST(DelaunayTest, EdgeThroughAVertexIsDumpedAndLeftOut)
     EXPECT_TRUE(hasSide(t, {4, 0}, {4, 3}));
 }
 
+// Every log line as written (with its level prefix), for exact comparison.
+class ExactLog : public ILogCall
+{
+public:
+    ExactLog()
+    {
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ExactLog(const ExactLog&) = delete;
+    ExactLog& operator=(const ExactLog&) = delete;
+    ~ExactLog()
+    {
+        setLogCallbacksEnabled(false);
+        removeLogCallback(m_id);
+    }
+    void call(const char* text) override { texts.emplace_back(text); }
+    std::vector<std::string> texts;
+
+private:
+    int m_id = 0;
+};
+
+// The walk along a segment leaves a face through the side whose ends lie on
+// either side of the segment's line; an entry side not crossed, or a previous
+// face that is no neighbour, is a topology error with its own debug line.
+TEST(DelaunayTest, WalkLeavesThroughTheOtherCrossedSide)
+{
+    // The segment runs from vertex 3 to vertex 4 along y = 0 towards +x, so a
+    // corner is right of it (R) below the axis and not right (N) above or on it.
+    Delaunay d;
+    d.vertices = {{0, 0}, {1, 0}, {2, 0}, {-10, 0}, {10, 0}};
+    DelaunayFace face(0, 1, 2, &d), n0(0, 0, 0, &d), n1(0, 0, 0, &d), n2(0, 0, 0, &d), stranger(0, 0, 0, &d);
+    face.nb0 = &n0;
+    face.nb1 = &n1;
+    face.nb2 = &n2;
+    const DelaunayFace* sides[3] = {&n0, &n1, &n2};
+    struct Case
+    {
+        int entry;
+        const char* corners;
+        int exit;  // -1: the error line
+        const char* error;
+    };
+    const Case cases[] = {
+        {0, "RNN", 2, nullptr},  {0, "RNR", 1, nullptr},  {0, "NRN", 1, nullptr},  {0, "NRR", 2, nullptr},
+        {0, "RRR", -1, "Next_Error0"}, {0, "RRN", -1, "Next_Error1"}, {0, "NNR", -1, "Next_Error2"},
+        {0, "NNN", -1, "Next_Error3"},
+        {1, "NRN", 0, nullptr},  {1, "NNR", 2, nullptr},  {1, "RRN", 2, nullptr},  {1, "RNR", 0, nullptr},
+        {1, "RRR", -1, "Next_Error4"}, {1, "RNN", -1, "Next_Error5"}, {1, "NRR", -1, "Next_Error6"},
+        {1, "NNN", -1, "Next_Error7"},
+        {2, "RNN", 0, nullptr},  {2, "RRN", 1, nullptr},  {2, "NNR", 1, nullptr},  {2, "NRR", 0, nullptr},
+        {2, "RRR", -1, "Next_Error8"}, {2, "RNR", -1, "Next_Error9"}, {2, "NRN", -1, "Next_Error10"},
+        {2, "NNN", -1, "Next_Error11"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("entry nb") + char('0' + c.entry) + " " + c.corners);
+        for (int k = 0; k < 3; ++k)
+            d.vertices[std::size_t(k)] = {double(k), c.corners[k] == 'R' ? -1.0 : 1.0};
+        ExactLog log;
+        if (c.exit >= 0) {
+            EXPECT_EQ(d.Next(&face, 3, 4, sides[c.entry]), sides[c.exit]);
+            EXPECT_TRUE(log.texts.empty());
+            continue;
+        }
+        EXPECT_THROW(d.Next(&face, 3, 4, sides[c.entry]), std::runtime_error);
+        EXPECT_EQ(log.texts, std::vector<std::string>{std::string("[DEBUG] ") + c.error});
+    }
+
+    // Without a previous face: the side opposite the start vertex.
+    EXPECT_EQ(d.Next(&face, 0, 4, nullptr), &n1);
+    EXPECT_EQ(d.Next(&face, 1, 4, nullptr), &n2);
+    EXPECT_EQ(d.Next(&face, 2, 4, nullptr), &n0);
+    const std::pair<const DelaunayFace*, const char*> errors[] = {{nullptr, "NextERROR_n0"},
+                                                                  {&stranger, "Delaunay::Next(): Wrong Case!"}};
+    for (const auto& [previous, line] : errors) {
+        ExactLog log;
+        EXPECT_THROW(d.Next(&face, 3, 4, previous), std::runtime_error);
+        EXPECT_EQ(log.texts, std::vector<std::string>{std::string("[DEBUG] ") + line});
+    }
+}
+
+// Points of different polygons at one place are one vertex, and the corners
+// of the start rectangle count among the vertices searched: with all points
+// on one vertical line the rectangle has no width and the line's ends are
+// corners 0 and 1.
+TEST(DelaunayTest, CoincidingPointsShareOneVertex)
+{
+    {
+        const Polygon left{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        const Polygon right{{1, 0}, {2, 0}, {2, 1}, {1, 1}};
+        Delaunay d;
+        const auto t = d.triangulate({left, right}, nullptr);
+        EXPECT_EQ(d.vertices.size(), 4u + 6u);
+        EXPECT_EQ(d.shapes[0], (std::vector<std::int32_t>{4, 5, 6, 7}));
+        EXPECT_EQ(d.shapes[1], (std::vector<std::int32_t>{5, 8, 9, 6}));
+        EXPECT_NEAR(totalArea(t), 2.0, 1e-12);
+        EXPECT_TRUE(hasSide(t, {1, 0}, {1, 1}));
+    }
+    {
+        std::filesystem::remove("delaunyerror.cf");
+        Delaunay d;
+        // What becomes of faces without area is not the point here: the
+        // intake is.
+        try {
+            d.triangulate({{{0, 0}, {0, 2}}}, nullptr);
+        } catch (const std::runtime_error&) {
+        }
+        ASSERT_EQ(d.vertices.size(), 4u);
+        EXPECT_EQ(d.vertex(0).x, d.vertex(2).x);
+        EXPECT_EQ(d.vertex(1).x, d.vertex(3).x);
+        EXPECT_EQ(d.vertex(0).x, d.vertex(1).x);
+        ASSERT_EQ(d.shapes.size(), 1u);
+        EXPECT_EQ(d.shapes[0], (std::vector<std::int32_t>{1, 0}));
+        std::filesystem::remove("delaunyerror.cf");
+    }
+}
+
 // A whole turn without an ear ends the clipping instead of looping.
 TEST(DelaunayTest, EarClippingCoversSimplePolygonsAndGivesUpOnOthers)
 {

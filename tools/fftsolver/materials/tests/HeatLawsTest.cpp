@@ -249,5 +249,41 @@ TEST(HeatLawsTest, InterfaceMeansWeighTheLawsOwnVoxelsOfTheSlab)
     EXPECT_EQ(perfect.visits + isolator.visits, 0);
 }
 
+// A conductor that calls itself not isotropic and leaves the anisotropy
+// question to the interface.
+class NotIsotropicConductor : public IsotropicLinearHeatMaterial
+{
+public:
+    using IsotropicLinearHeatMaterial::IsotropicLinearHeatMaterial;
+    bool isIsotropic() const override { return false; }
+};
+
+// Laws made without arguments hold two rules of their own, each the voxel
+// centre with weight 1; the anisotropy flag negates the isotropy flag.
+TEST(HeatLawsTest, DefaultLawsOwnTheirRulesAndAnisotropyNegatesIsotropy)
+{
+    const IsotropicLinearHeatMaterial first;
+    const NotIsotropicConductor second;
+    const DiscretizedMaterial::RulePtr* rules[] = {&first.quadratureRule(), &first.secondQuadratureRule(),
+                                                   &second.quadratureRule(), &second.secondQuadratureRule()};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const DiscretizedMaterial::RulePtr& rule = *rules[i];
+        ASSERT_TRUE(rule);
+        // Held by this law alone, not by the other pointer or the other law.
+        EXPECT_EQ(rule.use_count(), 1);
+        ASSERT_EQ(rule->pointCount, 1u);
+        EXPECT_EQ(rule->x[0], 0.5);
+        EXPECT_EQ(rule->y[0], 0.5);
+        EXPECT_EQ(rule->z[0], 0.5);
+        EXPECT_EQ(rule->weights[0], 1.0);
+    }
+    EXPECT_EQ(first.colour(), 0);
+    EXPECT_TRUE(first.name().empty());
+    EXPECT_EQ(first.geometry(), nullptr);
+    EXPECT_FALSE(first.isAnisotropic());
+    EXPECT_TRUE(second.isAnisotropic());
+}
+
 }  // namespace
 }  // namespace tessaro::fft

@@ -1,3 +1,4 @@
+#include "tools/fftsolver/materials/FluidMaterials.h"
 #include "tools/fftsolver/materials/NeoHookeMaterial.h"
 #include "tools/fftsolver/materials/ThermalExpansionLaws.h"
 
@@ -18,18 +19,18 @@ XmlNode node(const std::string& body)
     return XmlNode::parse("<P>" + body + "</P>", "t");
 }
 
-// A one-voxel angle field of three components.
+// A one-voxel angle field of three components, or of the first count of them.
 struct Angles
 {
-    explicit Angles(double a0, double a1, double a2)
+    explicit Angles(double a0, double a1, double a2, std::uint64_t count = 3)
         : values{a0, a1, a2}
     {
         view.data = values;
-        view.size = 3;
-        view.components = 3;
-        view.componentsPerPoint = 3;
+        view.size = count;
+        view.components = count;
+        view.componentsPerPoint = count;
         view.rows = view.columns = view.storedColumns = view.slices = 1;
-        view.sliceStride = view.rowStride = 3;
+        view.sliceStride = view.rowStride = count;
         view.sliceEnd = 1;
     }
     double values[3];
@@ -81,6 +82,71 @@ TEST(ThermalExpansionLawsTest, OrientedExpansionTurnsWithTheMaterialAxes)
         law.thermalStrain(0, 0, 0, 0, 2.0, e);
         EXPECT_NEAR(e[1], 2.0, 1e-15);
         EXPECT_NEAR(e[2], 4.0, 1e-15);
+    }
+}
+
+// A field without angles leaves the axes the grid's; one angle turns about x
+// alone, as three angles whose last two are 0 do.
+TEST(ThermalExpansionLawsTest, FewerAngleComponentsTurnLess)
+{
+    auto g = testing::makeGeometry(1, 1, 1, {1});
+    const double pi = std::acos(-1.0);
+    OrthotropicLinearElasticMaterialWithThermalExpansion law(
+        "o", node(std::string(kOrthotropic) + "<alpha1>3</alpha1><alpha2>1</alpha2><alpha3>2</alpha3>"), 1, g.get(),
+        nullptr, nullptr, nullptr);
+    const auto strain = [&](const Angles& angles) {
+        law.setOrientations(&angles.view);
+        VoigtVector e;
+        law.thermalStrain(0, 0, 0, 0, 1.0, e);
+        return e;
+    };
+    EXPECT_EQ(strain(Angles(pi / 4, pi / 3, pi / 5, 0)), (VoigtVector() << 3, 1, 2, 0, 0, 0).finished());
+    const VoigtVector one = strain(Angles(pi / 4, pi / 3, pi / 5, 1));
+    const VoigtVector full = strain(Angles(pi / 4, 0.0, 0.0));
+    EXPECT_LT((one - full).cwiseAbs().maxCoeff(), 1e-15) << one.transpose();
+    EXPECT_NEAR(one[1], 1.5, 1e-14);
+    EXPECT_NEAR(std::abs(one[3]), 1.0, 1e-14);
+}
+
+// A coefficient that is not a number counts as expansion: such a law is not
+// linear in any small-strain formulation.
+TEST(ThermalExpansionLawsTest, NotANumberCoefficientIsAnExpansion)
+{
+    struct Iso : IsotropicLinearElasticMaterialWithThermalExpansion
+    {
+        using IsotropicLinearElasticMaterialWithThermalExpansion::IsotropicLinearElasticMaterialWithThermalExpansion;
+        void set(double a) { m_alpha = a; }
+    };
+    struct Ortho : OrthotropicLinearElasticMaterialWithThermalExpansion
+    {
+        using OrthotropicLinearElasticMaterialWithThermalExpansion::OrientedThermalExpansion;
+        void set(double a) { m_alpha[2] = a; }
+    };
+    struct Fluid : CompressibleFluidWithThermalExpansion
+    {
+        using CompressibleFluidWithThermalExpansion::CompressibleFluidWithThermalExpansion;
+        void set(double a) { m_alpha = a; }
+    };
+    Iso iso("i", node("<E>1</E><nu>0.3</nu>"), 1, nullptr, nullptr, nullptr, nullptr);
+    Ortho ortho("o", node(kOrthotropic), 1, nullptr, nullptr, nullptr, nullptr);
+    Fluid fluid("f", node("<E>1</E><nu>0.3</nu><K>2</K>"), 1, nullptr, nullptr, nullptr, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<const char*, std::function<void(double)>> sets[] = {
+        {"isotropic", [&](double a) { iso.set(a); }},
+        {"orthotropic", [&](double a) { ortho.set(a); }},
+        {"fluid", [&](double a) { fluid.set(a); }},
+    };
+    const DiscretizedElasticMaterial* laws[] = {&iso, &ortho, &fluid};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(sets[i].first);
+        const DiscretizedElasticMaterial& law = *laws[i];
+        EXPECT_FALSE(law.hasThermalExpansion());
+        EXPECT_TRUE(law.isLinearStrain() && law.isLinearStress() && law.isLinearPolarization() &&
+                    law.isLinearEigenstrain());
+        sets[i].second(nan);
+        EXPECT_TRUE(law.hasThermalExpansion());
+        EXPECT_FALSE(law.isLinearStrain() || law.isLinearStress() || law.isLinearPolarization() ||
+                     law.isLinearEigenstrain());
     }
 }
 

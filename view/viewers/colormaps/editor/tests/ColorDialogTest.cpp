@@ -679,6 +679,46 @@ TEST_F(ColorDialogTest, PresetsAreReadFromTheirFilesAndShownReadOnly)
     EXPECT_TRUE(dialog.insertNibblePair(100));
 }
 
+// Only a listed preset, matched by its exact text, is read from its file and
+// shown read-only; the range stays the one given with the scheme.
+TEST_F(ColorDialogTest, OnlyAListedPresetByItsExactNameIsReadOnly)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    putBlackToWhite(settings.key());
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:TestColors:Presets"), QStringLiteral("Gray,Missing"));
+    const QString folder = getInstallationFolder() + QStringLiteral("/Configurations");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/Gray.tps");
+    put(file, "NumberOfNibbles 3\nLowerThreshold 7\nUpperThreshold 9\n"
+              "NibbleColorR0 0\nNibbleColorG0 0\nNibbleColorB0 0\nNibblePositionX0 0\nNibblePositionY0 -64\n"
+              "NibbleColorR1 0.5\nNibbleColorG1 0.5\nNibbleColorB1 0.5\nNibblePositionX1 240\nNibblePositionY1 -64\n"
+              "NibbleColorR2 1\nNibbleColorG2 1\nNibbleColorB2 1\nNibblePositionX2 480\nNibblePositionY2 -64\n");
+    const struct
+    {
+        const char* scheme;
+        bool editable;
+        std::size_t points;
+    } cases[] = {
+        {"Foo", true, 2}, {"gray", true, 2}, {"User-Defined", true, 2}, {"Missing", false, 2}, {"Gray", false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scheme);
+        ColorDialog dialog(settings);
+        SettingsMap map;
+        dialog.writeToMap(map);
+        map.put(QStringLiteral("Scheme"), QString::fromLatin1(c.scheme));
+        map.put(QStringLiteral("LowerThreshold"), 1.0);
+        map.put(QStringLiteral("UpperThreshold"), 3.0);
+        dialog.readFromMap(map);
+        EXPECT_EQ(dialog.isEditable(), c.editable);
+        EXPECT_EQ(dialog.nibbles().size(), c.points);
+        EXPECT_EQ(dialog.rangeBox->lowerBox()->value(), 1.0);
+        EXPECT_EQ(dialog.rangeBox->upperBox()->value(), 3.0);
+    }
+    QFile::remove(file);
+    QDir().rmdir(folder);
+}
+
 // Points red at 0 (opaque), green at 240 (half), blue at 480 (clear) under
 // the map's key, over the range 2 to 5.
 void putRedGreenBlue(const QString& key)
