@@ -188,6 +188,47 @@ TEST_F(StopTestsTest, LoadCaseTestCountsAndPercent)
     }
 }
 
+// Over several time steps the load-case test places the bar by the solves of
+// the step finished so far; the zero-load form leaves the skipped main solve
+// out. The sub-bar carries the points.
+TEST_F(StopTestsTest, LoadCaseProgressOverTimeSteps)
+{
+    const auto keywords = keywordsOf("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                                     "input:StoppingTolerance 1e-4\noutput:WriteEffectiveMatrix 1\n"
+                                     "output:ComputeLoadCaseList 1,2,3\ninput:MacroscopicLoadType Zero\n");
+    ASSERT_EQ(keywords->getNumberOfTimeSteps(), 4);
+    struct Case {
+        const char* name;
+        bool zeroLoadSuppressed;
+        StopStores stores;
+        double reference;
+        int iteration;
+        bool result;
+        int finishedAfter;
+        const char* progressLines;
+    };
+    const Case cases[] = {
+        {"converged, zero load", false, {0, 0, 8.0}, 0.0, 4, true, 2,
+         "###PROGRESS### 42 4 0\n###SUBPROGRESS### 100 4 0\n"},
+        {"converged, main solve run", true, {0, 0, 8.0}, 0.0, 4, true, 2,
+         "###PROGRESS### 44 4 0\n###SUBPROGRESS### 100 4 0\n"},
+        {"first iteration", false, {}, 0.0, 0, false, 1, "###PROGRESS### 35 0 1\n###SUBPROGRESS### 0 0 1\n"},
+        {"half way", false, {1.0, 0, 7.99}, 1.0, 1, false, 1, "###SUBPROGRESS### 50 1 0.01\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        auto field = fieldOf(1.0);
+        StopStores stores = c.stores;
+        int finished = 1;
+        EXPECT_EQ(simpleStopTestLoadCase(*field, *keywords, finished, c.zeroLoadSuppressed, 1, c.iteration, stores,
+                                         c.reference, env),
+                  c.result);
+        EXPECT_EQ(finished, c.finishedAfter);
+        EXPECT_EQ(progress.str(), c.progressLines);
+    }
+}
+
 // A change that is not a number ends the run instead of passing; the
 // run-time limit ends it with 1 and a stop file with 0.
 TEST_F(StopTestsTest, DivergenceRunTimeAndStopRequestEndTheRun)
