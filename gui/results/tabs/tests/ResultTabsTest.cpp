@@ -1000,5 +1000,50 @@ TEST_F(ResultTabsTest, FilterTabResolvesTheChosenTimeAndLoadsTheBatchRange)
     EXPECT_FALSE(element.fieldChecks[2]->isHidden());
 }
 
+TEST_F(ResultTabsTest, FilterTabLoadsAStructureFirstAndStopsWhenThatFails)
+{
+    ResultPage filter = result("Colamer:LifeTimeMultiPass", "fitfilter", {});
+    const QString good = filter.resultFolderPath + "/s0.tst";
+    const std::int32_t hash = savedStructure(good);
+    filter.resultMap.put("NumberOfBatches", 2);
+    filter.resultMap.put("Time0:StructureFile", "s0.tst");
+    SettingsMap& settings = SettingsStore::instance().current;
+    struct Case
+    {
+        const char* what;
+        std::int32_t hash;  // of the result; the empty memory has 0
+        QString structureFile;
+        bool chooseRow0;
+        QString loaded;  // empty: none
+        bool particlesAsked;
+    };
+    const std::vector<Case> cases = {
+        {"fits", 0, good, false, "", true},
+        {"does not fit", hash, good, false, good, true},
+        {"row 0 chosen", 0, filter.resultFolderPath + "/none.tst", true, good, true},
+        {"own structure missing", hash, filter.resultFolderPath + "/none.tst", false,
+         filter.resultFolderPath + "/none.tst", false},
+    };
+    for (const Case& c : cases) {
+        TS::instance().deleteVG();
+        ResultPage p = filter;
+        p.hash = c.hash;
+        p.structureFilePath = c.structureFile;
+        FilterVTab tab(p, 0);
+        tab.batchRange->first()->setValue(1);
+        ASSERT_TRUE(tab.fieldChecks[0]->isEnabled()) << c.what;
+        if (c.chooseRow0)
+            tab.fieldChecks[0]->click();
+        settings.clear();
+        {
+            BoxLog log;
+            tab.loadFiles();
+        }
+        EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), c.loaded) << c.what;
+        EXPECT_EQ(settings.contains("Tessaro:LoadParticles:Mode"), c.particlesAsked) << c.what;
+    }
+    TS::instance().deleteVG();
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1268,9 +1268,23 @@ TEST_F(PleatLifeTimeCmdTest, CleanUpKeepsTheFilesItsModesAsk)
     folder = fill(1);
     cmd.cleanUpBatchFiles(1, 1, 3, 3, 1);
     EXPECT_EQ(present(folder), "FlowResults.txt,TrackerInitialParticles.tpp,Trajectories.tpt,VolumeFractions.tvf");
+    cmd.keepFlowInputFiles = true;
+    folder = fill(3);
+    cmd.cleanUpBatchFiles(3, 1, 1, 1, 1);
+    EXPECT_EQ(present(folder), "Flow.pde,Flow.tst,FlowResults.txt,Trajectories.tpt");
+
+    // With every file kept only the trajectory files of the current folder go.
     cmd.keepAllFiles = true;
     folder = fill(2);
-    cmd.cleanUpBatchFiles(2, 1, 1, 1, 1);
+    const auto touch = [](const char* name) { QFile file(name); EXPECT_TRUE(file.open(QIODevice::WriteOnly)); };
+    for (const bool writeTrajectories : {true, false}) {
+        touch("Trajectories_Orig.tpt");
+        touch("Trajectories.tpt");
+        cmd.writeTrajectoryFile = writeTrajectories;
+        cmd.cleanUpBatchFiles(2, 1, 1, 1, 1);
+        EXPECT_FALSE(QFileInfo::exists("Trajectories_Orig.tpt"));
+        EXPECT_EQ(QFileInfo::exists("Trajectories.tpt"), writeTrajectories);
+    }
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), files.size());
 }
 

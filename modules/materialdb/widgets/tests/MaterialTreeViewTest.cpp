@@ -106,6 +106,9 @@ TEST_F(MaterialTreeViewTest, AddGroupCollectsEntriesAndMakesTheFirstMaterialCurr
 {
     QSignalSpy changed(tree, &QTreeWidget::currentItemChanged);
     tree->addGroup(QStringLiteral("Solid"), {QStringLiteral("Manual;Solid"), QStringLiteral("Steel;Solid;Metal")});
+    // The group just filled ends collapsed, its topic groups hidden.
+    EXPECT_FALSE(topLevel(*tree, QStringLiteral("Solid"))->isExpanded());
+    EXPECT_TRUE(topLevel(*tree, QStringLiteral("Metal"))->isHidden());
     tree->addGroup(QStringLiteral("Pore (Fluid)"), {QStringLiteral("Water;Fluid;Liquid")});
     tree->addGroup(QStringLiteral("Solid"), {QStringLiteral("Brass;Solid;Metal")});
     tree->addGroup(QStringLiteral("Undefined"), {});

@@ -51,6 +51,10 @@ TEST(RamixSettingsNodeTest, ReadsKeyValueLines)
         SCOPED_TRACE(c.bytes);
         EXPECT_EQ(names(*readText(c.bytes)), c.children);
     }
+    // Only the first 200 characters decide the form: a path further on does
+    // not make the file tagged.
+    const std::string padded = "A <x> >y\nB " + std::string(200, 'b') + "\nP /tmp/p\n";
+    EXPECT_EQ(names(*readText(padded)), "[A=<x> >y][B=" + std::string(200, 'b') + "][P=/tmp/p]");
     // The NUL byte ends the text.
     EXPECT_EQ(names(*readText(std::string("A 1\nB 2\0C 3\n", 12))), "[A=1][B=2]");
 }

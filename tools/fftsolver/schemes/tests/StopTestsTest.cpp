@@ -112,6 +112,44 @@ TEST_F(StopTestsTest, SimpleTestLinesProgressAndResults)
     }
 }
 
+// Over several time steps the bar stands at the step's share and the sub-bar
+// carries the iteration; with load cases every step holds L + 1 solves.
+TEST_F(StopTestsTest, SimpleTestProgressOverTimeSteps)
+{
+    const std::string steps = "input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                              "input:StoppingTolerance 1e-4\n";
+    const std::string loadCase = "output:WriteEffectiveMatrix 1\noutput:ComputeLoadCaseList 1\n";
+    struct Case {
+        const char* name;
+        std::string keys;
+        StopStores stores;
+        double reference;
+        int iteration;
+        bool result;
+        const char* progressLines;
+    };
+    const Case cases[] = {
+        {"converged", steps, {0, 0, 8.0}, 0.0, 3, true, "###PROGRESS### 50 3 0\n###SUBPROGRESS### 100\n"},
+        {"first iteration", steps, {}, 0.0, 0, false, "###PROGRESS### 27 0 1\n###SUBPROGRESS### 0\n"},
+        {"half way", steps, {1.0, 0, 7.99}, 1.0, 1, false, "###SUBPROGRESS### 50\n"},
+        {"converged with a load case", steps + loadCase, {0, 0, 8.0}, 0.0, 3, true,
+         "###PROGRESS### 38 3 0\n###SUBPROGRESS### 100\n"},
+        {"first iteration with a load case", steps + loadCase, {}, 0.0, 0, false,
+         "###PROGRESS### 27 0 1\n###SUBPROGRESS### 0\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        const auto keywords = keywordsOf(c.keys);
+        ASSERT_EQ(keywords->getNumberOfTimeSteps(), 4);
+        auto field = fieldOf(1.0);
+        StopStores stores = c.stores;
+        EXPECT_EQ(field->simpleStopTest(*keywords, 1, c.iteration, stores, c.reference, env), c.result);
+        EXPECT_EQ(progress.str(), c.progressLines);
+        EXPECT_EQ(err.str(), "");
+    }
+}
+
 // The load-case test: a zero denominator passes through the floor, a counting
 // solve adds itself to the finished solves, and the percent follows them.
 TEST_F(StopTestsTest, LoadCaseTestCountsAndPercent)
@@ -146,6 +184,47 @@ TEST_F(StopTestsTest, LoadCaseTestCountsAndPercent)
                   c.result);
         EXPECT_EQ(finished, c.finishedAfter);
         EXPECT_EQ(out.str(), c.line);
+        EXPECT_EQ(progress.str(), c.progressLines);
+    }
+}
+
+// Over several time steps the load-case test places the bar by the solves of
+// the step finished so far; the zero-load form leaves the skipped main solve
+// out. The sub-bar carries the points.
+TEST_F(StopTestsTest, LoadCaseProgressOverTimeSteps)
+{
+    const auto keywords = keywordsOf("input:SolverTimeStepType UserDefined\ninput:SolverTimeSteps 0,1,2,3,4\n"
+                                     "input:StoppingTolerance 1e-4\noutput:WriteEffectiveMatrix 1\n"
+                                     "output:ComputeLoadCaseList 1,2,3\ninput:MacroscopicLoadType Zero\n");
+    ASSERT_EQ(keywords->getNumberOfTimeSteps(), 4);
+    struct Case {
+        const char* name;
+        bool zeroLoadSuppressed;
+        StopStores stores;
+        double reference;
+        int iteration;
+        bool result;
+        int finishedAfter;
+        const char* progressLines;
+    };
+    const Case cases[] = {
+        {"converged, zero load", false, {0, 0, 8.0}, 0.0, 4, true, 2,
+         "###PROGRESS### 42 4 0\n###SUBPROGRESS### 100 4 0\n"},
+        {"converged, main solve run", true, {0, 0, 8.0}, 0.0, 4, true, 2,
+         "###PROGRESS### 44 4 0\n###SUBPROGRESS### 100 4 0\n"},
+        {"first iteration", false, {}, 0.0, 0, false, 1, "###PROGRESS### 35 0 1\n###SUBPROGRESS### 0 0 1\n"},
+        {"half way", false, {1.0, 0, 7.99}, 1.0, 1, false, 1, "###SUBPROGRESS### 50 1 0.01\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clear();
+        auto field = fieldOf(1.0);
+        StopStores stores = c.stores;
+        int finished = 1;
+        EXPECT_EQ(simpleStopTestLoadCase(*field, *keywords, finished, c.zeroLoadSuppressed, 1, c.iteration, stores,
+                                         c.reference, env),
+                  c.result);
+        EXPECT_EQ(finished, c.finishedAfter);
         EXPECT_EQ(progress.str(), c.progressLines);
     }
 }
