@@ -50,6 +50,8 @@ TEST(CoatingToolTest, ShellsGrowUntilTheWeightShareIsMet)
     }
     const CoatingShells first = searchCoatingShells(h, 220, 0, 0.3);
     EXPECT_NEAR(first.share, 220.0 / (374.0 + 220.0), 1e-12);
+    // 200 voxels of material 2 weigh 380.
+    EXPECT_NEAR(searchCoatingShells(h, 0, 200, 0.3).share, 220.0 / (380.0 + 220.0), 1e-12);
     // More than all shells together can give: the search stops at the end.
     const CoatingShells beyond = searchCoatingShells(h, 220, 0, 0.9);
     EXPECT_TRUE(beyond.beyondRange);
