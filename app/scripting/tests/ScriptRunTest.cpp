@@ -246,6 +246,21 @@ TEST_F(ScriptRunTest, ScriptOnlyInTheModulesFolderPassesTheCheckAndRunsFromThere
     EXPECT_EQ(output(), QFileInfo(modules).canonicalFilePath());
 }
 
+// Through a linked folder the interpreter sees the resolved folder, while
+// the macro-file folder stays the one the caller named.
+TEST_F(ScriptRunTest, LinkedFolderIsResolvedForTheInterpreterOnly)
+{
+    ASSERT_TRUE(QDir().mkpath(project + "/real"));
+    ASSERT_TRUE(QFile::link(project + "/real", project + "/linked"));
+    script("real/where.py", "import os\n"
+                            "open(os.path.join(ts.getProjectFolder(), 'out.txt'), 'w').write('|'.join(\n"
+                            "    [sys.path[0], sys.argv[0], __scriptDir, ts.getMacroFileFolder()]))\n");
+    ASSERT_EQ(runFile(project + "/linked/where.py"), QString());
+    const QString resolved = QFileInfo(project + "/real").canonicalFilePath();
+    EXPECT_EQ(output().split('|'),
+              QStringList({resolved, resolved + "/where.py", resolved, project + "/linked"}));
+}
+
 // A query whose script raises shows the report once and falls back; an
 // answer of the wrong type falls back without a box.
 TEST_F(ScriptRunTest, FailedQueriesFallBackAndOnlyScriptErrorsShowABox)
