@@ -109,23 +109,25 @@ TEST_F(CmdResultFileTest, DefaultYesMovesOldResultsIntoTheBackUpFolder)
     EXPECT_FALSE(QFileInfo::exists(project + "/abc"));
 }
 
+// A window that answers every question with "No" (erase) and counts them.
+struct NoHost : MessageBoxHost
+{
+    bool canShowBox() const override { return true; }
+    unsigned int showBox(int, QWidget*, const QString&, const QString&, unsigned int, unsigned int,
+                         bool) override
+    {
+        ++questions;
+        return MsgNo;
+    }
+    QWidget* mainWindow() const override { return nullptr; }
+    void setMainWindow(QWidget*) override {}
+    int questions = 0;
+};
+
 // The window's "No" erases old results; a command that continues them is
 // not asked at all.
 TEST_F(CmdResultFileTest, ContinuedRunIsNotAskedAboutItsOwnResults)
 {
-    struct NoHost : MessageBoxHost
-    {
-        bool canShowBox() const override { return true; }
-        unsigned int showBox(int, QWidget*, const QString&, const QString&, unsigned int, unsigned int,
-                             bool) override
-        {
-            ++questions;
-            return MsgNo;
-        }
-        QWidget* mainWindow() const override { return nullptr; }
-        void setMainWindow(QWidget*) override {}
-        int questions = 0;
-    };
     for (const bool resume : {false, true}) {
         put(project + "/abc.tsr", "old");
         put(project + "/abc/field.dat", "f");
@@ -143,6 +145,35 @@ TEST_F(CmdResultFileTest, ContinuedRunIsNotAskedAboutItsOwnResults)
         EXPECT_EQ(no.questions, resume ? 0 : 1);
         EXPECT_EQ(bytes(project + "/abc.tsr"), resume ? "old" : "");
         EXPECT_EQ(bytes(project + "/abc/field.dat"), resume ? "f" : "");
+    }
+}
+
+// A preparation that only records (no back-up question) and a command whose
+// description comes from the command queue keep the name as given and leave
+// the old results alone.
+TEST_F(CmdResultFileTest, RecordOnlyOrDescribedCommandsNeitherRenameNorAsk)
+{
+    for (const bool described : {false, true}) {
+        SCOPED_TRACE(described);
+        put(project + "/abc.txt", "old");
+        put(project + "/abc/field.dat", "f");
+        FakeCmd cmd;
+        cmd.setResultFileName("abc.txt");
+        if (described)
+            cmd.setResultDescription("from the queue");
+        NoHost no;
+        MessageBoxHost* saved = MessageBoxHost::instance();
+        MessageBoxHost::install(&no);
+        Config::instance().setMode(true, true);
+        const bool checked = cmd.checkResultFile(described);
+        Config::instance().setMode(false, false);
+        MessageBoxHost::install(saved);
+        EXPECT_TRUE(checked) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(no.questions, 0);
+        EXPECT_EQ(cmd.getResultFileName(), "abc.txt");
+        EXPECT_EQ(bytes(project + "/abc.txt"), "old");
+        EXPECT_EQ(bytes(project + "/abc/field.dat"), "f");
+        EXPECT_FALSE(QFileInfo::exists(project + "/00TessaroBackUp"));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "generators/processing/commands/tests/ProcessingTestSupport.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <QFileInfo>
 
@@ -79,6 +81,36 @@ TEST_F(RoughenSurfaceCmdTest, TheSameSeedGivesTheSameGridAndDensityZeroNoGrains)
     EXPECT_EQ(currentVoxels(), before);
     EXPECT_TRUE(TS::instance().getTADObjects().empty());
     EXPECT_EQ(TS::instance().getConstituentMaterial(3).information, QStringLiteral("Grain"));
+}
+
+// The grains stand in front of the objects the structure had, which keep
+// their IDs and their state; without grains the former objects stay alone.
+TEST_F(RoughenSurfaceCmdTest, FormerObjectsFollowTheGrains)
+{
+    for (const char* density : {"2e18", "0"}) {
+        SCOPED_TRACE(density);
+        putStructure(12, 6, 5, slabs);
+        TS& core = TS::instance();
+        std::vector<std::unique_ptr<BaseTAD>> former;
+        former.push_back(std::make_unique<SphereTAD>(Vec3<double>(8e-6, 3e-6, 2.5e-6), 0.7e-6));
+        setCurrentTad(std::move(former), {2}, std::make_unique<Domain>(*core.getDomain()), 0);
+        RoughenSurfaceCmd cmd(QStringLiteral("Psammel"));
+        ASSERT_EQ(runCommand(cmd, QString::fromLatin1(kEveryVoxel)
+                                      .replace(QStringLiteral("2e18"), QString::fromLatin1(density))),
+                  QString());
+        const std::size_t grains = density[0] == '0' ? 0 : 2u * 6 * 5;
+        const std::vector<BaseTAD*> objects = core.getTADObjects();
+        const std::vector<int> ids = core.getTADMaterialIDs();
+        ASSERT_EQ(objects.size(), grains + 1);
+        ASSERT_EQ(ids.size(), grains + 1);
+        for (std::size_t i = 0; i < grains; ++i) {
+            ASSERT_DOUBLE_EQ(objects[i]->radius(), 1.5e-6) << i;
+            ASSERT_EQ(ids[i], 3) << i;
+        }
+        EXPECT_DOUBLE_EQ(objects.back()->radius(), 0.7e-6);
+        EXPECT_EQ(ids.back(), 2);
+        EXPECT_EQ(core.getTADState(), 0);
+    }
 }
 
 TEST_F(RoughenSurfaceCmdTest, GrainIdAndChecks)

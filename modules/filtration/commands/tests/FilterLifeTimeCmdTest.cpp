@@ -1127,6 +1127,27 @@ TEST_F(FilterLifeTimeCmdTest, FullInletDeletesTheBatchFileAndReportsIt)
     // x wraps (periodic): voxel -1 is 7.
     EXPECT_EQ(blocked, (std::vector<Vec3<std::int32_t>>{{7, 3, 0}, {0, 3, 0}}));
     EXPECT_FALSE(cmd->findBlockedVoxels(nullptr, {4e-6, 4e-6, 4.2e-6}, 0.9e-6));
+
+    // Only the last type is blocked (its collision radius reaches the clogged
+    // slice 0 from the inlet at z = 2.5 voxels): the particles of the first
+    // type already written go with the file.
+    auto late = setUpRun(40);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            late->volumeFractionField->fractions[std::size_t(late->volumeFractionField->index(x, y, 0))] = 1.0f;
+    auto& rig = static_cast<FixedCountExperiment&>(*late->experiment);
+    rig.distribution.types[0].collisionRadius = 0.4e-6;
+    rig.distribution.types[1].collisionRadius = 2e-6;
+    late->initialParticlePosition = 2.5e-6;
+    late->particlePositioningTrials = 7;
+    seedRandom(11);
+    EXPECT_FALSE(late->writeBatchParticles("late.tpp", 1.0, 0.0, {}));
+    EXPECT_FALSE(QFileInfo::exists("late.tpp"));
+    // The first type alone is placed.
+    rig.distribution.types.resize(1);
+    rig.distribution.types[0].probability = 1.0;
+    EXPECT_TRUE(late->writeBatchParticles("late.tpp", 1.0, 0.0, {}));
+    EXPECT_EQ(ltReadParticles("late.tpp").size(), 40u);
 }
 
 TEST_F(FilterLifeTimeCmdTest, DepositsTrappedParticlesAndCarriesMovingOnesOver)
