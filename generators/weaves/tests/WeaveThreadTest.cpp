@@ -154,6 +154,50 @@ TEST(WeaveThread, OnePointFitsConstantCurvesAndNoPointWarns)
     EXPECT_NEAR(t.heightAt(1e-4), 3e-5, 1e-18);
 }
 
+// Edits act on the height knots only: shifted, deleted and added points,
+// sorted along the thread; the lateral curve keeps the model's points.
+TEST(WeaveThread, PointEditsShapeTheHeightCurveOnly)
+{
+    // A flat run held from both sides: no point is dropped and no arc is
+    // made, so the curve points are the control points.
+    std::vector<ThreadPoint> points;
+    for (int i = 0; i < 4; ++i) {
+        ThreadPoint p = crossing((i + 0.5) * step, 0.0, 0);
+        p.hasBelow = p.hasAbove = true;
+        points.push_back(p);
+    }
+    WeaveThread t;
+    t.setName("weft");
+    t.setPeriod(period);
+    t.setControlPoints(points);
+    t.prepareCurvePoints();
+    ASSERT_EQ(t.getCurvePoints().size(), 4u);
+
+    ThreadPointEdits edits;
+    edits.pointShiftY = {0.0, 5e-5};
+    edits.pointShiftZ = {0.0, h};
+    edits.deletedPoints = {2};
+    // One added point replaces the deleted one; the other comes first along
+    // the thread and so closes the period.
+    edits.addedPointsX = {2.5 * step, 0.1 * step};
+    edits.addedPointsY = {0.0, 0.0};
+    edits.addedPointsZ = {2.0 * h, -h};
+    t.setPointEdits(edits);
+    ASSERT_TRUE(t.calculate());
+    EXPECT_EQ(t.getPointEdits().pointShiftX.size(), 4u);
+    EXPECT_EQ(t.getPointEdits().pointShiftZ.size(), 4u);
+    struct Knot
+    {
+        double s;
+        double z;
+    };
+    for (const Knot k : {Knot{0.1, -h}, Knot{0.5, 0.0}, Knot{1.5, h}, Knot{2.5, 2.0 * h}, Knot{3.5, 0.0},
+                         Knot{4.1, -h}})
+        EXPECT_NEAR(t.heightAt(k.s * step), k.z, 1e-15) << k.s;
+    for (double s : {0.5, 1.5, 2.0, 3.0})
+        EXPECT_NEAR(t.lateralAt(s * step), 0.0, 1e-15) << s;
+}
+
 TEST(WeaveThread, ParameterRunsFromOneControlPointToTheNext)
 {
     const WeaveThread t = weft(floats, 1.0);

@@ -1,16 +1,24 @@
 #include "view/viewers/tensors/drawable/TensorRenderer.h"
 
 #include "app/core/TS.h"
+#include "app/viewcommands/ResolutionSettings.h"
 #include "structure/fields/VolumeField.h"
 #include "structure/grid/VG.h"
+#include "view/state/ColorOptions.h"
+#include "view/view3d/GLWidget.h"
+#include "view/view3d/Renderer3D.h"
 #include "view/viewers/tensors/TensorRendererState.h"
+
+#include <QSurfaceFormat>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace tessaro {
@@ -165,6 +173,61 @@ TEST_F(TensorRendererTest, NothingWithoutTheTensorField)
     drawable.needsRebuild = false;
     state.glyph.set(1);
     EXPECT_TRUE(drawable.needsRebuild);
+}
+
+// Drawing needs a context: offscreen it is skipped, under the virtual
+// display it must run. One isotropic glyph: the ellipsoid inscribed in the
+// box covers between pi / (4 sqrt 3) (box seen along a diagonal) and pi / 4
+// (face on) of the box's picture; an unknown shape draws nothing.
+TEST_F(TensorRendererTest, GlyphShapeSwitchesBetweenBoxAndInscribedEllipsoid)
+{
+    if (!GLWidget::existingInstance()) {
+        QSurfaceFormat format = QSurfaceFormat::defaultFormat();
+        format.setVersion(2, 1);
+        format.setProfile(QSurfaceFormat::CompatibilityProfile);
+        QSurfaceFormat::setDefaultFormat(format);
+    }
+    ColorOptions::instance().colors.setScheme(QStringLiteral("USER_DEFINED"));
+    ColorOptions::instance().colors.backgroundColor = {0, 0, 0};
+    makeField(3, 3, 3, [](int, int, int) { return Tensor{2, 2, 2, 0, 0, 0}; });
+    Renderer3D& groups = Renderer3D::instance();
+    for (RenderVars* other : {static_cast<RenderVars*>(&groups.axes), static_cast<RenderVars*>(&groups.materialLegend),
+                              static_cast<RenderVars*>(&groups.boundingBox), static_cast<RenderVars*>(&groups.dimBox)})
+        other->shown().set(false);
+    state.direction.set(QStringLiteral("T"));
+    TensorRenderer drawable(state);
+    state.shown().set(true);
+
+    ResolutionSettings fixed;
+    fixed.mode = ResolutionSettings::Fixed;
+    fixed.fixedWidth = 160;
+    fixed.fixedHeight = 120;
+    const auto lit = [&](int glyph) {
+        state.glyph.set(glyph);
+        const QImage image = GLWidget::instance()->renderImage(fixed, false);
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                n += std::max({qRed(p), qGreen(p), qBlue(p)}) > 20 ? 1 : 0;
+            }
+        return n;
+    };
+    int box = 0;
+    try {
+        box = lit(0);
+    } catch (const std::logic_error&) {
+        if (std::getenv("TESSARO_REQUIRE_GL"))
+            FAIL() << "no OpenGL context under the virtual display";
+        GTEST_SKIP() << "no OpenGL context on this platform";
+    }
+    EXPECT_GT(box, 100) << "the box is drawn";
+    EXPECT_FALSE(drawable.needsRebuild);
+    const int ellipsoid = lit(1);
+    EXPECT_GT(ellipsoid, 0.4 * box);
+    EXPECT_LT(ellipsoid, 0.85 * box);
+    EXPECT_EQ(lit(2), 0);
+    state.shown().set(false);
 }
 
 }  // namespace
