@@ -313,6 +313,44 @@ TEST_F(GeneralCommandsTest, CreateProjectFolderArchivesAnExistingOne)
     }
 }
 
+// The question names the folder; Cancel leaves it alone and No erases it
+// without an archive.
+TEST_F(GeneralCommandsTest, CreateProjectFolderAsksBeforeItArchivesOrErases)
+{
+    put(project + "/p/old.txt", "o");
+    SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", "p");
+    const QString asked = "Tessaro/Project folder 'p' already exists.\n\nBack-up old folder in 00TessaroBackUp in "
+                          "your project folder?\n\n('No' will erase and overwrite old folder)\n/"
+                          + QString::number(MsgYes | MsgNo | MsgCancel) + "/" + QString::number(MsgYes);
+    {
+        CreateProjCmd cmd;
+        ASSERT_TRUE(cmd.prepare(true));
+        testing::AnsweringBoxes boxes(MsgCancel);
+        try {
+            cmd.run();
+            ADD_FAILURE() << "no cancellation";
+        } catch (const CmdCancelled& cancelled) {
+            EXPECT_EQ(cancelled.getMessage(), "Cancelled.");
+        }
+        EXPECT_EQ(boxes.asked, QStringList{asked});
+    }
+    EXPECT_EQ(bytes(project + "/p/old.txt"), "o");
+    EXPECT_EQ(getProjectFolder(), project);
+
+    // The preparation wrote the folder back as recorded; ask with "p" again.
+    SettingsStore::instance().current.put("Tessaro:CreateProjectFolder:FolderName", "p");
+    {
+        CreateProjCmd cmd;
+        ASSERT_TRUE(cmd.prepare(true));
+        testing::AnsweringBoxes boxes(MsgNo);
+        EXPECT_TRUE(cmd.run());
+        EXPECT_EQ(boxes.asked, QStringList{asked});
+    }
+    EXPECT_EQ(getProjectFolder(), project + "/p");
+    EXPECT_TRUE(QDir(project + "/p").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(project + "/00TessaroBackUp"));
+}
+
 TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
 {
     // Loading checks the file's materials against the data base, which must

@@ -1,6 +1,7 @@
 #include "generators/objectgenerators/GenerationFunctions.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/results/Release.h"
 #include "core/testsupport/TestDir.h"
@@ -280,6 +281,47 @@ TEST(GenerationFunctionsTest, ResultFilesAndCoreHandOver)
     EXPECT_DOUBLE_EQ(fresh.voxelLength(), 2e-6);
     EXPECT_EQ(fresh.OverlapMode, 2);
     TS::instance().deleteVG();
+}
+
+// A sphere that notes, whenever it is copied, the innermost progress level.
+class ProgressNotingSphere : public SphereTAD
+{
+public:
+    using SphereTAD::SphereTAD;
+    std::unique_ptr<BaseTAD> clone() const override
+    {
+        ProgressData& progress = ProgressData::instance();
+        if (progress.levelCount() > 0)
+            seen.push_back(progress.level(progress.levelCount() - 1));
+        return std::make_unique<ProgressNotingSphere>(*this);
+    }
+    static std::vector<ProgressLevel> seen;
+};
+std::vector<ProgressLevel> ProgressNotingSphere::seen;
+
+TEST(GenerationFunctionsTest, CopyingTheCoreObjectsAdvancesTheProgressEveryHundredObjects)
+{
+    Domain domain;
+    domain.setByVoxelNumber({0, 0, 0}, 10, 10, 10, 1e-6, {false, false, false});
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    for (int i = 0; i < 250; ++i)
+        objects.push_back(std::make_unique<ProgressNotingSphere>(Vec3<double>(5e-6, 5e-6, 5e-6), 1e-6));
+    installGeneratedObjects(1, domain, objects, std::vector<int>(250, 1));
+    ProgressNotingSphere::seen.clear();
+    std::vector<std::unique_ptr<BaseTAD>> copies;
+    std::vector<int> ids;
+    EXPECT_EQ(copyCoreTADObjects(copies, ids), 1);
+    EXPECT_EQ(copies.size(), 250u);
+    ASSERT_EQ(ProgressNotingSphere::seen.size(), 250u);
+    std::vector<std::int64_t> values;
+    for (const ProgressLevel& level : ProgressNotingSphere::seen) {
+        EXPECT_EQ(level.title, QStringLiteral("Copy TAD-Data..."));
+        EXPECT_EQ(level.total, 250);
+        if (values.empty() || values.back() != level.current)
+            values.push_back(level.current);
+    }
+    EXPECT_EQ(values, (std::vector<std::int64_t>{1, 101, 201}));
+    TS::instance().clearTAD();
 }
 
 TEST(GenerationFunctionsTest, ObjectStatisticsFollowTheObjectState)

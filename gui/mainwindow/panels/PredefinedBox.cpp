@@ -115,19 +115,25 @@ bool PredefinedBox::registerMacroVariables(const QString& file, const QString& p
         return false;
     }
     SettingsStore& store = SettingsStore::instance();
-    for (int i = 0; i < macro.numberOfVariables(); ++i) {
+    const int count = macro.numberOfVariables();
+    bool complete = true;
+    for (int i = 0; i < count; ++i) {
         const QString key = prefix + QLatin1Char(':') + macro.key(i);
-        const QString value = macro.builtinDefault(i);
         descriptions << macro.name(i) + QLatin1Char(';') + macro.key(i) + QLatin1Char(';') + macro.type(i)
                             + QLatin1Char(';') + macro.unit(i) + QLatin1Char(';') + macro.toolTip(i) + QLatin1Char(';')
                             + macro.check(i);
-        store.builtinDefaults.put(key, value, QString());
-        // Only what a map lacks gets the default: values the user set for
-        // the other variables stay.
-        for (SettingsMap* map : {&store.startupSettings, &store.current})
-            if (!map->contains(key))
-                map->put(key, value, QString());
+        store.builtinDefaults.put(key, macro.builtinDefault(i), QString());
+        complete = complete && store.startupSettings.contains(key) && store.current.contains(key);
     }
+    // The user's values are kept only as a whole: once a variable is unknown
+    // to either map (a macro that gained one, say) all of them start again
+    // from the macro's defaults.
+    if (!complete)
+        for (int i = 0; i < count; ++i) {
+            const QString key = prefix + QLatin1Char(':') + macro.key(i);
+            store.startupSettings.put(key, macro.builtinDefault(i), QString());
+            store.current.put(key, macro.builtinDefault(i), QString());
+        }
     return true;
 }
 

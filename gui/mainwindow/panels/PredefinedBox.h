@@ -26,10 +26,10 @@ public:
 
     QString macroFolder() const;
     void fillMacroList(QComboBox* box);
-    // Puts the macro's variables into the built-in defaults and, for any key
-    // the start-up or current settings lack, its default there; the
-    // descriptions are those of the settings dialog. False when the file is
-    // missing or unreadable (a box says why).
+    // Puts the macro's variables into the built-in defaults and, when the
+    // start-up or the current settings lack any of them, every default into
+    // both; the descriptions are those of the settings dialog. False when the
+    // file is missing or unreadable (a box says why).
     static bool registerMacroVariables(const QString& file, const QString& prefix, QStringList& descriptions);
     static QString macroPrefix(const QString& file);
 

@@ -87,7 +87,7 @@ TEST_F(PredefinedBoxTest, ListsBaseNamesShowsTheDescriptionAndRefusesTwins)
                                       "A *.tmc and a *.py macro/script exist in the chosen folder. This is not allowed."));
 }
 
-TEST_F(PredefinedBoxTest, RegisteringFillsOnlyTheMissingVariableKeys)
+TEST_F(PredefinedBoxTest, RegisteringKeepsTheUsersValuesOnlyWhileEveryVariableIsKnown)
 {
     put(root + "/plates.tmc", macroText);
     const QString file = root + "/plates.tmc";
@@ -98,11 +98,33 @@ TEST_F(PredefinedBoxTest, RegisteringFillsOnlyTheMissingVariableKeys)
     QStringList descriptions;
     ASSERT_TRUE(PredefinedBox::registerMacroVariables(file, prefix, descriptions));
     EXPECT_EQ(descriptions, QStringList({"Gap;Gap;int;;;", "Size;Size;int;;;"}));
-    // The user's value stays; the missing one gets its default.
-    EXPECT_EQ(store.current.getInt(prefix + ":Gap"), 9);
+    // A variable unknown to the start-up settings: every value starts again
+    // from its default, the one the user set as well.
+    EXPECT_EQ(store.current.getInt(prefix + ":Gap"), 4);
     EXPECT_EQ(store.current.getInt(prefix + ":Size"), 8);
     EXPECT_EQ(store.startupSettings.getInt(prefix + ":Gap"), 4);
     EXPECT_EQ(store.builtinDefaults.getInt(prefix + ":Size"), 8);
+
+    // With every variable in both maps the user's value stays.
+    store.current.put(prefix + ":Gap", 9);
+    descriptions.clear();
+    ASSERT_TRUE(PredefinedBox::registerMacroVariables(file, prefix, descriptions));
+    EXPECT_EQ(store.current.getInt(prefix + ":Gap"), 9);
+    EXPECT_EQ(store.startupSettings.getInt(prefix + ":Gap"), 4);
+
+    // A macro that gained a variable takes all its values back to the defaults.
+    QString grown = QString::fromLatin1(macroText);
+    grown.replace("NumberOfVariables 2", "NumberOfVariables 3");
+    grown.replace("  </Variable2>\n",
+                  "  </Variable2>\n  <Variable3>\n    Name Depth\n    Key Depth\n    Type int\n"
+                  "    BuiltinDefault 2\n  </Variable3>\n");
+    put(file, grown.toUtf8());
+    descriptions.clear();
+    ASSERT_TRUE(PredefinedBox::registerMacroVariables(file, prefix, descriptions));
+    ASSERT_EQ(descriptions.size(), 3);
+    EXPECT_EQ(store.current.getInt(prefix + ":Gap"), 4);
+    EXPECT_EQ(store.current.getInt(prefix + ":Depth"), 2);
+    EXPECT_EQ(store.startupSettings.getInt(prefix + ":Depth"), 2);
 
     BoxLog log;
     EXPECT_FALSE(PredefinedBox::registerMacroVariables(root + "/gone.tmc", prefix, descriptions));

@@ -85,5 +85,32 @@ TEST_F(GuiComboBoxTest, SeveralEntriesOfOneKeyEndOnTheLast)
     EXPECT_EQ(empty.getCurrentKey(), -1);
 }
 
+// The combo box shows its first item by itself: the first entry is not
+// selected, the second selects the entry that was current before it came.
+// Hiding the shown entry selects nothing in its place.
+TEST(GuiComboBoxAddHideTest, AddingAndHidingSelectOnlyWhatWasCurrentBefore)
+{
+    GuiComboBox combo;
+    auto* one = new QGroupBox;
+    auto* two = new QGroupBox;
+    QSignalSpy changed(&combo, &GuiComboBox::currentChanged);
+    combo.addEntry(1, "One", one);
+    EXPECT_EQ(changed.count(), 0);
+    combo.addEntry(2, "Two", two);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.takeFirst().at(0).toInt(), 1);
+    EXPECT_FALSE(one->isHidden());
+    EXPECT_TRUE(two->isHidden());
+
+    combo.selectKey(2);
+    changed.clear();
+    combo.setKeyVisible(2, false);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_FALSE(two->isHidden());
+    EXPECT_TRUE(one->isHidden());
+    EXPECT_EQ(combo.comboBox()->currentIndex(), 0);
+    EXPECT_EQ(combo.getCurrentKey(), 1);
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -3,7 +3,9 @@
 #include "modules/poreanalysis/commands/PoreHistogramOptions.h"
 #include "modules/poreanalysis/commands/PoreSizeResults.h"
 
+#include "core/TSUtilityLib/Logger.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/MessageBox.h"
 #include "core/text/TextFormat.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +116,50 @@ SettingsMap twoBins(double weight)
     result.put("CharacteristicDiameters", std::vector<double>{3.2e-6, 1.5e-6});
     result.put("Weight", weight);
     return result;
+}
+
+// Collects the log lines, and with them the console form of message boxes.
+class LogLines : public ILogCall
+{
+public:
+    LogLines()
+        : m_wasEnabled(LoggerPriv::instance().callbacksEnabled())
+    {
+        m_id = addLogCallback(this);
+        setLogCallbacksEnabled(true);
+    }
+    ~LogLines()
+    {
+        removeLogCallback(m_id);
+        setLogCallbacksEnabled(m_wasEnabled);
+    }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+    void call(const char* text) override { lines += QString::fromUtf8(text); }
+    QString lines;
+
+private:
+    bool m_wasEnabled;
+    int m_id = 0;
+};
+
+TEST(PoreSizeReportTest, AWeightlessStructureWarnsInABoxOnlyForTheVolumeDistribution)
+{
+    const QString warning =
+        "The normalization of dV/d(log(Diameter)) fails, because the weight of the structure is zero!";
+    for (const char* histogram : {"VolumeDistribution", "VolumeFraction", "Volume"}) {
+        SCOPED_TRACE(histogram);
+        PoreHistogramOptions options;
+        options.relativeHistogram = histogram;
+        SettingsMap result = twoBins(0.0);
+        SettingsMap post;
+        QString report;
+        LogLines log;
+        writePoreSizeReport(options, result, post, report, "PSD");
+        EXPECT_TRUE(report.endsWith("<br><br><b>Warning:</b> " + warning)) << report.toStdString();
+        const bool box = QString(histogram) == "VolumeDistribution";
+        EXPECT_EQ(log.lines.contains(messageBoxConsoleText(2, "Lacuvar", warning)), box) << log.lines.toStdString();
+    }
 }
 
 TEST(PoreSizeReportTest, PlotsAndReportFollowTheUnitsAndTheQuantity)

@@ -1734,8 +1734,8 @@ public:
     {
         Vector6 other, value;
     };
-    bool hasInternalVariablesPolarization() const override { return true; }
-    bool hasInternalVariablesEigenstrain() const override { return true; }
+    bool hasInternalVariablesPolarization() const override { return keepsVariables; }
+    bool hasInternalVariablesEigenstrain() const override { return keepsVariables; }
     void updateInternalSolutionPolarization(const Reference&, const Reference&, Index, Index x, Index, Index,
                                             const VoigtVector& ref, const VoigtVector& v) override
     {
@@ -1767,6 +1767,7 @@ public:
         keep(linearized, x, ref, v);
     }
     std::map<Index, Call> solution, committed, linearized;
+    bool keepsVariables = true;
 
 private:
     void keep(std::map<Index, Call>& to, Index x, const VoigtVector& ref, const VoigtVector& v)
@@ -1784,7 +1785,8 @@ private:
 // The sweeps that keep a nonlinear law's state hand every point its value
 // with the second field's (zeros without one, or when asked to): the
 // current solution with the previous step's values, the commit with the
-// other field's, the linearisation only to laws that are not affine.
+// other field's, the state only to laws that keep internal variables and
+// the linearisation only to laws that are not affine.
 TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
 {
     const Isotropic phase{1.0, 0.3};
@@ -1837,6 +1839,14 @@ TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
         setup.grid.context.lawStorage[0].linear = false;
         field->updateLinearizations(*other, context);
         expectCalls(law.linearized, other.get());
+        // A law that keeps no internal variables is not handed them.
+        law.solution.clear();
+        law.committed.clear();
+        law.keepsVariables = false;
+        field->updateMaterialStates(other.get(), context);
+        field->updateInternalVariables(*other, false, context);
+        EXPECT_TRUE(law.solution.empty());
+        EXPECT_TRUE(law.committed.empty());
         // The field's values are left as they were.
         EXPECT_NEAR(field->valueAt(0, 2, 1, 0, 0), 1.03, 1e-15);
     }
