@@ -1188,12 +1188,23 @@ Voigt6x6 PolarizationEigenstrainTwin<P>::getCVoigtInverseAverage(ElasticityHyper
                                 });
 }
 
-// Affine laws keep one tangent: only the others are linearised.
+namespace {
+// Only laws that are not linear in the formulation are linearised. Not
+// "not affine": a law with memory for its linearisation (a user routine
+// declared affine, say) answers its linearised form from the stores these
+// two sweeps fill, whatever its affinity.
+template <bool P>
+bool linearInFormulation(const DiscretizedElasticMaterial& law)
+{
+    return P ? law.isLinearPolarization() : law.isLinearEigenstrain();
+}
+}  // namespace
+
 template <bool P>
 void PolarizationEigenstrainTwin<P>::initMaterialStates(const SchemeContext& c)
 {
     for (const SmallStrainLaw& entry : c.lawStorage) {
-        if (entry.law == nullptr || entry.linear)
+        if (entry.law == nullptr || linearInFormulation<P>(*entry.law))
             continue;
         if constexpr (P)
             entry.law->initLinearizationPolarization();
@@ -1209,7 +1220,7 @@ void PolarizationEigenstrainTwin<P>::updateLinearizations(ElasticityHyperelastic
     const Reference& reference = handOverReference(c);
     lawSweep(*this, &other, c,
              [&](const SmallStrainLaw& entry, const PointSite& s, const VoigtVector& o, const VoigtVector& v) {
-                 if (entry.linear)
+                 if (linearInFormulation<P>(*entry.law))
                      return;
                  if constexpr (P)
                      entry.law->updateLinearizationPolarization(reference, reference, s.l, s.i, s.j, s.k, o, v);

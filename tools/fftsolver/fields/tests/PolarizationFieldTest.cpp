@@ -574,7 +574,8 @@ TEST(PolarizationFieldTest, AveragesOfTheSolutionQuantityAndItsDual)
 // The bounds of both twins for layers of two isotropic phases (volume
 // fractions 1/4 and 3/4): the Voigt bound is f0 C0 + f1 C1 and the Reuss
 // bound's compliance f0 S0 + f1 S1, with S the closed-form isotropic
-// compliance (engineering shears); a soft phase gives a zero compliance.
+// compliance (engineering shears); a soft phase gives a zero compliance, a
+// rigid one a zero stiffness.
 TEST(PolarizationFieldTest, BoundsAreTheVolumeAveragesOfThePhases)
 {
     const Isotropic phases[2] = {{10.0, 0.2}, {2.0, 0.35}};
@@ -607,6 +608,9 @@ TEST(PolarizationFieldTest, BoundsAreTheVolumeAveragesOfThePhases)
         SoftMaterial soft;
         setup.grid.context.lawStorage[1].law = &soft;
         EXPECT_EQ(field->getCVoigtInverseAverage(*previous, setup.grid.context), Voigt6x6::Zero());
+        RigidMaterial rigid;
+        setup.grid.context.lawStorage[1].law = &rigid;
+        EXPECT_EQ(field->getCVoigtAverage(*previous, setup.grid.context), Voigt6x6::Zero());
     }
 }
 
@@ -1736,6 +1740,13 @@ public:
     };
     bool hasInternalVariablesPolarization() const override { return keepsVariables; }
     bool hasInternalVariablesEigenstrain() const override { return keepsVariables; }
+    // Still affine when set: the law's own linearity in the formulation.
+    bool linear = true;
+    bool isLinearPolarization() const override { return linear; }
+    bool isLinearEigenstrain() const override { return linear; }
+    void initLinearizationPolarization() override { ++linearisationStarts; }
+    void initLinearizationEigenstrain() override { ++linearisationStarts; }
+    int linearisationStarts = 0;
     void updateInternalSolutionPolarization(const Reference&, const Reference&, Index, Index x, Index, Index,
                                             const VoigtVector& ref, const VoigtVector& v) override
     {
@@ -1786,7 +1797,9 @@ private:
 // with the second field's (zeros without one, or when asked to): the
 // current solution with the previous step's values, the commit with the
 // other field's, the state only to laws that keep internal variables and
-// the linearisation only to laws that are not affine.
+// the linearisation only to laws that are not linear in the formulation,
+// affine or not (an affine law with memory answers its linearised form
+// from what these sweeps store).
 TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
 {
     const Isotropic phase{1.0, 0.3};
@@ -1833,10 +1846,15 @@ TEST(PolarizationFieldTest, StateSweepsHandEveryPointItsValues)
         law.committed.clear();
         field->updateInternalVariables(*other, true, context);
         expectCalls(law.committed, nullptr);
-        // The isotropic law is affine: it keeps its one tangent.
+        // A linear law keeps its one tangent.
+        field->initMaterialStates(context);
         field->updateLinearizations(*other, context);
+        EXPECT_EQ(law.linearisationStarts, 0);
         EXPECT_TRUE(law.linearized.empty());
-        setup.grid.context.lawStorage[0].linear = false;
+        law.linear = false;
+        ASSERT_TRUE(context.lawStorage[0].linear);  // affine all the same
+        field->initMaterialStates(context);
+        EXPECT_EQ(law.linearisationStarts, 1);
         field->updateLinearizations(*other, context);
         expectCalls(law.linearized, other.get());
         // A law that keeps no internal variables is not handed them.

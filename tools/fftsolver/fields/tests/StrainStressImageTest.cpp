@@ -518,15 +518,19 @@ TEST(StrainStressImageTest, EigenvalueBoundsLeaveOutRigidSoftAndCompositePhases)
 }
 
 // The reference medium of two linear isotropic phases by discretisation and
-// method (a = 2 muA, b = 2 muB, c = 3 KA, d = 3 KB; a' = 1/(3 KB)): the
-// basic operator takes the mean moduli but keeps lambda0 only for the
-// fixed point, the closed-form kinds take K0 = 2 mu0 / 3, "slowCG" d / 2
-// with its restart bounds; the printed K is the chosen K0 also where
-// lambda0 is set to 0; the hourglass medium is h a / 2.
+// method (a = 2 muA, b = 2 muB, c = 3 KA, d = 3 KB; a' = 1/(3 KB),
+// b' = 1/(3 KA), d' = 1/(2 muA)): the basic operator takes the mean moduli
+// but keeps lambda0 only for the fixed point, the closed-form kinds take
+// K0 = 2 mu0 / 3, "slowCG" d / 2 with its restart bounds; the printed K is
+// the chosen K0 also where lambda0 is set to 0; the hourglass medium is
+// h a / 2. Under "Periodize" with the bounds flag the strain field takes
+// b / 2 and d / 3, the stress field 1/(2 d') and 1/(3 b'), lambda0 kept
+// whatever the method.
 TEST(StrainStressImageTest, ReferenceMediumByDiscretisationAndMethod)
 {
     const double muA = 1.0 / 2.6, muB = 10.0 / 2.4, kA3 = 1.0 / 0.4, kB3 = 10.0 / 0.6;
-    const double a = 2 * muA, b = 2 * muB, c = kA3, d = kB3, as = 1 / kB3;
+    const double a = 2 * muA, b = 2 * muB, c = kA3, d = kB3, as = 1 / kB3, bs = 1 / kA3, ds = 1 / (2 * muA);
+    const std::string bounds = "input:Filter Periodize\ninput:Solution:CalculateBounds 1\ninput:IterativeMethod CG\n";
     const std::string stress = "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n";
     const struct
     {
@@ -551,6 +555,9 @@ TEST(StrainStressImageTest, ReferenceMediumByDiscretisationAndMethod)
         {"stress, staggered grid, BiCGSTAB, stress load",
          "input:Scheme StaggeredGrid\ninput:IterativeMethod BiCGSTAB\n" + stress, 1 / (2 * as), 1 / (3 * as), 0.0,
          0.0, "", ""},
+        {"periodized, bounds", bounds, b / 2, d / 3, d / 3 - b / 3, 0.0, "", ""},
+        {"stress, periodized, bounds", bounds + stress, 1 / (2 * ds), 1 / (3 * bs), 1 / (3 * bs) - 1 / (3 * ds), 0.0,
+         "", ""},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -575,6 +582,47 @@ TEST(StrainStressImageTest, ReferenceMediumByDiscretisationAndMethod)
             EXPECT_EQ(out.str(), row.before + block.str() + row.after);
         }
     }
+}
+
+// Where every phase is incompressible the medium cannot be: both fields
+// warn once and take lambda0 = 0, also where their media keep it otherwise
+// (the filtered media of the bounds). One compressible phase among them
+// keeps lambda0.
+TEST(StrainStressImageTest, OnlyIncompressiblePhasesWarnAndTakeLambdaZero)
+{
+    struct Incompressible : IsotropicLinearElasticMaterial
+    {
+        bool isIncompressible() const override { return true; }
+    };
+    const std::string warning = "\nWarning: Only incompressible materials used. Reference material can not be "
+                                "incompressible.Setting lambda0 = 0\n\n";
+    for (const bool strain : {true, false})
+        for (const bool mixed : {false, true}) {
+            SCOPED_TRACE(std::string(strain ? "strain" : "stress") + (mixed ? ", one compressible" : ""));
+            SchemeGrid g(2, 1, 1);
+            g.at(1, 0, 0) = 1;
+            for (int c = 0; c < 2; ++c) {
+                auto law = std::make_unique<Incompressible>();
+                law->setLameParameters(1.0 + c, 1.0);
+                g.laws.push_back(std::move(law));
+            }
+            if (mixed)
+                g.laws[1] = isotropic(3.0, 0.2);
+            const auto keywords =
+                keywordsOf(std::string("input:Filter Periodize\ninput:Solution:CalculateBounds 1\n") +
+                           (strain ? "" : "input:ProblemFormulation Stress\ninput:PrimaryUnknown Stress\n"));
+            g.finish(*keywords);
+            std::ostringstream out;
+            setupReferenceMaterial(g.context, *keywords, out);
+            const ReferenceMaterial& r = g.context.reference;
+            EXPECT_EQ(out.str(), mixed ? "" : warning);
+            if (mixed) {
+                EXPECT_GT(std::fabs(r.lambda0), 1e-3 * r.mu0);
+            } else {
+                EXPECT_EQ(r.lambda0, 0.0);
+            }
+            EXPECT_GT(r.mu0, 0.0);
+        }
 }
 
 // The filtered ("Periodize") reference media of the bounds hold for linear

@@ -31,6 +31,12 @@ public:
         std::lock_guard<std::mutex> lock(mutex);
         updates.push_back({double(x), other(0), value(0)});
     }
+    void updateInternalSolutionStrain(Index, Index x, Index, Index, const VoigtVector& other,
+                                      const VoigtVector& value) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        solutions.push_back({double(x), other(0), value(0)});
+    }
     void updateLinearizationStrain(Index, Index x, Index, Index, const VoigtVector& other,
                                    const VoigtVector& value) override
     {
@@ -47,7 +53,7 @@ public:
     void initLinearizationStress(const Colours& composite) override { stressStartColours = composite; }
 
     std::mutex mutex;
-    std::vector<std::array<double, 3>> updates, linearisations;
+    std::vector<std::array<double, 3>> updates, solutions, linearisations;
     std::atomic<int> inits{0};
     Colours startColours, stressStartColours;
 };
@@ -113,8 +119,8 @@ TEST(SweepsTest, RigidLawMakesTheAverageZero)
 }
 
 // Only the law with internal variables (and not linear) is asked, at each of
-// its points, with this field's and the other field's values; the flag
-// hands zeros instead of the other field.
+// its points, with this field's and the other field's values; the flag (or
+// no other field) hands zeros instead of the other field.
 TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
 {
     SweepGrid g;
@@ -124,6 +130,13 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
     g.field.updateInternalVariables(g.other, true, g.context);
     ASSERT_EQ(g.recording.updates.size(), 2u);
     EXPECT_EQ(g.recording.updates[1], (std::array<double, 3>{3.0, 0.0, 13.0}));
+
+    // The current solution goes with the previous step's values, zeros
+    // without a previous field.
+    g.field.updateMaterialStates(&g.other, g.context);
+    g.field.updateMaterialStates(nullptr, g.context);
+    EXPECT_EQ(g.recording.solutions,
+              (std::vector<std::array<double, 3>>{{3.0, 23.0, 13.0}, {3.0, 0.0, 13.0}}));
 
     g.field.updateLinearizations(g.other, g.context);
     ASSERT_EQ(g.recording.linearisations.size(), 1u);
