@@ -841,6 +841,64 @@ TEST_F(FlowCommand, PlatesGivePlanePoiseuillePermeability)
     EXPECT_FALSE(fs::exists(project / "E.tsr"));
 }
 
+// Without an enabled direction no solver starts and the final file holds the
+// report alone. A flow rate of 60 l/min over 100 cm^2 reaches the deck as
+// 0.1 m/s; the solver's files are named in the results only while they are
+// kept, and discarding them leaves the result folder empty.
+TEST_F(FlowCommand, RunFollowsTheDirectionsTheFlowRateAndTheTemporaryFiles)
+{
+    setStructure(4, 4, 4, [](int x, int, int) { return x == 3 ? 1 : 0; });
+    const std::string common =
+        "AddInletOutlet false\nNormalBcType Periodic\nUseResidual true\nResidual 1e-6\nUseTolerance false\n"
+        "Tolerance 1e-6\nUseErrorBound false\nMaxNumberOfIterations 20000\nMaximalSolverRunTime 1\n"
+        "RestartSaveIntervalTime 6\nExperimentIO FlowRate\nFlowRate 60\nFlowArea 100\n"
+        "TangentialBcYInX Periodic\nTangentialBcZInX Periodic\nTangentialBcXInY Periodic\nTangentialBcZInY Periodic\n"
+        "TangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\nDirectionEnabledX 0\nDirectionEnabledY 0\n";
+    const auto run = [&](const std::string& extra, const std::string& stem) {
+        settings(ej, common + extra + "FileName " + stem + ".tsr\n", airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::EJ, DORizizeCmd::Stokes);
+        ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+        ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+    };
+
+    run("DirectionEnabledZ 0\n", "None");
+    {
+        const ResultInfo info(QString::fromStdString((project / "None.tsr").string()));
+        ASSERT_TRUE(info.isValid());
+        EXPECT_NE(info.getInfoPage(), "Solver run unfinished");
+        EXPECT_FALSE(info.getInfoPage().startsWith("<b>Unfinished:</b>"));
+        EXPECT_FALSE(info.getResultMap().contains("StoppingCriteriaX"));
+        EXPECT_FALSE(fs::exists(project / "None" / "None_x.pde"));
+        EXPECT_FALSE(fs::exists(project / "None" / "None_z.pde"));
+    }
+
+    run("DirectionEnabledZ 1\n", "Kept");
+    {
+        SettingsMap deck;
+        ASSERT_TRUE(deck.readFile(QString::fromStdString((project / "Kept" / "Kept_z.pde").string())));
+        EXPECT_NEAR(deck.getDouble("MeanVelocity"), 0.1, 1e-15);
+        const ResultInfo info(QString::fromStdString((project / "Kept.tsr").string()));
+        ASSERT_TRUE(info.isValid());
+        SettingsMap results = info.getResultMap();
+        EXPECT_EQ(results.getInt("FlowPossibleZ"), 1);
+        EXPECT_EQ(results.getString("PdeSolutionFileZ"), "Kept_z.vap");
+        EXPECT_EQ(results.getString("SolverResultFileZ"), "Kept_z.txt");
+        EXPECT_NEAR(results.getDouble("FlowRateUnitAreaZ"), 1000.0 * results.getDouble("AverageVelocityZ3"), 1e-9);
+    }
+
+    run("DirectionEnabledZ 1\nDiscardTemporaryFiles true\n", "Gone");
+    {
+        const ResultInfo info(QString::fromStdString((project / "Gone.tsr").string()));
+        ASSERT_TRUE(info.isValid());
+        SettingsMap results = info.getResultMap();
+        EXPECT_EQ(results.getInt("FlowPossibleZ"), 1);
+        EXPECT_GT(results.getDouble("Permeability33"), 0.0);
+        EXPECT_FALSE(results.contains("PdeSolutionFileZ"));
+        EXPECT_FALSE(results.contains("SolverResultFileZ"));
+        EXPECT_TRUE(!fs::exists(project / "Gone") || fs::is_empty(project / "Gone"));
+    }
+}
+
 // The MPI modes start the parallel scripts with the machine file. A stand-in
 // mpirun records its call; without the MPI solver program the dispatcher's
 // message is the command's error, and the result file stays a placeholder.

@@ -238,6 +238,39 @@ TEST_F(LacuvarEDTCmdTest, HalfVoxelDistancesWrapWithThePeriodOfTheDomain)
     EXPECT_TRUE(QFile::exists(project + QStringLiteral("/edt/edt.tst")));
 }
 
+// The distance-map header holds the keys in their order after the
+// container's own: the structure's hash, the sizes, the voxel length to ten
+// digits, one scalar image of doubles, and the two flags as given. Naming
+// the pore ID as background writes the file that the pore mode writes.
+TEST_F(LacuvarEDTCmdTest, HeaderHoldsItsKeysInOrderAndGivenPoreIdEqualsPoreMode)
+{
+    structure(3, 4, 5, [](int x, int y, int) { return x == 1 && y == 2 ? 2 : 0; });
+    TS::instance().setVG(std::make_unique<VG>(*TS::instance().getVG()), 1.234567890123e-6);
+    const std::vector<double> byPore = distances({{"Signed", "1"}});
+    ASSERT_EQ(byPore.size(), 60u);
+    QFile raw(m_path);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QString header = QString::fromLatin1(raw.read(m_header));
+    raw.close();
+    const QString hash = QString::number(std::int32_t(TS::instance().getStructureHash()));
+    const QStringList expected{
+        "StructureHash " + hash, "Nx 3", "Ny 4", "Nz 5", "VoxelLength 1.23456789e-06", "NumberOfImages 1",
+        "NamesOfImages EuclideanDistanceTransform", "EntriesOfImages 1", "Image1:Meaning scalar",
+        "Image1:Names EuclideanDistanceTransform", "Image1:Types double", "Image1:Grids center", "Image1:Units voxel",
+        "Info:HighRes 0", "Info:Signed 1"};
+    QStringList lines;
+    for (const QString& line : header.split(QLatin1Char('\n'))) {
+        const QString simplified = line.simplified();
+        for (const QString& e : expected)
+            if (simplified.startsWith(e.section(QLatin1Char(' '), 0, 0) + QLatin1Char(' ')))
+                lines << simplified;
+    }
+    EXPECT_EQ(lines, expected) << header.toStdString();
+
+    const std::vector<double> byId = distances({{"Signed", "1"}, {"BackgroundMode", "GivenID"}, {"BackgroundID", "0"}});
+    EXPECT_EQ(byId, byPore);
+}
+
 TEST_F(LacuvarEDTCmdTest, ChecksRefuseWithTheirTexts)
 {
     structure(4, 4, 4, [](int x, int, int) { return x == 0 ? 1 : 0; });

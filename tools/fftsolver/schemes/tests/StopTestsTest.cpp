@@ -169,6 +169,8 @@ TEST_F(StopTestsTest, LoadCaseTestCountsAndPercent)
     };
     const Case cases[] = {
         {"all zero passes the floor", 0.0, {}, 0, 0, true, 1, " - relative Error = 0\n", "###PROGRESS### 35 0 0\n"},
+        {"a denominator below 1e-16 passes the floor", 1e-10, {}, 0, 0, true, 1, " - relative Error = 1\n",
+         "###PROGRESS### 35 0 1\n"},
         {"converged second case", 1.0, {0, 0, 8.0}, 1, 4, true, 2, " - relative Error = 0\n",
          "###PROGRESS### 65 4 0\n"},
         {"first iteration of the third", 1.0, {}, 2, 0, false, 2, " - relative Error = 1\n",
@@ -605,6 +607,50 @@ TEST_F(StopTestsTest, DivergenceProgressCarriesThePercentAlone)
     }
     std::remove("stop");
     std::filesystem::remove(parked);
+}
+
+// The Stress test moves the bar without graph points, as the Divergence test
+// does: unsettled at iteration 0 it starts at 5, settled it stands at 95. A
+// field whose stress stays zero prints a change of 0 and passes without any
+// progress in a time step, while in a load case it counts the solve.
+TEST_F(StopTestsTest, StressProgressCarriesThePercentAlone)
+{
+    const auto keywords = keywordsOf("input:Solution:ConvergenceNorm SimpleAndStress\n");
+    SchemeGrid grid(4, 3, 2);
+    layerAlongX(grid, 2);
+    grid.laws.push_back(isotropic(10.0, 0.3));
+    grid.laws.push_back(isotropic(1.0, 0.2));
+    grid.finish(*keywords);
+    auto field = grid.field(*keywords);
+    for (std::uint64_t i = 0; i < 4; ++i)
+        for (std::uint64_t j = 0; j < 3; ++j)
+            for (std::uint64_t k = 0; k < 2; ++k)
+                field->valueAt(0, 0, i, j, k) = 0.01 + 1e-3 * double(i + j + k);
+
+    StopStores stores;
+    clear();
+    EXPECT_FALSE(stressStopTest(*field, grid.context, *keywords, 0, 0, stores, 0.0, env));
+    EXPECT_EQ(out.str(), " - relative Error = 1\n");
+    EXPECT_EQ(progress.str(), "###PROGRESS### 5\n");
+    EXPECT_GT(stores.firstError, 0.0);
+    clear();
+    EXPECT_TRUE(stressStopTest(*field, grid.context, *keywords, 0, 1, stores, 0.0, env));
+    EXPECT_EQ(out.str(), " - relative Error = 0\n");
+    EXPECT_EQ(progress.str(), "###PROGRESS### 95\n");
+
+    auto zero = grid.field(*keywords);
+    StopStores zeroStores;
+    clear();
+    EXPECT_TRUE(stressStopTest(*zero, grid.context, *keywords, 0, 0, zeroStores, 0.0, env));
+    EXPECT_EQ(out.str(), " - relative Error = 0\n");
+    EXPECT_EQ(progress.str(), "");
+    int finished = 0;
+    StopStores caseStores;
+    clear();
+    EXPECT_TRUE(stressStopTestLoadCase(*zero, grid.context, *keywords, finished, false, 0, 0, caseStores, 0.0, env));
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(out.str(), " - relative Error = 0\n");
+    EXPECT_TRUE(std::regex_match(progress.str(), std::regex("###PROGRESS### [0-9]+\n"))) << progress.str();
 }
 
 // Measured in a scratch field, the field itself is not touched (values and

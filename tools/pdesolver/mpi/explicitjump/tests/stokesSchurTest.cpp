@@ -15,10 +15,12 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tessaro::pdesolver::mpi {
 namespace {
@@ -348,6 +350,155 @@ TEST(stokesSchurTest, ShrunkFieldWithoutScalingDividesOnlyThePressureByItsViscos
                                      value(f.firstPlane() + i, y, z, field) / divisor[field])
                         << field << " " << f.firstPlane() + i << " " << y << " " << z;
     }
+}
+
+// Calls f(global x, y, z, value) for every local value of the field, the
+// overlap planes included (their global planes wrap periodically).
+template <typename F>
+void forEachLocal(const OverlapVolumeD& field, F f)
+{
+    const std::int64_t planes = static_cast<std::int64_t>(field.localCount() / field.planeSize());
+    for (std::int64_t l = 0; l < planes; ++l) {
+        const std::int64_t global = static_cast<std::int64_t>(field.firstPlane()) + l
+                                    - static_cast<std::int64_t>(field.lowerOverlap());
+        const std::uint64_t x = static_cast<std::uint64_t>((global % std::int64_t(kNx) + std::int64_t(kNx)) % std::int64_t(kNx));
+        for (std::uint64_t y = 0; y < kNy; ++y)
+            for (std::uint64_t z = 0; z < kNz; ++z)
+                f(x, y, z, *field.at(static_cast<std::uint64_t>(l), y, z));
+    }
+}
+
+// A box without solid carries the force as its velocity, overlaps included,
+// with zero pressure; nothing is classified, estimated or iterated.
+TEST(stokesSchurTest, EmptyStructureCarriesTheForceWithoutASolve)
+{
+    StokesRunSettings settings = permeabilitySettings();
+    settings.force = {0.01, 0.002, -0.003};
+    settings.nu = 5.0;
+    settings.memoryLimitMB = 100000;
+    std::filesystem::remove(tessaro::testing::testDir() / "flow.ejr");
+    MPI_Barrier(MPI_COMM_WORLD);
+    StokesBox run([](std::uint64_t, std::uint64_t, std::uint64_t) { return false; });
+    testing::LogCapture log;
+    EXPECT_EQ(run.solver->solve(settings), 0);
+    const stokesSchur& s = *run.solver;
+    const OverlapVolumeD* velocity[3] = {s.u.get(), s.v.get(), s.w.get()};
+    for (int c = 0; c < 4; ++c) {
+        const OverlapVolumeD* f = c < 3 ? velocity[c] : s.p.get();
+        ASSERT_NE(f, nullptr);
+        const double expected = c < 3 ? settings.force[std::size_t(c)] : 0.0;
+        int wrong = 0;
+        forEachLocal(*f, [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, double value) {
+            if (value != expected && wrong++ == 0)
+                ADD_FAILURE() << "field " << c << " at " << x << " " << y << " " << z << ": " << value;
+        });
+        EXPECT_EQ(wrong, 0) << "field " << c;
+    }
+    EXPECT_EQ(s.iterations, 0);
+    EXPECT_EQ(s.memoryEstimateBytes, 0.0) << "no estimate";
+    EXPECT_EQ(s.unknownCount(), 0u) << "no classification";
+    EXPECT_EQ(log.take().find("Lin. sys."), std::string::npos);
+    MPI_Barrier(MPI_COMM_WORLD);
+    EXPECT_FALSE(std::filesystem::exists(tessaro::testing::testDir() / "flow.ejr"));
+}
+
+// A field loaded from a shrunk run replaces the Krylov solve: its velocities
+// stay but for the solid voxels, which are cleared, and its pressure, divided
+// by the earlier run's viscosity on loading, loses its fluid mean and is
+// multiplied by this run's numerical viscosity.
+TEST(stokesSchurTest, ShrunkFieldReplacesTheSolveAndItsPressureLosesItsFluidMean)
+{
+    const std::filesystem::path folder = tessaro::testing::testDir();
+    auto value = [](std::uint64_t x, std::uint64_t y, std::uint64_t z, int field) {
+        return 1.0 + double(x) + 10.0 * double(y) + 100.0 * double(z) + 1000.0 * field;
+    };
+    if (worldRank() == 0) {
+        std::string bytes;
+        for (const std::uint64_t n : {kNx, kNy, kNz}) {
+            bytes.push_back(static_cast<char>(n & 0xff));
+            bytes.push_back(static_cast<char>((n >> 8) & 0xff));
+        }
+        for (std::uint64_t z = 0; z < kNz; ++z)
+            for (std::uint64_t y = 0; y < kNy; ++y)
+                for (std::uint64_t x = 0; x < kNx; ++x)
+                    for (int field = 0; field < 4; ++field) {
+                        const double v = value(x, y, z, field);
+                        bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+                    }
+        tessaro::testing::writeFile(folder / "shrunk.mom", bytes);
+        tessaro::testing::writeFile(folder / "shrunk.pde", "UsePhysicalScaling 0\nviscosity 4\nF_x 1\nF_y 0\nF_z 0\n");
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    // The fluid mean of the loaded pressure, value / 4.
+    double sum = 0.0;
+    int fluid = 0;
+    for (std::uint64_t x = 0; x < kNx; ++x)
+        for (std::uint64_t y = 0; y < kNy; ++y)
+            for (std::uint64_t z = 0; z < kNz; ++z)
+                if (!bar(x, y, z)) {
+                    sum += value(x, y, z, 0) / 4.0;
+                    ++fluid;
+                }
+    const double mean = sum / fluid;
+
+    StokesRunSettings settings = permeabilitySettings();
+    settings.nu = 2.0;
+    StokesBox run(bar);
+    run.solver->loadFromShrunkFile = (folder / "shrunk.mom").string();
+    testing::LogCapture log;
+    run.solver->solve(settings);
+    const stokesSchur& s = *run.solver;
+    EXPECT_EQ(s.iterations, 0);
+    EXPECT_EQ(s.stopFlag, 0);
+    EXPECT_EQ(log.take().find("Lin. sys."), std::string::npos) << "no Krylov solve";
+    const OverlapVolumeD* fields[4] = {s.p.get(), s.u.get(), s.v.get(), s.w.get()};
+    for (int field = 0; field < 4; ++field) {
+        int wrong = 0;
+        forEachLocal(*fields[field], [&](std::uint64_t x, std::uint64_t y, std::uint64_t z, double got) {
+            double expected = 0.0;
+            if (!bar(x, y, z))
+                expected = field == 0 ? (value(x, y, z, 0) / 4.0 - mean) * 2.0 : value(x, y, z, field);
+            if (!(std::fabs(got - expected) <= 1e-9 * std::fabs(value(x, y, z, field))) && wrong++ == 0)
+                ADD_FAILURE() << "field " << field << " at " << x << " " << y << " " << z << ": " << got
+                              << " instead of " << expected;
+        });
+        EXPECT_EQ(wrong, 0) << "field " << field;
+    }
+}
+
+// With intermediate results the Krylov solver pauses every interval: each
+// pause writes a file named after the total iteration count, and the solve
+// goes on from there until its own criterion ends it, at the permeability of
+// an uninterrupted solve.
+TEST(stokesSchurTest, IntermediateResultsPauseAndContinueTheSolve)
+{
+    const StokesRunSettings settings = permeabilitySettings();
+    StokesBox plain(bar);
+    plain.solver->solve(settings);
+    ASSERT_EQ(plain.solver->stopFlag, 0);
+    const double k = plain.solver->permeability();
+
+    StokesRunSettings paused = settings;
+    paused.writeIntermediate = true;
+    paused.intermediateInterval = 4;
+    StokesBox run(bar);
+    std::vector<std::string> names;
+    std::vector<int> counts;
+    run.solver->intermediateWriter = [&](const std::string& name) {
+        names.push_back(std::filesystem::path(name).filename().string());
+        counts.push_back(run.solver->iterations);
+    };
+    run.solver->solve(paused);
+    EXPECT_EQ(run.solver->stopFlag, 0);
+    ASSERT_GE(names.size(), 2u) << "the solve takes " << plain.solver->iterations << " iterations";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "flow_Iter%05d.vap", int(4 * (i + 1)));
+        EXPECT_EQ(names[i], expected);
+        EXPECT_EQ(counts[i], int(4 * (i + 1)));
+    }
+    EXPECT_GT(run.solver->iterations, counts.back());
+    EXPECT_NEAR(run.solver->permeability(), k, 1e-4 * std::fabs(k));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/pdesolver/mpi/solvers/ScatterGatherMap.h"
 
 #include "tools/pdesolver/MemoryTracker.h"
+#include "tools/pdesolver/TimerScope.h"
 #include "tools/pdesolver/mpi/core/SlabPartition.h"
 #include "tools/pdesolver/mpi/solvers/FFTVolume.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace tessaro::pdesolver::mpi {
@@ -162,6 +164,86 @@ TEST(ScatterGatherMapTest, ManyChunksThroughSixteenSlotsArriveWhole)
         wrong += values.data()[i] != fieldValue({0, g % nyOf, (g / nyOf) % nzOf});
     }
     EXPECT_EQ(wrong, 0);
+}
+
+std::uint64_t callsOf(const std::string& name)
+{
+    std::uint64_t calls = 0;
+    withTimingTable([&](const std::vector<TimingRow>& rows) {
+        for (const TimingRow& row : rows)
+            if (row.name == name)
+                calls = row.calls;
+    });
+    return calls;
+}
+
+// All positions in plane 0, so every rank sends its whole entry block to the
+// owner of that plane in a scatter and receives it back in a gather, in
+// messages of at most 16384 values: a block of 16384 takes one message, one
+// of 16385 two. On one process nothing is sent. When complete, the map
+// registers 8 bytes per list element; a map over an empty range registers
+// nothing.
+TEST(ScatterGatherMapTest, ExchangesSendOneMessagePerChunkAndTheMapRegistersItsLists)
+{
+    const std::string scatterTimer = "ScatterGatherMapOverlap::sendBuffer(TAG_SCATTER)";
+    const std::string gatherTimer = "ScatterGatherMapOverlap::sendBuffer(TAG_GATHER)";
+    const std::uint64_t P = std::uint64_t(worldSize());
+    for (const std::uint64_t block : {ScatterGatherMap::chunk, ScatterGatherMap::chunk + 1}) {
+        SCOPED_TRACE(block);
+        OverlapSide side;
+        const std::uint64_t N = block * P;
+        auto map = side.map(N, 0, N);
+        for (std::uint64_t g = 0; g < N; ++g)
+            map->addEntry(0, g % nyOf, (g / nyOf) % nzOf);
+        const bool holdsPlane0 = side.first() == 0 && side.count() > 0;
+        const auto entry = MemoryTracker::instance().entries().find(static_cast<const SlabEntryMap*>(map.get()));
+        ASSERT_NE(entry, MemoryTracker::instance().entries().end());
+        EXPECT_STREQ(entry->second.label, "ScatterGatherMapOverlap");
+        EXPECT_EQ(entry->second.bytes, 8 * (block + (holdsPlane0 ? N : 0)));
+
+        const std::uint64_t messages = block > ScatterGatherMap::chunk ? 2 : 1;
+        DVector ones(N);
+        ones.fill(1.0);
+        const std::uint64_t scatterBefore = callsOf(scatterTimer);
+        map->scatter(ones, 1.0);
+        EXPECT_EQ(callsOf(scatterTimer) - scatterBefore, holdsPlane0 ? 0 : messages);
+        const std::uint64_t gatherBefore = callsOf(gatherTimer);
+        map->gather(ones);
+        EXPECT_EQ(callsOf(gatherTimer) - gatherBefore, holdsPlane0 ? messages * (P - 1) : 0);
+    }
+    OverlapSide side;
+    auto empty = side.map(10, 4, 4);
+    EXPECT_EQ(MemoryTracker::instance().entries().count(static_cast<const SlabEntryMap*>(empty.get())), 0u);
+}
+
+// The kept values are stored by the process that owns their entry and
+// scattered with the weight like a vector of them; without keeping, none.
+TEST(ScatterGatherMapTest, KeptValuesScatterLikeAVectorOfThem)
+{
+    FftSide side;
+    const std::uint64_t N = 30, first = 5, end = 25;
+    const std::vector<Position> positions = randomPositions(end - first, 3);
+    auto map = side.map(N, first, end);
+    EXPECT_FALSE(map->keepsValues());
+    map->keepValues(true);
+    ASSERT_TRUE(map->keepsValues());
+    for (std::uint64_t k = 0; k < positions.size(); ++k)
+        map->addEntry(positions[k][0], positions[k][1], positions[k][2], 0.25 * double(k + 1));
+    const DVector& kept = *map->keptValues();
+    for (std::uint64_t i = 0; i < kept.localCount(); ++i) {
+        const std::uint64_t g = kept.firstIndex() + i;
+        EXPECT_EQ(kept.data()[i], g >= first && g < end ? 0.25 * double(g - first + 1) : 0.0) << g;
+    }
+    map->scatterKept(-2.0);
+    std::map<Position, double> expected;
+    for (std::uint64_t k = 0; k < positions.size(); ++k)
+        expected[positions[k]] += -2.0 * 0.25 * double(k + 1);
+    for (std::uint64_t x = side.first(); x < side.first() + side.count(); ++x)
+        for (std::uint64_t y = 0; y < nyOf; ++y)
+            for (std::uint64_t z = 0; z < nzOf; ++z) {
+                const auto it = expected.find({x, y, z});
+                EXPECT_DOUBLE_EQ(side.at(x, y, z), it == expected.end() ? 0.0 : it->second) << x << y << z;
+            }
 }
 
 } // namespace
