@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -155,10 +157,26 @@ TEST(ImageRotationTest, AutoResizeHoldsTheRotatedBox)
     }
 }
 
-// Covariance of the voxels above 50, relative to its largest entry.
-double largestOffDiagonal()
+TEST(ImageRotationTest, SmallTurnLeavesZeroBorderWhereSamplesFallBelowZero)
 {
-    double n = 0, s[3] = {0, 0, 0}, m[3][3] = {};
+    // Phi 5 on a uniform 10 x 10 x 3 image: the samples of the voxels (0, 0)
+    // and (9, 0) lie about 0.375 below 0 in x or y, while the rest of their
+    // blend would still read uniform voxels of the old image.
+    loadImage(10, 10, 3, false, [](int, int, int) { return 100; });
+    QString error;
+    ASSERT_TRUE(rotateImage(0.0, 0.0, 5.0 * kDeg, false, error));
+    for (int z = 0; z < 3; ++z) {
+        EXPECT_EQ(GrayValueImage::value(0, 0, z), 0);
+        EXPECT_EQ(GrayValueImage::value(9, 0, z), 0);
+        EXPECT_EQ(GrayValueImage::value(5, 5, z), 100);
+    }
+}
+
+// Second moments of the voxels above 50 about their centre.
+std::array<std::array<double, 3>, 3> secondMoments()
+{
+    double n = 0, s[3] = {0, 0, 0};
+    std::array<std::array<double, 3>, 3> m{};
     for (int pass = 0; pass < 2; ++pass)
         for (int z = 0; z < GrayValueImage::nz(); ++z)
             for (int y = 0; y < GrayValueImage::ny(); ++y)
@@ -176,23 +194,36 @@ double largestOffDiagonal()
                                 m[a][b] += (p[a] - s[a] / n) * (p[b] - s[b] / n);
                     }
                 }
+    return m;
+}
+
+// Covariance of the voxels above 50, relative to its largest entry.
+double largestOffDiagonal()
+{
+    const auto m = secondMoments();
     const double largest = std::max({m[0][0], m[1][1], m[2][2]});
     return std::max({std::abs(m[0][1]), std::abs(m[0][2]), std::abs(m[1][2])}) / largest;
 }
 
-TEST(ImageRotationTest, EstimatedAnglesAlignATiltedCuboid)
+// Loads a box of half sides (a, b, c) turned by (25, 20, 10) degrees into a
+// 40-cube.
+void loadTiltedBox(double a, double b, double c)
 {
-    // A cuboid of half sides 13, 8 and 4 turned by (25, 20, 10) degrees.
     Vec3<double> u, v, w;
     eulerAnglesToAxes(25.0 * kDeg, 20.0 * kDeg, 10.0 * kDeg, u, v, w);
     const int n = 40;
     loadImage(n, n, n, false, [&](int x, int y, int z) {
         const double d[3] = {x + 0.5 - n / 2.0, y + 0.5 - n / 2.0, z + 0.5 - n / 2.0};
-        const double a = u.x * d[0] + u.y * d[1] + u.z * d[2];
-        const double b = v.x * d[0] + v.y * d[1] + v.z * d[2];
-        const double c = w.x * d[0] + w.y * d[1] + w.z * d[2];
-        return std::abs(a) < 13 && std::abs(b) < 8 && std::abs(c) < 4 ? 200 : 10;
+        const double da = u.x * d[0] + u.y * d[1] + u.z * d[2];
+        const double db = v.x * d[0] + v.y * d[1] + v.z * d[2];
+        const double dc = w.x * d[0] + w.y * d[1] + w.z * d[2];
+        return std::abs(da) < a && std::abs(db) < b && std::abs(dc) < c ? 200 : 10;
     });
+}
+
+TEST(ImageRotationTest, EstimatedAnglesAlignATiltedCuboid)
+{
+    loadTiltedBox(13.0, 8.0, 4.0);
     ASSERT_GT(largestOffDiagonal(), 0.1);
     OrientationEstimate estimate;
     ASSERT_TRUE(estimateOrientation(50, false, estimate));
@@ -212,6 +243,36 @@ TEST(ImageRotationTest, EstimatedAnglesAlignATiltedCuboid)
     EXPECT_GT(a[0].x, oneDegree);
     EXPECT_GT(a[1].y, oneDegree);
     EXPECT_GT(a[2].z, oneDegree);
+}
+
+TEST(ImageRotationTest, PlaneEstimateTurnsTheSheetNormalOntoZAndKeepsXInTheSheet)
+{
+    loadTiltedBox(15.0, 11.0, 3.0);
+    struct Lines : ILogCall
+    {
+        void call(const char* text) override { lines += text; }
+        std::string lines;
+    } log;
+    const int id = addLogCallback(&log);
+    setLogCallbacksEnabled(true);
+    OrientationEstimate estimate;
+    const bool ok = estimateOrientation(50, true, estimate);
+    setLogCallbacksEnabled(false);
+    removeLogCallback(id);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(log.lines.find("only plane -> align z-axis\n"), std::string::npos) << log.lines;
+    EXPECT_LT(estimate.stretch[2], estimate.stretch[0]);
+    EXPECT_LT(estimate.stretch[2], estimate.stretch[1]);
+    QString error;
+    ASSERT_TRUE(rotateImage(estimate.psi * kDeg, estimate.theta * kDeg, estimate.phi * kDeg, false, error));
+    // The sheet lies in the xy plane; within it the axes follow the old x
+    // direction, not the sheet's own long side, so the xy moment remains.
+    const auto m = secondMoments();
+    const double largest = std::max({m[0][0], m[1][1], m[2][2]});
+    EXPECT_LT(std::abs(m[0][2]) / largest, 0.01);
+    EXPECT_LT(std::abs(m[1][2]) / largest, 0.01);
+    EXPECT_LT(m[2][2], 0.1 * std::min(m[0][0], m[1][1]));
+    EXPECT_GT(std::abs(m[0][1]) / largest, 0.05);
 }
 
 TEST(ImageRotationTest, BallAndEmptyMaterialGiveNoAngles)

@@ -485,6 +485,14 @@ TEST_F(WeaveDLG2Test, ThreadTypesInUseCannotBeRemoved)
     EXPECT_EQ(boxes.text(), BoxLog::box("Information", "Information",
                                         "'Thread Type 2' is used as a weft thread for the current weave.\n"
                                         "To delete this thread type remove it from the weave."));
+    // No weft uses the third type, but the warp threads do.
+    boxes.clear();
+    dialog.numThreadTypes->setValue(2);
+    EXPECT_EQ(dialog.numThreadTypes->value(), 3);
+    EXPECT_EQ(dialog.threadTabs->count(), 3);
+    EXPECT_EQ(boxes.text(), BoxLog::box("Information", "Information",
+                                        "'Thread Type 3' is used as a warp thread for the current weave.\n"
+                                        "To delete this thread type remove it from the weave."));
     dialog.numThreadTypes->setValue(5);
     EXPECT_EQ(dialog.threadTabs->count(), 5);
     EXPECT_EQ(dialog.threadTabs->tabText(4), "Thread Type 5");
