@@ -348,6 +348,22 @@ TEST(STLmeshTest, MalformedFilesFailWithAMessage)
     }
 }
 
+// The type is judged from the 128 bytes after the count: all-zero records
+// read as text although the count's own byte is above 127.
+TEST(STLmeshTest, ZeroRecordsAfterTheCountAreTakenForText)
+{
+    std::string bytes(84 + 50 * 128, '\0');
+    bytes[80] = char(128);
+    const auto path = testing::testDir() / "zeros.stl";
+    testing::writeFile(path, bytes);
+    STLmesh<float> soup;
+    testing::LogCapture log;
+    soup.readSTL(QString::fromStdString(path.string()));
+    EXPECT_EQ(log.count("THE INPUT FILE TYPE IS STL-ASCII \n"), 1);
+    EXPECT_EQ(log.count("STL-BINARY"), 0);
+    EXPECT_TRUE(soup.triangles.empty());
+}
+
 TEST(STLmeshTest, BinaryHeaderOfAnotherProgramGivesItsUnitAndFreshNormals)
 {
     const auto path = testing::testDir() / "other.stl";

@@ -3,6 +3,7 @@
 #include "gui/inputs/ComboInput.h"
 #include "modules/manufacturingdb/ObjectValues.h"
 #include "modules/manufacturingdb/dialogs/InputMaterialVal.h"
+#include "modules/manufacturingdb/dialogs/ItemView.h"
 #include "modules/manufacturingdb/dialogs/MaterialDialogPage.h"
 #include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
@@ -32,6 +33,7 @@ struct Answers {
     // for a moment (while one closes and the next opens) is passed over.
     std::vector<const QMetaObject*> expected;
     QStringList boxes;
+    QStringList titles;
 
     void run(const std::function<void()>& action)
     {
@@ -42,6 +44,7 @@ struct Answers {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* box = qobject_cast<QMessageBox*>(modal); box && box->isVisible()) {
                 boxes << box->text();
+                titles << box->windowTitle();
                 box->done(QMessageBox::Ok);
                 return;
             }
@@ -334,6 +337,7 @@ TEST_F(AddNewWebTest, AWebTypeWithMoreThan99ParametersIsRefused)
               blocks + "  </StructuralParameters>\n</MaterialType>\n");
     dialog = std::make_unique<QV_DBdialog>();
     MaterialDialogPage* page = dialog->webs();
+    page->combo()->setCurrentIndex(page->combo()->findText(QStringLiteral("Web1")));
     Answers answers;
     answers.answers = {[](QDialog* d) {
         auto* names = qobject_cast<NameTypeInputDialog*>(d);
@@ -345,7 +349,11 @@ TEST_F(AddNewWebTest, AWebTypeWithMoreThan99ParametersIsRefused)
     answers.expected = {&NameTypeInputDialog::staticMetaObject};
     answers.run([&] { page->addButton()->click(); });
     EXPECT_EQ(answers.boxes, QStringList{"The web type Wide has more than 99 parameters in a set"});
+    EXPECT_EQ(answers.titles, QStringList{"Read manufacturing data base "});
     EXPECT_FALSE(exists("Materials/Web9.txt"));
+    // The refused editor leaves the page as it was: no refill.
+    EXPECT_EQ(page->combo()->currentText(), QStringLiteral("Web1"));
+    EXPECT_FALSE(page->view()->isHidden());
 }
 
 // A web type the store cannot find is no error the page handles: the

@@ -1,6 +1,7 @@
 #include "modules/manufacturingdb/dialogs/InputMachineTypeVal.h"
 
 #include "gui/inputs/ComboInput.h"
+#include "modules/manufacturingdb/dialogs/ItemView.h"
 #include "modules/manufacturingdb/dialogs/MachineTypeDialogPage.h"
 #include "modules/manufacturingdb/dialogs/NameTypeInputDialog.h"
 #include "modules/manufacturingdb/dialogs/QV_DBdialog.h"
@@ -307,6 +308,41 @@ TEST_F(InputMachineTypeValTest, AddReachesTheFileAndTheList)
     for (int i = 0; i < page->combo()->count(); ++i)
         items << page->combo()->itemText(i);
     EXPECT_EQ(items, (QStringList{"NONE", "Airlay", "Carding", "Loom"}));
+}
+
+// Cancelling the editor still re-reads the store: a machine type written
+// after the dialog opened shows up, and "NONE" is current again.
+TEST_F(InputMachineTypeValTest, ACancelledEditorStillRefillsTheCombo)
+{
+    MachineTypeDialogPage* page = dialog->machineTypes();
+    page->combo()->setCurrentIndex(page->combo()->findText(QStringLiteral("Carding")));
+    ASSERT_FALSE(page->view()->isHidden());
+    write("MachineTypes/Zed.txt",
+          "<MachineType>\n  Name Zed\n  Description \"\"\n  ParamCount 1\n  <Parameter01>\n    Name Flow\n"
+          "    ValType CONTINUOUS\n    Range \"0,1\"\n  </Parameter01>\n</MachineType>\n");
+    bool editorShown = false;
+    Modal modal;
+    modal.answer = [&](QDialog* names) {
+        auto* nameDialog = qobject_cast<NameTypeInputDialog*>(names);
+        ASSERT_NE(nameDialog, nullptr);
+        EXPECT_EQ(nameDialog->typeInput->toolTip(), QStringLiteral("Select the type of the new MachineType"));
+        nameDialog->nameField->setText(QStringLiteral("Loom"));
+        modal.answer = [&](QDialog* shown) {
+            editorShown = qobject_cast<InputMachineTypeVal*>(shown) != nullptr;
+            shown->reject();
+        };
+        nameDialog->okButton->click();
+    };
+    modal.run([&] { page->addButton()->click(); });
+    EXPECT_TRUE(editorShown);
+    EXPECT_TRUE(modal.boxes.isEmpty()) << modal.boxes.join(QLatin1Char('|')).toStdString();
+    QStringList items;
+    for (int i = 0; i < page->combo()->count(); ++i)
+        items << page->combo()->itemText(i);
+    EXPECT_EQ(items, (QStringList{"NONE", "Airlay", "Carding", "Zed"}));
+    EXPECT_EQ(page->combo()->currentIndex(), 0);
+    EXPECT_TRUE(page->view()->isHidden());
+    EXPECT_FALSE(exists("MachineTypes/Loom.txt"));
 }
 
 }  // namespace

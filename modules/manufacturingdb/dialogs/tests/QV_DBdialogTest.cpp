@@ -259,8 +259,13 @@ TEST_F(QV_DBdialogTest, DeleteAsksThenRemovesFileFolderAndEntry)
     EXPECT_EQ(answers.boxTexts, QStringList{"Delete item: Delete the MaterialType 'NONE'?"});
     EXPECT_NE(log.qtext().indexOf(QStringLiteral("MaterialType did not exist\n")), -1) << log.text();
     EXPECT_EQ(entries(dialog.webTypes()->combo()), (QStringList{"NONE", "Felt"}));
+    // A folder named "NONE" goes before the store finds no such item.
+    write("MachineTypes/NONE/notes.txt", "x");
     answers.run([&] { page->onDelete(); });
     EXPECT_NE(log.qtext().indexOf(QStringLiteral("MachineType did not exist\n")), -1) << log.text();
+    EXPECT_FALSE(exists("MachineTypes/NONE"));
+    EXPECT_EQ(entries(page->combo()), (QStringList{"NONE", "Carding"}));
+    EXPECT_EQ(page->combo()->currentIndex(), 0);
 }
 
 TEST_F(QV_DBdialogTest, DeletingAWebTypeLeavesWhatItsLinksPointAt)
