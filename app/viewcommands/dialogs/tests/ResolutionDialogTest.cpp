@@ -5,7 +5,9 @@
 #include "app/viewcommands/ResolutionSettings.h"
 #include "app/viewcommands/ViewHost.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/AnsweringBoxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,6 +246,54 @@ TEST_F(ResolutionDialogTest, SettingsFileRoundTrips)
     EXPECT_TRUE(transparency2);
     EXPECT_TRUE(dialog.presetButton->isChecked());
     EXPECT_EQ(dialog.presetCombo->currentIndex(), 10);
+}
+
+TEST_F(ResolutionDialogTest, OlderFilesLoadOnlyAfterTheQuestionAndMissingKeysAreReported)
+{
+    const QString question =
+        QStringLiteral("Tessaro/This .tps file was saved in a previous Tessaro version.\nPossibly some data cannot "
+                       "be read due to a modified syntax.\n\nHint: if the data cannot be read, open the old .tps "
+                       "file in a text editor.\nRetrieve the missing values and manually enter them into the "
+                       "dialog.\nThen save a new .tps file for further use.\nTry loading the file anyway?/") +
+        QString::number(MsgYes | MsgNo) + QLatin1Char('/') + QString::number(MsgYes);
+    const QByteArray block = "<SaveImageDialog>\n  <Resolution>\n    Mode SCALED\n    Scale 2\n  </Resolution>\n"
+                             "  Mode 0\n  IncludeTransparency true\n</SaveImageDialog>\n";
+    put(QStringLiteral("old.tps"), "<Header>\n  Release 2015\n</Header>\n\n" + block);
+    put(QStringLiteral("bare.tps"), block);
+    for (const char* file : {"old.tps", "bare.tps"}) {
+        SCOPED_TRACE(file);
+        for (const unsigned int answer : {MsgNo, MsgYes}) {
+            ResolutionSettings r;
+            CropSettings crop;
+            bool transparency = false;
+            ResolutionDialog dialog(&r, &crop, &transparency, QSize(800, 600));
+            testing::AnsweringBoxes boxes(answer);
+            dialog.loadFile(QString::fromLatin1(file));
+            ASSERT_EQ(boxes.asked.size(), 1);
+            EXPECT_EQ(boxes.asked.front(), question);
+            EXPECT_EQ(r.mode, answer == MsgYes ? ResolutionSettings::Scaled : ResolutionSettings::Current);
+            EXPECT_EQ(transparency, answer == MsgYes);
+            EXPECT_EQ(dialog.keepAspectButton->isChecked(), answer == MsgYes);
+        }
+    }
+
+    // A file of this release asks nothing; without the crop's Mode it loads
+    // what it has and warns.
+    put(QStringLiteral("partial.tps"), "<Header>\n  Release 2017\n</Header>\n\n<SaveImageDialog>\n  <Resolution>\n"
+                                       "    Mode FIXED\n    Width 640\n    Height 480\n  </Resolution>\n"
+                                       "</SaveImageDialog>\n");
+    ResolutionSettings r;
+    CropSettings crop;
+    bool transparency = false;
+    ResolutionDialog dialog(&r, &crop, &transparency, QSize(800, 600));
+    testing::AnsweringBoxes boxes(MsgOk);
+    dialog.loadFile(QStringLiteral("partial.tps"));
+    ASSERT_EQ(boxes.asked.size(), 1);
+    EXPECT_TRUE(boxes.asked.front().startsWith(QStringLiteral("Cannot load settings/StringMap is corrupt:\n")))
+        << boxes.asked.front().toStdString();
+    EXPECT_EQ(r.mode, ResolutionSettings::Fixed);
+    EXPECT_EQ(r.fixedWidth, 640);
+    EXPECT_EQ(dialog.presetCombo->currentIndex(), 0);
 }
 
 }  // namespace
