@@ -15,7 +15,8 @@ class MaterialDataBaseTest : public DataBaseFixture {};
 
 TEST_F(MaterialDataBaseTest, ReadsFilesInCaseFreeNameOrder)
 {
-    addMaterial("b.txt", "Type Solid");
+    // Its description is also the value of a key; only the description goes.
+    addMaterial("b.txt", "Type Solid\nTopics Solid", "2017", "Solid");
     addMaterial("A.txt", "Type Fluid\nFlow:Parameter None\nFlow:Density 1000 [kg/m^3]", "2015",
                 "  Water <br> at <b>room</b> temperature  ");
     addMaterial("c.TXT", "Type Porous\nRelease 2018");
@@ -27,6 +28,9 @@ TEST_F(MaterialDataBaseTest, ReadsFilesInCaseFreeNameOrder)
     EXPECT_EQ(map.getString(QStringLiteral("Material1:Description")),
               QStringLiteral("Water <br> at <b>room</b> temperature"));
     EXPECT_EQ(map.getString(QStringLiteral("Material2:Name")), QStringLiteral("b"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Description")), QStringLiteral("Solid"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Type")), QStringLiteral("Solid"));
+    EXPECT_EQ(map.getString(QStringLiteral("Material2:Topics")), QStringLiteral("Solid"));
     EXPECT_EQ(map.getString(QStringLiteral("Material3:Name")), QStringLiteral("c.TXT"));
     // A "Release" inside the material block overrides the header's.
     EXPECT_EQ(map.getString(QStringLiteral("Material3:Release")), QStringLiteral("2018"));

@@ -5,6 +5,7 @@
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "core/TSUtilityLib/TimerScope.h"
+#include "core/startup/tests/AnsweringBoxes.h"
 #include "core/startup/tests/LogCapture.h"
 #include "generators/distributions/CenterDistribution.h"
 #include "generators/paper/commands/ChartaneCmd.h"
@@ -59,6 +60,16 @@ protected:
     }
     static bool run(ChartaneCmd& cmd) { return cmd.prepare(true) && cmd.execute(); }
 };
+
+// The boxes of one title, as "text" each.
+QStringList boxesTitled(const testing::AnsweringBoxes& boxes, const QString& title)
+{
+    QStringList texts;
+    for (const QString& asked : boxes.asked)
+        if (asked.startsWith(title + QLatin1Char('/')))
+            texts << asked.mid(title.size() + 1).section(QLatin1Char('/'), 0, -3);
+    return texts;
+}
 
 TEST_F(ChartaneCmdTest, BuiltInBlockReadsWritesAndReadsBackToTheSameText)
 {
@@ -256,6 +267,9 @@ TEST_F(ChartaneCmdTest, ChecksRefuseUnusableParameters)
         {"FiberType1:LengthDistribution:Value", "0.0004",
          "For lay-down the maximal fiber length must be smaller than the domain size in X- and Y-direction."},
         {"InExisting", "true", "You need a structure in memory to do this."},
+        {"FiberType1:DiameterDistribution:Value", "2e-06",
+         "Objects of type 1 are too small to pile for the given voxel length:\n"
+         "The diameter of a paper fiber must be at least sqrt(2)*voxel-length."},
     };
     const SettingsMap defaults = current();
     for (const auto& c : cases) {
@@ -285,6 +299,26 @@ TEST_F(ChartaneCmdTest, ChecksRefuseUnusableParameters)
     EXPECT_TRUE(fifteen.prepare(true)) << fifteen.getErrorMessage().toStdString();
 }
 
+TEST_F(ChartaneCmdTest, FibresWiderThanTheDomainPileOnlyWhenTheUserAgrees)
+{
+    // 0.5 mm thick fibres in a 0.4 mm periodic square.
+    set("FiberType1:DiameterDistribution:Value", "0.0005");
+    for (const unsigned int answer : {MsgNo, MsgYes}) {
+        SCOPED_TRACE(answer);
+        ChartaneCmd cmd;
+        testing::AnsweringBoxes boxes(answer);
+        EXPECT_EQ(cmd.prepare(true), answer == MsgYes) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(boxesTitled(boxes, QStringLiteral("Pile TAD")),
+                  QStringList{QStringLiteral("A paper-fiber of maximal size might overlap with itself in a periodic "
+                                             "domain.\nDo you still want to pile?")});
+        ASSERT_FALSE(boxes.asked.isEmpty());
+        EXPECT_TRUE(boxes.asked.front().endsWith(QStringLiteral("/%1/%2").arg(MsgYes | MsgNo).arg(MsgYes)));
+        if (answer == MsgNo) {
+            EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("The creation of the geometry was stopped!"));
+        }
+    }
+}
+
 TEST_F(ChartaneCmdTest, AdjustingMakesTheDomainPeriodicInThePlaneOnly)
 {
     set("Domain:PeriodicX", "false");
@@ -297,6 +331,77 @@ TEST_F(ChartaneCmdTest, AdjustingMakesTheDomainPeriodicInThePlaneOnly)
     EXPECT_EQ(cmd.modifiesStructure(), 2);
     EXPECT_EQ(cmd.domain().OverlapMode, 3);
     EXPECT_EQ(cmd.fiberMaterialID(0), 1);
+}
+
+TEST_F(ChartaneCmdTest, PeriodicityWarningsNameWhatIsAdjustedAndAStructureOfOtherPeriodicityLosesItsObjects)
+{
+    const QString plane = QStringLiteral("For the lay-down the geometry must be periodic in the paper-plane!\n"
+                                         "The periodicity is adjusted.");
+    const QString perpendicular = QStringLiteral("For Chartane the geometry is not allowed to be periodic "
+                                                 "perpendicular to the paper-plane!\nThe periodicity is adjusted.");
+    const struct
+    {
+        const char* periodicY;
+        const char* periodicZ;
+        QStringList warnings;
+    } cases[] = {{"false", "false", {plane}}, {"true", "true", {perpendicular}}, {"true", "false", {}}};
+    const SettingsMap defaults = current();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.periodicY + std::string(" ") + c.periodicZ);
+        current() = defaults;
+        set("Domain:PeriodicY", c.periodicY);
+        set("Domain:PeriodicZ", c.periodicZ);
+        ChartaneCmd cmd;
+        testing::AnsweringBoxes boxes(MsgOk);
+        ASSERT_TRUE(cmd.prepare(true)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(boxesTitled(boxes, QStringLiteral("Chartane")), c.warnings);
+        EXPECT_EQ(cmd.domain().periodic, (std::array<bool, 3>{true, true, false}));
+    }
+
+    // Laid into a structure whose domain is not periodic in x: its objects go.
+    current() = defaults;
+    auto grid = std::make_unique<VG>();
+    grid->resize(200, 200, 4);
+    grid->gatherStatistics();
+    TS::instance().setVG(std::move(grid), 2e-6);
+    auto domain = std::make_unique<Domain>(*TS::instance().getDomain());
+    domain->periodic = {false, true, false};
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(1e-4, 1e-4, 4e-6), 2e-6));
+    TS::instance().setCurrentTad(std::move(objects), {1}, std::move(domain), 1);
+    ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+    set("InExisting", "true");
+    ChartaneCmd cmd;
+    testing::AnsweringBoxes boxes(MsgOk);
+    ASSERT_TRUE(cmd.prepare(true)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(boxesTitled(boxes, QStringLiteral("Chartane")),
+              QStringList{QStringLiteral("The periodicity of the current geometry domain is not compartible with "
+                                         "Chartane.\nThis may lead to artifacts at the boundaries.\n"
+                                         "Tad-Data in memory is deleted.")});
+    EXPECT_TRUE(TS::instance().getTADObjects().empty());
+}
+
+TEST_F(ChartaneCmdTest, MaterialsMissingFromTheDataBaseBecomeManualWithOneWarning)
+{
+    // The test data base is empty. A "Manual" fibre is never looked up.
+    set("FiberType1:Material:Name", "Manual");
+    set("Domain:Material:Name", "Mithril");
+    set("Domain:Material:Type", "Solid");
+    set("OverlapMode", "IsolationDistance");
+    set("IsolationDistance", "-1e-06");
+    set("OverlapMaterial:Name", "Adamant");
+    ChartaneCmd cmd;
+    testing::AnsweringBoxes boxes(MsgOk);
+    ASSERT_TRUE(cmd.prepare(true)) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(boxesTitled(boxes, QStringLiteral("TadPile")),
+              QStringList{QStringLiteral("Domain material 'Mithril was not found in the selected data-base.\n"
+                                         "Overlap material 'Adamant was not found in the selected data-base.\n"
+                                         "Set material(s) to 'Manual'.")});
+    EXPECT_EQ(cmd.domain().getMatrixMaterial().solidName, QStringLiteral("Manual"));
+    const std::vector<ConstituentMaterial> materials = cmd.constituentMaterials().getMaterials();
+    ASSERT_EQ(materials.size(), 3u);
+    for (const ConstituentMaterial& m : materials)
+        EXPECT_EQ(m.solidName, QStringLiteral("Manual"));
 }
 
 // Material set-up: the order of the material list decides which ID each

@@ -264,19 +264,6 @@ TEST(LayerCmdsTest, RescaleChangesTheVoxelLengthAndCompressPacksColumns)
                 ASSERT_EQ(vg.get(x, y, z), 0) << x << ' ' << y << ' ' << z;
 }
 
-// A sphere of material 1 voxelized into a 12^3 structure: the objects match.
-void putMatchingSphere()
-{
-    putStructure(12, 12, 12, [](int, int, int) { return 0; });
-    const Domain domain = *TS::instance().getDomain();
-    SphereTAD sphere(Vec3<double>(6e-6, 6e-6, 6e-6), 3e-6);
-    const std::vector<const BaseTAD*> objects{&sphere};
-    TadGeometry geometry(domain, {1}, objects);
-    QString error;
-    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
-    ASSERT_EQ(TS::instance().getTADState(), 0);
-}
-
 TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
 {
     const struct

@@ -205,6 +205,46 @@ TEST(MaterialCmdsTest, ReassignChangesOneIdAndReadsOlderNames)
     }
 }
 
+TEST(MaterialCmdsTest, ObjectsAreKeptAsNotMatchingOrDropped)
+{
+    const struct
+    {
+        const char* label;
+        std::function<std::unique_ptr<Cmd>()> make;
+        const char* map;
+        int stateAfter;
+        int objectMaterial;
+    } cases[] = {
+        // The same ID changes no voxel, yet the objects no longer match.
+        {"reassign to itself", maker<ReassignIDCmd>(), "OldMaterialID 1\nNewMaterialID 1\n", 1, 1},
+        {"reassign", maker<ReassignIDCmd>(), "OldMaterialID 1\nNewMaterialID 5\n", 1, 5},
+        {"dilate", maker<DilateCmd>(), "DilateMaterialID 1\nCoatingMaterialID 2\nDistance 1,vx\n", 1, 1},
+        {"cleanse", maker<CleanseCmd>(), "MaterialID 1\nNewMaterialID 2\nMinComponentSize 5\n", 1, 1},
+        {"connectivity", maker<ConnectivityCheckCmd>(),
+         "Material 1\nNewMaterial 3\nFaceConnected 0,0,0,0,1,1\nNeighborhoodMode 6\n", 1, 1},
+        {"mark", maker<MarkComponentsCmd>(),
+         "Material 1\nNewMaterial 3\nConnectionMode OR\nFaceConnected 0,0,0,0,0,0\nNeighborhoodMode 6\n", 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        putMatchingSphere();
+        std::unique_ptr<Cmd> cmd = c.make();
+        ASSERT_EQ(runCommand(*cmd, QString::fromLatin1(c.map)), QString());
+        EXPECT_EQ(TS::instance().getTADState(), c.stateAfter);
+        if (c.stateAfter == 2) {
+            EXPECT_TRUE(TS::instance().getTADObjects().empty());
+            continue;
+        }
+        ASSERT_EQ(TS::instance().getTADObjects().size(), 1u);
+        EXPECT_EQ(TS::instance().getTADMaterialIDs(), std::vector<int>{c.objectMaterial});
+        // The voxelized sphere brought object statistics; the reassignment
+        // puts its copy of them back.
+        if (cmd->name() == QLatin1String("Morvane:Reassign")) {
+            EXPECT_NE(TS::instance().getTADStats(), nullptr);
+        }
+    }
+}
+
 TEST(MaterialCmdsTest, ChecksAndReadsRefuseWithTheirMessages)
 {
     const struct

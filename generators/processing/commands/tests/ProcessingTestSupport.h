@@ -5,7 +5,10 @@
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/errors/CmdError.h"
 #include "core/settings/SettingsMap.h"
+#include "generators/objectediting/EditableGeometry.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +40,19 @@ inline void putStructure(int nx, int ny, int nz, const Pattern& material, double
                 vg->set(x, y, z, static_cast<unsigned char>(material(x, y, z)));
     vg->gatherStatistics();
     TS::instance().setVG(std::move(vg), voxelLength);
+}
+
+// A sphere of material 1 voxelized into a 12^3 structure: the objects match.
+inline void putMatchingSphere()
+{
+    putStructure(12, 12, 12, [](int, int, int) { return 0; });
+    const Domain domain = *TS::instance().getDomain();
+    SphereTAD sphere(Vec3<double>(6e-6, 6e-6, 6e-6), 3e-6);
+    const std::vector<const BaseTAD*> objects{&sphere};
+    TadGeometry geometry(domain, {1}, objects);
+    QString error;
+    ASSERT_TRUE(geometry.voxelizeAsCurrent(false, error)) << error.toStdString();
+    ASSERT_EQ(TS::instance().getTADState(), 0);
 }
 
 // The structure x fastest, with its extents.

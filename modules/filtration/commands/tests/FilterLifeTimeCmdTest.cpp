@@ -855,6 +855,44 @@ TEST_F(FilterLifeTimeCmdTest, FlowDeckFollowsSolverEquationAndRig)
     EXPECT_FALSE(none.contains("Equation"));
 }
 
+TEST_F(FilterLifeTimeCmdTest, FlowInputsFollowTheBatchAndThePressureDropIsReadBack)
+{
+    auto cmd = setUpRun(10);
+    // The first batch takes the initial pair: EJ knows no resistivity key,
+    // yet a Brinkman equation still gets its resistivity file.
+    cmd->initialFlowSolver = FilterLifeTimeCmd::SolverEJ;
+    cmd->initialFlowPDE = FilterLifeTimeCmd::NavierStokesBrinkman;
+    cmd->iterativeFlowSolver = FilterLifeTimeCmd::SolverRamix;
+    cmd->iterativeFlowPDE = FilterLifeTimeCmd::NavierStokes;
+    cmd->prepareFlow(1);
+    EXPECT_TRUE(QFileInfo::exists("Flow.tst"));
+    EXPECT_TRUE(QFileInfo::exists("Flow.tfr"));
+    SettingsMap first;
+    ASSERT_TRUE(first.readFile("Flow.pde"));
+    EXPECT_EQ(first.getString("Equation"), "STOKES");
+    EXPECT_FALSE(first.contains("FlowResistivityFile"));
+    ASSERT_TRUE(QFile::remove("Flow.tfr"));
+    cmd->prepareFlow(2);
+    EXPECT_FALSE(QFileInfo::exists("Flow.tfr"));
+    SettingsMap later;
+    ASSERT_TRUE(later.readFile("Flow.pde"));
+    EXPECT_EQ(later.getString("Equation"), "NAVIERSTOKES");
+
+    // A constant-pressure rig learns its mean velocity from the results.
+    SettingsMap rig;
+    rig.readString("Type SinglePassConstPressure\nFilterArea 100\nTestDustConcentration 0.001\n");
+    cmd->experiment = FilterExperiment::fromMap(rig, Release2017);
+    {
+        QFile results("FlowResults.txt");
+        ASSERT_TRUE(results.open(QIODevice::WriteOnly));
+        results.write("PhysicalPressureDifference 12.5\nPhysicalMeanVelocityZ 0.03\nMeanVelocity 7\n");
+    }
+    EXPECT_DOUBLE_EQ(cmd->readPressureDrop(), 12.5);
+    EXPECT_DOUBLE_EQ(static_cast<SinglePassConstPExperiment&>(*cmd->experiment).measuredVelocity, 0.03);
+    ASSERT_TRUE(QFile::remove("FlowResults.txt"));
+    EXPECT_THROW(cmd->readPressureDrop(), CmdError);
+}
+
 TEST_F(FilterLifeTimeCmdTest, FlowSolverArgumentsNameScriptAndModule)
 {
     FilterLifeTimeCmd cmd(false);

@@ -322,6 +322,31 @@ TEST_F(DataBaseDlgTest, DeleteRenumbersAndTheSaveRemovesTheFile)
     EXPECT_EQ(dataBase().getString(QStringLiteral("Material4:Name")), QStringLiteral("Zinc"));
 }
 
+TEST_F(DataBaseDlgTest, AMaterialDeletedAndAddedAgainIsKept)
+{
+    ModalAnswers answers;
+    DataBaseDlg dialog;
+    select(dialog, QStringLiteral("Steel"));
+    answers.run([&] { dialog.delMaterial(); });
+    ASSERT_EQ(dialog.pendingDeletions(), QStringList{"Steel"});
+    dialog.nameEdit()->setText(QStringLiteral("Steel"));
+    dialog.addMaterial();
+    dialog.tabs()->typeInput()->setCurrentItemText(QStringLiteral("Porous"));
+    dialog.createDB();
+    // The deletion ran before the write of the new material.
+    ASSERT_TRUE(hasFile("Steel.txt"));
+    setMaterialDataBaseLoaded(false);
+    SettingsMap map = dataBase();
+    bool found = false;
+    for (int k = 1; map.contains(QStringLiteral("Material%1").arg(k)); ++k) {
+        if (map.getString(QStringLiteral("Material%1:Name").arg(k)) != QLatin1String("Steel"))
+            continue;
+        found = true;
+        EXPECT_EQ(map.getString(QStringLiteral("Material%1:Type").arg(k)), QStringLiteral("Porous"));
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(DataBaseDlgTest, DeletingEveryMaterialShowsTheEmptyLabelAndRemovesOnlyTheMaterialsRead)
 {
     // Its unclosed tag makes the reader skip it: it is no material.

@@ -132,7 +132,7 @@ TEST(KeyWordsTessaroAF, VerboseColourAndThreadConversions)
 {
     for (const char* on : {"true", "True", "1"})
         EXPECT_TRUE(tableOf(deckText({{"output:Verbose", on}})).getNoisy()) << on;
-    for (const char* off : {"TRUE", "0", "2", "yes"})
+    for (const char* off : {"TRUE", "0", "2", "yes", ""})
         EXPECT_FALSE(tableOf(deckText({{"output:Verbose", off}})).getNoisy()) << off;
 
     EXPECT_EQ(tableOf(deckText({{"input:MatrixColor", "abc"}})).matrixColor, 0);
