@@ -465,6 +465,10 @@ ImageScrollArea::ImageScrollArea(Renderer2D& renderer, QWidget* parent)
     connect(&TS::instance(), &TS::MaterialsChanged, this, &ImageScrollArea::slotImageChanged);
     connect(&TS::instance(), &TS::VoxSelectionChanged, this, &ImageScrollArea::slotImageChanged);
     connect(&TS::instance(), &TS::TADSelectionChanged, this, &ImageScrollArea::slotImageChanged);
+    // A view placed in a window is not hidden: its label and first picture
+    // are there before the window shows.
+    if (!isHidden())
+        updatePixmap();
 }
 
 ImageScrollArea::~ImageScrollArea() = default;

@@ -79,6 +79,21 @@ TEST_F(ImageScrollAreaTest, AnAreaShowsThePicturesOfTheRendererItIsGiven)
     EXPECT_FALSE(given.isImageCurrent());
 }
 
+// Placed in a widget the view is not hidden and shows its first picture
+// at once; a view of its own is hidden and waits to be shown.
+TEST_F(ImageScrollAreaTest, AViewInAWidgetShowsItsFirstPictureAtOnce)
+{
+    makeStructure(5, 3, 2, 0);
+    QWidget window;
+    ImageScrollArea placed(Renderer2D::instance(), &window);
+    ASSERT_NE(placed.label(), nullptr);
+    EXPECT_EQ(placed.label()->pixmap().size(), Renderer2D::instance().render()->size());
+    EXPECT_TRUE(placed.isImageCurrent());
+    ImageScrollArea alone(Renderer2D::instance());
+    EXPECT_EQ(alone.label(), nullptr);
+    EXPECT_FALSE(alone.isImageCurrent());
+}
+
 TEST_F(ImageScrollAreaTest, WheelStepsBySliceOrDepth)
 {
     const struct

@@ -130,12 +130,13 @@ void RcVGMultiSmoothKernel::setColorTable()
     for (auto& [k, grid] : m_grids) {
         std::vector<float>& table = m_tables[std::size_t(k)];
         table.assign(64 * 4, 0.0f);
-        const float threshold = float(std::max(isovalue.value() - 0.5, 0.0));
+        // In double: a float cut-off rounds 1024.00001 down onto an entry.
+        const double threshold = std::max(isovalue.value() - 0.5, 0.0);
         for (int i = 0; i < 64; ++i) {
             float* e = &table[std::size_t(4 * i)];
             for (int c = 0; c < 3; ++c)
                 e[c] = m_options ? float(m_options->colors.getMaterialColor(k, c)) / 255.0f : 1.0f;
-            e[3] = float(i * 1024) >= threshold ? float(transparencyColor.value()) : 0.0f;
+            e[3] = double(i * 1024) >= threshold ? float(transparencyColor.value()) : 0.0f;
         }
         grid->setColorTable(table.data(), 64);
         grid->setOpacityDistance(0.1f);

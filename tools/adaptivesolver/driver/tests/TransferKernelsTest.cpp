@@ -604,6 +604,60 @@ TEST(TransferKernelsTest, RestrictionOfAUniformResidualMasksTheWalls)
     EXPECT_EQ(checked, 8u);
 }
 
+// A coarse cell that takes no part has its values cleared and keeps the
+// right side it held; its neighbours still get their restricted residuals.
+TEST(TransferKernelsTest, RestrictionClearsACellWithoutKindAndKeepsItsRightSide)
+{
+    TransferTree t;
+    NarrowTree& tree = *t.tree;
+    const std::int16_t middle = static_cast<std::int16_t>(tree.maxLevel - 1);
+    const std::int16_t coarse = static_cast<std::int16_t>(tree.maxLevel - 2);
+    const double g = 0.75;
+    std::int64_t idle = -1;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level == middle) {
+            tree.coarseX[c.index] = {g, g};
+        } else if (c.level == coarse) {
+            tree.pressure[c.index] = 9.0;
+            tree.velocityX[c.index] = {9.0, 9.0};
+            tree.velocityY[c.index] = {9.0, 9.0};
+            tree.velocityZ[c.index] = {9.0, 9.0};
+            tree.coarseX[c.index] = {3.0, 4.0};
+            tree.coarseScalar[c.index] = 5.0;
+            if (idle < 0) {
+                idle = static_cast<std::int64_t>(c.index);
+            }
+        }
+    }
+    ASSERT_GE(idle, 0);
+    tree.cellKind[idle] = 0;
+    const CellBlockSolver<TermsKind::Stokes> solver(*t.terms);
+    t.onLevel<RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>>(
+        coarse, [&](const SweepItemContext& s) {
+            return RestrictResidualKernel<NarrowTree, CellBlockSolver<TermsKind::Stokes>>{tree, solver, t.store,
+                                                                                 t.gather, s};
+        });
+    std::size_t others = 0;
+    for (const LiveCell& c : liveCells(tree)) {
+        if (c.level != coarse) {
+            continue;
+        }
+        SCOPED_TRACE(toString(c.box));
+        EXPECT_EQ(tree.pressure[c.index], 0.0);
+        for (const auto* v : {tree.velocityX, tree.velocityY, tree.velocityZ}) {
+            EXPECT_EQ(v[c.index], (CellPair{0.0, 0.0}));
+        }
+        if (static_cast<std::int64_t>(c.index) == idle) {
+            EXPECT_EQ(tree.coarseX[c.index], (CellPair{3.0, 4.0}));
+            EXPECT_EQ(tree.coarseScalar[c.index], 5.0);
+        } else {
+            EXPECT_NE(tree.coarseX[c.index], (CellPair{3.0, 4.0}));
+            ++others;
+        }
+    }
+    EXPECT_EQ(others, 7u);
+}
+
 // The two cells beside a face hold a value each; right sides that differ
 // between the two would leave the coarse equations without a solution. With
 // a right side on the middle level that varies along x (a(x) on a cell's

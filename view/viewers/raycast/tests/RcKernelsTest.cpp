@@ -3,6 +3,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/SettingsStore.h"
 #include "core/startup/tests/LogCapture.h"
+#include "core/TSUtilityLib/ProgressData.h"
 #include "gui/dialogs/TSDialog.h"
 #include "gui/inputs/MultiMaterialIDInput.h"
 #include "gui/widgets/EditDoubleSliderBox.h"
@@ -51,6 +52,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace tessaro {
@@ -818,6 +820,78 @@ TEST_F(RcKernelsTest, SmoothGridsPerPresentVisibleMaterial)
     EXPECT_TRUE(kernel.grids().empty());
     kernel.shown().set(false);
     kernel.transparency.set(false);
+}
+
+// Material 1 at x = 0 and 2 at x = 1: each grid smooths only its own
+// material, 3/4 of 65535 on its side of the box and 1/4 on the other.
+TEST_F(RcKernelsTest, EachSmoothGridCountsOnlyItsOwnMaterial)
+{
+    TS::instance().createEmptyStructure(2, 1, 1, 1e-6);
+    VG* vg = TS::instance().getVG();
+    vg->set(0, 0, 0, 1);
+    vg->set(1, 0, 0, 2);
+    vg->gatherStatistics();
+    RcVGMultiSmoothKernel& kernel = rcInterfaceSmoothVars();
+    kernel.generate();
+    ASSERT_EQ(kernel.data().size(), 2u);
+    // Nodes x = 0 and x = 2 of the 3 x 2 x 2 node grid touch one cell each:
+    // trunc(49151.25 * 65534 / 65535) + 1 and trunc(16383.75 * 65534 / 65535) + 1.
+    for (const auto& [k, first, last] : {std::tuple{1, 49151, 16384}, std::tuple{2, 16384, 49151}}) {
+        SCOPED_TRACE(k);
+        const std::uint16_t* nodes = kernel.data().at(k).get();
+        for (int yz = 0; yz < 4; ++yz) {
+            EXPECT_EQ(nodes[3 * yz], first);
+            EXPECT_EQ(nodes[3 * yz + 2], last);
+        }
+    }
+    emit TS::instance().VGChanged();
+}
+
+// The alpha cut-off max(isovalue - 0.5, 0) is compared in full precision:
+// just above 1024.5 the entry for 1024 is still below it.
+TEST_F(RcKernelsTest, SmoothColourTableCutsOffJustAboveAnEntry)
+{
+    TS::instance().createEmptyStructure(1, 1, 1, 1e-6);
+    TS::instance().getVG()->gatherStatistics();
+    RcVGMultiSmoothKernel& kernel = rcInterfaceSmoothVars();
+    kernel.generate();
+    ASSERT_EQ(kernel.grids().count(0), 1u);
+    kernel.transparencyColor.set(0.5);
+    for (const auto& [iso, alpha1] : {std::pair{1024.5, 0.5f}, std::pair{1024.50001, 0.0f}}) {
+        SCOPED_TRACE(iso);
+        kernel.isovalue.set(iso);
+        kernel.setColorTable();
+        EXPECT_FLOAT_EQ(kernel.colorTable(0)[4 * 1 + 3], alpha1);
+        EXPECT_FLOAT_EQ(kernel.colorTable(0)[4 * 2 + 3], 0.5f);
+    }
+    emit TS::instance().VGChanged();
+}
+
+// The level's title counts the grids being built, plural from two on.
+TEST_F(RcKernelsTest, SmoothProgressTitleCountsTheGrids)
+{
+    RcVGMultiSmoothKernel& kernel = rcInterfaceSmoothVars();
+    for (const auto& [hidden, title] :
+         {std::pair{0, "Generating 1 Smooth Representation"}, std::pair{-1, "Generating 2 Smooth Representations"},
+          std::pair{99, "Generating 0 Smooth Representation"}}) {
+        SCOPED_TRACE(title);
+        TS::instance().createEmptyStructure(2, 1, 1, 1e-6);
+        TS::instance().getVG()->set(1, 0, 0, 3);
+        TS::instance().getVG()->gatherStatistics();
+        for (int m = 0; m < 16; ++m)
+            ColorOptions::instance().visibility.setVisible(m, hidden == 99 ? false : m != hidden);
+        QStringList titles;
+        const QMetaObject::Connection c = QObject::connect(&ProgressData::instance(), &ProgressData::changed, [&] {
+            const int n = ProgressData::instance().levelCount();
+            if (n > 0)
+                titles << ProgressData::instance().level(n - 1).title;
+        });
+        kernel.generate();
+        QObject::disconnect(c);
+        EXPECT_TRUE(titles.contains(QString::fromLatin1(title))) << titles.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(kernel.grids().size(), hidden == 99 ? 0u : hidden == 0 ? 1u : 2u);
+    }
+    emit TS::instance().VGChanged();
 }
 
 TEST_F(RcKernelsTest, OneSmoothFieldOfAllVisibleMaterials)
