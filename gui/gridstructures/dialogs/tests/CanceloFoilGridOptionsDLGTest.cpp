@@ -102,6 +102,28 @@ TEST_F(CanceloFoilGridOptionsDLGTest, StoredVoxelUnitOpensWithTheVoxelLengthLock
     EXPECT_FALSE(dialog.unitLabels[Foil::Voxel]->isEnabled());
 }
 
+// One stored flag decides between the two hole shapes, both ways.
+TEST_F(CanceloFoilGridOptionsDLGTest, HoleShapeAndWallsRoundTripThroughOneFlagEach)
+{
+    {
+        Foil dialog;
+        EXPECT_TRUE(dialog.roundHoles->isChecked());
+        EXPECT_FALSE(dialog.squareHoles->isChecked());
+        EXPECT_TRUE(dialog.curvedWalls->isChecked());
+    }
+    current().put(QStringLiteral("Cancelo:FoilGrid:HoleIsSquare"), 1);
+    current().put(QStringLiteral("Cancelo:FoilGrid:SlopeIsCurved"), 0);
+    Foil dialog;
+    EXPECT_TRUE(dialog.squareHoles->isChecked());
+    EXPECT_FALSE(dialog.roundHoles->isChecked());
+    EXPECT_FALSE(dialog.curvedWalls->isChecked());
+    dialog.roundHoles->setChecked(true);
+    EXPECT_FALSE(dialog.squareHoles->isChecked()) << "the two shapes exclude each other";
+    dialog.clickedOk();
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:HoleIsSquare"), 0);
+    EXPECT_EQ(current().getInt("Cancelo:FoilGrid:SlopeIsCurved"), 0);
+}
+
 TEST_F(CanceloFoilGridOptionsDLGTest, OkRefusesHoleSpacingsThatAreNotPositive)
 {
     const struct

@@ -789,6 +789,47 @@ TEST_F(KestraneSolverTest, SolveRunsTheDispatcherWithTheDeck)
     EXPECT_EQ(sequential.lastArguments, (QStringList{"local", "kestraneVOX", "seq.pde", "1", "1", "machines.txt"}));
 }
 
+// A cluster whose node-file variable is "NONE" yields no host list: both
+// wrappers hand the dispatcher "SCRIPT" in place of the machine file.
+TEST_F(KestraneSolverTest, ClusterWithoutHostListPassesScript)
+{
+    setStructure(2, 2, 2, 1);
+    writeFile(Config::instance().getHostsFile().toStdString(),
+              "NumberOfClusters 1\n<Cluster1>\nName plain\nNodeFileEnvVar NONE\n</Cluster1>\n");
+    const fs::path fake = folder / "bin" / "Dovuvazo2017-ROD64";
+    writeFile(fake, "#!/usr/bin/env bash\nexit 0\n");
+    fs::permissions(fake, fs::perms::owner_all);
+    ParallelData cluster;
+    cluster.setMode(CLUSTER);
+    cluster.setClusterName(QStringLiteral("plain"));
+    cluster.setNumberOfNodes(1);
+    cluster.setProcessesPerNode(1);
+
+    KestraneConductivitySolver thermal;
+    thermal.projectFolder = solver.projectFolder;
+    thermal.baseName = QStringLiteral("heat");
+    thermal.structure = grid.get();
+    thermal.voxelLength = 1e-6;
+    solver.parallel = cluster;
+    thermal.parallel = cluster;
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QByteArray((folder / "bin").c_str()) + ':' + oldPath);
+    // Only the arguments count here, not whether the stand-in run succeeds.
+    for (const auto& run : {std::function<void()>([&] { solver.solve(); }),
+                            std::function<void()>([&] { thermal.solve(); })}) {
+        try {
+            run();
+        } catch (const CmdError&) {
+        }
+    }
+    qputenv("PATH", oldPath);
+    QFile::remove(Config::instance().getHostsFile());
+    EXPECT_EQ(solver.lastArguments.value(5), QStringLiteral("SCRIPT")) << solver.lastArguments.join(' ').toStdString();
+    EXPECT_EQ(thermal.lastArguments.value(5), QStringLiteral("SCRIPT")) << thermal.lastArguments.join(' ').toStdString();
+    EXPECT_EQ(solver.lastArguments.value(1), QStringLiteral("kestraneVOX"));
+    EXPECT_EQ(thermal.lastArguments.value(1), QStringLiteral("kestraneVOX"));
+}
+
 // An analytic run the command's checks did not allow runs the voxel build:
 // its script, its deck and the structure file, no object file.
 TEST_F(KestraneSolverTest, AnalyticRunWithoutPermissionRunsTheVoxelBuild)

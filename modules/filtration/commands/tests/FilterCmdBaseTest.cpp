@@ -3,6 +3,7 @@
 #include "app/commands/CmdError.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/settings/SettingsMap.h"
+#include "core/text/TextFormat.h"
 #include "core/testsupport/TestDir.h"
 #include "modules/particles/ParticleSimulationInput.h"
 
@@ -189,6 +190,12 @@ TEST(FilterCmdBaseTest, LifeTimePlotsTakeTheStepsThatHaveTheirQuantity)
     EXPECT_EQ(plots.getDoubleVector("Plots:Plot2:Graph1:XValues"), (std::vector<double>{0.0, 60.0, 120.0}));
     EXPECT_EQ(plots.getDoubleVector("Plots:Plot2:Graph1:YValues"), (std::vector<double>{0.0, 2.0, 5.0}));
     EXPECT_EQ(plots.getString("Plots:Plot2:PlotGroup"), "Life Time");
+    EXPECT_EQ(plots.getString("Plots:Plot2:PlotTitle"), "Deposited Dust");
+    EXPECT_EQ(plots.getString("Plots:Plot2:YAxisLabel"), "Deposited Dust");
+    // The dust unit is the markup turned into text, as axis labels show it.
+    EXPECT_EQ(plots.getString("Plots:Plot2:YAxisUnit"), unitMarkupToText("g/m%pow2"));
+    EXPECT_EQ(plots.getString("Plots:Plot1:XAxisUnit"), "s");
+    EXPECT_EQ(plots.getString("Plots:Plot1:Graph1:DrawStyle"), "LinesPoints");
     // The one layered profile follows the two life-time plots.
     EXPECT_EQ(plots.getInt("Plots:NumberOfPlots"), 3);
 
