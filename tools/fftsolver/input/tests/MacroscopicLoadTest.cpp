@@ -82,6 +82,13 @@ TEST(MacroscopicLoad, TheFormulationPicksTheLoad)
     const std::pair<double, double> rows[] = {{0, 0}, {0.5, 0.005}, {1, 0.03}, {1.5, 0.04}, {2, 0.07}};
     for (const auto& [time, expected] : rows)
         EXPECT_DOUBLE_EQ(at(jumps, time)[0], expected) << time;
+    // Unsorted: the first pair that brackets the time, not the last row before it.
+    const KeywordsElasticity unsorted = table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
+                                               {"input/Solution/TimeStepType", "Constant"},
+                                               {"input/Solution/MacroscopicStrainValues",
+                                                "0,0,0,0,0,0,0;2,0.02,0,0,0,0,0;1,0.05,0,0,0,0,0;3,0.06,0,0,0,0,0"}});
+    EXPECT_DOUBLE_EQ(at(unsorted, 1.5)[0], 0.015);
+    EXPECT_DOUBLE_EQ(at(unsorted, 2.5)[0], 0.0575);
 }
 
 TEST(MacroscopicLoad, LoadCasesNormsAndFactors)
