@@ -117,6 +117,23 @@ TEST(MacroscopicLoad, LoadCasesNormsAndFactors)
     EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 1.0));
     strain.getLoadCaseLoad(0, 1, f);
     EXPECT_DOUBLE_EQ(f[0], 0.02);
+
+    // A temperature change scales the factors by its own ratio; one that
+    // stands still from t3 to t2 leaves the extrapolation unscaled.
+    const auto heated = [](const char* temperatures) {
+        return table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
+                      {"input/Solution/TimeStepType", "Constant"},
+                      {"input/Solution/MacroscopicStrainValues", "0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0"},
+                      {"input/Solution/MacroscopicTemperatureChangeValues", temperatures}});
+    };
+    const KeywordsElasticity rising = heated("0,1;1,2;2,4");
+    rising.getLoadScalingFactors(2, 1, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 4.0));
+    rising.getLoadExtrapolationFactors(2, 1, 0, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 6.0));
+    const KeywordsElasticity resting = heated("0,1;1,1;2,3");
+    resting.getLoadExtrapolationFactors(2, 1, 0, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 2.0));
 }
 
 TEST(MacroscopicLoad, IncrementalStrainAndItsLimits)
