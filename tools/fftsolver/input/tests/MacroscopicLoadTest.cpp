@@ -149,6 +149,12 @@ TEST(MacroscopicLoad, IncrementalStrainAndItsLimits)
     // Past the last step: the last step's increment.
     steps.getMacroscopicLoad(3.5, load, true);
     EXPECT_NEAR(load[0], 1.03 / 1.02 - 1.0, 1e-14);
+    // Not after the first step: the interpolated load as it stands.
+    const double first = steps.getTime(1);
+    double plain[6] = {};
+    steps.getMacroscopicLoad(first, plain, false);
+    steps.getMacroscopicLoad(first, load, true);
+    EXPECT_EQ(std::vector<double>(load, load + 6), std::vector<double>(plain, plain + 6)) << "at " << first;
 
     const KeywordsElasticity minusOne = table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
                                                {"input/Solution/TimeStepType", "UserDefined"},
