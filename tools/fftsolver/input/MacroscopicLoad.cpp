@@ -118,18 +118,29 @@ void KeywordsElasticity::getMacroscopicLoad(double time, double* out, bool incre
             fatalInputError(c->table->key + " rows need a time and " + std::to_string(n) + " components");
     if (time < rows.front()[0] || time > rows.back()[0])
         fatalInputError(c->table->key + " do not cover the time steps!");
-    // The last row not after the time: of equal consecutive times the later
-    // row holds, and the pair interpolated never has equal times.
-    const std::size_t k = lastRowNotAfter(rows, time);
-    if (k + 1 == rows.size()) {
-        for (int i = 0; i < n; ++i)
-            out[i] = rows[k][std::size_t(i) + 1];
-    } else {
-        const auto& a = rows[k];
-        const auto& b = rows[k + 1];
+    const auto interpolate = [&](const std::vector<double>& a, const std::vector<double>& b) {
         const double w = (time - a[0]) / (b[0] - a[0]);
         for (int i = 0; i < n; ++i)
             out[i] = a[std::size_t(i) + 1] + (b[std::size_t(i) + 1] - a[std::size_t(i) + 1]) * w;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; })) {
+        // An unsorted table: the first neighbouring pair that brackets the
+        // time, as for the temperature change.
+        for (std::size_t j = 1; j < rows.size(); ++j)
+            if (rows[j - 1][0] <= time && time <= rows[j][0]) {
+                interpolate(rows[j - 1], rows[j]);
+                break;
+            }
+    } else {
+        // The last row not after the time: of equal consecutive times the
+        // later row holds, and the pair interpolated never has equal times.
+        const std::size_t k = lastRowNotAfter(rows, time);
+        if (k + 1 == rows.size()) {
+            for (int i = 0; i < n; ++i)
+                out[i] = rows[k][std::size_t(i) + 1];
+        } else {
+            interpolate(rows[k], rows[k + 1]);
+        }
     }
     if (incremental && c->strainLike)
         toIncrementalStrain(time, getStrainControlledComponents(), out);

@@ -110,6 +110,32 @@ std::vector<QRgb> ColorBar3D::gradient(const std::vector<std::array<float, 3>>& 
     return pixels;
 }
 
+ColorBar3D::Layout ColorBar3D::layout(int align, float h, float S)
+{
+    Layout l{};
+    if (align < 2) {
+        l.x1 = align == 0 ? 0.02f : 0.7f;
+        l.x2 = align == 0 ? 0.3f : 0.98f;
+        l.y1 = 0.5f - S / 2;
+        l.y2 = 0.5f + S / 2;
+        // The upper end holds the highest value, 1.5 h below the title's top.
+        l.sx0 = align == 0 ? l.x1 : l.x2 - h;
+        l.sx1 = align == 0 ? l.x1 + h : l.x2;
+        l.sy0 = l.y1 + 1.5f * h;
+        l.sy1 = l.y2;
+    } else {
+        l.x1 = 0.5f - S / 2;
+        l.x2 = 0.5f + S / 2;
+        l.y1 = align == 2 ? 0.02f : 0.85f;
+        l.y2 = align == 2 ? 0.1f : 0.94f;
+        l.sx0 = l.x1;
+        l.sx1 = l.x2;
+        l.sy0 = l.y1 + h;
+        l.sy1 = l.y1 + 2 * h;
+    }
+    return l;
+}
+
 bool ColorBar3D::ready() const
 {
     return m_bar.colorSettings() && m_bar.field() && m_bar.field()->isValid();
@@ -167,18 +193,7 @@ void ColorBar3D::drawOverlay()
     const int align = std::clamp(m_bar.align.value(), 0, 3);
     const float h = float(m_bar.textSize.value()) * 0.003f;
     const float S = m_bar.stretch.value();
-    float x1, x2, y1, y2;
-    if (align < 2) {
-        x1 = align == 0 ? 0.02f : 0.7f;
-        x2 = align == 0 ? 0.3f : 0.98f;
-        y1 = 0.5f - S / 2;
-        y2 = 0.5f + S / 2;
-    } else {
-        x1 = 0.5f - S / 2;
-        x2 = 0.5f + S / 2;
-        y1 = align == 2 ? 0.02f : 0.85f;
-        y2 = align == 2 ? 0.1f : 0.94f;
-    }
+    Layout box = layout(align, h, S);
     const double lower = m_bar.colorSettings()->lowerThreshold();
     const double upper = m_bar.colorSettings()->upperThreshold();
     const auto width = [&camera, h](const QString& text) { return camera.textWidth(text, 0.0f, h); };
@@ -191,14 +206,17 @@ void ColorBar3D::drawOverlay()
         // In a narrow picture (a square video frame) the range texts right of
         // the strip would run past the edge: the bar moves left as far as
         // that needs, never past the left edge.
-        const float overflow = x2 + 1.1f * maxWidth + 0.005f - 1.0f;
-        const float room = x1 - L / 2 - 0.005f;
+        const float overflow = box.x2 + 1.1f * maxWidth + 0.005f - 1.0f;
+        const float room = box.x1 - L / 2 - 0.005f;
         const float shift = std::min(overflow, room);
         if (shift > 0.0f) {
-            x1 -= shift;
-            x2 -= shift;
+            box.x1 -= shift;
+            box.x2 -= shift;
+            box.sx0 -= shift;
+            box.sx1 -= shift;
         }
     }
+    const float x1 = box.x1, x2 = box.x2, y1 = box.y1, y2 = box.y2;
 
     gl->glPushAttrib(GL_ALL_ATTRIB_BITS);
     gl->glDisable(GL_DEPTH_TEST);
@@ -216,18 +234,7 @@ void ColorBar3D::drawOverlay()
     camera.drawText(m_bar.title(), x1, y1, x2, y1 + h, align == 1, pen);
 
     // The strip, lowest value at the bottom or on the left.
-    float sx0, sx1, sy0, sy1;
-    if (align < 2) {
-        sx0 = align == 0 ? x1 : x2 - h;
-        sx1 = align == 0 ? x1 + h : x2;
-        sy0 = y1 + 1.5f * h;
-        sy1 = y2;
-    } else {
-        sx0 = x1;
-        sx1 = x2;
-        sy0 = y1 + h;
-        sy1 = y1 + 2 * h;
-    }
+    const float sx0 = box.sx0, sx1 = box.sx1, sy0 = box.sy0, sy1 = box.sy1;
     gl->glEnable(GL_TEXTURE_2D);
     gl->glBindTexture(GL_TEXTURE_2D, m_texture);
     gl->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);

@@ -41,6 +41,16 @@ public:
     // Opaque pixel i takes entry floor(i * entries / length) of the table.
     static std::vector<QRgb> gradient(const std::vector<std::array<float, 3>>& table, int length);
 
+    // The layout box (x1..x2, y1..y2) and the strip (sx0..sx1, sy0..sy1) of
+    // a bar at align 0 to 3, in fractions of the view with y from the top;
+    // h is the text height, stretch the bar length.
+    struct Layout
+    {
+        float x1, x2, y1, y2;
+        float sx0, sx1, sy0, sy1;
+    };
+    static Layout layout(int align, float h, float stretch);
+
 private:
     bool ready() const;
     void rebuild(int viewWidth, int viewHeight);

@@ -82,6 +82,13 @@ TEST(MacroscopicLoad, TheFormulationPicksTheLoad)
     const std::pair<double, double> rows[] = {{0, 0}, {0.5, 0.005}, {1, 0.03}, {1.5, 0.04}, {2, 0.07}};
     for (const auto& [time, expected] : rows)
         EXPECT_DOUBLE_EQ(at(jumps, time)[0], expected) << time;
+    // Unsorted: the first pair that brackets the time, not the last row before it.
+    const KeywordsElasticity unsorted = table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
+                                               {"input/Solution/TimeStepType", "Constant"},
+                                               {"input/Solution/MacroscopicStrainValues",
+                                                "0,0,0,0,0,0,0;2,0.02,0,0,0,0,0;1,0.05,0,0,0,0,0;3,0.06,0,0,0,0,0"}});
+    EXPECT_DOUBLE_EQ(at(unsorted, 1.5)[0], 0.015);
+    EXPECT_DOUBLE_EQ(at(unsorted, 2.5)[0], 0.0575);
 }
 
 TEST(MacroscopicLoad, LoadCasesNormsAndFactors)
@@ -110,6 +117,23 @@ TEST(MacroscopicLoad, LoadCasesNormsAndFactors)
     EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 1.0));
     strain.getLoadCaseLoad(0, 1, f);
     EXPECT_DOUBLE_EQ(f[0], 0.02);
+
+    // A temperature change scales the factors by its own ratio; one that
+    // stands still from t3 to t2 leaves the extrapolation unscaled.
+    const auto heated = [](const char* temperatures) {
+        return table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
+                      {"input/Solution/TimeStepType", "Constant"},
+                      {"input/Solution/MacroscopicStrainValues", "0,0,0,0,0,0,0;1,0.01,0,0,0,0,0;2,0.02,0,0,0,0,0"},
+                      {"input/Solution/MacroscopicTemperatureChangeValues", temperatures}});
+    };
+    const KeywordsElasticity rising = heated("0,1;1,2;2,4");
+    rising.getLoadScalingFactors(2, 1, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 4.0));
+    rising.getLoadExtrapolationFactors(2, 1, 0, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 6.0));
+    const KeywordsElasticity resting = heated("0,1;1,1;2,3");
+    resting.getLoadExtrapolationFactors(2, 1, 0, f);
+    EXPECT_EQ(std::vector<double>(f, f + 6), std::vector<double>(6, 2.0));
 }
 
 TEST(MacroscopicLoad, IncrementalStrainAndItsLimits)
@@ -125,6 +149,12 @@ TEST(MacroscopicLoad, IncrementalStrainAndItsLimits)
     // Past the last step: the last step's increment.
     steps.getMacroscopicLoad(3.5, load, true);
     EXPECT_NEAR(load[0], 1.03 / 1.02 - 1.0, 1e-14);
+    // Not after the first step: the interpolated load as it stands.
+    const double first = steps.getTime(1);
+    double plain[6] = {};
+    steps.getMacroscopicLoad(first, plain, false);
+    steps.getMacroscopicLoad(first, load, true);
+    EXPECT_EQ(std::vector<double>(load, load + 6), std::vector<double>(plain, plain + 6)) << "at " << first;
 
     const KeywordsElasticity minusOne = table({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
                                                {"input/Solution/TimeStepType", "UserDefined"},

@@ -354,6 +354,30 @@ TEST_F(OverlayDrawablesTest, ColourBarScaleUsesNiceNumbers)
     EXPECT_EQ(pixels[7], qRgb(255, 255, 255));
 }
 
+TEST_F(OverlayDrawablesTest, ColourBarLayoutFollowsItsAlignment)
+{
+    // TextSize 10 and Stretch 0.4: h = 0.03, a strip 0.03 wide starting
+    // 1.5 h below the top of the box when vertical, h below it when horizontal.
+    ColorBarState bar(3);
+    bar.textSize.set(10);
+    const float h = float(bar.textSize.value()) * 0.003f;
+    const float S = bar.stretch.value();
+    struct Case
+    {
+        int align;
+        std::array<float, 8> expected; // x1, x2, y1, y2, strip x0, x1, y0, y1
+    };
+    for (const Case& c : {Case{0, {0.02f, 0.3f, 0.3f, 0.7f, 0.02f, 0.05f, 0.345f, 0.7f}},
+                          Case{1, {0.7f, 0.98f, 0.3f, 0.7f, 0.95f, 0.98f, 0.345f, 0.7f}},
+                          Case{2, {0.3f, 0.7f, 0.02f, 0.1f, 0.3f, 0.7f, 0.05f, 0.08f}},
+                          Case{3, {0.3f, 0.7f, 0.85f, 0.94f, 0.3f, 0.7f, 0.88f, 0.91f}}}) {
+        const ColorBar3D::Layout l = ColorBar3D::layout(c.align, h, S);
+        const std::array<float, 8> got{l.x1, l.x2, l.y1, l.y2, l.sx0, l.sx1, l.sy0, l.sy1};
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], c.expected[i], 1e-6f) << "align " << c.align << " entry " << i;
+    }
+}
+
 TEST_F(OverlayDrawablesTest, ColourBarIsMarkedForRebuildByItsSources)
 {
     TVFColorSettings colors(QStringLiteral("Tessaro:TestColors"));

@@ -173,11 +173,17 @@ TEST(VolumeSliceReaderTest, AddedLayerSliceIsBuiltLocallyWallWithOpenInletRows)
     VolumeSliceReader reader("layer.tst", {1, 2, 0, 0, 0, 0}, 0, {}, {true, false, false}, {},
                              {false, true, false}, {});
     ASSERT_EQ(reader.Y(), 4u);
+    // The fixed-size wall replaces the first file slice, likewise locally.
+    VolumeSliceReader walled("layer.tst", {}, 0, {}, {}, {true, false, false}, {}, {});
     if (worldRank() == worldSize() - 1) {
         const auto slice = reader.getSlice(0);
         for (std::uint64_t z = 0; z < 2; ++z)
             for (std::uint64_t y = 0; y < 4; ++y)
                 EXPECT_EQ(slice->at(y, z), y < 2 ? 0 : 1) << y << " " << z;
+        const auto wall = walled.getSlice(0);
+        for (std::uint64_t z = 0; z < 2; ++z)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                EXPECT_EQ(wall->at(y, z), 1) << y << " " << z;
     }
     MPI_Barrier(MPI_COMM_WORLD);
 }
