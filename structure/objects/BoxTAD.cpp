@@ -110,7 +110,7 @@ bool BoxTAD::readFromMap(SettingsMap& map, QString& errorText)
     for (int i = 0; i < 3; ++i) {
         if (!readNumber(map, lengthKeys[i], lengths[i], errorText))
             return false;
-        if (!requirePositive(lengths[i], lengthKeys[i], errorText))
+        if (!requireNotNegative(lengths[i], lengthKeys[i], errorText))
             return false;
     }
     for (int i = 0; i < 3; ++i)

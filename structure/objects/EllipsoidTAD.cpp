@@ -59,7 +59,7 @@ bool EllipsoidTAD::readFromMap(SettingsMap& map, QString& errorText)
     for (int i = 0; i < 3; ++i) {
         if (!readRadius(map, radiusKeys[i], diameterKeys[i], radii[i], errorText))
             return false;
-        if (!requirePositive(radii[i], radiusKeys[i] + QLatin1Char('/') + diameterKeys[i], errorText))
+        if (!requireNotNegative(radii[i], radiusKeys[i] + QLatin1Char('/') + diameterKeys[i], errorText))
             return false;
     }
     m_semiAxes = radii;

@@ -52,21 +52,15 @@ bool HollowSphereTAD::readFromMap(SettingsMap& map, QString& errorText)
     double outer = 0.0;
     if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), outer, errorText))
         return false;
-    if (!requirePositive(outer, QStringLiteral("Radius/Diameter"), errorText))
+    if (!requireNotNegative(outer, QStringLiteral("Radius/Diameter"), errorText))
         return false;
     double inner = 0.0;
     if (!readRadius(map, QStringLiteral("InnerRadius"), QStringLiteral("InnerDiameter"), inner, errorText))
         return false;
-    // A cavity of radius 0 is a solid sphere, but a negative or a too large
-    // one would describe no shell at all.
-    if (!(inner >= 0.0)) {
-        errorText += QStringLiteral(" InnerRadius/InnerDiameter must not be negative");
+    // A cavity as large as the sphere leaves an empty shell, which is read
+    // as it stands.
+    if (!requireNotNegative(inner, QStringLiteral("InnerRadius/InnerDiameter"), errorText))
         return false;
-    }
-    if (!(inner < outer)) {
-        errorText += QStringLiteral(" InnerRadius/InnerDiameter must be smaller than Radius/Diameter");
-        return false;
-    }
     setRadii(outer, inner);
     return true;
 }

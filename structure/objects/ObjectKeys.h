@@ -23,13 +23,14 @@ bool readNumber(SettingsMap& map, const QString& key, double& value, QString& er
 bool readRadius(SettingsMap& map, const QString& radiusKey, const QString& diameterKey, double& value,
                 QString& errorText);
 
-// Sizes read from files must describe a body: " <name> must be a positive
-// number" for zero, negative or non-finite values.
+// " <name> must be a positive number" for zero, negative or non-finite
+// values.
 bool requirePositive(double value, const QString& name, QString& errorText);
 
-// Profile sizes may be 0 (a fibre of no cross-section), but not negative or
-// non-finite: the sampling bounds come from the signed size, the inside tests
-// from its square, and the two would disagree. " <name> must not be negative".
+// Sizes of bodies and profiles may be 0 (nothing to sample), but not negative
+// or non-finite: the sampling bounds come from the signed size, the inside
+// tests from its square, and the two would disagree. " <name> must not be
+// negative".
 bool requireNotNegative(double value, const QString& name, QString& errorText);
 
 // The radius key, or the diameter key with twice the value while the

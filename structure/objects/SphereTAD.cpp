@@ -59,7 +59,7 @@ bool SphereTAD::readFromMap(SettingsMap& map, QString& errorText)
     double r = 0.0;
     if (!readRadius(map, QStringLiteral("Radius"), QStringLiteral("Diameter"), r, errorText))
         return false;
-    if (!requirePositive(r, QStringLiteral("Radius/Diameter"), errorText))
+    if (!requireNotNegative(r, QStringLiteral("Radius/Diameter"), errorText))
         return false;
     setRadius(r);
     return true;

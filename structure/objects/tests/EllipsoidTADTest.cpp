@@ -66,7 +66,7 @@ TEST(EllipsoidTAD, RotationTurnsAxesAndOptionallyTheCentre)
     EXPECT_TRUE(e.contains(V(-3.9, 2, 0)));
 }
 
-TEST(EllipsoidTAD, ReadingNeedsEveryKeyPositiveRadiiAndIndependentAxes)
+TEST(EllipsoidTAD, ReadingNeedsEveryKeyNonNegativeRadiiAndIndependentAxes)
 {
     const char* base = "Object1:Position 1,2,3\nObject1:Radius1 4\nObject1:Diameter2 4\nObject1:Radius3 1\n";
     struct Case
@@ -77,8 +77,8 @@ TEST(EllipsoidTAD, ReadingNeedsEveryKeyPositiveRadiiAndIndependentAxes)
     } cases[] = {
         {QString::fromUtf8(base) + "Object1:Axis1 0,5,0\nObject1:Axis2 -1,1,0\n", true, ""},
         {"Object1:Position 1,2,3\nObject1:Radius1 4\nObject1:Radius3 1\n", false, " Radius2/Diameter2 is missing"},
-        {"Object1:Position 1,2,3\nObject1:Radius1 4\nObject1:Radius2 0\n", false,
-         " Radius2/Diameter2 must be a positive number"},
+        {"Object1:Position 1,2,3\nObject1:Radius1 4\nObject1:Radius2 -1\n", false,
+         " Radius2/Diameter2 must not be negative"},
         {QString::fromUtf8(base) + "Object1:Axis2 0,1,0\n", false, " Axis1 is missing"},
         {QString::fromUtf8(base) + "Object1:Axis1 1,0,0\n", false, " Axis2 is missing"},
         {QString::fromUtf8(base) + "Object1:Axis1 1,0,0\nObject1:Axis2 2,0,0\n", false,
@@ -98,6 +98,13 @@ TEST(EllipsoidTAD, ReadingNeedsEveryKeyPositiveRadiiAndIndependentAxes)
             EXPECT_FALSE(e.contains(along(centre, a1, 0, a2, 2.01, a3, 0)));
         }
     }
+    // A zero semi-axis is read as it stands.
+    auto map = mapAtBlock(QStringLiteral("Object1:Position 1,2,3\nObject1:Radius1 4\nObject1:Radius2 0\n"
+                                         "Object1:Radius3 1\nObject1:Axis1 1,0,0\nObject1:Axis2 0,1,0\n"));
+    EllipsoidTAD flat;
+    QString error;
+    EXPECT_TRUE(flat.readFromMap(*map, error)) << error.toStdString();
+    EXPECT_EQ(flat.radius(), 4.0);
 }
 
 TEST(EllipsoidTAD, WritesItsKeysInFileOrder)

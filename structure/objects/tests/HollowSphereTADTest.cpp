@@ -79,7 +79,7 @@ TEST(HollowSphereTAD, RotationAboutAPointMovesAndLogsTheCentre)
         << recorder.lines;
 }
 
-TEST(HollowSphereTAD, ReadingRefusesMissingNegativeOrTooLargeCavity)
+TEST(HollowSphereTAD, ReadingRefusesMissingOrNegativeSizesOnly)
 {
     struct Case
     {
@@ -92,8 +92,9 @@ TEST(HollowSphereTAD, ReadingRefusesMissingNegativeOrTooLargeCavity)
         {"Object1:Position 0,0,0\nObject1:Radius 2\n", false, " InnerRadius/InnerDiameter is missing"},
         {"Object1:Position 0,0,0\nObject1:Radius 2\nObject1:InnerRadius -1\n", false,
          " InnerRadius/InnerDiameter must not be negative"},
-        {"Object1:Position 0,0,0\nObject1:Radius 2\nObject1:InnerRadius 2\n", false,
-         " InnerRadius/InnerDiameter must be smaller than Radius/Diameter"},
+        // An empty shell and a point are read as they stand.
+        {"Object1:Position 0,0,0\nObject1:Radius 2\nObject1:InnerRadius 3\n", true, ""},
+        {"Object1:Position 0,0,0\nObject1:Radius 0\nObject1:InnerRadius 0\n", true, ""},
         {"Object1:Position 0,0,0\nObject1:InnerRadius 1\n", false, " Radius/Diameter is missing"},
     };
     for (const Case& c : cases) {

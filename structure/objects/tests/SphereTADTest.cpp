@@ -63,10 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"RadiusWins", "Object1:Position 1,2,3\nObject1:Radius 2\nObject1:Diameter 3\n", true, 2.0, ""},
         ReadCase{"NoPosition", "Object1:Radius 1\n", false, 0, " Position is missing"},
         ReadCase{"NoSize", "Object1:Position 1,2,3\n", false, 0, " Radius/Diameter is missing"},
-        ReadCase{"ZeroRadius", "Object1:Position 1,2,3\nObject1:Radius 0\n", false, 0,
-                 " Radius/Diameter must be a positive number"},
+        ReadCase{"ZeroRadius", "Object1:Position 1,2,3\nObject1:Radius 0\n", true, 0, ""},
         ReadCase{"NegativeDiameter", "Object1:Position 1,2,3\nObject1:Diameter -2\n", false, 0,
-                 " Radius/Diameter must be a positive number"}),
+                 " Radius/Diameter must not be negative"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SphereTAD, WritesDiameterOnlyWhileTheFlagIsOn)

@@ -341,7 +341,7 @@ TEST(TadFile, BadObjectsFailAloneWithTheirMessage)
         {true, "", 5},
         {true, "", -1},
         {false, "Could not read Object 6: The object type  is not supported", 1},
-        {false, "Could not read Object 7: Object parameters error: Radius/Diameter must be a positive number", 9},
+        {false, "Could not read Object 7: Object parameters error: Radius/Diameter must not be negative", 9},
     };
     for (int i = 0; i < 7; ++i) {
         const auto object = file.readObject(i);

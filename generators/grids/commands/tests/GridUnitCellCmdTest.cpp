@@ -155,5 +155,57 @@ TEST_F(GridUnitCellCmdTest, MaterialIdsGivenDirectly)
     EXPECT_FALSE(cmd.hasHollowObjects());
 }
 
+// A hollow sphere in one cell: around a pore matrix its cavity stays matrix
+// and no hollow material is added; around a solid matrix a pore material is
+// appended and the cavity voxels take its ID, the shell keeping its own.
+TEST_F(GridUnitCellCmdTest, CavitiesAreFilledOnlyAroundASolidMatrix)
+{
+    for (const bool solidMatrix : {false, true}) {
+        SCOPED_TRACE(solidMatrix);
+        SettingsMap map = defaults();
+        for (const char* key : {"NumberSymCellsX", "NumberSymCellsY", "NumberSymCellsZ"})
+            map.put(QLatin1String(key), 1);
+        map.put(QStringLiteral("Inlet"), 0.0);
+        map.put(QStringLiteral("Outlet"), 0.0);
+        map.put(QStringLiteral("NumberOfObjects"), 1u);
+        map.remove(QStringLiteral("Object1"));
+        map.push(QStringLiteral("Object1"));
+        map.put(QStringLiteral("Material:Name"), QStringLiteral("Glass"));
+        map.put(QStringLiteral("Material:Type"), QStringLiteral("Solid"));
+        map.put(QStringLiteral("Type"), QStringLiteral("HollowSphere"));
+        map.put(QStringLiteral("Position"), Vec3<double>(2.5e-05, 2.5e-05, 2.5e-05));
+        map.put(QStringLiteral("Radius"), 2e-05);
+        map.put(QStringLiteral("InnerRadius"), 1e-05);
+        map.pop(1);
+        if (solidMatrix) {
+            map.put(QStringLiteral("MatrixMaterial:Name"), QStringLiteral("Polymer"));
+            map.put(QStringLiteral("MatrixMaterial:Type"), QStringLiteral("Solid"));
+        }
+        GridUnitCellCmd cmd;
+        QString error;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        EXPECT_EQ(cmd.hasHollowObjects(), solidMatrix);
+        const std::vector<std::int32_t> ids = cmd.materials().getMaterialIDs();
+        // Matrix, the sphere, the overlap and, around a solid, the cavity.
+        ASSERT_EQ(ids.size(), solidMatrix ? 4u : 3u);
+        const VG* vg = TS::instance().getVG();
+        ASSERT_NE(vg, nullptr);
+        ASSERT_EQ(vg->nx(), 50);
+        const int shellId = ids[1];
+        EXPECT_NE(shellId, 0);
+        EXPECT_EQ(vg->get(25, 25, 40), shellId);
+        EXPECT_EQ(vg->get(0, 0, 0), 0);
+        if (solidMatrix) {
+            EXPECT_EQ(TS::instance().getDomain()->HollowMaterialID, ids.back());
+            EXPECT_NE(ids.back(), 0);
+            EXPECT_NE(ids.back(), shellId);
+            EXPECT_EQ(vg->get(25, 25, 25), ids.back());
+        } else {
+            EXPECT_EQ(vg->get(25, 25, 25), 0);
+        }
+        TS::instance().deleteVG();
+    }
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -175,6 +175,29 @@ TEST_F(ElasticityDialogsTest, SolverBlockListsTheParallelizationLast)
     }
 }
 
+// The FFT solvers run sequentially or threaded on this machine only: a block
+// naming any other mode is refused by the solver check.
+TEST_F(ElasticityDialogsTest, SolverAcceptsOnlyTheTwoLocalParallelizationModes)
+{
+    for (const char* command : {"SolveKestraneVOX", "SolveKestraneLD"}) {
+        TensivarDialog dialog(QStringLiteral("Tensivar"), QString::fromLatin1(command));
+        SettingsMap map;
+        ASSERT_TRUE(dialog.writeToMap(map));
+        const QStringList modes = ParallelData::modeNames();
+        for (int mode = 0; mode < static_cast<int>(modes.size()); ++mode) {
+            map.resetPrefix();
+            map.put(QStringLiteral("SolverData:Parallelization:Mode"), modes[mode]);
+            ASSERT_TRUE(dialog.readFromMap(map));
+            QString message;
+            EXPECT_EQ(dialog.parallel()->check(message), mode < 2) << command << " " << modes[mode].toStdString();
+            if (mode >= 2) {
+                EXPECT_EQ(message, QStringLiteral("Parallelization Mode ") + modes[mode]
+                                       + QStringLiteral(" is not supported."));
+            }
+        }
+    }
+}
+
 // Answers every box with one button and notes what it was asked.
 struct AnsweringBoxes : MessageBoxHost
 {

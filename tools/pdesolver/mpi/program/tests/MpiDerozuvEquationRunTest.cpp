@@ -264,5 +264,47 @@ TEST(MpiDerozuvEquationRunTest, AUniformPlateLogsBoundaryFieldsWithoutSpread)
     }
 }
 
+// Single precision writes "float" types in both images and 4-byte values:
+// the double run's numbers rounded to float, in the same order.
+TEST(MpiDerozuvEquationRunTest, SinglePrecisionWritesFloatsInBothImages)
+{
+    const int nx = 5, ny = 4, nz = 8;
+    const std::string folder = sharedFolder("derozuv-float");
+    const std::string doubleFolder = folder + "-double";
+    if (worldRank() == 0) {
+        fs::remove_all(doubleFolder);
+        fs::create_directories(doubleFolder);
+        for (const std::string& f : {folder, doubleFolder}) {
+            tessaro::testing::writeFile(fs::path(f) / "d.pde",
+                                        derozuvDeck.with("ProjectDirectory", f)
+                                            .with("NumberOfProcesses", jobProcesses())
+                                            .with("OutputPrecisionFloat", f == folder ? "1" : "0")
+                                            .text());
+            tessaro::testing::writeFile(fs::path(f) / "s.tst", chargedStructure(nx, ny, nz));
+        }
+    }
+    MPI_Barrier(MPI_COMM_WORLD);
+    ASSERT_EQ(runInFolder(folder), 0);
+    ASSERT_EQ(runInFolder(doubleFolder), 0);
+    if (worldRank() != 0)
+        return;
+    const std::string ours = tessaro::testing::readFile(fs::path(folder) / "field.est");
+    const std::vector<double> reference = dataOf(tessaro::testing::readFile(fs::path(doubleFolder) / "field.est"));
+    EXPECT_EQ(valueOf(ours, "Image1:Types"), "float");
+    EXPECT_EQ(valueOf(ours, "Image2:Types"), "float,float,float");
+    const std::string length = valueOf(ours.substr(0, 200), "HeaderLength");
+    ASSERT_FALSE(length.empty());
+    const std::size_t start = std::stoul(length);
+    const std::size_t values = static_cast<std::size_t>(4 * nx * ny * nz);
+    ASSERT_EQ(reference.size(), values);
+    ASSERT_EQ(ours.size(), start + values * sizeof(float));
+    std::vector<float> floats(values);
+    std::memcpy(floats.data(), ours.data() + start, values * sizeof(float));
+    int wrong = 0;
+    for (std::size_t i = 0; i < values; ++i)
+        wrong += floats[i] != static_cast<float>(reference[i]);
+    EXPECT_EQ(wrong, 0);
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
