@@ -124,15 +124,6 @@ bool FreeMolDiffCmd::checkPreconditions()
         m_errorMessage = QStringLiteral("Set at least one material to the chosen fluid.");
         return false;
     }
-    // Averages over no walk or no travel are undefined.
-    if (numberOfWalks < 1) {
-        m_errorMessage = QStringLiteral("NumberOfWalks must be at least 1.");
-        return false;
-    }
-    if (!(travelDistance > 0.0)) {
-        m_errorMessage = QStringLiteral("TravelDistance must be larger than 0.");
-        return false;
-    }
     bool present = false;
     for (int id : fluidIDs)
         present = present || grid->voxelCount(id) > 0;
@@ -372,9 +363,10 @@ bool FreeMolDiffCmd::run()
             for (int x = 0; x < grid->nx(); ++x)
                 pore += grid->get(x, y, z) == 0 ? 1 : 0;
     const double porosity = double(pore) / (double(grid->nx()) * grid->ny() * grid->nz());
-    const double meanPath = sums.path * h / walks;
-    const double meanHits = double(sums.hits) / walks;
-    // Without a wall hit the characteristic length is unknown (no NaN).
+    // No walk, no travel or no wall hit leaves the averages undefined: they
+    // are reported as unknown, never as NaN.
+    const double meanPath = numberOfWalks > 0 ? sums.path * h / walks : 0.0;
+    const double meanHits = numberOfWalks > 0 ? double(sums.hits) / walks : 0.0;
     const bool known = sums.hits > 0;
     const double lambda = known ? meanPath / meanHits : 0.0;
     std::array<double, 9> d{};
