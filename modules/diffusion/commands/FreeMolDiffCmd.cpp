@@ -10,6 +10,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 
@@ -287,7 +288,12 @@ void FreeMolDiffCmd::writeTrajectories(const WalkSums& sums, double voxelLength)
     header.put(QStringLiteral("Array2:Types"), QStringLiteral("int32,double,double,double,double,int32"));
     header.put(QStringLiteral("Array2:Units"), QStringLiteral("1,m,m,m,s,1"));
     header.put(QStringLiteral("Info:NumberOfParticleTypes"), 1);
-    const double side = std::min({grid.nx(), grid.ny(), grid.nz()}) * voxelLength;
+    // The domain's side lengths, which may be given apart from the counts.
+    double side = std::min({grid.nx(), grid.ny(), grid.nz()}) * voxelLength;
+    if (const Domain* domain = TS::instance().getDomain()) {
+        const Vec3<double> lengths = domain->lengths();
+        side = std::min({lengths.x, lengths.y, lengths.z});
+    }
     header.put(QStringLiteral("Info:ParticleType1:Radius"), side / 400.0);
     header.put(QStringLiteral("Info:ParticleType1:Density"), 1);
     header.put(QStringLiteral("Info:ParticleType1:Probability"), 1);

@@ -5,6 +5,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 
@@ -90,6 +91,17 @@ TEST_F(FreeMolDiffCmdTest, SameSeedSameResultAndOneTrajectoryRowPerPoint)
     // Mean hits: path over the characteristic length, 40 voxel lengths in all.
     const double hits = 40.0 / (first.getDouble("CharacteristicLength") / 1e-6) * 50.0;
     EXPECT_NEAR(double(rows - 100), hits, 0.05 * hits + 2.0);
+
+    // The particle radius comes from the domain's side lengths, which need
+    // not be the voxel counts times h.
+    auto domain = std::make_unique<Domain>();
+    domain->setAll(Vec3<double>(0.0, 0.0, 0.0), Vec3<double>(18e-6, 20e-6, 12e-6), side + 1, side + 1, 4, 1e-6,
+                   {true, true, true});
+    TS::instance().setDomain(std::move(domain));
+    run(parameters(5, 10e-6, true, "C.tsr"), "C.tsr");
+    TufFile sized(QDir(project).absoluteFilePath("C/trajectories.tpt"));
+    ASSERT_NE(sized.openTyped(TufFile::readMode, "TPT1"), nullptr) << sized.getErrorMessage();
+    EXPECT_NEAR(std::stod(sized.get("Info:ParticleType1:Radius")), 12e-6 / 400.0, 1e-15);
 }
 
 // No wall hit, no walk or no travel leaves the averages undefined: the
