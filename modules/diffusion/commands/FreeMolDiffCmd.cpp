@@ -10,6 +10,7 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "modules/materialdb/ConstituentMaterialsDataBase.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 
@@ -122,15 +123,6 @@ bool FreeMolDiffCmd::checkPreconditions()
     }
     if (fluidIDs.empty()) {
         m_errorMessage = QStringLiteral("Set at least one material to the chosen fluid.");
-        return false;
-    }
-    // Averages over no walk or no travel are undefined.
-    if (numberOfWalks < 1) {
-        m_errorMessage = QStringLiteral("NumberOfWalks must be at least 1.");
-        return false;
-    }
-    if (!(travelDistance > 0.0)) {
-        m_errorMessage = QStringLiteral("TravelDistance must be larger than 0.");
         return false;
     }
     bool present = false;
@@ -296,7 +288,12 @@ void FreeMolDiffCmd::writeTrajectories(const WalkSums& sums, double voxelLength)
     header.put(QStringLiteral("Array2:Types"), QStringLiteral("int32,double,double,double,double,int32"));
     header.put(QStringLiteral("Array2:Units"), QStringLiteral("1,m,m,m,s,1"));
     header.put(QStringLiteral("Info:NumberOfParticleTypes"), 1);
-    const double side = std::min({grid.nx(), grid.ny(), grid.nz()}) * voxelLength;
+    // The domain's side lengths, which may be given apart from the counts.
+    double side = std::min({grid.nx(), grid.ny(), grid.nz()}) * voxelLength;
+    if (const Domain* domain = TS::instance().getDomain()) {
+        const Vec3<double> lengths = domain->lengths();
+        side = std::min({lengths.x, lengths.y, lengths.z});
+    }
     header.put(QStringLiteral("Info:ParticleType1:Radius"), side / 400.0);
     header.put(QStringLiteral("Info:ParticleType1:Density"), 1);
     header.put(QStringLiteral("Info:ParticleType1:Probability"), 1);
@@ -372,9 +369,10 @@ bool FreeMolDiffCmd::run()
             for (int x = 0; x < grid->nx(); ++x)
                 pore += grid->get(x, y, z) == 0 ? 1 : 0;
     const double porosity = double(pore) / (double(grid->nx()) * grid->ny() * grid->nz());
-    const double meanPath = sums.path * h / walks;
-    const double meanHits = double(sums.hits) / walks;
-    // Without a wall hit the characteristic length is unknown (no NaN).
+    // No walk, no travel or no wall hit leaves the averages undefined: they
+    // are reported as unknown, never as NaN.
+    const double meanPath = numberOfWalks > 0 ? sums.path * h / walks : 0.0;
+    const double meanHits = numberOfWalks > 0 ? double(sums.hits) / walks : 0.0;
     const bool known = sums.hits > 0;
     const double lambda = known ? meanPath / meanHits : 0.0;
     std::array<double, 9> d{};

@@ -5,6 +5,7 @@
 #include "core/results/ResultInfo.h"
 #include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VG.h"
+#include "structure/objects/Domain.h"
 
 #include <QDir>
 
@@ -90,27 +91,37 @@ TEST_F(FreeMolDiffCmdTest, SameSeedSameResultAndOneTrajectoryRowPerPoint)
     // Mean hits: path over the characteristic length, 40 voxel lengths in all.
     const double hits = 40.0 / (first.getDouble("CharacteristicLength") / 1e-6) * 50.0;
     EXPECT_NEAR(double(rows - 100), hits, 0.05 * hits + 2.0);
+
+    // The particle radius comes from the domain's side lengths, which need
+    // not be the voxel counts times h.
+    auto domain = std::make_unique<Domain>();
+    domain->setAll(Vec3<double>(0.0, 0.0, 0.0), Vec3<double>(18e-6, 20e-6, 12e-6), side + 1, side + 1, 4, 1e-6,
+                   {true, true, true});
+    TS::instance().setDomain(std::move(domain));
+    run(parameters(5, 10e-6, true, "C.tsr"), "C.tsr");
+    TufFile sized(QDir(project).absoluteFilePath("C/trajectories.tpt"));
+    ASSERT_NE(sized.openTyped(TufFile::readMode, "TPT1"), nullptr) << sized.getErrorMessage();
+    EXPECT_NEAR(std::stod(sized.get("Info:ParticleType1:Radius")), 12e-6 / 400.0, 1e-15);
 }
 
-TEST_F(FreeMolDiffCmdTest, WithoutWallsTheLengthIsUnknownAndBadCountsAreRefused)
+// No wall hit, no walk or no travel leaves the averages undefined: the
+// command still runs and reports them as unknown, never as NaN.
+TEST_F(FreeMolDiffCmdTest, UndefinedAveragesAreReportedAsUnknown)
 {
     setGrid(4, 4, 4, [](int, int, int) { return 0; });
-    SettingsMap open = run(parameters(20, 20e-6, false, "Open.tsr"), "Open.tsr");
-    EXPECT_FALSE(open.contains("CharacteristicLength"));
-    const ResultInfo info(QDir(project).absoluteFilePath("Open.tsr"));
-    EXPECT_TRUE(info.getInfoPage().contains("unknown"));
-    EXPECT_FALSE(info.getInfoPage().contains("nan"));
-
-    SettingsMap& current = SettingsStore::instance().current;
-    for (const auto& [text, message] : {std::pair<std::string, const char*>{parameters(0, 20e-6, false, "N.tsr"),
-                                                                           "NumberOfWalks must be at least 1."},
-                                       {parameters(5, 0.0, false, "T.tsr"), "TravelDistance must be larger than 0."}}) {
-        current.setPrefix("Osmivar:KnudsenDiffusion");
-        ASSERT_TRUE(current.readString(QString::fromStdString(text)));
-        current.resetPrefix();
-        FreeMolDiffCmd cmd;
-        EXPECT_FALSE(cmd.prepare(false));
-        EXPECT_EQ(cmd.getErrorMessage().toStdString(), message);
+    const struct
+    {
+        int walks;
+        double travel;
+        const char* file;
+    } cases[] = {{20, 20e-6, "Open.tsr"}, {0, 20e-6, "None.tsr"}, {5, 0.0, "Still.tsr"}, {5, -1e-6, "Back.tsr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const SettingsMap results = run(parameters(c.walks, c.travel, false, c.file), c.file);
+        EXPECT_FALSE(results.contains("CharacteristicLength"));
+        const QString page = ResultInfo(QDir(project).absoluteFilePath(c.file)).getInfoPage();
+        EXPECT_TRUE(page.contains("unknown")) << page.toStdString();
+        EXPECT_FALSE(page.contains("nan")) << page.toStdString();
     }
 }
 

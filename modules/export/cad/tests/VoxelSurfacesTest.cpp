@@ -143,6 +143,18 @@ TEST(VoxelSurfacesTest, SingleVoxel)
         EXPECT_NEAR(n.z, outward[i / 2].z, 1e-12) << i;
     }
     EXPECT_NEAR(enclosedVolume(square), 8.0, 1e-12);
+    // The corners of each facet, in order: X, Y, Z each 0 or 2 (h = 2).
+    const char* corners[12] = {"000 001 010", "011 010 001", "100 110 101", "111 101 110",
+                               "000 100 001", "101 001 100", "010 011 110", "111 110 011",
+                               "000 010 100", "110 100 010", "001 101 011", "111 011 101"};
+    for (std::size_t i = 0; i < 12; ++i) {
+        ASSERT_EQ(square[i].corners.size(), 3u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const char* c = corners[i] + 4 * k;
+            EXPECT_EQ(square[i].corners[k], V(2.0 * (c[0] - '0'), 2.0 * (c[1] - '0'), 2.0 * (c[2] - '0')))
+                << "facet " << i << " corner " << k;
+        }
+    }
 
     // The octahedron through the centres of the six faces.
     FacetList round;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <tuple>
+
 namespace tessaro {
 namespace {
 
@@ -159,6 +161,30 @@ TEST_F(VideoGeneratorTest, KeptFramesStayAndForeignFilesKeepTheFolder)
     ASSERT_TRUE(mkv.addFrame(image(8, 8), 1));
     ASSERT_TRUE(mkv.generate()) << mkv.getErrorMessage().toStdString();
     EXPECT_EQ(QDir(mkv.frameFolder()).entryList(QDir::Files), QStringList({"notes.txt"}));
+}
+
+// A frame that cannot be deleted after encoding fails the export with its
+// path; the frames before it are gone, the later ones and the folder stay.
+TEST_F(VideoGeneratorTest, UndeletableFrameFailsWithItsPath)
+{
+    fakeEncoder();
+    for (const auto& [video, suffix, kind] : {std::tuple<const char*, const char*, const char*>{"d.mkv", "png", "PNG"},
+                                             {"e.mpg", "ppm", "PPM"}}) {
+        SCOPED_TRACE(video);
+        VideoGenerator generator(QString::fromLatin1(video), 3, "I", false);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(generator.addFrame(image(16, 16), 1));
+        const QDir frames(generator.frameFolder());
+        const QString blocked = frames.filePath(VideoGenerator::frameFileName(2, suffix));
+        // A folder that is not empty under the frame's name resists deletion.
+        ASSERT_TRUE(QFile::remove(blocked));
+        ASSERT_TRUE(QDir().mkpath(blocked + "/inside"));
+        EXPECT_FALSE(generator.generate());
+        EXPECT_EQ(generator.getErrorMessage(), QStringLiteral("Error deleting %1 file %2 after video export.")
+                                                   .arg(QLatin1String(kind), blocked));
+        EXPECT_FALSE(QFileInfo::exists(frames.filePath(VideoGenerator::frameFileName(1, suffix))));
+        EXPECT_TRUE(QFileInfo::exists(frames.filePath(VideoGenerator::frameFileName(3, suffix))));
+    }
 }
 
 TEST_F(VideoGeneratorTest, MissingEncoderIsAClearErrorAndTheFramesStay)
