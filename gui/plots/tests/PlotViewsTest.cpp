@@ -207,5 +207,31 @@ TEST(PlotViewsTest, SnappingPlaneDotRoundsBothCoordinates)
     EXPECT_EQ(dot.position.y, 34.0);
 }
 
+// Snapping adds one half and truncates toward zero: -3.4 goes to -2, not to
+// the nearest or the lower whole number.
+TEST(PlotViewsTest, SnapTruncatesAfterAddingOneHalf)
+{
+    View1D ruler(0, nullptr);
+    ruler.resize(1000, 30);
+    ruler.setView({-10, 100});  // pixel x shows x / 10 - 10
+    View1D_Dot dot(0);
+    dot.snap = true;
+    ruler.addDot(&dot);
+    drag(&ruler, Qt::LeftButton, QPoint(100, 15), QPoint(66, 15));
+    EXPECT_EQ(dot.position, -2.0);
+    drag(&ruler, Qt::LeftButton, QPoint(80, 15), QPoint(134, 15));
+    EXPECT_EQ(dot.position, 3.0);
+
+    View2D plane(nullptr);
+    plane.resize(100, 100);
+    plane.setView({-5, -5, 10, 10});
+    View2D_Dot planeDot({0, 0});
+    planeDot.snap = true;
+    plane.addDot(&planeDot);
+    drag(&plane, Qt::LeftButton, QPoint(50, 50), QPoint(16, 16));  // data (-3.4, 3.4)
+    EXPECT_EQ(planeDot.position.x, -2.0);
+    EXPECT_EQ(planeDot.position.y, 3.0);
+}
+
 }  // namespace
 }  // namespace tessaro

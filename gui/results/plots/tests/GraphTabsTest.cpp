@@ -170,14 +170,21 @@ TEST(GraphTabTest, RelativePropertyTabsPerPhaseAndEnabledDirection)
                         "RelativeConductivityWP1 0,1,2,3,4,5,6,7,0.8\n"
                         "RelativeConductivityWP2 0,1,2,3,4,5,6,7,0.9\n"
                         "RelativeConductivityNWP1 0,1,2,3,4,5,6,7,0.1\n"
-                        "RelativeConductivityNWP2 0,1,2\n",
+                        "RelativeConductivityNWP2 0,1,2\n"
+                        "RelativeConductivity1 0,1,2,3,4,5,6,7,0.5 [-]\n",
                         "SolverParameters:DirectionEnabledX false\n"
                         "SolverParameters:DirectionEnabledZ true\n")));
     auto* tabs = qobject_cast<QTabWidget*>(page.get());
     ASSERT_NE(tabs, nullptr);
-    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Pressure - RelativeConductivityWP Z");
     EXPECT_EQ(tabs->tabText(1), "Pressure - RelativeConductivityNWP Z");
+    // The property without a phase suffix goes with the wetting saturation.
+    EXPECT_EQ(tabs->tabText(2), "Pressure - RelativeConductivity Z");
+    auto* plain = qobject_cast<GraphTab*>(tabs->widget(2));
+    expectCurveNear(plain->graph()->curve(0), {{0.3, 0.5}});
+    EXPECT_EQ(plain->yUnits().front().first, "-");
+    EXPECT_EQ(plain->typeCombo()->itemText(0), "RelativeConductivity over Saturation");
     auto* wp = qobject_cast<GraphTab*>(tabs->widget(0));
     expectCurveNear(wp->graph()->curve(0), {{0.3, 0.8}, {0.6, 0.9}});
     // A step list without entry 8 gives no value; the curve stops there.

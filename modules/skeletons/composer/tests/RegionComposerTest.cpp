@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 
@@ -332,6 +333,83 @@ TEST(RegionComposerTest, PoreSpaceClipsARegionThatLeavesTheBox)
     EXPECT_NEAR(meshVolume(clipped), segment, 0.02 * segment);
     const double box = (hi.x - lo.x) * (hi.y - lo.y) * (hi.z - lo.z);
     EXPECT_NEAR(soupVolume(*c.poreSpace()), box - meshVolume(clipped), 1e-9 * box);
+}
+
+// A region that does not touch the box surface is left as it is and goes
+// reversed into the pore space, inside the box or not; without regions the
+// pore space is the box.
+TEST(RegionComposerTest, PoreSpaceOfRegionsAwayFromTheBoxSurface)
+{
+    const V3 lo(-2.0, -2.0, -2.0), hi(2.0, 2.0, 2.0);
+    const double box = 64.0;
+    const struct
+    {
+        const char* name;
+        bool region;
+        V3 centre;
+    } cases[] = {{"no region", false, V3()}, {"inside", true, V3(0.1, 0.0, 0.0)}, {"outside", true, V3(9.0, 0.0, 0.0)}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        RegionComposer c;
+        double volume = 0.0;
+        std::size_t faces = 0;
+        if (k.region) {
+            c.addSurface(sphere(k.centre, 1.0, 1));
+            volume = meshVolume(*c.regions(0).getMesh(0));
+            faces = c.regions(0).getMesh(0)->faceCount();
+        }
+        c.createPoreSpace(boxSurface(lo, hi));
+        ASSERT_NE(c.poreSpace(), nullptr);
+        EXPECT_EQ(c.poreSpace()->triangles.size(), 12u + faces);
+        EXPECT_NEAR(soupVolume(*c.poreSpace()), box - volume, 1e-9 * box);
+        ASSERT_EQ(c.regions(0).size(), k.region ? 1u : 0u);
+        if (k.region) {
+            EXPECT_EQ(c.regions(0).getMesh(0)->faceCount(), faces);
+            EXPECT_NEAR(meshVolume(*c.regions(0).getMesh(0)), volume, 1e-12);
+        }
+    }
+}
+
+// A sheet folded along the cut x = 0: the flat half lies 5e-9 above the plane
+// of the other surface (not inside), the tilted half rises into it.
+TEST(RegionComposerTest, PatchOnTheOtherSurfaceStaysAtRecompositionAndGoesAtClipping)
+{
+    for (const bool clip : {false, true}) {
+        SCOPED_TRACE(clip ? "clip" : "recompose");
+        RegionComposer c;
+        c.createPoreSpace(boxSurface(V3(5, 5, 5), V3(6, 6, 6)));
+        c.regions(0).addMesh(std::make_unique<ComposerMesh>());
+        meshCoordLow = -1.0;
+        meshCoordHigh = 1.0;
+        const V3 a(-1, 0, 5e-9), b(0, 0, 0), d(0, 1, 0), e(-1, 1, 5e-9), f(1, 0, 1), g(1, 1, 1);
+        ComposerSoup sheet;
+        sheet.addTriangle(ComposerTriangle(a, b, d), -1);
+        sheet.addTriangle(ComposerTriangle(a, d, e), -1);
+        sheet.addTriangle(ComposerTriangle(b, f, g), -1);
+        sheet.addTriangle(ComposerTriangle(b, g, d), -1);
+        ComposerMesh mesh;
+        ASSERT_TRUE(mesh.build(sheet, true, -1.0));
+        CutLine cut;
+        cut.points = {b, d};
+        cut.normal = V3(0, 0, 1);
+        cut.own = RegionId{-2, -2};
+        cut.other = RegionId{0, 0};
+        CutLists cuts(mesh.faceCount());
+        cuts[0].push_back(cut);
+        c.splitAlongCuts(cuts, mesh);
+        ASSERT_EQ(mesh.faceGroups.size(), 2u);
+        if (clip)
+            c.clipRegionToBox(cuts, mesh, 0, 0);
+        else
+            c.recomposeRegion(cuts, mesh, -2, -2);
+        // Only the tilted half reaches the region; recomposition also puts
+        // both halves into the pore space, the filed one through the filing.
+        const ComposerMesh& region = *c.regions(0).getMesh(0);
+        ASSERT_EQ(region.faceCount(), 2u);
+        for (const ST_Point<double>& p : region.points)
+            EXPECT_GE(p.pos.x, 0.0);
+        EXPECT_EQ(c.poreSpace()->triangles.size(), clip ? 12u : 16u);
+    }
 }
 
 TEST(RegionComposerTest, WithoutPoreSpaceNoMaterialZeroMeshAndMissingIdThrows)

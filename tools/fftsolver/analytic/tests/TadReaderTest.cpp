@@ -287,6 +287,42 @@ TEST_F(TadFile, ObjectKindsAndTheirMessages)
     EXPECT_EQ(tad.groups.size(), 4u);
 }
 
+// Fibres with missing pieces: the messages in their order, zero vectors and,
+// for a short fibre without both points, the reference point at the origin.
+TEST_F(TadFile, FibresWithMissingKeysReadZerosWithTheirMessages)
+{
+    const std::string file = write(
+        "NumberOfObjects 2\n" + domain() +
+        "<Object1>\nType ShortCircularFiber\nMaterialID 1\nPoint1 4,4,4\nFiberEndType1 Rounded\n</Object1>\n"
+        "<Object2>\nType InfiniteCircularFiber\nMaterialID 1\nDiameter 2\n</Object2>\n");
+    ::testing::internal::CaptureStderr();
+    const TadMicrostructure tad(file);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Could not find the diameter for Object1\n"
+              "Could not find Point2 for Object1\n"
+              "Could not find at least one Ending type for Object1\n"
+              "Could not determine Position for Object1\n"
+              "Could not find Direction for Object2\n"
+              "Could not find Position for Object2\n");
+    ASSERT_EQ(tad.positions.size(), 2u);
+    EXPECT_EQ(tad.positions[0], (Vector3{0.0, 0.0, 0.0}));
+    EXPECT_EQ(tad.positions[1], (Vector3{0.0, 0.0, 0.0}));
+    EXPECT_EQ(tad.inclusions[1].materialId, 1);
+}
+
+// Without NumberOfObjects the file has no objects, but its domain is read.
+TEST_F(TadFile, WithoutAnObjectCountOnlyTheDomainIsRead)
+{
+    const TadMicrostructure tad(write(domain() + sphere(1, 1, 1.0, "1,1,1")));
+    EXPECT_TRUE(tad.allTypesSupported);
+    EXPECT_EQ(tad.numberOfObjects, 0u);
+    EXPECT_EQ(tad.nz, 100);
+    EXPECT_TRUE(tad.inclusions.empty());
+    EXPECT_TRUE(tad.positions.empty());
+    EXPECT_TRUE(tad.groups.empty());
+    EXPECT_THROW(TadMicrostructure(write(sphere(1, 1, 1.0, "1,1,1"), "nodomain.tad")), TadError);
+}
+
 TEST_F(TadFile, UnsupportedTypesStopTheReadingAfterTheCount)
 {
     const TadMicrostructure tad(write("NumberOfObjects 2\n" + sphere(1, 1, 1.0, "0,0,0") +

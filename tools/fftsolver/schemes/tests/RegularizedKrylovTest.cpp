@@ -144,10 +144,12 @@ protected:
             field.solveLoadCaseLinearizedCG(nullptr, c, caseKeys, false, true, loadCase, finished, 0, env, cg);
         else if (method == "BiCGSTAB case")
             field.solveLoadCaseBiCGSTABLinear(c, caseKeys, false, true, loadCase, finished, 0, env, bicg);
-        else if (method == "BiCGSTAB nonlinear case")
+        else if (method == "BiCGSTAB nonlinear case") {
+            // Linear laws form no offset and read none: a stale one must not matter.
+            w[6]->assignScalar(1e3);
             field.solveLoadCaseBiCGSTABNonlinear(nullptr, c, caseKeys, false, true, loadCase, finished, 0, env,
                                                  bicg);
-        else if (method == "slowCG case")
+        } else if (method == "slowCG case")
             solveLoadCaseSlowCGLinear(field, *w[7], c, caseKeys, false, loadCase, finished, 0, env);
         else if (method == "MINRES case")
             field.solveLoadCaseMINRES(c, caseKeys, false, true, loadCase, finished, 0, env,

@@ -104,6 +104,22 @@ TEST(LICImageTest, TexelsWithoutAStreamlineTakeOneHalfOrTheirOwnCell)
     EXPECT_FLOAT_EQ(flow.image(25, true, 0)[3 * 8 + 1], 0.5f);
 }
 
+// Uniform flow along x, three half-voxel steps each way from the first
+// column: the backward walk stops at x = 0 for the bounded types and, for
+// the periodic ones, goes on into the last column of the same row.
+TEST(LICImageTest, StreamlinesEndAtTheSliceEdgeUnlessPeriodic)
+{
+    const PlaneField field(8, 4, [](float, float) { return std::array<float, 2>{1.0f, 0.0f}; });
+    const std::vector<float> noise = licNoise(0, licNoiseSize(field.extents, 1));
+    const std::size_t row = 1 * 8;
+    const float bounded = float((double(noise[row]) + noise[row + 1]) / 2.0);
+    const float periodic = float((double(noise[row]) + noise[row + 1] + noise[row + 7]) / 3.0);
+    for (int type : {0, 4, 7})
+        EXPECT_FLOAT_EQ(field.image(3, true, type)[row], bounded) << type;
+    for (int type : {5, 6})
+        EXPECT_FLOAT_EQ(field.image(3, true, type)[row], periodic) << type;
+}
+
 TEST(LICImageTest, ResolutionAndThreadsShapeButDoNotChangeTheImage)
 {
     const PlaneField field(24, 16, [](float x, float y) { return std::array<float, 2>{y - 8.0f, 12.0f - x}; });
@@ -140,6 +156,12 @@ TEST(LICImageTest, FiltersGiveTheirValuesOnKnownImages)
     const std::vector<float> rows = make([](int r, int) { return 0.1f * r; });
     const std::vector<float> columns = make([](int, int c) { return 0.1f * c; });
     const std::vector<float> flat = make([](int, int) { return 0.5f; });
+    // g(g(g(x))) with g(x) = 3 x^2 - 2 x^3.
+    const auto contrast = [](float x) {
+        for (int i = 0; i < 3; ++i)
+            x = 3.0f * x * x - 2.0f * x * x * x;
+        return x;
+    };
     const struct
     {
         const std::vector<float>* image;
@@ -154,6 +176,10 @@ TEST(LICImageTest, FiltersGiveTheirValuesOnKnownImages)
         // The upper-left neighbour in place of the upper one.
         {&columns, 3, [](int, int c) { return 0.1f * c + 0.05f; }, "sharpen"},
         {&flat, 4, [](int, int) { return 0.5f; }, "contrast"},
+        {&rows, 4, [contrast](int r, int) { return contrast(0.1f * r); }, "contrast on a ramp"},
+        {&rows, 6, [contrast](int r, int) { return contrast(0.1f * r); }, "periodic contrast"},
+        {&columns, 5, [](int, int c) { return 0.1f * c + 0.05f; }, "periodic sharpen"},
+        {&rows, -1, [](int, int) { return 0.0f; }, "negative type"},
         {&flat, 7, [](int, int) { return 0.0f; }, "no filter"},
     };
     for (const auto& c : cases) {

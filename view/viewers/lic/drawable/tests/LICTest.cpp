@@ -103,6 +103,10 @@ TEST_F(LICTest, ShownWithBothFieldsMakesTheTextureOfTheSlice)
     EXPECT_EQ(lic.noise(), noise);
     for (std::size_t i = 0; i < lic.filteredImage().size(); ++i)
         ASSERT_EQ(lic.colorImage()[4 * i + 1], static_cast<unsigned char>(lic.filteredImage()[i] * 255.0f)) << i;
+    // A new direction draws the noise anew, seeded with the current position.
+    lic.state.direction.set(1);
+    EXPECT_EQ(lic.noise(), licNoise(2, licNoiseSize({12, 8, 3}, 3)));
+    EXPECT_NE(lic.noise(), noise);
 }
 
 TEST_F(LICTest, NothingIsDrawnWithoutStructureOrWithAnInvalidField)
