@@ -4,6 +4,8 @@
 #include "core/results/ResultInfo.h"
 #include "modules/imageprocessing/GrayValueImage.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
+#include "structure/files/VolumeFileTST.h"
+#include "structure/grid/VG.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +248,54 @@ TEST_F(GrayValueFileCmdsTest, HistogramEqualsNumpyBincount)
     HistogramCmd missing;
     EXPECT_FALSE(runCmd(missing, block(testPath("none.raw"), 6, 5, 4, start, length, 0, QString())));
     EXPECT_EQ(missing.getErrorMessage(), QStringLiteral("File '") + testPath("none.raw") + QStringLiteral("' does not exist."));
+}
+
+// A file with a header gives its own extents; the block's are replaced
+// before the cut is taken.
+TEST_F(GrayValueFileCmdsTest, HistogramTakesTheExtentsOfTheFileHeader)
+{
+    VG grid;
+    grid.resize(3, 2, 2);
+    for (int i = 0; i < 12; ++i)
+        grid.set(i % 3, (i / 3) % 2, i / 6, (unsigned char)(i % 4));
+    const QString path = testPath("h.tst");
+    VolumeFileTST writer(path);
+    ASSERT_TRUE(writer.writeStructure(grid, 1e-6));
+    const int start[3] = {2, 1, 1};
+    const int length[3] = {2, 2, 2};
+    HistogramCmd cmd;
+    const QString result = testPath("h") + ".tsr";
+    ASSERT_TRUE(runCmd(cmd, block(path, 1, 1, 1, start, length, 0,
+                                  QStringLiteral("IsRawFile 0\nResultFileName %1\n").arg(result))))
+        << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(std::vector<int>(cmd.dimension, cmd.dimension + 3), (std::vector<int>{3, 2, 2}));
+    ResultInfo info(result);
+    ASSERT_TRUE(info.isValid());
+    const std::vector<std::int32_t> counts = info.getResultMap().getIntVector(QStringLiteral("NumberOfVoxels"));
+    // x = 1, 2 of the IDs i % 4 over i = x + 3 y + 6 z.
+    ASSERT_GE(counts.size(), 4u);
+    EXPECT_EQ((std::vector<std::int32_t>(counts.begin(), counts.begin() + 4)), (std::vector<std::int32_t>{2, 2, 2, 2}));
+}
+
+TEST_F(GrayValueFileCmdsTest, HistogramResultKeyFollowsTheRelease)
+{
+    for (const int release : {int(Release2012R1), int(Release2015)}) {
+        const QString key = release == Release2012R1 ? QStringLiteral("OutputFileName")
+                                                     : QStringLiteral("ResultFileName");
+        SCOPED_TRACE(key.toStdString());
+        HistogramCmd cmd;
+        cmd.setRelease(release);
+        SettingsMap map;
+        map.put(QStringLiteral("OutputFileName"), QStringLiteral("old.tsr"));
+        map.put(QStringLiteral("ResultFileName"), QStringLiteral("new.tsr"));
+        ASSERT_TRUE(cmd.readParameters(map));
+        EXPECT_EQ(cmd.getResultFileName(), release == Release2012R1 ? "old.tsr" : "new.tsr");
+        SettingsMap written;
+        ASSERT_TRUE(cmd.writeParameters(written));
+        EXPECT_EQ(written.getString(key), cmd.getResultFileName());
+        EXPECT_FALSE(written.contains(release == Release2012R1 ? QStringLiteral("ResultFileName")
+                                                               : QStringLiteral("OutputFileName")));
+    }
 }
 
 }  // namespace

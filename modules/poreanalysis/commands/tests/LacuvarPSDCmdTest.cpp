@@ -2,6 +2,9 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
+#include "core/errors/CmdError.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
@@ -361,6 +364,38 @@ TEST_F(LacuvarPSDCmdTest, ChecksRefuseWithTheirTexts)
     EXPECT_EQ(run({}), "The structure has no solid voxel: distances are not defined.");
     TS::instance().deleteVG();
     EXPECT_EQ(run({}), "No object created yet.");
+}
+
+// A cancel is noticed only after the last step; the result map stays empty.
+TEST_F(LacuvarPSDCmdTest, CancelRaisesAfterTheStepsAndWritesNoResult)
+{
+    VG grid;
+    grid.resize(8, 8, 8);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                grid.set(x, y, z, x > 1 && x < 6 && y > 1 && y < 6 ? 0 : 1);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    PoreSizeParameters parameters;
+    parameters.binSize = 1.0;
+    parameters.fractions = {50};
+    SettingsMap result;
+    QString message;
+    {
+        // The outer level keeps the service's own level from starting a new
+        // task, which would clear the flag.
+        const ProgressScope outer(QStringLiteral("Test"), 1);
+        ProgressData::instance().requestCancel();
+        try {
+            computeGeometricPSD(parameters, result, grid, kH, materials);
+        } catch (const CmdCancelled& e) {
+            message = e.getMessage();
+        }
+    }
+    EXPECT_EQ(message, QStringLiteral("Cancelled."));
+    EXPECT_FALSE(result.contains(QStringLiteral("MinDiameter")));
+    EXPECT_FALSE(result.contains(QStringLiteral("Porosity")));
 }
 
 }  // namespace
