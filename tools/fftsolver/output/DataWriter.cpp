@@ -75,7 +75,8 @@ void withEncoder(const DataWriter::FieldRecord& field, bool bigEndian, Body&& bo
         byOrder(double{});
         break;
     default:
-        byOrder((long double)0);
+        // Code 4: quadruple precision, not the x87 extended long double.
+        byOrder(__float128{});
     }
 }
 
@@ -136,7 +137,7 @@ std::uint64_t DataWriter::bufferTypeSize(int typeCode)
     case 3:
         return 8;
     case 4:
-        return sizeof(long double);
+        return sizeof(__float128);
     default:
         throw std::invalid_argument("Invalid type specified");
     }

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,20 @@ TEST_F(MorvaneGUITest, RunningAPageChangesTheStructure)
     panel.compressFraction->setText(QStringLiteral("0.5"));
     emit panel.runBoxes[5]->clicked(true);
     EXPECT_DOUBLE_EQ(current().getDouble(QStringLiteral("Morvane:Compress:CompressAmount")), 0.5);
+
+    // Letters never reach the fraction; an empty one is written as 0, which
+    // the command refuses.
+    panel.compressFraction->clear();
+    QTest::keyClicks(panel.compressFraction, QStringLiteral("ab"));
+    EXPECT_EQ(panel.compressFraction->text(), QString());
+    const std::uint32_t compressed = TS::instance().getStructureHash();
+    boxes.clear();
+    emit panel.runBoxes[5]->clicked(true);
+    EXPECT_EQ(current().getString(QStringLiteral("Morvane:Compress:CompressAmount")), QStringLiteral("0"));
+    EXPECT_TRUE(boxes.text().contains(
+        QStringLiteral("The fraction for the compression in z-direction must be between 0 and 1.")))
+        << boxes.text().toStdString();
+    EXPECT_EQ(TS::instance().getStructureHash(), compressed);
 }
 
 }  // namespace

@@ -261,6 +261,21 @@ TEST_F(ColamerGUITest, RecordPassesTheRestartSwitchToLifeTimeRuns)
 
 TEST_F(ColamerGUITest, ImportsTheParametersOfAnInterruptedRun)
 {
+    // With no structure in memory the current hash is 0: a result of any
+    // structure does not fit.
+    {
+        ColamerGUI panel(0);
+        testing::ScriptedFileDialogs files;
+        BoxLog log;
+        files.answers << writeResult(getProjectFolder(), "unloaded", "Colamer:LifeTimeSinglePass", 12345);
+        panel.browseClicked();
+        EXPECT_TRUE(log.text().contains(
+            BoxLog::box("Critical", "Colamer", "Result file does not fit to current geometry.")))
+            << log.text().toStdString();
+        EXPECT_EQ(panel.restartFile->text(), "");
+        EXPECT_FALSE(current().contains("Colamer:LifeTimeSinglePass:RandomSeed") &&
+                     current().getInt("Colamer:LifeTimeSinglePass:RandomSeed") == 7);
+    }
     TS::instance().createEmptyStructure(4, 4, 4, 1e-6);
     TS::instance().getVG()->gatherStatistics();
     const int hash = int(TS::instance().getStructureHash());

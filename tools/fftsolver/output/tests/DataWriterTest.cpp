@@ -230,6 +230,23 @@ TEST(DataWriter, ComponentsOrderConversionAndByteOrder)
     EXPECT_EQ(w.fields()[2].typeCode, 0);
 }
 
+TEST(DataWriter, QuadruplePrecisionBuffersAreNarrowedToFloat)
+{
+    StreamWriter w("out.raw", 1, 1, 1);
+    DataWriter::FieldRecord field;
+    field.name = "q";
+    field.typeCode = 4;
+    field.components = {1, 0};
+    field.valueAt = [](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t,
+                       void* b) {
+        const __float128 v[2] = {__float128(0.1), __float128(-3.5)};
+        std::memcpy(b, v, sizeof v);
+    };
+    w.appendField(field);
+    w.announceExport();
+    EXPECT_EQ(floats(w.sink.bytes), (std::vector<float>{-3.5f, 0.1f}));
+}
+
 TEST(DataWriter, TypeCodesAndSizes)
 {
     const std::uint64_t written[] = {1, 4, 4, 4, 4};
