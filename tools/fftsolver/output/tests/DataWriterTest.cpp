@@ -191,8 +191,9 @@ TEST(DataWriter, ThePointLayerPastTheGridIsCalledWithTheLastSourceLayer)
         const std::vector<float> v = floats(w.sink.bytes);
         ASSERT_EQ(v.size(), (n[0] + 1) * (n[1] + 1));
         EXPECT_EQ(v.back(), float(10 * n[0] + n[1])) << resampled;
-        if (!resampled)
+        if (!resampled) {
             EXPECT_EQ(calls.size(), 9u);
+        }
     }
 }
 
