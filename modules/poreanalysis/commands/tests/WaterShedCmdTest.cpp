@@ -4,6 +4,7 @@
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
+#include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 #include "structure/materials/ConstituentMaterial.h"
@@ -16,7 +17,9 @@
 
 #include <array>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace tessaro {
@@ -206,6 +209,40 @@ TEST_F(WaterShedCmdTest, SingleBallGivesItsEquivalentDiameter)
     EXPECT_DOUBLE_EQ(result.getDouble(QStringLiteral("MaximalPoreVolume")), v);
     // The mean is stored with ten significant digits.
     EXPECT_NEAR(d[0], std::cbrt(6 * v / M_PI), 1e-9 * d[0]);
+}
+
+// 32 separate pores: in "pores.tst" the pores past 15 cycle through the IDs
+// 1..15, so that every pore shows as a pore colour and the solid stays 0.
+TEST_F(WaterShedCmdTest, PoresPastFifteenCycleThroughTheDisplayIDs)
+{
+    auto vg = std::make_unique<VG>();
+    vg->resize(16, 16, 8);
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                // A centre voxel with its six neighbours in every 4^3 cell.
+                const int dx = x % 4 - 2, dy = y % 4 - 2, dz = z % 4 - 2;
+                vg->set(x, y, z, dx * dx + dy * dy + dz * dz <= 1 ? 0 : 1);
+            }
+    vg->gatherStatistics();
+    TS::instance().setVG(std::move(vg), 1e-6);
+    SettingsMap result;
+    ASSERT_TRUE(run(QString(), result)) << m_error.toStdString();
+    ASSERT_EQ(result.getInt(QStringLiteral("NumberOfPores")), 32);
+
+    VG32 labels(project + QStringLiteral("/ws/ws.leS"));
+    const std::unique_ptr<VG> shown = VolumeFileTST(project + QStringLiteral("/ws/pores.tst")).readVG();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->nx(), 16);
+    std::map<unsigned, std::set<int>> idsOfLabel;
+    for (int z = 0; z < 8; ++z)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                idsOfLabel[labels.get(x, y, z)].insert(shown->get(x, y, z));
+    ASSERT_EQ(idsOfLabel.size(), 33u);
+    const std::pair<unsigned, int> expected[] = {{0, 0}, {1, 1}, {15, 15}, {16, 2}, {30, 1}, {31, 2}, {32, 3}};
+    for (const auto& [label, id] : expected)
+        EXPECT_EQ(idsOfLabel[label], std::set<int>{id}) << label;
 }
 
 TEST_F(WaterShedCmdTest, RefusesMissingPoresAndNegativeDiameters)

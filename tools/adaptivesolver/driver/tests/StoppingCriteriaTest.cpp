@@ -45,6 +45,26 @@ TEST(RamixStoppingCriteriaTest, DividedDifferencesOfACubicGiveItsThirdDerivative
     EXPECT_DOUBLE_EQ(d.d3, 6.0);
 }
 
+// With "delta" 2 the derivatives span every second check: y = t^2 at
+// t = 6, 4, 2, 0 gives the slope 10 at t = 5 (not 11 of neighbouring checks)
+// and the curvature 2; the inflection history opens with two zero entries.
+TEST(RamixStoppingCriteriaTest, DeltaSpacesTheSamplesOfTheDerivatives)
+{
+    const SettingsNode node = termination("<delta>2</delta>");
+    StoppingCriteria criteria(node);
+    criteria.recordCheck(1);
+    for (int t = 0; t <= 6; ++t) {
+        const double y = double(t) * t;
+        criteria.update({y, y, y}, 1.0);
+    }
+    EXPECT_EQ(criteria.positions(0, 0).back(), 6.0);
+    EXPECT_DOUBLE_EQ(criteria.values(0, 4).back(), 10.0);
+    EXPECT_DOUBLE_EQ(criteria.values(0, 8).back(), 2.0);
+    EXPECT_DOUBLE_EQ(criteria.values(0, 12).back(), 0.0);
+    EXPECT_EQ(criteria.positions(0, 1), (StoppingCriteria::Series{0.0, 0.0}));
+    EXPECT_EQ(criteria.values(0, 1), (StoppingCriteria::Series{0.0, 0.0}));
+}
+
 TEST(RamixStoppingCriteriaTest, ExponentialApproachIsExtrapolatedToItsLimit)
 {
     const double k = 3.5e-11;

@@ -90,6 +90,16 @@ TEST(HeatLawsTest, TransversalConductorTurnsItsAxisAndAverages)
     const TransversalIsotropicLinearHeatMaterial unturned("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1,
                                                           plain.get(), nullptr, nullptr, nullptr);
     EXPECT_EQ(unturned.getMatrixOfVoxel(0, 0, 0, 0).diagonal(), v(1, 4, 4));
+    // One angle component is the turn about x, which leaves the x axis alone.
+    auto oneAngle = testing::makeGeometry(1, 1, 1, {1});
+    EulerAnglesImage& single = oneAngle->eulerAnglesImage();
+    single.resize(1, 1, 1, 1);
+    single.setSlab(0, 1);
+    single.at(0, 0, 0, 0) = 0.9;
+    const TransversalIsotropicLinearHeatMaterial aboutX("t", node("<kappa1>1</kappa1><kappa2>4</kappa2>"), 1,
+                                                        oneAngle.get(), nullptr, nullptr, nullptr);
+    const Matrix3x3 kx = aboutX.getMatrixOfVoxel(0, 0, 0, 0);
+    EXPECT_LT((kx - Matrix3x3(Eigen::Matrix3d(v(1, 4, 4).asDiagonal()))).cwiseAbs().maxCoeff(), 1e-14);
 
     // Both angles at once: K = kappa2 I + (kappa1 - kappa2) n n^T with the
     // axis n = (cos b, sin b cos a, sin b sin a).
