@@ -895,6 +895,20 @@ TEST(Voxelizer, RemovingAnObjectRestoresTheLabelsOfTheOthers)
         EXPECT_EQ(labelAt(g.labels, 5, 5, 5), 1);
         EXPECT_TRUE(v.labelPairs().empty());
     }
+    // Four over one voxel: without 2, the set {1, 3} gets a new pair label,
+    // and {1, 3, 4} is built on it from the label found for {1, 3}.
+    {
+        Grids g;
+        Voxelizer v(nullptr, &g.labels, &g.domain, 2);
+        v.setOverlapHandling(3);
+        const SphereTAD dot(V(5.5, 5.5, 5.5), 0.3);
+        for (std::int32_t label = 1; label <= 4; ++label)
+            ASSERT_TRUE(v.addToVG(&dot, 1, label));
+        ASSERT_EQ(labelAt(g.labels, 5, 5, 5), -4);
+        v.removeFromVG(&dot, 2, 1);
+        EXPECT_EQ(labelAt(g.labels, 5, 5, 5), -6);
+        EXPECT_EQ(v.labelPairs(), (std::vector<LabelPair>{{3, 1, -5}, {-5, 4, -6}}));
+    }
     // Material removal: only the object's own material is cleared in mode 0.
     {
         Grids g;

@@ -224,6 +224,48 @@ TEST_F(EmitrexQandOCmdTest, GeneralChainsAverageTheSectionsMeetingAtAPoint)
     }
 }
 
+// Coarsening and periodic copies change the exported fibres only: a straight
+// chain loses its joints to the angle threshold (the length threshold, not
+// in force, would keep them), and a copy one domain length along x follows
+// the originals.
+TEST_F(EmitrexQandOCmdTest, CoarsensAndCopiesTheExportedFibresOnly)
+{
+    auto chain = std::make_unique<CurvedFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5));
+    chain->addSegment(V(0, 0, -3), V(0, 0, -1));
+    chain->addSegment(V(0, 0, -1), V(0, 0, 1));
+    chain->addSegment(V(0, 0, 1), V(0, 0, 3));
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(fibre(V(1, 0, -1), V(1, 0, 1), std::make_unique<CircularFiberProfile>(0.5)));
+    objects.push_back(std::move(chain));
+    auto domain = std::make_unique<Domain>();
+    domain->setByVoxelNumber(V(-5, -5, -5), 10, 10, 10, 1.0, {true, false, false});
+    setCurrentTad(std::move(objects), {1, 2}, std::move(domain), 0);
+
+    EmitrexQandOCmd cmd;
+    cmd.fileName = project + QStringLiteral("/coarse.bin");
+    cmd.useThresholdAngle = true;
+    cmd.thresholdAngle = 5.0;
+    cmd.thresholdLength = 0.01;
+    cmd.periodicCopiesX = 1;
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    const auto fibres = parse(bytes(cmd.fileName));
+    ASSERT_EQ(fibres.size(), 4u);
+    const double x[4] = {1, 0, 11, 10};
+    const double z[4][2] = {{-1, 1}, {-3, 3}, {-1, 1}, {-3, 3}};
+    for (std::size_t f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(fibres[f].size(), 2u);
+        for (std::size_t j = 0; j < 2; ++j) {
+            EXPECT_NEAR(fibres[f][j].v[0], x[f], 1e-12);
+            EXPECT_NEAR(fibres[f][j].v[2], z[f][j], 1e-12);
+            EXPECT_EQ(fibres[f][j].material, int(f % 2) + 1);
+        }
+    }
+    const std::vector<BaseTAD*> kept = getTadObjects();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(dynamic_cast<const FiberChainTAD*>(kept[1])->getPoints().size(), 4u);
+}
+
 TEST_F(EmitrexQandOCmdTest, RefusesWhatTheFileCannotHold)
 {
     EmitrexQandOCmd cmd;

@@ -459,6 +459,32 @@ TEST_F(FilterEffDlgTest, LoadsAndRescalesAFlowField)
     EXPECT_FALSE(dialog.rescale->isEnabledTo(dialog.rescale->parentWidget()));
 }
 
+// A present result hands the materials of its flow computation to the
+// panel; a 2015 efficiency result leaves the panel as it is.
+TEST_F(FilterEffDlgTest, LoadedFieldTakesOverTheMaterialsUnlessFrom2015)
+{
+    BoxLog log;
+    SettingsMap materials;
+    {
+        FilterEffDlg source;
+        ConstituentMaterial porous;
+        porous.setManualPorous();
+        source.materials->materialChoosers[4]->setMaterial(porous);
+        source.writeToMap(materials);
+    }
+    const auto withMaterials = [&materials](ResultPage& p) { p.inputMap = materials; };
+    const QString present = writeResult("present", "Colamer:Efficiency", Release2017, withMaterials);
+    const QString old = writeResult("old", "Colamer:Efficiency", Release2015, withMaterials);
+
+    FilterEffDlg dialog;
+    const int before = dialog.materials->materialChoosers[4]->getMaterial().materialType;
+    ASSERT_NE(before, 2);
+    dialog.loadFlowFieldFile(old);
+    EXPECT_EQ(dialog.materials->materialChoosers[4]->getMaterial().materialType, before);
+    dialog.loadFlowFieldFile(present);
+    EXPECT_EQ(dialog.materials->materialChoosers[4]->getMaterial().materialType, 2);
+}
+
 // Rescale off hands the loaded velocity to the command, not the edit's text;
 // a field at rest shows no pressure drop rather than an infinite one.
 TEST_F(FilterEffDlgTest, WritesTheRescaledVelocity)

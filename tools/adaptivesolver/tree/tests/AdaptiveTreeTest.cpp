@@ -90,6 +90,31 @@ TYPED_TEST(AdaptiveTreeTest, ConstructorSetsTheInitialStateAndLogsTheGeometry)
     EXPECT_FALSE(tree->hasSolution());
 }
 
+// The domain and the thread count go into the record of used settings
+// (the default when the key is missing); the flags and the level count do
+// not. The start-up tables are built once: a later tree prints no timer lines.
+TEST(AdaptiveTreeCubeTest, RecordsTheDomainAndThreadsAndBuildsTheTablesOnce)
+{
+    const std::vector<std::string> keys{"domain", "threads", "regular", "octree", "levels"};
+    std::vector<std::string> saved;
+    for (const std::string& key : keys) {
+        saved.push_back(recordedSetting(key));
+        recordSetting(key, "marker");
+    }
+    makeTree<NarrowTree>("<domain>(0,0,0)(4,4,2)</domain><regular>true</regular><octree>1</octree><levels>1</levels>");
+    EXPECT_EQ(recordedSetting("domain"), "(0,0,0)(4,4,2)");
+    EXPECT_EQ(recordedSetting("threads"), "1");
+    for (const char* key : {"regular", "octree", "levels"}) {
+        EXPECT_EQ(recordedSetting(key), "marker") << key;
+    }
+    std::string log;
+    makeTree<WideBrinkmanTree>("<domain>(0,0,0)(4,4,2)</domain>", &log);
+    EXPECT_EQ(log.find("start("), std::string::npos) << log;
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        recordSetting(keys[k], saved[k]);
+    }
+}
+
 TEST(AdaptiveTreeCubeTest, CubesAndLevelsOfSmallDomains)
 {
     struct Case {

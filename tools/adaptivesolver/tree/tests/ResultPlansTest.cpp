@@ -118,6 +118,47 @@ TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
     EXPECT_EQ(flatReduction.run(flat->maxLevel), 1);
 }
 
+// A task only raises its entry: a larger or equal edge left there by an
+// earlier root of the same block stays.
+TEST(ResultPlansTest, MaxEdgeEntryIsOnlyRaised)
+{
+    auto tree = regularTree("(0,0,0)(16,16,16)", 1);
+    MaxEdgeReduction<NarrowTree> reduction(*tree);
+    BoxCellRef<NarrowTree::Index> root;
+    root.box = tree->cube;
+    for (const auto& [before, after] : std::vector<std::pair<std::int16_t, std::int16_t>>{
+             {9, 9}, {8, 8}, {3, 8}, {-5, 8}}) {
+        SweepItemContext state;
+        state.levelLimit = 1;
+        reduction.maxEdge[0] = before;
+        raiseLeafEdgeLimit(*tree, state, root, reduction);
+        EXPECT_EQ(reduction.maxEdge[0], after) << before;
+        EXPECT_EQ(state.nodeLevel, 0);
+    }
+}
+
+// A walk that starts on its target level hands over the start record as it is.
+TEST(ResultPlansTest, WalkStartingOnItsTargetLevelVisitsTheStartOnce)
+{
+    auto tree = regularTree("(0,0,0)(4,4,4)", 1);
+    BoxCellRef<NarrowTree::Index> start;
+    start.index = 5;
+    start.field = 7;
+    start.box = fromString<Box>("(-3,1,0)(2,2,9)");
+    SweepItemContext state;
+    state.nodeLevel = 2;
+    state.levelLimit = 2;
+    int calls = 0;
+    visitBoxLeaves(*tree, state, start, [&](const BoxCellRef<NarrowTree::Index>& cell) {
+        ++calls;
+        EXPECT_EQ(cell.index, 5u);
+        EXPECT_EQ(cell.field, 7);
+        EXPECT_EQ(cell.box, start.box);
+    });
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(state.nodeLevel, 2);
+}
+
 // Target 2 at a mean of 0.5 scales by 4, target 0.5 at a mean of 2 by
 // 0.25; both factors are exact: the two runs restore every value bit for bit;
 // the pressure drop follows each factor.

@@ -878,6 +878,71 @@ TEST(heatSchurTest, RestartThatMetTheCriterionSkipsTheSolve)
     EXPECT_NEAR(column[0], converged, 1e-9 * converged);
 }
 
+// Without file names a run writes nothing, not even the restart file it
+// would otherwise save.
+TEST(heatSchurTest, RunWithoutFileNamesWritesNoFile)
+{
+    const auto files = [] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("."))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    const Voxels voxels = randomStructure(4, 7);
+    heatSchur solver(setupFor(voxels, {4, 4, 4}, {1.0, 4.0}, 2));
+    solver.solve(400, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    solver.writeResults();
+    EXPECT_EQ(solver.stopFlag, 0);
+    EXPECT_EQ(files(), before);
+}
+
+// A restart file of another grid, gradient axis or face count ends the run
+// before the solve with the reason; the grid is compared first.
+TEST(heatSchurTest, IncompatibleRestartFilesAreFatal)
+{
+    const std::uint64_t n = 4;
+    const Voxels voxels = randomStructure(n, 5);
+    HeatSchurSetup setup = setupFor(voxels, {n, n, n}, {1.0, 4.0}, 0);
+    setup.solutionFile = "base.hht";
+    heatSchur first(setup);
+    first.solve(400, 1e6, 0, true, true, false, 10, 1, false, 21600.0);
+    ASSERT_TRUE(TufFile::isTufFile(std::string("base.ejr")));
+
+    Voxels tallVoxels(voxels);
+    tallVoxels.insert(tallVoxels.end(), voxels.begin(), voxels.begin() + n * n);
+    Voxels fewerFaces(voxels.size(), 0);
+    fewerFaces[0] = 1;
+    ASSERT_NE(heatSchur(setupFor(fewerFaces, {n, n, n}, {1.0, 4.0}, 0)).faceCount, first.faceCount);
+    struct Case
+    {
+        const Voxels* voxels;
+        std::array<std::uint64_t, 3> dims;
+        int gradient;
+        std::string message;
+    } cases[] = {
+        {&tallVoxels, {n, n, n + 1}, 0, "the size of structure in base.ejr is not compatible."},
+        {&voxels, {n, n, n}, 1, "the jump gradient direction of structure in base.ejr is not compatible."},
+        {&fewerFaces, {n, n, n}, 0,
+         "The size of restartfile base.ejr is not compatible with the geometry or the Solver!!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        HeatSchurSetup other = setupFor(*c.voxels, c.dims, {1.0, 4.0}, c.gradient);
+        other.loadRestartFile = "base.ejr";
+        heatSchur solver(other);
+        std::string message;
+        try {
+            solver.solve(400, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+        } catch (const FatalError& error) {
+            message = error.what();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(solver.iterations, 0);
+    }
+}
+
 TEST(heatSchurTest, BoundaryVariantsKeepTheLaminateAnswer)
 {
     // Layers normal to x (beta 1 for x < 3, 5 above) mirrored about y = 2:
