@@ -17,6 +17,8 @@ namespace {
 
 constexpr double onPlane = 1e-8;
 constexpr double flatness = 1e-4;
+// The no-label value of a mesh, kept by the soups as a label of its own.
+constexpr int noLabel = 65535;
 
 // Signed distance from the plane, 0 within the on-plane tolerance.
 double side(const Vec3<double>& p, double c, int axis)
@@ -132,7 +134,7 @@ void splitMeshAtPlane(const STMesh<double>& mesh, double c, int axis, std::uniqu
     for (std::size_t f = 0; f < mesh.faceCount(); ++f) {
         Vec3<double> v[3];
         mesh.getTriangle(f, v[0], v[1], v[2]);
-        const int label = mesh.hasLabels && f < mesh.labels.size() ? int(mesh.labels[f]) : -1;
+        const int label = mesh.hasLabels && f < mesh.labels.size() ? int(mesh.labels[f]) : noLabel;
         const double d[3] = {side(v[0], c, axis), side(v[1], c, axis), side(v[2], c, axis)};
         const bool anyAbove = d[0] > 0 || d[1] > 0 || d[2] > 0;
         const bool anyBelow = d[0] < 0 || d[1] < 0 || d[2] < 0;
@@ -472,7 +474,7 @@ STLmesh<double> buildCutCap(const STMesh<double>& mesh, double c, int axis)
     STLmesh<double> cap;
     if (loops.empty())
         return cap;
-    const int label = mesh.hasLabels && !mesh.labels.empty() ? int(mesh.labels[0]) : -1;
+    const int label = mesh.hasLabels && !mesh.labels.empty() ? int(mesh.labels[0]) : noLabel;
     // Loops whose rectangles are apart cannot be nested: each group is a
     // region with its holes, triangulated on its own.
     std::vector<Point2> planar;

@@ -43,7 +43,8 @@ std::vector<std::vector<Point2>> GetLoops(const STMesh<double>& mesh, double c, 
 // faces that cross are divided at the plane, a face in it goes to the
 // half on its inner side (below when it faces up, both when it has no
 // area). A corner within 1e-8 of the plane counts as on it. Labels follow the
-// faces when the mesh has them. The mesh is left unchanged.
+// faces when the mesh has them; without, every face gets the label 65535.
+// The mesh is left unchanged.
 void splitMeshAtPlane(const STMesh<double>& mesh, double c, int axis, std::unique_ptr<STMesh<double>>& lower,
                       std::unique_ptr<STMesh<double>>& upper);
 
@@ -52,7 +53,7 @@ void splitMeshAtPlane(const STMesh<double>& mesh, double c, int axis, std::uniqu
 // group triangulated by the constrained Delaunay triangulation (the
 // loops' sides decide outlines and holes) and lifted into the plane. The
 // triangles face +x for axis 0, -y for axis 1 and -z for axis 2. Each
-// carries the mesh's first face label when it has labels.
+// carries the mesh's first face label when it has labels, else 65535.
 STLmesh<double> buildCutCap(const STMesh<double>& mesh, double c, int axis);
 
 // Cuts one closed double mesh at an axis-aligned plane (axis 0, 1, 2 and the

@@ -126,6 +126,34 @@ TEST(IDX_meshTest, CollapsedTrianglesAreSkippedAndLogged)
     EXPECT_EQ(log.count("number of vertices after hashing: 1\n"), 1);
 }
 
+// Exact hashing compares bit patterns through the key: a corner at -0.0
+// equals one at 0.0 but lands in another bucket and stays a point of its
+// own. An empty soup is logged as no vertices and leaves the mesh empty.
+TEST(IDX_meshTest, HashingKeepsSignedZerosApartAndLogsAnEmptySoup)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)), -1);
+    soup.addTriangle(Triangle<double>(V(-0.0, 0, 0), V(0, 1, 0), V(0, 0, 1)), -1);
+    IDX_mesh<double> hashed;
+    hashed.buildByHashing(soup);
+    EXPECT_EQ(hashed.pointCount(), 5u);
+    EXPECT_EQ(hashed.faces, (std::vector<std::int64_t>{0, 1, 2, 3, 2, 4}));
+    EXPECT_TRUE(std::signbit(hashed.point(3).x));
+    IDX_mesh<double> merged;
+    merged.buildByMerging(soup, -1.0);
+    EXPECT_EQ(merged.pointCount(), 4u);
+
+    LogCapture log;
+    IDX_mesh<double> empty;
+    empty.buildByHashing(STLmesh<double>());
+    EXPECT_EQ(log.count("number of vertices before hashing: 0\n"), 1);
+    EXPECT_EQ(log.count("number of vertices after hashing: 0\n"), 1);
+    EXPECT_EQ(empty.pointCount(), 0u);
+    EXPECT_EQ(empty.faceCount(), 0u);
+    EXPECT_EQ(empty.getMin().x, std::numeric_limits<double>::max());
+    EXPECT_EQ(empty.getMax().x, -std::numeric_limits<double>::max());
+}
+
 TEST(IDX_meshTest, EmptySoupLeavesMergedMeshUntouched)
 {
     STLmesh<double> soup;

@@ -598,6 +598,20 @@ TEST(MeshCutterTest, CubeHalvesAndPlanesBesideTheMesh)
     EXPECT_NEAR(testing::signedVolume(*lower), 0.5, 1e-12);
     EXPECT_NEAR(testing::signedVolume(*upper), 0.5, 1e-12);
     EXPECT_NEAR(lower->getMax().x - lower->getMin().x, 0.5, 1e-12);
+    // A mesh without labels gives every piece and cap triangle the no-label
+    // value as a label of its own.
+    ASSERT_FALSE(cube->hasLabels);
+    for (const STMesh<double>* half : {lower.get(), upper.get()}) {
+        ASSERT_TRUE(half->hasLabels);
+        ASSERT_EQ(half->labels.size(), half->faceCount());
+        for (std::uint16_t l : half->labels)
+            EXPECT_EQ(l, 65535);
+    }
+    const STLmesh<double> cap = buildCutCap(*cube, 0.5, 0);
+    ASSERT_TRUE(cap.labelsInUse());
+    ASSERT_FALSE(cap.triangles.empty());
+    for (std::size_t i = 0; i < cap.triangles.size(); ++i)
+        EXPECT_EQ(cap.getLabel(i), 65535);
 
     // A plane below the mesh: an empty lower half that is kept, no cap.
     cutter.cutAndCap(-1.0, 2, lower, upper);

@@ -1,5 +1,6 @@
 #include "modules/skeletons/composer/RegionComposer.h"
 
+#include "core/TSUtilityLib/ProgressData.h"
 #include "structure/mesh/MeshTolerance.h"
 #include "structure/mesh/tests/MeshTestSupport.h"
 
@@ -148,6 +149,31 @@ TEST(RegionComposerTest, AddObjectScalesCoordinates)
     RegionComposer c;
     c.addObject(entries, 17, 2.0);
     EXPECT_NEAR(meshVolume(*c.regions(0).getMesh(0)), 8.0 * soupVolume(a), 1e-9);
+}
+
+// Each insertion runs under its own progress level of four steps, titled
+// with the number of objects inserted before it.
+TEST(RegionComposerTest, InsertionProgressIsTitledWithTheObjectCounter)
+{
+    const bool suppressed = ProgressData::signalsSuppressed();
+    ProgressData::setSignalsSuppressed(false);
+    std::vector<std::pair<QString, std::int64_t>> levels;
+    ProgressData& data = ProgressData::instance();
+    const QMetaObject::Connection watch = QObject::connect(&data, &ProgressData::changed, [&] {
+        if (data.levelCount() == 0)
+            return;
+        const ProgressLevel level = data.level(data.levelCount() - 1);
+        if (levels.empty() || levels.back().first != level.title)
+            levels.emplace_back(level.title, level.total);
+    });
+    RegionComposer c;
+    for (int k = 0; k < 4; ++k)
+        c.addSurface(sphere(V3(3.0 * k, 0.0, 0.0), 1.0, 0));
+    QObject::disconnect(watch);
+    ProgressData::setSignalsSuppressed(suppressed);
+    const std::vector<std::pair<QString, std::int64_t>> expected = {
+        {"Object number:0", 4}, {"Object number:1", 4}, {"Object number:2", 4}, {"Object number:3", 4}};
+    EXPECT_EQ(levels, expected);
 }
 
 // Two overlapping spheres, inserted once for all tests that read the result.
