@@ -178,5 +178,37 @@ TEST_F(Fluent, ConductivityReportAndFieldSize)
     }
 }
 
+TEST_F(Fluent, VelocityFileWritesTheVoxelLengthWithSixDigits)
+{
+    // Without the node option: 2 x 2 x 3 cells, the solid one at (1, 1, 1).
+    FluentSolver solver(0);
+    solver.baseName = QStringLiteral("Digits");
+    solver.periodic = false;
+    solver.flowDirection = 0;
+    solver.voxelLength = 1.23456789e-6;
+    const std::size_t cells = 12;
+    std::vector<double> u(cells), v(cells, 0.5), w(cells, 0.25), p(cells);
+    for (std::size_t i = 0; i < cells; ++i) {
+        u[i] = double(i);
+        p[i] = 100.0 + double(i);
+    }
+    solver.writeVelocityFile(u, v, w, p);
+
+    TufFile vap(QString::fromStdString((project / "Digits.vap").string()));
+    std::FILE* stream = vap.openTyped(TufFile::readMode, "VAP1");
+    ASSERT_NE(stream, nullptr) << vap.getErrorMessage();
+    EXPECT_STREQ(vap.get("VoxelLength"), "1.23457e-06,1.23457e-06,1.23457e-06");
+    EXPECT_STREQ(vap.get("FlowDirection"), "LeftToRightX");
+    EXPECT_STREQ(vap.get("EntriesOfImages"), "3,1");
+    std::vector<double> data(cells * 4);
+    ASSERT_EQ(std::fread(data.data(), sizeof(double), data.size(), vap.seekToImage(1)), data.size());
+    // Velocities interleaved per voxel, x fastest; then the pressures.
+    EXPECT_EQ(data[3 * 5 + 0], 5.0);
+    EXPECT_EQ(data[3 * 5 + 1], 0.5);
+    EXPECT_EQ(data[3 * 5 + 2], 0.25);
+    EXPECT_EQ(data[3 * cells + 7], 107.0);
+    vap.close();
+}
+
 }  // namespace
 }  // namespace tessaro

@@ -1716,7 +1716,17 @@ TEST_F(ImageProcessingDlgTest, RawPageNamesTheImageAndWritesTheFile)
     files.answers << trw;
     dlg.saveRawImage();
     EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:SavetoTrw:Name")), QStringLiteral("a"));
-    EXPECT_TRUE(QFile::exists(trw));
+    // A 16-bit image: its header names the type, two bytes per voxel follow it.
+    const QByteArray container = ProjectTest::bytes(trw);
+    const qsizetype key = container.indexOf("HeaderLength");
+    ASSERT_GE(key, 0);
+    const qsizetype end = container.indexOf("\n", key);
+    const int headerLength = container.mid(key + 12, end - key - 12).trimmed().toInt();
+    ASSERT_GT(headerLength, 0);
+    const QByteArray header = container.left(headerLength);
+    for (const char* line : {"Image1:Types uint16\n", "Image1:Names a\n", "NamesOfImages a\n", "Image1:Units grayval\n"})
+        EXPECT_TRUE(header.contains(line)) << line;
+    EXPECT_EQ(container.size(), headerLength + 2 * 6 * 5 * 4);
 
     dlg.giveImageNameBox()->setChecked(true);
     dlg.imageNameInput()->setText(QString());
