@@ -70,6 +70,12 @@ bool KnudsenCmd::run()
         v[1] = r * std::sin(phi) * w / s;
         v[2] = std::sqrt(-2.0 * std::log(randomUnit())) * std::cos(2.0 * M_PI * randomUnit()) * w / s;
     };
+    // Without a positive free path (or speed) a free time of zero or less
+    // would never let the clock advance: no molecule collisions then, as in
+    // the constant-speed walk.
+    const auto freeFlight = [&](double rest) {
+        return lambda > 0.0 && w > 0.0 ? std::min(-std::log(randomUnit()) * lambda / w, rest) : rest;
+    };
     double m[9] = {};
     double pathSum = 0.0;
     double wallHits = 0.0;
@@ -89,7 +95,7 @@ bool KnudsenCmd::run()
             double v[3];
             maxwell(v);
             double elapsed = 0.0;
-            double flight = std::min(-std::log(randomUnit()) * lambda / w, t);
+            double flight = freeFlight(t);
             while (t > 0.0 && elapsed < t) {
                 const double speed = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
                 const FlightEnd end = flyToWall(*grid, p, v, flight);
@@ -121,7 +127,7 @@ bool KnudsenCmd::run()
                     v[(end.axis + 1) % 3] = r * std::sin(phi) * w / s;
                     speedAfterWall += std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
                 }
-                flight = std::min(-std::log(randomUnit()) * lambda / w, t - elapsed);
+                flight = freeFlight(t - elapsed);
             }
             for (int i = 0; i < 3; ++i)
                 for (int j = 0; j < 3; ++j)

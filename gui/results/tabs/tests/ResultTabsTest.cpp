@@ -587,6 +587,10 @@ TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
                                "material ID 2.");
     open.resultMap.clear();
     EXPECT_EQ(OpenClosedPVTab(open).findChildren<QWidget*>().size(), 0);
+    ResultPage noPores = result("Lacuvar:OpenAndClosedPorosity", "open0", {});
+    noPores.resultMap.put("OpenPoresID", 1);
+    OpenClosedPVTab withoutPores(noPores);
+    EXPECT_EQ(labelTexts(&withoutPores), QStringList());
 
     ConComVTab components(result("Substrel:ComponentAnalysis", "com", {}));
     EXPECT_EQ(labelTexts(&components), QStringList({"Components (*.tst)", "unavailable"}));
@@ -620,6 +624,26 @@ TEST_F(ResultTabsTest, PoreSpaceTabsOfferTheFilesTheirResultWrote)
         EXPECT_TRUE(buttons[0]->deleteStructureFirst());
         EXPECT_EQ(slices.findChild<LoadTadVTabButton*>(), nullptr);
     }
+}
+
+// The chosen pore file goes to the load-file command, whatever its hash.
+TEST_F(ResultTabsTest, LoadPoresLoadsTheChosenPoreFile)
+{
+    ResultPage psd = result("Lacuvar:PorosimetryPSD", "psdload", {});
+    psd.valid = true;
+    psd.hash = 12345;
+    savedStructure(psd.resultFolderPath + "/pores_a.tst");
+    const std::int32_t hash = savedStructure(psd.resultFolderPath + "/pores_b.tst");
+    PoreSizeVTab tab(psd);
+    ASSERT_EQ(tab.poreFiles->count(), 2);
+    tab.poreFiles->setCurrentIndex(1);
+    BoxLog log;
+    tab.loadPoresButton->click();
+    EXPECT_EQ(SettingsStore::instance().current.getString("Tessaro:LoadFile:FileName"),
+              psd.resultFolderPath + "/pores_b.tst");
+    ASSERT_NE(TS::instance().getVG(), nullptr);
+    EXPECT_EQ(static_cast<std::int32_t>(TS::instance().getStructureHash()), hash);
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ResultTabsTest, GeneratedStructureTabsOfferTheirObjectFiles)

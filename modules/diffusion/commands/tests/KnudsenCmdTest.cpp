@@ -61,6 +61,28 @@ TEST_F(DoridudezWalkTest, OpenSpaceGivesTheKineticTheoryDiffusivities)
     EXPECT_EQ(QString::fromLatin1(line.readAll()).count('\n'), 1);
 }
 
+// Without a mean free path the molecules fly straight for the whole time:
+// no collisions in an open box, and the distance over the time is the mean
+// Maxwellian speed, the input mean thermal velocity.
+TEST_F(DoridudezWalkTest, KnudsenWithoutMeanFreePathFliesStraight)
+{
+    openBox();
+    seedRandom(5);
+    KnudsenCmd ballistic;
+    ballistic.numberOfWalks = 4000;
+    ballistic.meanThermalVelocity = 464.0;
+    ballistic.travelTime = 2e-5 / 464.0;
+    ballistic.setResultFileName("Free.tsr");
+    ASSERT_TRUE(ballistic.run());
+    const QString page = ResultInfo(QDir(project).absoluteFilePath("Free.tsr")).getInfoPage();
+    EXPECT_TRUE(page.contains("av. hits with part.:    0<br>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("av. hits with wall :    0<br>")) << page.toStdString();
+    const int at = page.indexOf("mean particle velocity: ");
+    ASSERT_GE(at, 0);
+    const double speed = page.mid(at + 24).section(' ', 0, 0).toDouble();
+    EXPECT_NEAR(speed, 464.0, 464.0 * 0.03);
+}
+
 TEST_F(DoridudezWalkTest, NoTravelOrNoCollisionsLeaveFiniteReports)
 {
     openBox();

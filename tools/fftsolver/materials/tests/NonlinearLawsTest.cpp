@@ -48,9 +48,12 @@ public:
     std::uint64_t totalNumberOfInternalVariablesPerVoxelStrain(unsigned char) const override { return 0; }
     void initInternalVariablesStrain(const Colours&) override {}
     void initializeInternalVariablesStrain(Index, Index, Index, Index) override {}
-    void updateInternalVariablesStrain(Index, Index, Index, Index, const VoigtVector&, const VoigtVector&) override
+    void updateInternalVariablesStrain(Index, Index, Index, Index, const VoigtVector& eOld,
+                                       const VoigtVector& e) override
     {
         ++commits;
+        committedOld = eOld;
+        committedNew = e;
     }
     void S(Index, Index, Index, Index, const VoigtVector&, const VoigtVector& e, VoigtVector& out) override
     {
@@ -66,6 +69,7 @@ public:
     }
     double a, b;
     int commits = 0;
+    VoigtVector committedOld = VoigtVector::Constant(-1.0), committedNew = VoigtVector::Constant(-1.0);
 };
 
 struct Isotropic : IsotropicLinearElasticMaterial
@@ -206,6 +210,49 @@ TEST(NonlinearLawRanges, SoftLawSkipsOnlyTheInverseMeans)
     law.getMinMaxEigenvaluePolarisation(none, none, lo, hi);
     EXPECT_EQ(lo, 0.0);
     EXPECT_EQ(hi, 0.0);
+}
+
+// The commit hands the law the stored strains, never its own arguments: a
+// point that was only initialized passes zeros; a second commit passes the
+// first one's strain as the old one.
+TEST_F(NonlinearLawTest, CommitPassesTheStoredStrainsToTheLaw)
+{
+    const Isotropic reference(0.2, 0.5);
+    law->updateInternalVariablesPolarization(reference, reference, 0, 0, 0, 0, target, target);
+    EXPECT_EQ(law->committedOld, VoigtVector::Zero().eval());
+    EXPECT_EQ(law->committedNew, VoigtVector::Zero().eval());
+
+    VoigtVector s;
+    law->S(0, 0, 0, 0, target, s);
+    law->updateInternalSolutionStress(0, 0, 0, 0, VoigtVector(), s);
+    law->updateInternalVariablesStress(0, 0, 0, 0, VoigtVector(), s);
+    const VoigtVector first = stored(0);
+    law->updateInternalSolutionStress(0, 0, 0, 0, s, VoigtVector(2.0 * s));
+    law->updateInternalVariablesEigenstrain(reference, reference, 0, 0, 0, 0, s, s);
+    EXPECT_EQ(law->committedOld, first);
+    EXPECT_EQ(law->committedNew, stored(0));
+    EXPECT_NE(first, stored(0));
+    EXPECT_EQ(law->commits, 3);
+}
+
+// A rigid law has no finite stiffness to average: both
+// stiffness means are zero, the inverse ones still run.
+TEST(NonlinearLawRanges, RigidLawSkipsOnlyTheStiffnessMeans)
+{
+    struct Rigid : CubicNonlinear
+    {
+        using CubicNonlinear::CubicNonlinear;
+        bool isRigid() const override { return true; }
+    };
+    auto geometry = testing::makeGeometry(2, 1, 1, {1, 1});
+    Rigid law(2.0, 5.0, geometry.get(), 5, 1e-6);
+    law.initInternalVariablesStress({});
+    for (Index x = 0; x < 2; ++x)
+        law.initializeInternalVariablesStress(0, x, 0, 0);
+    const FieldView none;
+    EXPECT_EQ(law.getCVoigtAveragePolarization(none, none).entries(), VoigtMatrix::Entries::Zero().eval());
+    EXPECT_EQ(law.getCVoigtAverageEigenstrain(none, none).entries(), VoigtMatrix::Entries::Zero().eval());
+    EXPECT_DOUBLE_EQ(law.getCVoigtInverseAveragePolarization(none, none).entries()(0, 0), 0.5);
 }
 
 TEST_F(NonlinearLawTest, IterationLimits)

@@ -9,8 +9,10 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 
 namespace tessaro::fft {
 namespace {
@@ -319,6 +321,33 @@ TEST(VtiReader, DamagedFiles)
     VtiReader r("d.vti");
     r.readField("f");
     EXPECT_EQ(r.valueAt<double>(0, 4, 3, 2), 234.0);
+}
+
+// Another program's file without byte_order (read as big-endian), with 8-byte
+// size words, no offset and no NumberOfComponents: one Float64 per voxel.
+TEST(VtiReader, DefaultsOfAMinimalBigEndianHeader)
+{
+    auto bigEndian = [](auto value) {
+        unsigned char b[sizeof(value)];
+        std::memcpy(b, &value, sizeof(value));
+        return std::string(std::rbegin(b), std::rend(b));
+    };
+    store("minimal.vti", "<VTKFile type=\"ImageData\" header_type=\"UInt64\">\n"
+                         "  <ImageData WholeExtent=\"0 2 0 1 0 1\" Origin=\"0 0 0\" Spacing=\"1 1 1\">\n"
+                         "    <Piece Extent=\"0 2 0 1 0 1\"><CellData>\n"
+                         "      <DataArray type=\"Float64\" Name=\"d\" format=\"appended\" />\n"
+                         "    </CellData></Piece>\n  </ImageData>\n"
+                         "  <AppendedData encoding=\"raw\">\n   _" +
+                             bigEndian(std::uint64_t{16}) + bigEndian(1.5) + bigEndian(-2.25) +
+                             "\n  </AppendedData>\n</VTKFile>\n");
+    VtiReader r("minimal.vti");
+    EXPECT_TRUE(r.bigEndianFile());
+    EXPECT_EQ(r.headerWordSize(), 8);
+    ASSERT_EQ(r.arrays().size(), 1u);
+    EXPECT_EQ(r.arrays()[0], (VtiReader::DataArrayInfo{"d", 0, 1, 10}));
+    r.readField("d");
+    EXPECT_EQ(r.valueAt<double>(0, 0, 0, 0), 1.5);
+    EXPECT_EQ(r.valueAt<double>(0, 1, 0, 0), -2.25);
 }
 
 // A file as this program writes it: one UInt8 array "Materials" over the
