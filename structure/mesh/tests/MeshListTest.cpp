@@ -183,9 +183,11 @@ TEST(MeshListTest, BinaryStlCountsAllFacesAndKeepsCornersAgainstTheNormal)
 
     const std::string stl = readFile("binary.stl");
     ASSERT_EQ(stl.size(), 84u + 3u * 50u);
-    EXPECT_EQ(std::string(stl.c_str()),
-              std::string("STL file by Tessaro ") + BuildInfo::releaseText() + ", build " + BuildInfo::revision() +
-                  ", unit = m\n");
+    const std::string head = std::string("STL file by Tessaro ") + BuildInfo::releaseText() + ", build " +
+                             BuildInfo::revision() + ", unit = m\n";
+    ASSERT_LT(head.size(), 80u);
+    // The text, then zero bytes up to the count at offset 80.
+    EXPECT_EQ(stl.substr(0, 80), head + std::string(80 - head.size(), '\0'));
     EXPECT_EQ(countOf(stl), 3u);
     const std::size_t first = 84;
     EXPECT_EQ(testing::floatAt(stl, first + 8), 1.0f);   // normal z

@@ -2,11 +2,15 @@
 
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/PolarizationField.h"
+#include "tools/fftsolver/input/KeyWordsTessaro.h"
+#include "tools/fftsolver/input/XmlNode.h"
+#include "tools/fftsolver/materials/MaterialVector.h"
 #include "tools/fftsolver/materials/QuadratureRule.h"
 #include "tools/fftsolver/schemes/tests/SchemeTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -79,6 +83,74 @@ TEST(EffectiveMatricesTest, HomogenisationHandsBackTheStepsTemperatureChanges)
             EXPECT_DOUBLE_EQ(current, 3.0);
             EXPECT_DOUBLE_EQ(step, 3.0);
         }
+    }
+}
+
+std::string materialBlock(int number, const std::string& type, const std::string& parameters = "")
+{
+    return "<Material><MaterNumber>" + std::to_string(number) + "</MaterNumber><MaterName>m" +
+           std::to_string(number) + "</MaterName><Type>" + type + "</Type><MaterialParameters>" + parameters +
+           "</MaterialParameters></Material>";
+}
+
+// Rows "<key>:<r>  a,b,c,d,e,f" of the bounds, by key.
+std::map<std::string, Voigt6x6> matricesOf(const std::string& text)
+{
+    std::map<std::string, Voigt6x6> out;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t blanks = line.find("  ");
+        const std::size_t colon = line.rfind(':', blanks);
+        const std::string key = line.substr(0, colon);
+        const int row = std::stoi(line.substr(colon + 1, blanks - colon - 1)) - 1;
+        auto [at, fresh] = out.try_emplace(key, Voigt6x6::Constant(std::nan("")));
+        std::istringstream values(line.substr(blanks + 2));
+        std::string value;
+        for (int c = 0; std::getline(values, value, ','); ++c)
+            at->second(row, c) = std::stod(value);
+    }
+    return out;
+}
+
+// A rigid law makes the Voigt stiffness infinite: only a zero compliance is
+// written. A soft law makes the Reuss compliance infinite: only a zero
+// stiffness. The other bound is written with its inverse.
+TEST(EffectiveMatricesTest, RigidAndSoftLawsCutTheirBoundToAZeroInverse)
+{
+    const KeyWordsTessaro keywords;
+    const std::string elastic = "<E><value>2</value></E><nu><value>0.25</value></nu>";
+    const XmlNode deck = XmlNode::parse("<kestrane><input><MaterialData><MaterParamFile>m.xml</MaterParamFile>"
+                                        "<Material>" +
+                                            materialBlock(0, "LE", elastic) + materialBlock(1, "RIGID") +
+                                            materialBlock(2, "SOFT") + "</Material></MaterialData></input></kestrane>",
+                                        "deck.xml");
+    const MaterialElasticVector table("deck.xml", deck, nullptr, nullptr, keywords, nullptr, nullptr, "");
+    const struct
+    {
+        unsigned char other;
+        std::string zeroKey, missingKey;
+        std::string pair[2];
+    } cases[] = {
+        {1, "Matrix:Compliance:Voigt", "Matrix:Stiffness:Voigt", {"Matrix:Stiffness:Reuss", "Matrix:Compliance:Reuss"}},
+        {2, "Matrix:Stiffness:Reuss", "Matrix:Compliance:Reuss", {"Matrix:Stiffness:Voigt", "Matrix:Compliance:Voigt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zeroKey);
+        MaterialColours colours;
+        colours.present = {0, c.other};
+        colours.voxelCounts = {1, 1};
+        colours.fromGeometry = true;
+        std::ostringstream out;
+        writeVoigtReussBounds(out, table, colours, true, true);
+        const auto matrices = matricesOf(out.str());
+        EXPECT_EQ(matrices.size(), 3u) << out.str();
+        EXPECT_EQ(matrices.count(c.missingKey), 0u) << out.str();
+        ASSERT_EQ(matrices.count(c.zeroKey), 1u) << out.str();
+        EXPECT_TRUE(matrices.at(c.zeroKey).isZero(0)) << out.str();
+        ASSERT_TRUE(matrices.count(c.pair[0]) && matrices.count(c.pair[1])) << out.str();
+        const Voigt6x6 product = matrices.at(c.pair[0]) * matrices.at(c.pair[1]);
+        EXPECT_LT((product - Voigt6x6::Identity()).cwiseAbs().maxCoeff(), 1e-4) << out.str();
     }
 }
 
