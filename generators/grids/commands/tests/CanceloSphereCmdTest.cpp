@@ -122,6 +122,16 @@ TEST_F(CanceloSphereCmdTest, MaterialIdsGivenDirectly)
         EXPECT_EQ(cmd.materials().id(5), c.overlap);
         EXPECT_EQ(cmd.materials().id(1), c.ids[0]);
     }
+    // A mode in other case is refused later, but is read as given IDs.
+    SettingsMap lower = defaults();
+    lower.put(QStringLiteral("MaterialMode"), QStringLiteral("material"));
+    for (int k = 0; k < 4; ++k)
+        lower.put(QStringLiteral("SphereMaterialID%1").arg(k + 1), 6 + k);
+    CanceloSphereCmd lowerCmd;
+    ASSERT_TRUE(lowerCmd.readParameters(lower));
+    EXPECT_EQ(lowerCmd.materials().id(1), 6);
+    EXPECT_EQ(lowerCmd.materials().id(4), 9);
+    EXPECT_EQ(lowerCmd.materials().id(5), 1);
     // Release 2013 reads the colour keys, whatever MaterialMode says.
     SettingsMap old = defaults();
     old.put(QStringLiteral("SphereColor1"), 7);
@@ -262,6 +272,15 @@ TEST_F(CanceloSphereCmdTest, RefusalsBeforeTheRun)
     QString error;
     EXPECT_FALSE(readCheckRun(cmd, map, error));
     EXPECT_EQ(error, QStringLiteral("No tad file name specified."));
+
+    // Without the file, its name is not looked at.
+    SettingsMap noFile = defaults();
+    noFile.put(QStringLiteral("SaveAsTAD"), false);
+    noFile.put(QStringLiteral("FileName"), QString());
+    CanceloSphereCmd noFileCmd;
+    ASSERT_TRUE(noFileCmd.readParameters(noFile));
+    EXPECT_TRUE(noFileCmd.checkParameters());
+    EXPECT_TRUE(noFileCmd.checkPreconditions()) << noFileCmd.getErrorMessage().toStdString();
 }
 
 TEST_F(CanceloSphereCmdTest, WritesTheTadFileAndFailsWhenItCannot)
