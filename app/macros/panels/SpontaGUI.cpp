@@ -289,7 +289,9 @@ void SpontaGUI::browse()
     const QString file = selectFile(QStringLiteral("Macro"), QStringLiteral("Macro / Script (*.tmc *.py)"));
     if (file.isNull())
         return;
-    const QString path = QFileInfo(file).absoluteFilePath();
+    // Under relative macro paths the dialog answers relative to the project
+    // folder, which need not be the working folder.
+    const QString path = QDir::cleanPath(QDir(getProjectFolder()).absoluteFilePath(file));
     if (!m_macroPaths.contains(path)) {
         m_browsedPaths << path;
         initMacroSettings(path);

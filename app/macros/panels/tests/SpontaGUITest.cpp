@@ -94,6 +94,21 @@ TEST_F(SpontaGUITest, ListsProjectMacrosThenUserMacrosThenBrowsedOnes)
               (QStringList{"Added (*.tmc)", "Model (*.py)", "Porosity (*.tmc)", "Model (*.tmc)", "Extra (*.py)"}));
 }
 
+TEST_F(SpontaGUITest, ABrowsedProjectRelativeNameIsResolvedInTheProjectFolder)
+{
+    // While a macro is recorded with relative paths the file dialog answers
+    // relative to the project folder, wherever the working folder is.
+    put(project + "/elsewhere/Extra.py", "print(2)\n");
+    SpontaGUI panel;
+    panel.show();
+    QDir::setCurrent(QDir(project).filePath(".."));
+    testing::ScriptedFileDialogs files;
+    files.answers << "elsewhere/Extra.py";
+    panel.browse();
+    EXPECT_EQ(panel.browsedPaths(), QStringList{project + "/elsewhere/Extra.py"});
+    EXPECT_EQ(panel.macroBox->currentText(), "Extra (*.py)");
+}
+
 TEST_F(SpontaGUITest, MissingDefaultsAreResetForTheWholeMacro)
 {
     put(project + "/m.tmc",
