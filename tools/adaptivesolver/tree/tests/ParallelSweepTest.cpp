@@ -329,6 +329,26 @@ TEST(ParallelSweepTest, DescentsTakeAnXSplitLowFirstAndSkipAChildlessCell)
             EXPECT_EQ(state.levelLimit, target);
         }
     }
+    // A root at the target level goes to the kernel once, itself: through
+    // the dispatch with either store, and through the built kind entered there.
+    StencilStore<Index> none;
+    none.optimize = false;
+    for (int way = 0; way < 4; ++way) {
+        SweepItemContext state;
+        state.flag = way % 2 == 0;
+        std::vector<Index> seen;
+        auto kernel = [&](const FaceStencil<Index>& s) { seen.push_back(s.cell); };
+        FaceStencil<Index> root;
+        FaceStencil<Index>::makeRoot(root, *tree);
+        if (way < 2)
+            descendAndRun(store, *tree, state, root, kernel);
+        else if (way == 2)
+            descendBuilt(*tree, state, root, std::ref(kernel));
+        else
+            descendAndRun(none, *tree, state, root, kernel);
+        EXPECT_EQ(seen, std::vector<Index>{0}) << "way " << way;
+        EXPECT_EQ(state.nodeLevel, 0);
+    }
     // Entered at the childless cell, a stored descent calls nothing and
     // leaves the level where it was.
     SweepItemContext state;
