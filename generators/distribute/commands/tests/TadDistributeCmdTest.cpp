@@ -1,6 +1,7 @@
 #include "generators/distribute/commands/TadDistributeCmd.h"
 
 #include "app/core/TS.h"
+#include "core/TSUtilityLib/Logger.h"
 #include "core/startup/SettingsStore.h"
 #include "core/settings/SettingsMap.h"
 #include "core/testsupport/TestDir.h"
@@ -204,13 +205,27 @@ TEST(TadDistributeCmdTest, MemoryModeShakesTheCoreObjectsIntoAPeriodicDomain)
     std::vector<Vec3<double>> before;
     for (BaseTAD* o : TS::instance().getTADObjects())
         before.push_back(o->position());
+    struct LogLines : ILogCall {
+        void call(const char* line) override { text += line; }
+        std::string text;
+    } lines;
+    const int listener = addLogCallback(&lines);
+    setLogCallbacksEnabled(true);
     const Outcome r = runCommand(parameters(1));
+    setLogCallbacksEnabled(false);
+    removeLogCallback(listener);
     ASSERT_TRUE(r.ok) << r.error.toStdString();
+    // The domain is periodic along x only: one warning, then periodic on all axes.
+    const std::string warning = "\n** Warning **\n Warning\n Periodicity in all three dimensions will be applied\n\n";
+    const std::size_t at = lines.text.find(warning);
+    EXPECT_NE(at, std::string::npos) << lines.text;
+    EXPECT_EQ(lines.text.find(warning, at + 1), std::string::npos) << lines.text;
     TS& core = TS::instance();
     EXPECT_EQ(core.getTADState(), 0);
     ASSERT_EQ(core.getTADObjects().size(), 8u);
     EXPECT_EQ(core.getTADMaterialIDs(), std::vector<int>(8, 3));
     ASSERT_NE(core.getDomain(), nullptr);
+    EXPECT_TRUE(core.getDomain()->periodic[0]);
     EXPECT_TRUE(core.getDomain()->periodic[1]);
     EXPECT_TRUE(core.getDomain()->periodic[2]);
     int moved = 0;

@@ -276,6 +276,91 @@ TEST(ParallelSweepTest, StoredVisitRunsFollowTheTreeDescentOnEveryLevel)
     }
 }
 
+// The four descents on a root split along x only, whose low child has no
+// children and whose high child is split in full: low x before high x
+// forward, the exact reverse backward, nothing below the childless cell,
+// and the context's level as it was on entry.
+TEST(ParallelSweepTest, DescentsTakeAnXSplitLowFirstAndSkipAChildlessCell)
+{
+    using Index = std::uint32_t;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels><threads>1</threads>");
+    tree->addBlockRoot(0, 0, 0, 0x0100, 0);
+    tree->applySplits();
+    const auto& row = childLists(tree->childPattern[0]);
+    ASSERT_EQ(row.count, 2u);
+    const Index low = tree->firstChild[0];
+    const Index high = low + 1;
+    ASSERT_EQ(neighbourDirections27[childPosition(row.entries[0])].x, -1);
+    ASSERT_EQ(neighbourDirections27[childPosition(row.entries[1])].x, 1);
+    tree->addBlockRoot(0, 1, high, 0x0700, 0);
+    tree->applySplits();
+    ASSERT_EQ(tree->childPattern[low], 255);
+    StencilStore<Index> store;
+    store.fill(*tree);
+    ASSERT_TRUE(store.ready && store.optimize);
+
+    std::vector<Index> grandchildren(8);
+    for (Index k = 0; k < 8; ++k) {
+        grandchildren[k] = tree->firstChild[high] + k;
+    }
+    const std::vector<Index> children{low, high};
+    for (const std::int16_t target : {std::int16_t(1), std::int16_t(2)}) {
+        const std::vector<Index>& forward = target == 1 ? children : grandchildren;
+        const std::vector<Index> reverse(forward.rbegin(), forward.rend());
+        for (int kind = 0; kind < 4; ++kind) {
+            SweepItemContext state;
+            state.levelLimit = target;
+            std::vector<Index> seen;
+            auto kernel = [&](const FaceStencil<Index>& s) {
+                EXPECT_EQ(state.nodeLevel, target);
+                seen.push_back(s.cell);
+            };
+            FaceStencil<Index> root;
+            FaceStencil<Index>::makeRoot(root, *tree);
+            const StoredVisit<decltype(kernel), Index> visit{kernel, store};
+            switch (kind) {
+            case 0: descendStored(*tree, state, Index(0), visit); break;
+            case 1: descendStoredReverse(*tree, state, Index(0), visit); break;
+            case 2: descendBuilt(*tree, state, root, std::ref(kernel)); break;
+            default: descendBuiltReverse(*tree, state, root, std::ref(kernel)); break;
+            }
+            EXPECT_EQ(seen, kind % 2 == 0 ? forward : reverse) << "target " << target << " kind " << kind;
+            EXPECT_EQ(state.nodeLevel, 0) << "target " << target << " kind " << kind;
+            EXPECT_EQ(state.levelLimit, target);
+        }
+    }
+    // A root at the target level goes to the kernel once, itself: through
+    // the dispatch with either store, and through the built kind entered there.
+    StencilStore<Index> none;
+    none.optimize = false;
+    for (int way = 0; way < 4; ++way) {
+        SweepItemContext state;
+        state.flag = way % 2 == 0;
+        std::vector<Index> seen;
+        auto kernel = [&](const FaceStencil<Index>& s) { seen.push_back(s.cell); };
+        FaceStencil<Index> root;
+        FaceStencil<Index>::makeRoot(root, *tree);
+        if (way < 2)
+            descendAndRun(store, *tree, state, root, kernel);
+        else if (way == 2)
+            descendBuilt(*tree, state, root, std::ref(kernel));
+        else
+            descendAndRun(none, *tree, state, root, kernel);
+        EXPECT_EQ(seen, std::vector<Index>{0}) << "way " << way;
+        EXPECT_EQ(state.nodeLevel, 0);
+    }
+    // Entered at the childless cell, a stored descent calls nothing and
+    // leaves the level where it was.
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = 2;
+    int calls = 0;
+    auto count = [&](const FaceStencil<Index>&) { ++calls; };
+    descendStored(*tree, state, low, StoredVisit<decltype(count), Index>{count, store});
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(state.nodeLevel, 1);
+}
+
 TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
 {
     auto tree = adaptedTree<NarrowTree>(4);

@@ -89,6 +89,32 @@ TEST(KelvinCellTest, StrutListsDependOnlyOnWhetherThereAreLayers)
     }
 }
 
+// The struts come in vertex-pair order, each from the lower-numbered
+// vertex, mapped axis by axis.
+TEST(KelvinCellTest, StrutsRunInVertexPairOrderFromTheFirstVertex)
+{
+    const int mainPairs[24][2] = {{0, 1},   {0, 2},   {0, 4},   {1, 3},   {1, 5},   {2, 3},   {2, 6},   {3, 7},
+                                  {4, 8},   {4, 9},   {5, 10},  {5, 12},  {8, 10},  {8, 16},  {9, 11},  {9, 16},
+                                  {10, 17}, {12, 14}, {12, 17}, {13, 15}, {16, 20}, {17, 21}, {18, 22}, {19, 23}};
+    const int topPairs[4][2] = {{6, 11}, {6, 13}, {11, 18}, {13, 18}};
+    const Vec3<double> g(4.0, 8.0, 12.0);
+    const auto v = kelvinCellVertices();
+    auto vertices = v;
+    PolylineList main;
+    PolylineList top;
+    kelvinCellStruts(main, top, vertices, g, 0.0, 0.5);
+    ASSERT_EQ(main.size(), 24u);
+    ASSERT_EQ(top.size(), 4u);
+    const auto expectPair = [&](const Polyline& strut, const int (&pair)[2], std::size_t i) {
+        EXPECT_EQ(strut[0], kelvinLatticeToCell(v[std::size_t(pair[0])], g)) << i;
+        EXPECT_EQ(strut[1], kelvinLatticeToCell(v[std::size_t(pair[1])], g)) << i;
+    };
+    for (std::size_t i = 0; i < 24; ++i)
+        expectPair(main[i], mainPairs[i], i);
+    for (std::size_t i = 0; i < 4; ++i)
+        expectPair(top[i], topPairs[i], i);
+}
+
 // Tiled periodically the lists give the Kelvin foam once: 12 nodes of four
 // struts, 24 struts and 14 walls per cell, each strut on three walls, each
 // wall closed by struts of the foam.
