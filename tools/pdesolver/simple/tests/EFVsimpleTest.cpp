@@ -883,6 +883,23 @@ TEST(EFVsimpleDeathTest, RestartLayersAndExtentsMustFitTheRun)
     }
 }
 
+// Only the lower-case extension marks a container: an upper-case one is
+// taken as the older set and asks for that set's deck.
+TEST(EFVsimpleDeathTest, UpperCaseExtensionReadsTheOlderRestartSet)
+{
+    const std::string name = (testDir() / "upper.VAP").string();
+    writeRestartVap(name, {3, 2, 2}, 10.0, {{"Info:FlowDirection", "0"}});
+    const auto load = [&] {
+        auto s = open(3, 2, 2);
+        EFVsimple solver(setupFor(*s));
+        for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+            f->resize(solver.n);
+        solver.readRestart(name, 0, 1.0);
+    };
+    EXPECT_EXIT(tessaro::testing::runAsProgram(load), ::testing::ExitedWithCode(1),
+                "restart input file .*upper\\.pde not found!");
+}
+
 // The scales taken from an older restart set: its deck, its result keys and
 // a field file of 16 double records for a run of 4 x 2 x 2 voxels along x
 // with the body force 0.5. Expected values worked out by hand.
