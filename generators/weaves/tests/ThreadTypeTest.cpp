@@ -116,6 +116,35 @@ TEST(ThreadType, WritesAndReadsBack)
     }
 }
 
+// The material takes every field of the one given; the ID belongs to the
+// weave's assignment and stays.
+TEST(ThreadType, SettingTheMaterialKeepsItsId)
+{
+    // Every field differs from the default manual solid.
+    ConstituentMaterial m;
+    m.materialType = 2;
+    m.hasSolid = 1;
+    m.hasFluid = 1;
+    m.solidName = QStringLiteral("Glass");
+    m.fluidName = QStringLiteral("Water");
+    m.information = QStringLiteral("sized fibre");
+    ThreadType t;
+    t.materialID = 3;
+    t.setMaterial(m);
+    EXPECT_EQ(t.materialID, 3);
+    const ConstituentMaterial& got = t.material;
+    EXPECT_EQ(got.materialType, 2);
+    EXPECT_EQ(got.hasSolid, 1);
+    EXPECT_EQ(got.hasFluid, 1);
+    EXPECT_EQ(got.solidName, QStringLiteral("Glass"));
+    EXPECT_EQ(got.fluidName, QStringLiteral("Water"));
+    EXPECT_EQ(got.information, QStringLiteral("sized fibre"));
+    const ConstituentMaterial& manual = ThreadType().material;
+    EXPECT_NE(manual.materialType, 2);
+    EXPECT_NE(manual.hasFluid, 1);
+    EXPECT_NE(manual.fluidName, QStringLiteral("Water"));
+}
+
 TEST(ThreadType, RegularBundleRows)
 {
     const double d = 1e-5;

@@ -864,6 +864,73 @@ TEST(RelativePropResultsTest, OnlyZGivesNanColumnsUnknownCellsAndOnePlot)
     EXPECT_TRUE(page.contains("Remark: ElectricalConductivity values are given in S/m </br>"));
 }
 
+// Both phases of the permeability along x, plotted as relative values over
+// the wetting saturation in percent with the axes exchanged; the report
+// leads with the normalized tables and names the phases.
+TEST(RelativePropResultsTest, ExchangedAxesPlotRelativeValuesOverTheSelectedSaturation)
+{
+    RelativePermCmd cmd;
+    cmd.directionEnabled = {true, false, false};
+    cmd.phaseEnabled = {true, true};
+    // Computation order: each phase from its own full state.
+    cmd.achievedUnique[0] = {1.0, 0.4};
+    cmd.tensors[0] = {{4.0, 0, 0, 0, 0, 0, 0, 0, 0}, {1.0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    cmd.achievedUnique[1] = {1.0, 0.5};
+    cmd.tensors[1] = {{2.0, 0, 0, 0, 0, 0, 0, 0, 0}, {0.5, 0, 0, 0, 0, 0, 0, 0, 0}};
+    cmd.stateInfo[0].resize(2);
+    cmd.stateInfo[1].resize(2);
+    SettingsMap results;
+    cmd.collectResults(results);
+    EXPECT_EQ(results.getString("NormalizedRelativePermeabilityWP1"), "0.25,nan,nan");
+    EXPECT_EQ(results.getString("NormalizedRelativePermeabilityNWP2"), "0.25,nan,nan");
+
+    SettingsMap parameters;
+    ASSERT_TRUE(parameters.readString("PostProcessingFile p.tsr\nPermeabilityUnit RELATIVE\nGraphType 1\n"
+                                      "PhaseSelection WP\nSaturationUnit %\n"));
+    ASSERT_TRUE(cmd.readPostProcessingParameters(parameters));
+    SettingsMap plots;
+    QString page;
+    ASSERT_TRUE(cmd.postProcess(results, plots, page));
+    EXPECT_EQ(plots.getString("Parameters:PermeabilityUnit"), "RELATIVE");
+    EXPECT_EQ(plots.getString("Parameters:SaturationUnit"), "%");
+    EXPECT_FALSE(plots.contains("Parameters:PostProcessingFile"));
+    EXPECT_EQ(plots.getInt("Plots:NumberOfPlots"), 1);
+    EXPECT_EQ(plots.getString("Plots:Plot1:PlotTitle"), "Permeability X-Direction");
+    EXPECT_EQ(plots.getString("Plots:Plot1:XAxisLabel"), "RelativePermeability");
+    EXPECT_EQ(plots.getString("Plots:Plot1:XAxisUnit"), "1");
+    EXPECT_EQ(plots.getString("Plots:Plot1:YAxisLabel"), "Saturation (WP)");
+    EXPECT_EQ(plots.getString("Plots:Plot1:YAxisUnit"), "%");
+    EXPECT_EQ(plots.getInt("Plots:Plot1:NumberOfGraphs"), 2);
+    const struct
+    {
+        const char* graph;
+        const char* title;
+        std::vector<double> x, y;
+    } graphs[] = {
+        {"Plots:Plot1:Graph1:", "wetting phase", {0.25, 1.0}, {40.0, 100.0}},
+        {"Plots:Plot1:Graph2:", "non-wetting phase", {1.0, 0.25}, {0.0, 50.0}},
+    };
+    for (const auto& g : graphs) {
+        const QString at = QLatin1String(g.graph);
+        EXPECT_EQ(plots.getString(at + "GraphTitle"), g.title);
+        const std::vector<double> x = plots.getDoubleVector(at + "XValues");
+        const std::vector<double> y = plots.getDoubleVector(at + "YValues");
+        ASSERT_EQ(x.size(), g.x.size()) << g.graph;
+        ASSERT_EQ(y.size(), g.y.size()) << g.graph;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            EXPECT_NEAR(x[i], g.x[i], 1e-9) << g.graph << i;
+            EXPECT_NEAR(y[i], g.y[i], 1e-9) << g.graph << i;
+        }
+    }
+    EXPECT_TRUE(page.startsWith("<h3> Normalized Relative Permeability (wetting phase)</h3>\n")) << page.toStdString();
+    const qsizetype tensors = page.indexOf("<h3> Relative Permeability (wetting phase)</h3>\n");
+    ASSERT_GT(tensors, 0);
+    EXPECT_EQ(page.lastIndexOf("<br>", tensors), tensors - 4);
+    EXPECT_TRUE(page.contains("<b>K<sub>11</sub></b>"));
+    EXPECT_TRUE(page.contains("K<sub>12</sub>"));
+    EXPECT_TRUE(page.contains("Saturation (non-wetting phase)"));
+}
+
 // Inline conductivities name a phase only when the material's value table is
 // the phase's row by row; no tolerance and no look-up at a temperature.
 TEST(RelativePropResultsTest, ManualConductivitiesNameAPhaseByTheirValueTable)

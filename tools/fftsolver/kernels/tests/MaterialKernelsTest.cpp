@@ -4,7 +4,9 @@
 #include "tools/fftsolver/kernels/tests/LawGrid.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -44,6 +46,27 @@ TEST(MaterialKernelsTest, InitializationVisitsOwnVoxelsPointByPoint)
     EXPECT_EQ(calls.size(), 2 * g.ownVoxels());
     std::sort(calls.begin(), calls.end());
     EXPECT_EQ(std::adjacent_find(calls.begin(), calls.end()), calls.end());
+    // Each thread visits a voxel's points one after the other, l fastest;
+    // 16 threads on 7 slices leave some idle.
+    for (int n : threadCounts) {
+        TeamSize team(n);
+        std::vector<std::vector<std::array<std::uint64_t, 4>>> byThread(static_cast<std::size_t>(omp_get_max_threads()));
+        DiscretizedElasticMaterial::initializeInternalVariablesKernel(
+            g.law, [&](std::uint64_t l, std::uint64_t i, std::uint64_t j, std::uint64_t k) {
+                byThread[std::size_t(omp_get_thread_num())].push_back({i, j, k, l});
+            });
+        std::size_t total = 0;
+        for (const auto& sequence : byThread) {
+            total += sequence.size();
+            ASSERT_EQ(sequence.size() % 2, 0u) << n;
+            for (std::size_t c = 0; c < sequence.size(); c += 2) {
+                EXPECT_EQ(sequence[c][3], 0u) << n;
+                EXPECT_EQ(sequence[c + 1][3], 1u) << n;
+                EXPECT_TRUE(std::equal(sequence[c].begin(), sequence[c].begin() + 3, sequence[c + 1].begin())) << n;
+            }
+        }
+        EXPECT_EQ(total, 2 * g.ownVoxels()) << n;
+    }
     // A colour that does not occur, an empty slab or no points: nothing.
     int none = 0;
     auto count = [&](std::uint64_t, std::uint64_t, std::uint64_t, std::uint64_t) { ++none; };

@@ -820,6 +820,86 @@ TEST(EFVsimple, RestartOfAnotherFlowAxisKeepsTheFieldInPlace)
             }
 }
 
+// Two stored cells along x behind a no-slip wall in z, unfolded across the
+// mirror axis x: the wall layer z = 0 keeps its start value, u (along the
+// mirror axis) keeps its sign in the mirrored half and the pressure turns.
+TEST(EFVsimple, RestartMirrorsTheStoredHalfBehindAWall)
+{
+    const std::string name = (testDir() / "mirrored.vap").string();
+    writeRestartVap(name, {2, 1, 1}, 10.0,
+                    {{"Info:FlowDirection", "0"},
+                     {"Info:WriteLayeredPressure", "0"},
+                     {"Info:ScaleFactorPressure", "1"},
+                     {"Info:ScaleFactorVelocity", "1"}},
+                    1.0);
+    auto s = open(4, 1, 2);
+    EFVsimpleSetup setup = setupFor(*s);
+    setup.mirrorDomain = 1;
+    setup.noSlip = {false, false, true};
+    EFVsimple solver(setup);
+    for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+        f->resize(solver.n);
+    solver.readRestart(name, 2, 2.0);
+    // nu = mu / U / L / rho = 1 / U with U = sqrt(dp / f / rho / nx).
+    const double U = std::sqrt(1.0 / 0.01 / 1000.0 / 4.0);
+    const double u[4] = {10.0, 11.0, 11.0, 10.0};
+    const double p[4] = {1.0, 2.0, -2.0, -1.0};
+    for (std::uint64_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(*solver.u.at(i), 0.0) << i;
+        EXPECT_DOUBLE_EQ(*solver.p.at(i), 0.0) << i;
+        EXPECT_DOUBLE_EQ(*solver.u.at(4 + i), u[i] / 2.0) << i;
+        EXPECT_NEAR(*solver.p.at(4 + i), p[i] * U, 1e-14) << i;
+    }
+}
+
+// A stored run with layers restarted by a run whose layers differ, and a
+// stored grid that fits no placement, end the run with their reasons.
+TEST(EFVsimpleDeathTest, RestartLayersAndExtentsMustFitTheRun)
+{
+    const std::string name = (testDir() / "layers.vap").string();
+    writeRestartVap(name, {2, 2, 2}, 10.0, {{"Info:InletOutOffset", "1,0,0,2,0,0"}, {"Info:FlowDirection", "0"}});
+    const struct
+    {
+        int nx;
+        bool addInletOut;
+        const char* message;
+    } cases[] = {
+        {5, true, "the inlet or outlet length in the restart results is not equal to the current settings.\n "},
+        {6, false, "found nx=2 ny=2 nz=2 in file, but expected nx=6 ny=2 nz=2."},
+    };
+    for (const auto& c : cases) {
+        const auto load = [&] {
+            auto s = open(c.nx, 2, 2);
+            EFVsimpleSetup setup = setupFor(*s);
+            setup.addInletOut = c.addInletOut;
+            setup.inletLength = 2;
+            setup.outletLength = 1;
+            EFVsimple solver(setup);
+            for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+                f->resize(solver.n);
+            solver.readRestart(name, 0, 1.0);
+        };
+        EXPECT_EXIT(tessaro::testing::runAsProgram(load), ::testing::ExitedWithCode(1), c.message) << c.nx;
+    }
+}
+
+// Only the lower-case extension marks a container: an upper-case one is
+// taken as the older set and asks for that set's deck.
+TEST(EFVsimpleDeathTest, UpperCaseExtensionReadsTheOlderRestartSet)
+{
+    const std::string name = (testDir() / "upper.VAP").string();
+    writeRestartVap(name, {3, 2, 2}, 10.0, {{"Info:FlowDirection", "0"}});
+    const auto load = [&] {
+        auto s = open(3, 2, 2);
+        EFVsimple solver(setupFor(*s));
+        for (Vector* f : {&solver.p, &solver.u, &solver.v, &solver.w})
+            f->resize(solver.n);
+        solver.readRestart(name, 0, 1.0);
+    };
+    EXPECT_EXIT(tessaro::testing::runAsProgram(load), ::testing::ExitedWithCode(1),
+                "restart input file .*upper\\.pde not found!");
+}
+
 // The scales taken from an older restart set: its deck, its result keys and
 // a field file of 16 double records for a run of 4 x 2 x 2 voxels along x
 // with the body force 0.5. Expected values worked out by hand.
