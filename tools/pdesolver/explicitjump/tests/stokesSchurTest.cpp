@@ -827,6 +827,62 @@ TEST(stokesSchurTest, OffsetListOutranksTheLayerLengthKeys)
     EXPECT_EQ(maxRelativeDifference(plain->P, listed->P), 0.0);
 }
 
+// A file stored with the run's inlet and outlet layers takes its layers from
+// the two companion files; layer lengths other than the run's stop the read.
+TEST(stokesSchurTest, LayeredFileReadsItsCompanionsAndMustMatchTheRunsLayers)
+{
+    const auto s = obstacle("companions");
+    const auto first = solvedObstacle(*s, "");
+    writeVap(*first, *s, "porous.vap", 0);
+    copyVapWithKeys("porous.vap", "layers.vap", {{"Info:InletOutOffset", "2,0,0,2,0,0"}});
+    // Companions of 2 x 7 x 8 voxels: the first voxels of the porous file.
+    copyVapWithKeys("porous.vap", "layers.ivap", {{"Nx", "2"}});
+    copyVapWithKeys("porous.vap", "layers.ovap", {{"Nx", "2"}});
+    copyVapWithKeys("porous.vap", "longer.vap", {{"Info:InletOutOffset", "3,0,0,3,0,0"}});
+    auto readInto = [&](const std::string& name) {
+        auto op = std::make_unique<stokesSchur>(setupOf(1), std::array<std::uint64_t, 3>{12, 7, 8});
+        op->addInletOut = true;
+        op->inletLength = 2;
+        op->outletLength = 2;
+        op->bodyForce = first->bodyForce;
+        op->flowAxis = 0;
+        for (Vector* v : {&op->U, &op->V, &op->W, &op->P})
+            v->resize(op->N);
+        op->readRestartVap(name, 1, 1.0);
+        return op;
+    };
+    // The porous part alone is stored at x = 2 ... 9 of the run.
+    const auto plain = readInto("porous.vap");
+    const auto layered = readInto("layers.vap");
+    ASSERT_GT(plain->U.norm(), 0.0);
+    auto cell = [](std::uint64_t x, std::uint64_t y, std::uint64_t z) { return x + 12 * (y + 7 * z); };
+    for (std::uint64_t z = 0; z < 8; ++z)
+        for (std::uint64_t y = 0; y < 7; ++y)
+            for (std::uint64_t x = 0; x < 12; ++x) {
+                std::uint64_t from = cell(x, y, z);
+                if (x < 2 || x >= 10) {
+                    // Voxel k of a companion is voxel k of the porous file.
+                    const std::uint64_t k = (x < 2 ? x : x - 10) + 2 * (y + 7 * z);
+                    from = cell(k % 8 + 2, (k / 8) % 7, k / 56);
+                }
+                const Vector* run[3] = {&layered->U, &layered->V, &layered->W};
+                const Vector* file[3] = {&plain->U, &plain->V, &plain->W};
+                for (int f = 0; f < 3; ++f)
+                    ASSERT_EQ(*run[f]->at(cell(x, y, z)), *file[f]->at(from))
+                        << "field " << f << " at " << x << " " << y << " " << z;
+            }
+
+    setExitOnError(false);
+    try {
+        readInto("longer.vap");
+        ADD_FAILURE() << "layers of 3 were read into a run with layers of 2";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(),
+                     "the inlet or outlet length in the restart results is not equal to the current settings.\n ");
+    }
+    setExitOnError(true);
+}
+
 // The stored flow direction is compared exactly: every spelling of the
 // run's axis is taken, an upper-case letter is not.
 TEST(stokesSchurTest, StoredUnknownsTakeOnlyTheExactSpellingsOfTheFlowAxis)
