@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -90,6 +93,22 @@ std::vector<Voxel> channelsAndCavity()
             for (int x = 6; x < 8; ++x)
                 v.push_back({x, y, z});
     return v;
+}
+
+TEST_F(OpenAndClosedPorosityCmdTest, RunWorksInItsResultFolder)
+{
+    structure(4, {{1, 1, 0}});
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix(kName);
+    current.put(QStringLiteral("ResultFileName"), QStringLiteral("pores.tsr"));
+    current.put(QStringLiteral("WriteFile"), false);
+    current.resetPrefix();
+    OpenAndClosedPorosityCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    // Called without the framework, which returns to the project folder afterwards.
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(project + "/pores").canonicalFilePath());
 }
 
 TEST_F(OpenAndClosedPorosityCmdTest, ChannelsAndASealedCavityGiveExactPercentages)
