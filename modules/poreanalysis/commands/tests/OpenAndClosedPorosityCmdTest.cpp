@@ -152,6 +152,24 @@ TEST_F(OpenAndClosedPorosityCmdTest, ChannelsAndASealedCavityGiveExactPercentage
     EXPECT_EQ(result.getInt("ClosedPores"), 1);
 }
 
+TEST_F(OpenAndClosedPorosityCmdTest, StructureWithoutPoresStillGetsItsPoresFile)
+{
+    structure(4, {});
+    SettingsMap result;
+    ASSERT_TRUE(run({{"WriteFile", "1"}}, result)) << m_error.toStdString();
+    EXPECT_EQ(result.getDouble("Porosity"), 0.0);
+    EXPECT_EQ(result.getInt("Pores"), 0);
+    // ID 0 is a pore material, ID 2 is unused.
+    ASSERT_EQ(result.getInt("OpenPoresID"), 0);
+    ASSERT_EQ(result.getInt("ClosedPoresID"), 2);
+    VolumeFileTST tst(project + "/pores/pores.tst");
+    const std::unique_ptr<VG> copy = tst.readVG();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->voxelCount(1), 64u);
+    EXPECT_EQ(tst.getConstituentMaterials()[0].information, "Open Pores");
+    EXPECT_EQ(tst.getConstituentMaterials()[2].information, "Closed Pores");
+}
+
 TEST_F(OpenAndClosedPorosityCmdTest, NeighbourhoodModesAndPeriodicityJoinPores)
 {
     struct Case
