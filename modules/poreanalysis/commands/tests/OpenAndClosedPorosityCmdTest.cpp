@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/files/VolumeFileTST.h"
@@ -168,6 +169,45 @@ TEST_F(OpenAndClosedPorosityCmdTest, StructureWithoutPoresStillGetsItsPoresFile)
     EXPECT_EQ(copy->voxelCount(1), 64u);
     EXPECT_EQ(tst.getConstituentMaterials()[0].information, "Open Pores");
     EXPECT_EQ(tst.getConstituentMaterials()[2].information, "Closed Pores");
+}
+
+TEST(OpenAndClosedPorosityParametersTest, OlderReleasesReadTheirOwnKeys)
+{
+    // Old inflow keys select x, new ones z; each release must read its own set.
+    SettingsMap map;
+    map.put(QStringLiteral("IntrusionDirectionX-"), true);
+    map.put(QStringLiteral("IntrusionDirectionX+"), true);
+    map.put(QStringLiteral("IntrusionDirectionZMinus"), true);
+    map.put(QStringLiteral("IntrusionDirectionZPlus"), true);
+    map.put(QStringLiteral("WriteFile"), true);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("FileName"), QStringLiteral("old.tsr"));
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("new.tsr"));
+    const struct
+    {
+        int release;
+        bool xInflow;
+        bool writeVG32;
+        const char* file;
+    } cases[] = {
+        {Release2012R1, true, false, "old.tsr"},
+        {Release2014, true, true, "old.tsr"},
+        {Release2015, false, true, "new.tsr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        OpenAndClosedPorosityCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        ASSERT_TRUE(cmd.writeParameters(written));
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionXMinus")), c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionXPlus")), c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionZMinus")), !c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionZPlus")), !c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("WriteVG32")), c.writeVG32);
+        EXPECT_EQ(written.getString(QStringLiteral("ResultFileName")), c.file);
+    }
 }
 
 TEST_F(OpenAndClosedPorosityCmdTest, NeighbourhoodModesAndPeriodicityJoinPores)
