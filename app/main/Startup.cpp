@@ -362,6 +362,8 @@ int runApplication(int argc, char** argv)
         arguments << QString::fromLocal8Bit(argv[i]);
     if (!arguments.isEmpty()) {
         if (const auto info = handleInfoOptions(arguments.first())) {
+            // The help text stays in the terminal the program was started
+            // from, so no pause is needed to keep a console window readable.
             print(info->text);
             return info->exitCode;
         }

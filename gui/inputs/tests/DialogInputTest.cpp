@@ -77,6 +77,7 @@ TEST(DialogInputTest, LayoutIndentsBy15PixelsPerLevel)
     QSpacerItem* spacer = indented->itemAt(0)->spacerItem();
     ASSERT_NE(spacer, nullptr);
     EXPECT_EQ(spacer->sizeHint(), QSize(30, 0));
+    EXPECT_EQ(spacer->sizePolicy(), QSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum));
     EXPECT_EQ(indented->itemAt(1)->widget(), &deep);
 }
 
@@ -90,6 +91,7 @@ TEST(DialogInputTest, InactivePalettesGreyOnlyTheInactiveMode)
         EXPECT_EQ(label.color(group, QPalette::Text), grey);
         const QPalette edit = makeInactiveEditPalette(Inactive);
         EXPECT_EQ(edit.color(group, QPalette::ButtonText), grey);
+        EXPECT_EQ(edit.color(group, QPalette::WindowText), grey);
         EXPECT_EQ(edit.color(group, QPalette::Text), grey);
         EXPECT_EQ(edit.color(group, QPalette::Base), light);
         EXPECT_EQ(edit.color(group, QPalette::Button), light);

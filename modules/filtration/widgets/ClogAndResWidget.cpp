@@ -10,6 +10,7 @@
 
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QSignalBlocker>
 
 namespace tessaro {
 
@@ -153,7 +154,11 @@ void ClogAndResWidget::readFromMap(SettingsMap& map)
     }
     // The values beside "Type" win over the dialog's copy.
     groups[chosen]->read(map);
-    modelCombo->selectKey(int(chosen));
+    {
+        // The signal below tells the dialog once; the combo's own would repeat it.
+        const QSignalBlocker quiet(modelCombo);
+        modelCombo->selectKey(int(chosen));
+    }
     emit brinkmanNeeded(models[chosen]->requiresBrinkman());
 }
 

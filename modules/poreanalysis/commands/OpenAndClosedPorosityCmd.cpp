@@ -11,6 +11,8 @@
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
 
+#include <QDir>
+
 #include <memory>
 #include <vector>
 
@@ -79,6 +81,7 @@ bool OpenAndClosedPorosityCmd::run()
     int openPores = 0, closedPores = 0;
     std::uint64_t openVolume = 0, closedVolume = 0;
     const QString folder = getResultFolder();
+    QDir::setCurrent(folder);
     saveResultStructure();
     const std::vector<int> poreIDs = structurePoreIDs();
     ComponentGraph graph(*vg, poreIDs, true, m_periodic[0], m_periodic[1], m_periodic[2], m_neighborhoodMode);

@@ -1476,6 +1476,12 @@ TEST(STMeshMergeTest, SoupMergeAddsFacesSetsTheRangeAndRefusesConflicts)
     clash.addTriangle(Triangle<double>(soup.triangles[0].p0, soup.triangles[0].p1, V(-1, -1, -1)), -1);
     EXPECT_THROW(mesh.merge(clash), Error);
     EXPECT_TRUE(std::filesystem::exists("error.stl"));
+    // The same clash on the triangle's second side throws without a dump.
+    std::filesystem::remove("error.stl");
+    STLmesh<double> secondSide;
+    secondSide.addTriangle(Triangle<double>(V(-2, -2, -2), soup.triangles[0].p0, soup.triangles[0].p1), -1);
+    EXPECT_THROW(mesh.merge(secondSide), Error);
+    EXPECT_FALSE(std::filesystem::exists("error.stl"));
 
     // Two coinciding corners: logged and skipped.
     STMesh<double> open;
@@ -1484,6 +1490,13 @@ TEST(STMeshMergeTest, SoupMergeAddsFacesSetsTheRangeAndRefusesConflicts)
     LogCapture log;
     open.merge(degenerate);
     EXPECT_EQ(open.faceCount(), 0u);
+    // Its welded corner and its other two sides, twinned and faceless, stay.
+    ASSERT_EQ(open.pointCount(), 2u);
+    ASSERT_EQ(open.edgeCount(), 2u);
+    EXPECT_EQ(open.edges[0].twin, 1);
+    EXPECT_EQ(open.edges[1].twin, 0);
+    EXPECT_EQ(open.edges[0].face, -1);
+    EXPECT_EQ(open.edges[1].face, -1);
     EXPECT_EQ(log.count("Error: degenerated edge!"), 1);
     EXPECT_EQ(log.count("Error: degenerated face!"), 1);
 

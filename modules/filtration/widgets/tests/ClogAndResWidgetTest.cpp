@@ -87,7 +87,7 @@ TEST(ClogAndResWidget, ReadingChoosesTheStoredModelAndItsTopLevelValuesWin)
         EXPECT_EQ(widget.modelChoice()->getCurrentKey(), c.key) << c.topLevel;
         EXPECT_EQ(widget.currentModelName(), c.model) << c.topLevel;
         EXPECT_EQ(widget.needsBrinkman(), c.brinkman) << c.topLevel;
-        ASSERT_GE(brinkman.count(), 1) << c.topLevel;
+        ASSERT_EQ(brinkman.count(), 1) << c.topLevel;
         EXPECT_EQ(brinkman.last().at(0).toBool(), c.brinkman) << c.topLevel;
 
         // The chosen model takes 0.7 from beside "Type"; its copy said otherwise.

@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "core/results/Release.h"
 #include "core/results/ResultInfo.h"
 #include "core/settings/SettingsMap.h"
 #include "structure/files/VolumeFileTST.h"
@@ -10,6 +11,9 @@
 #include "structure/materials/ConstituentMaterial.h"
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <array>
 #include <memory>
@@ -92,6 +96,22 @@ std::vector<Voxel> channelsAndCavity()
     return v;
 }
 
+TEST_F(OpenAndClosedPorosityCmdTest, RunWorksInItsResultFolder)
+{
+    structure(4, {{1, 1, 0}});
+    SettingsMap& current = SettingsStore::instance().current;
+    current.clear();
+    current.setPrefix(kName);
+    current.put(QStringLiteral("ResultFileName"), QStringLiteral("pores.tsr"));
+    current.put(QStringLiteral("WriteFile"), false);
+    current.resetPrefix();
+    OpenAndClosedPorosityCmd cmd;
+    ASSERT_TRUE(cmd.prepare(false)) << cmd.getErrorMessage().toStdString();
+    // Called without the framework, which returns to the project folder afterwards.
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(QFileInfo(QDir::currentPath()).canonicalFilePath(), QFileInfo(project + "/pores").canonicalFilePath());
+}
+
 TEST_F(OpenAndClosedPorosityCmdTest, ChannelsAndASealedCavityGiveExactPercentages)
 {
     structure(10, channelsAndCavity());
@@ -131,6 +151,63 @@ TEST_F(OpenAndClosedPorosityCmdTest, ChannelsAndASealedCavityGiveExactPercentage
     ASSERT_TRUE(run({{"IntrusionDirectionXMinus", "1"}}, result));
     EXPECT_DOUBLE_EQ(result.getDouble("OpenPorosity"), 2.0);
     EXPECT_EQ(result.getInt("ClosedPores"), 1);
+}
+
+TEST_F(OpenAndClosedPorosityCmdTest, StructureWithoutPoresStillGetsItsPoresFile)
+{
+    structure(4, {});
+    SettingsMap result;
+    ASSERT_TRUE(run({{"WriteFile", "1"}}, result)) << m_error.toStdString();
+    EXPECT_EQ(result.getDouble("Porosity"), 0.0);
+    EXPECT_EQ(result.getInt("Pores"), 0);
+    // ID 0 is a pore material, ID 2 is unused.
+    ASSERT_EQ(result.getInt("OpenPoresID"), 0);
+    ASSERT_EQ(result.getInt("ClosedPoresID"), 2);
+    VolumeFileTST tst(project + "/pores/pores.tst");
+    const std::unique_ptr<VG> copy = tst.readVG();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->voxelCount(1), 64u);
+    EXPECT_EQ(tst.getConstituentMaterials()[0].information, "Open Pores");
+    EXPECT_EQ(tst.getConstituentMaterials()[2].information, "Closed Pores");
+}
+
+TEST(OpenAndClosedPorosityParametersTest, OlderReleasesReadTheirOwnKeys)
+{
+    // Old inflow keys select x, new ones z; each release must read its own set.
+    SettingsMap map;
+    map.put(QStringLiteral("IntrusionDirectionX-"), true);
+    map.put(QStringLiteral("IntrusionDirectionX+"), true);
+    map.put(QStringLiteral("IntrusionDirectionZMinus"), true);
+    map.put(QStringLiteral("IntrusionDirectionZPlus"), true);
+    map.put(QStringLiteral("WriteFile"), true);
+    map.put(QStringLiteral("WriteVG32"), true);
+    map.put(QStringLiteral("FileName"), QStringLiteral("old.tsr"));
+    map.put(QStringLiteral("ResultFileName"), QStringLiteral("new.tsr"));
+    const struct
+    {
+        int release;
+        bool xInflow;
+        bool writeVG32;
+        const char* file;
+    } cases[] = {
+        {Release2012R1, true, false, "old.tsr"},
+        {Release2014, true, true, "old.tsr"},
+        {Release2015, false, true, "new.tsr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.release);
+        OpenAndClosedPorosityCmd cmd;
+        cmd.setRelease(c.release);
+        ASSERT_TRUE(cmd.readParameters(map));
+        SettingsMap written;
+        ASSERT_TRUE(cmd.writeParameters(written));
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionXMinus")), c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionXPlus")), c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionZMinus")), !c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("IntrusionDirectionZPlus")), !c.xInflow);
+        EXPECT_EQ(written.getBool(QStringLiteral("WriteVG32")), c.writeVG32);
+        EXPECT_EQ(written.getString(QStringLiteral("ResultFileName")), c.file);
+    }
 }
 
 TEST_F(OpenAndClosedPorosityCmdTest, NeighbourhoodModesAndPeriodicityJoinPores)
