@@ -69,6 +69,23 @@ TEST(SheetStraighteningTest, DebugWritesOnlyLabels)
     EXPECT_TRUE(labels.count(30) == 1 && labels.count(10) == 1) << labels.size();
     for (int v : labels)
         EXPECT_TRUE(v == 0 || v == 10 || v == 20 || v == 30) << v;
+
+    // The labels sit where the old image has them, unshifted: one surface
+    // voxel per column, the centre layer 5 + x / 4, the material elsewhere.
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 11; ++y) {
+            int surface = 0;
+            for (int z = 0; z < 16; ++z) {
+                const int label = GrayValueImage::value(x, y, z);
+                if (label == 30) {
+                    ++surface;
+                    continue;
+                }
+                const int expected = z == 5 + x / 4 ? 20 : GrayValueImage::previousValue(x, y, z) > 100 ? 10 : 0;
+                ASSERT_EQ(label, expected) << x << " " << y << " " << z;
+            }
+            EXPECT_EQ(surface, 1) << x << " " << y;
+        }
 }
 
 TEST(SheetStraighteningTest, CancelRestoresTheImageAndLeavesNoPrevious)

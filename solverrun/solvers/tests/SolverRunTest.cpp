@@ -195,6 +195,45 @@ echo "###EstimatedDiskSpace### 512 KB"
     EXPECT_EQ(readFile(project / "machines.txt"), hostName() + "\n" + hostName() + "\n");
 }
 
+// MPI runs go through mpirun: the machine file only when the options wrote
+// one, "SCRIPT" (no host file) for a cluster without a node file.
+TEST_F(SolverRun, MpiRunsPassTheMachineFileOnlyWhenOneWasWritten)
+{
+    fakeSolver("mpirun", "printf '%s\\n' \"$@\" > mpirun-args.txt\n"
+                         "printf 'EffectiveCoefficient1 0.5\\n' > Diff.txt\n");
+    fakeSolver("TS2017PdeSolver64MsMpi", "exit 9\n");
+    writeFile(Config::instance().getHostsFile().toStdString(),
+              "NumberOfClusters 1\n<Cluster1>\nName plain\nNodeFileEnvVar NONE\n</Cluster1>\n");
+    ParallelData local;
+    local.setMode(LOCAL_MPI);
+    local.setNumberOfProcesses(2);
+    ParallelData cluster;
+    cluster.setMode(CLUSTER);
+    cluster.setClusterName(QStringLiteral("plain"));
+    cluster.setNumberOfNodes(1);
+    cluster.setProcessesPerNode(2);
+    const struct
+    {
+        const ParallelData* parallel;
+        bool hostFile;
+    } cases[] = {{&local, true}, {&cluster, false}};
+    for (const auto& c : cases) {
+        fs::remove(project / "machines.txt");
+        DiffusionSolver solver;
+        solver.baseName = QStringLiteral("Diff");
+        solver.direction = DirectionY;
+        solver.parallel = *c.parallel;
+        Solver::runDiffusion(solver);
+        const std::string args = readFile(project / "mpirun-args.txt");
+        EXPECT_EQ(args.find("--hostfile\nmachines.txt\n") != std::string::npos, c.hostFile) << args;
+        EXPECT_NE(args.find("-np\n2\n"), std::string::npos) << args;
+        EXPECT_NE(args.find("TS2017PdeSolver64MsMpi\nDiff.pde\n"), std::string::npos) << args;
+        EXPECT_EQ(fs::exists(project / "machines.txt"), c.hostFile);
+        EXPECT_DOUBLE_EQ(solver.results[1], 0.5);
+    }
+    QFile::remove(Config::instance().getHostsFile());
+}
+
 // Reads the float image of a flow-resistivity file.
 std::vector<float> resistivities(int entries, TufFile& tuf)
 {

@@ -118,6 +118,26 @@ TEST_F(ImageCommandsTest, FreshCommandsWriteTheirStartingValues)
     }
 }
 
+// The sheet normal is compared exactly: any other text is the x axis.
+TEST_F(ImageCommandsTest, StraighteningTakesAnUnknownNormalAsX)
+{
+    const struct
+    {
+        const char* normal;
+        const char* written;
+    } cases[] = {{"Z", "Z"}, {"y", "X"}, {"auto", "X"}, {"Q", "X"}, {"", "X"}};
+    for (const auto& c : cases) {
+        SettingsMap in;
+        ASSERT_TRUE(in.readString(QStringLiteral("Normal %1\nSurfaceDegree 2\nThreshold 40\n").arg(c.normal)));
+        StraightenCmd cmd;
+        ASSERT_TRUE(cmd.readParameters(in));
+        SettingsMap out;
+        ASSERT_TRUE(cmd.writeParameters(out));
+        EXPECT_EQ(out.getString(QStringLiteral("Normal")), QString::fromLatin1(c.written)) << c.normal;
+        EXPECT_EQ(out.getString(QStringLiteral("Threshold")), QStringLiteral("40")) << c.normal;
+    }
+}
+
 // The executor backs the structure up before a command of effect 1: the
 // saves only read the image, every other image command may end in a new
 // structure. Flips and rotations have nothing to check, even without an image.
