@@ -45,7 +45,7 @@ bool CropLayerCmd::run()
 {
     TS& core = TS::instance();
     VG* vg = core.getVG();
-        const int state = core.getTADState();
+    const int state = core.getTADState();
     std::unique_ptr<TadGeometry> copy = copyCoreObjects();
     if (copy)
         copy->exposeAndCrop(xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
@@ -101,7 +101,7 @@ bool EmbedLayerCmd::checkPreconditions()
 bool EmbedLayerCmd::run()
 {
     TS& core = TS::instance();
-        if (!useTad || core.getTADState() != kObjectsMatching) {
+    if (!useTad || core.getTADState() != kObjectsMatching) {
         VGOperations(true).embed(core.getVG(), xMinus, xPlus, yMinus, yPlus, zMinus, zPlus, materialId);
         finishStructureChange(nullptr);
         return true;
@@ -180,8 +180,7 @@ bool RepeatLayerCmd::checkPreconditions()
 
 bool RepeatLayerCmd::run()
 {
-        VGOperations(true).extendPeriodically(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus,
-                                          zPlus);
+    VGOperations(true).extendPeriodically(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
     finishStructureChange(nullptr);
     return true;
 }
@@ -205,8 +204,7 @@ bool MirrorLayerCmd::checkPreconditions()
 
 bool MirrorLayerCmd::run()
 {
-        VGOperations(true).extendMirrored(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus,
-                                      zPlus);
+    VGOperations(true).extendMirrored(TS::instance().getVG(), xMinus, xPlus, yMinus, yPlus, zMinus, zPlus);
     finishStructureChange(nullptr);
     return true;
 }

@@ -125,6 +125,29 @@ TEST_F(FluentCommand, FlowInZFillsTheThirdTensorColumn)
     EXPECT_EQ(page.count("unknown"), 6);
 }
 
+// Discarding the temporary files empties the result folder of the runs but
+// still saves the structure there, and names no solution file.
+TEST_F(FluentCommand, FlowDiscardingTemporaryFilesKeepsOnlyTheStructure)
+{
+    settings("<Hydrelo>\n<SolveFluent>\n<SolverData>\nFileName Flow.tsr\nDirectionEnabledZ 1\nIsPeriodic 1\n"
+             "FluentVersion 2\nWriteBinary 1\nAccuracy 1e-6\nNumberOfMaxSteps 100\nSolverType 3\n"
+             "DiscardTemporaryFiles 1\nPressureEnabled 0\nPressureDifference 0.02\nMeanVelocity 0.01\n"
+             "</SolverData>\n<ConstituentMaterials>\nTemperature 293.15\n<ChosenFluid>\nFluid Air\nDensity 1.2\n"
+             "Viscosity 1.8e-05\n</ChosenFluid>\n</ConstituentMaterials>\n</SolveFluent>\n</Hydrelo>\n");
+    FluentCmd command(0);
+    ASSERT_TRUE(command.prepare(false)) << command.getErrorMessage().toStdString();
+    ASSERT_TRUE(command.execute()) << command.getErrorMessage().toStdString();
+
+    SettingsMap results = resultMap(project / "Flow.tsr");
+    EXPECT_TRUE(results.contains("Permeability33"));
+    EXPECT_FALSE(results.contains("PdeSolutionFileZ"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(project / "Flow"))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].rfind("structure", 0), 0u) << left[0];
+}
+
 // Each run fills its column of the tensor, and its keys stand together in
 // the result file, in the order of the runs.
 TEST_F(FluentCommand, FlowInXAndZWritesTheKeysColumnByColumn)

@@ -43,11 +43,12 @@ struct ShapedCellRef {
     }
 };
 
-// 2^(ex + ey + ez) voxels of a shape class.
+// 2^(ex + ey + ez) voxels of a shape class; the shift count is taken
+// modulo 64 so that no table row shifts out of range.
 inline double shapeVolume(std::uint16_t shape)
 {
     const auto& e = shapeTables().shapes[shape];
-    return static_cast<double>(std::uint64_t(1) << (e[0] + e[1] + e[2]));
+    return static_cast<double>(std::uint64_t(1) << ((e[0] + e[1] + e[2]) & 63));
 }
 
 template <typename Index>

@@ -272,6 +272,7 @@ TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
         std::function<std::unique_ptr<Cmd>()> make;
         const char* map;
         int stateAfter;
+        int stateBefore = 0;
     } cases[] = {
         // Crop with matching objects voxelizes them again.
         {"crop", maker<CropLayerCmd>(), "XMinus 1\n", 0},
@@ -285,10 +286,15 @@ TEST(LayerCmdsTest, ObjectsFollowEachCommandsWay)
         {"rotate", maker<RotateLeftCmd>(), "", 0},
         {"strict", maker<ReScaleCmd>(), "RescaleMode STRICT\nScale 1\n", 1},
         {"compress", maker<CompressCmd>(), "CompressAmount 0.5\n", 2},
+        // Objects that no longer match: Crop keeps them cropped, Embed drops them.
+        {"crop not matching", maker<CropLayerCmd>(), "XMinus 1\n", 1, 1},
+        {"embed not matching", maker<EmbedLayerCmd>(), "XMinus 1\n", 2, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         putMatchingSphere();
+        if (c.stateBefore != 0)
+            TS::instance().setTADState(c.stateBefore);
         const std::uint64_t sphereVoxels = TS::instance().getVG()->voxelCount(1);
         std::unique_ptr<Cmd> cmd = c.make();
         ASSERT_EQ(runCommand(*cmd, QString::fromLatin1(c.map)), QString());

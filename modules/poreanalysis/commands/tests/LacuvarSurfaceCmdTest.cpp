@@ -110,18 +110,29 @@ TEST_F(LacuvarSurfaceCmdTest, VoxelBallGivesStaircaseAndSmoothAreas)
 
 TEST_F(LacuvarSurfaceCmdTest, InterfaceBetweenTwoIDsIgnoresTheirOtherNeighbours)
 {
-    // Layers along x of 12^3: ID 3 (x < 4), ID 5 (4 <= x < 8), ID 0 beyond.
-    structure(12, [](int x, int, int) { return x < 4 ? 3 : (x < 8 ? 5 : 0); });
-    SettingsMap result;
-    ASSERT_EQ(run({{"SurfaceMode", "BetweenMaterialIDs"}, {"MaterialID1", "5"}, {"MaterialID2", "3"}}, &result),
-              QString());
-    EXPECT_EQ(result.getDouble("CountVoxelSurfaces:NumberOfVoxelSurfaces"), 144.0);
-    // (S_3 + S_5 - S_0) / 2 leaves the plane x = 4, seen by the 11 x 11 inner
+    // (S_a + S_b - S_c) / 2 leaves the plane x = 4, seen by the 11 x 11 inner
     // cells along the nine directions that cross it.
     const double w[3] = {0.045778, 0.036981, 0.035196};
     const double plane = 2.0 * 121.0 * (w[0] + 4 * w[1] + 4 * w[2]) /
                          (3 * w[0] + 6 * std::sqrt(2.0) * w[1] + 4 * std::sqrt(3.0) * w[2]) * kH * kH;
-    EXPECT_NEAR(result.getDouble("EstimateRealSurface:SurfaceArea"), plane, 1e-9 * plane);
+    // Layers along x of 12^3: ID a (x < 4), ID b (4 <= x < 8), ID other beyond.
+    // The third label of the relabelled copy must differ from both sides.
+    const struct
+    {
+        int a, b, other;
+    } cases[] = {{3, 5, 0}, {0, 15, 7}, {0, 4, 9}, {15, 0, 4}};
+    SettingsMap result;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.a << " " << c.b);
+        structure(12, [&](int x, int, int) { return x < 4 ? c.a : (x < 8 ? c.b : c.other); });
+        ASSERT_EQ(run({{"SurfaceMode", "BetweenMaterialIDs"}, {"MaterialID1", QString::number(c.b)},
+                       {"MaterialID2", QString::number(c.a)}},
+                      &result),
+                  QString());
+        EXPECT_EQ(result.getDouble("CountVoxelSurfaces:NumberOfVoxelSurfaces"), 144.0);
+        EXPECT_NEAR(result.getDouble("EstimateRealSurface:SurfaceArea"), plane, 1e-9 * plane);
+    }
+    structure(12, [](int x, int, int) { return x < 4 ? 3 : (x < 8 ? 5 : 0); });
     // Periodic: the x = 0 / x = 11 pair is 3 against 0, not counted; all IDs: three planes.
     ASSERT_EQ(run({{"SurfaceMode", "BetweenMaterialIDs"}, {"MaterialID1", "-1"}, {"MaterialID2", "-1"},
                    {"IsPeriodic", "1"}},
@@ -156,7 +167,7 @@ TEST_F(LacuvarSurfaceCmdTest, ChecksRefuseWithTheirTexts)
 TEST_F(LacuvarSurfaceCmdTest, OlderParametersAreBetweenMaterialIDsUnderOlderKeys)
 {
     SettingsMap map;
-    ASSERT_TRUE(map.readString("SurfaceMode Pore\nColor1 4\nColor2 6\nMaterial1 7\nMaterial2 8\n"));
+    ASSERT_TRUE(map.readString("SurfaceMode Pore\nFileName old.tsr\nResultFileName new.tsr\nColor1 4\nColor2 6\nMaterial1 7\nMaterial2 8\n"));
     for (const auto& [release, a, b] :
          std::vector<std::tuple<int, int, int>>{{Release2013, 4, 6}, {Release2014, 7, 8}}) {
         LacuvarSurfaceCmd cmd;
@@ -167,6 +178,7 @@ TEST_F(LacuvarSurfaceCmdTest, OlderParametersAreBetweenMaterialIDsUnderOlderKeys
         EXPECT_EQ(written.getString("SurfaceMode"), "BetweenMaterialIDs");
         EXPECT_EQ(written.getInt("MaterialID1"), a);
         EXPECT_EQ(written.getInt("MaterialID2"), b);
+        EXPECT_EQ(written.getString("ResultFileName"), "old.tsr");
     }
 }
 

@@ -354,6 +354,20 @@ TEST(GeometryAnalysisTest, GeometryInputReadsLevelsEntriesAndLimits)
     ASSERT_TRUE(walled.structureSource);
     EXPECT_EQ(walled.structureSource->boundaries.faceType, (std::array<std::int32_t, 6>{0, 0, 8, 0, 0, 0}));
 
+    // A later structure entry replaces an earlier one with its margin; an
+    // entry of another kind changes nothing.
+    writeStructure("later.tst", 8, [](int x, int, int) { return x == 0; });
+    const GeometryInput later(eight, SettingsNode("input", "<geometrys>3</geometrys>"
+                                                           "<geometry1><tst><name>walled.tst</name><embed>2</embed>"
+                                                           "<interval>(0,0,0)(8,8,8)</interval></tst></geometry1>"
+                                                           "<geometry2><tst><name>later.tst</name><embed>3</embed>"
+                                                           "<interval>(0,0,0)(8,8,8)</interval></tst></geometry2>"
+                                                           "<geometry3><vap><embed>5</embed></vap></geometry3>"));
+    ASSERT_TRUE(later.structureSource);
+    EXPECT_EQ(later.structureName, "later.tst");
+    EXPECT_EQ(later.structureEmbed, 3);
+    EXPECT_EQ(later.resistivityEmbed, 0);
+
     struct Bad {
         std::string input;
         std::string error;

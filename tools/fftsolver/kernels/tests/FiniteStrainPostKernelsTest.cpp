@@ -90,21 +90,29 @@ TEST(FiniteStrainPostKernelsTest, SimpleShearGivesItsGreenLagrangeStrain)
 }
 
 // F_xx = 1 + A cos(ξx) integrates to u_x = (A/ξ) sin(ξx); F_xy = B cos(ξy)
-// with nothing along x to u_x = (B/ξ) sin(ξy).
+// with nothing along x to u_x = (B/ξ) sin(ξy). F_zx = C cos(ξx) cos(ηy)
+// varies along x and y but not z: u_z = (C/ξ) sin(ξx) cos(ηy) comes from
+// F_zx, the first axis in x, y, z order whose index is non-zero.
 TEST(FiniteStrainPostKernelsTest, GradientHarmonicIntegratesToTheExactDisplacement)
 {
     ASSERT_TRUE(initFftThreads());
-    struct Case { int component, axis; };
-    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{8, 2}, Case{5, 2}}) {
+    struct Case { int component, axis, across = -1; };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{8, 2}, Case{5, 2}, Case{6, 0, 1}}) {
         GradientField g(6, 8, 10);
         const VoxelLengths h{{0.5, 1.5, 2.0}};
         const std::uint64_t n[3] = {6, 8, 10};
         const double xi = 2 * std::numbers::pi / (n[c.axis] * h.h[c.axis]);
+        const int across = c.across < 0 ? c.axis : c.across;
+        const double eta = 2 * std::numbers::pi / (n[across] * h.h[across]);
+        const auto acrossFactor = [&](const std::uint64_t* idx) {
+            return c.across < 0 ? 1.0 : std::cos(eta * idx[across] * h.h[across]);
+        };
         for (std::uint64_t i = 0; i < 6; ++i)
             for (std::uint64_t j = 0; j < 8; ++j)
                 for (std::uint64_t k = 0; k < 10; ++k) {
                     const std::uint64_t idx[3] = {i, j, k};
-                    g.view.point(i, j, k)[c.component] += 0.2 * std::cos(xi * idx[c.axis] * h.h[c.axis]);
+                    g.view.point(i, j, k)[c.component] +=
+                        0.2 * std::cos(xi * idx[c.axis] * h.h[c.axis]) * acrossFactor(idx);
                 }
         FftPlanState plans;
         createPlans(g.view, plans, "Estimate");
@@ -121,7 +129,9 @@ TEST(FiniteStrainPostKernelsTest, GradientHarmonicIntegratesToTheExactDisplaceme
                     const std::uint64_t idx[3] = {i, j, k};
                     for (int a = 0; a < 3; ++a) {
                         const double expected =
-                            a == displaced ? 0.2 / xi * std::sin(xi * idx[c.axis] * h.h[c.axis]) : 0.0;
+                            a == displaced
+                                ? 0.2 / xi * std::sin(xi * idx[c.axis] * h.h[c.axis]) * acrossFactor(idx)
+                                : 0.0;
                         worst = std::max(worst, std::abs(g.view.point(i, j, k)[a] - expected));
                     }
                 }
