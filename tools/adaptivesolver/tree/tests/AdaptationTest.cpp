@@ -433,6 +433,44 @@ TEST(AdaptationTest, AspectPairTestAllowsOneHalvingAlongTheAxisUnlessOnTheBounda
     }
 }
 
+// The grading leaf test for axis x of a cell 8 voxels long along x: one
+// halving along x is allowed, two are not; the pair must agree across x;
+// a cell more than 16 times as long along x as the reference's shortest
+// edge splits whatever its neighbours; a bit already set stays.
+TEST(AdaptationTest, GradingPairTestAllowsOneHalvingAlongTheAxis)
+{
+    struct Case {
+        const char* own;
+        const char* x;
+        const char* a;
+        const char* b;
+        std::uint32_t before;
+        std::uint32_t after;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(16,8,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(12,8,8)", "(8,0,0)(12,8,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(10,8,8)", "(8,0,0)(10,8,8)", 0, 1},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(10,8,8)", 0, 1},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(0,8,0)(8,12,8)", "(0,12,0)(8,16,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(0,8,0)(8,12,8)", "(0,12,0)(8,16,4)", 0, 1},
+        {"(0,0,0)(16,1,1)", "(0,0,0)(16,1,1)", "(16,0,0)(32,1,1)", "(16,0,0)(32,1,1)", 0, 0},
+        {"(0,0,0)(32,1,1)", "(0,0,0)(32,1,1)", "(32,0,0)(64,1,1)", "(32,0,0)(64,1,1)", 0, 1},
+        {"(0,0,0)(32,2,2)", "(0,0,0)(32,2,2)", "(32,0,0)(64,2,2)", "(32,0,0)(64,2,2)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(16,8,8)", 1, 1},
+    };
+    const RatioAnalysisSettings settings;
+    const int axis = 0;
+    for (const Case& c : cases) {
+        EdgeStencil<std::uint32_t> record;
+        record.box = fromString<Box>(c.own);
+        std::uint32_t result = c.before;
+        GradePairTest(GradeContext<EdgeStencil<std::uint32_t>>{result, axis, record, settings}, fromString<Box>(c.x),
+                      fromString<Box>(c.a), fromString<Box>(c.b));
+        EXPECT_EQ(result, c.after) << c.own << " " << c.a << " " << c.b << " before " << c.before;
+    }
+}
+
 // The aspect match across the +x face of the cell (0,0,0)(32,32,32) for
 // the y axis, at analysis level 3: the neighbour (32,0,0)(64,32,32) holds
 // level-3 cells only in its far x half, below (48,0,0)(64,16,16) split
