@@ -1050,6 +1050,50 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
     }
 }
 
+// Grading of the cell (0,0,0)(32,32,32) across its coarser +x neighbour
+// for the y axis: the neighbour's layer next to the face holds, in its
+// lower y half, cells halved along z and, in its upper half, cells halved
+// along x. Every cell is only half as long along y as the cell, so no pair
+// asks for a split along y, but the halves differ across y: the cell is
+// split along y, and along no other axis.
+TEST(AdaptationTest, GradingSplitsWhereTheHalvesOfACoarserNeighbourDiffer)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain>");
+    ASSERT_TRUE(refineLeaves(*tree));
+    const auto split = [&](const char* box, std::uint16_t axes) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (toString(c.box) == box) {
+                tree->addBlockRoot(0, static_cast<std::int16_t>(c.level), static_cast<std::uint32_t>(c.index),
+                                   static_cast<std::uint16_t>(axes << 8), 0);
+            }
+        }
+        ASSERT_TRUE(tree->applySplits()) << box;
+    };
+    split("(32,0,0)(64,32,32)", 2);
+    split("(32,0,0)(64,16,32)", 4);
+    split("(32,16,0)(64,32,32)", 1);
+    std::uint32_t neighbour = NarrowTree::outside;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (toString(c.box) == "(32,0,0)(64,32,32)") {
+            neighbour = static_cast<std::uint32_t>(c.index);
+        }
+    }
+    ASSERT_NE(neighbour, NarrowTree::outside);
+    // The face record: entry 2 is +x.
+    EdgeStencil<std::uint32_t, 7> faces;
+    faces.index.fill(NarrowTree::outside);
+    faces.index[0] = 2;
+    faces.box = fromString<Box>("(0,0,0)(32,32,32)");
+    faces.index[2] = neighbour;
+    faces.boxes[2] = fromString<Box>("(32,0,0)(64,32,32)");
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = 3;
+    std::uint32_t result = 0;
+    balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, faces);
+    EXPECT_EQ(result, 2u);
+}
+
 // Grading at target level 3 over a 16^3 tree whose corner cell of level 1
 // is refined to level 3 at its own corner: a level-1 cell meets the
 // level-3 cells (four times finer) only through the periodic image of the
