@@ -50,6 +50,27 @@ TEST(GuiUtilitiesTest, TrapezoidFitFindsTheExactPlateau)
     }
 }
 
+// Stray values at both ends pin the scanned ends x1 = 0 and x4 = 11; only
+// the further passes of method 2 move them inwards. The passes are a local
+// search: they stop at (1, 4, 7, 10), not at the exact ramps (2, 4, 7, 9).
+TEST(GuiUtilitiesTest, FurtherPassesMoveTheScannedEnds)
+{
+    const std::vector<double> profile{0.01, 0, 0, 0.5, 1, 1, 1, 1, 0.5, 0, 0, 0.01};
+    const ProfileFit fixedEnds = fitLayerProfile(profile, 1);
+    EXPECT_EQ(fixedEnds.x1, 0);
+    EXPECT_EQ(fixedEnds.x2, 5);
+    EXPECT_EQ(fixedEnds.x3, 6);
+    EXPECT_EQ(fixedEnds.x4, 11);
+    EXPECT_NEAR(fixedEnds.err, 0.491109090909091, 1e-12);
+    const ProfileFit moved = fitLayerProfile(profile, 2);
+    EXPECT_EQ(moved.x1, 1);
+    EXPECT_EQ(moved.x2, 4);
+    EXPECT_EQ(moved.x3, 7);
+    EXPECT_EQ(moved.x4, 10);
+    EXPECT_NEAR(moved.y2, 21.0 / 23.0, 1e-12);
+    EXPECT_NEAR(moved.err, 0.239330434782609, 1e-12);
+}
+
 TEST(GuiUtilitiesTest, ConstantAndLinearModels)
 {
     const ProfileFit constant = fitLayerProfile({1, 2, 3}, 0);

@@ -360,6 +360,9 @@ void createPlans(const FieldView& field, FftPlanState& state, const std::string&
         flags = FFTW_MEASURE;
     else
         fatalInputError("Unknown Planner Flag " + plannerFlag);
+    // A buffer of an earlier out-of-place plan would make new in-place plans
+    // copy its stale values over the field; the fallback below makes its own.
+    state.outOfPlaceBuffer = FftStorage();
 
     const std::int64_t n[3] = {static_cast<std::int64_t>(field.slices), static_cast<std::int64_t>(field.rows),
                                static_cast<std::int64_t>(field.columns)};

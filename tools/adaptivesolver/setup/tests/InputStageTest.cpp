@@ -364,6 +364,13 @@ TEST_F(InputStageTest, LargeDomainsSelectWideIndices)
     testing::writeTstHeader((project_ / "s.tst").string(), 2000, 2000, 2000);
     ASSERT_TRUE(run(keys));
     EXPECT_EQ(recorded().configuration, 7);
+    // The limit is 9e9 voxels, itself still narrow.
+    testing::writeTstHeader((project_ / "s.tst").string(), 3000, 1500, 2000);
+    ASSERT_TRUE(run(keys));
+    EXPECT_EQ(recorded().configuration, 7);
+    testing::writeTstHeader((project_ / "s.tst").string(), 3001, 1500, 2000);
+    ASSERT_TRUE(run(keys));
+    EXPECT_EQ(recorded().configuration, 14);
 }
 
 TEST_F(InputStageTest, BadDecksStopWithTheirMessages)

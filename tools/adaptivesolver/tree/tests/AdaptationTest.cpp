@@ -433,6 +433,44 @@ TEST(AdaptationTest, AspectPairTestAllowsOneHalvingAlongTheAxisUnlessOnTheBounda
     }
 }
 
+// The grading leaf test for axis x of a cell 8 voxels long along x: one
+// halving along x is allowed, two are not; the pair must agree across x;
+// a cell more than 16 times as long along x as the reference's shortest
+// edge splits whatever its neighbours; a bit already set stays.
+TEST(AdaptationTest, GradingPairTestAllowsOneHalvingAlongTheAxis)
+{
+    struct Case {
+        const char* own;
+        const char* x;
+        const char* a;
+        const char* b;
+        std::uint32_t before;
+        std::uint32_t after;
+    };
+    const Case cases[] = {
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(16,8,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(12,8,8)", "(8,0,0)(12,8,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(10,8,8)", "(8,0,0)(10,8,8)", 0, 1},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(10,8,8)", 0, 1},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(0,8,0)(8,12,8)", "(0,12,0)(8,16,8)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(0,8,0)(8,12,8)", "(0,12,0)(8,16,4)", 0, 1},
+        {"(0,0,0)(16,1,1)", "(0,0,0)(16,1,1)", "(16,0,0)(32,1,1)", "(16,0,0)(32,1,1)", 0, 0},
+        {"(0,0,0)(32,1,1)", "(0,0,0)(32,1,1)", "(32,0,0)(64,1,1)", "(32,0,0)(64,1,1)", 0, 1},
+        {"(0,0,0)(32,2,2)", "(0,0,0)(32,2,2)", "(32,0,0)(64,2,2)", "(32,0,0)(64,2,2)", 0, 0},
+        {"(0,0,0)(8,8,8)", "(0,0,0)(8,8,8)", "(8,0,0)(16,8,8)", "(8,0,0)(16,8,8)", 1, 1},
+    };
+    const RatioAnalysisSettings settings;
+    const int axis = 0;
+    for (const Case& c : cases) {
+        EdgeStencil<std::uint32_t> record;
+        record.box = fromString<Box>(c.own);
+        std::uint32_t result = c.before;
+        GradePairTest(GradeContext<EdgeStencil<std::uint32_t>>{result, axis, record, settings}, fromString<Box>(c.x),
+                      fromString<Box>(c.a), fromString<Box>(c.b));
+        EXPECT_EQ(result, c.after) << c.own << " " << c.a << " " << c.b << " before " << c.before;
+    }
+}
+
 // The aspect match across the +x face of the cell (0,0,0)(32,32,32) for
 // the y axis, at analysis level 3: the neighbour (32,0,0)(64,32,32) holds
 // level-3 cells only in its far x half, below (48,0,0)(64,16,16) split
@@ -1010,6 +1048,50 @@ TEST(AdaptationTest, GradingElongationLimitNeedsAPairAcrossTheEntry)
                                           << " stencil " << neighbours;
         }
     }
+}
+
+// Grading of the cell (0,0,0)(32,32,32) across its coarser +x neighbour
+// for the y axis: the neighbour's layer next to the face holds, in its
+// lower y half, cells halved along z and, in its upper half, cells halved
+// along x. Every cell is only half as long along y as the cell, so no pair
+// asks for a split along y, but the halves differ across y: the cell is
+// split along y, and along no other axis.
+TEST(AdaptationTest, GradingSplitsWhereTheHalvesOfACoarserNeighbourDiffer)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(64,64,64)</domain>");
+    ASSERT_TRUE(refineLeaves(*tree));
+    const auto split = [&](const char* box, std::uint16_t axes) {
+        for (const LiveCell& c : liveCells(*tree)) {
+            if (toString(c.box) == box) {
+                tree->addBlockRoot(0, static_cast<std::int16_t>(c.level), static_cast<std::uint32_t>(c.index),
+                                   static_cast<std::uint16_t>(axes << 8), 0);
+            }
+        }
+        ASSERT_TRUE(tree->applySplits()) << box;
+    };
+    split("(32,0,0)(64,32,32)", 2);
+    split("(32,0,0)(64,16,32)", 4);
+    split("(32,16,0)(64,32,32)", 1);
+    std::uint32_t neighbour = NarrowTree::outside;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (toString(c.box) == "(32,0,0)(64,32,32)") {
+            neighbour = static_cast<std::uint32_t>(c.index);
+        }
+    }
+    ASSERT_NE(neighbour, NarrowTree::outside);
+    // The face record: entry 2 is +x.
+    EdgeStencil<std::uint32_t, 7> faces;
+    faces.index.fill(NarrowTree::outside);
+    faces.index[0] = 2;
+    faces.box = fromString<Box>("(0,0,0)(32,32,32)");
+    faces.index[2] = neighbour;
+    faces.boxes[2] = fromString<Box>("(32,0,0)(64,32,32)");
+    SweepItemContext state;
+    state.nodeLevel = 1;
+    state.levelLimit = 3;
+    std::uint32_t result = 0;
+    balanceRequest7(RatioAnalysisSettings{}, result, *tree, state, faces);
+    EXPECT_EQ(result, 2u);
 }
 
 // Grading at target level 3 over a 16^3 tree whose corner cell of level 1

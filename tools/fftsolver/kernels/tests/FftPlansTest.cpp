@@ -90,6 +90,30 @@ TEST_F(FftPlansTest, ForwardThenBackwardRestoresTheField)
     }
 }
 
+// Planned again after an out-of-place plan, a field that the library can
+// transform in place drops the old buffer: left behind, its stale values
+// would be copied over the transformed field.
+TEST_F(FftPlansTest, ReplanningInPlaceDropsTheOldBuffer)
+{
+    for (const char* flag : {"Estimate", "Measure"}) {
+        SCOPED_TRACE(flag);
+        FieldView f = fftFieldLayout(nullptr, 2, 6, 5, 4);
+        FftStorage storage(f.size);
+        f.data = storage.data();
+        FftPlanState state;
+        createPlans(f, state, flag, InPlacePlanning::Refused);
+        ASSERT_FALSE(state.outOfPlaceBuffer.empty());
+        destroyPlans(state);
+        createPlans(f, state, flag);
+        EXPECT_TRUE(state.outOfPlaceBuffer.empty());
+        fill(f);
+        transformTimed(f, state);
+        inverseTransformTimed(f, state);
+        EXPECT_LE(maxDeviation(f), 1e-13);
+        destroyPlans(state);
+    }
+}
+
 // Without the division the round trip gives nx·ny·nz times the field, in
 // place and through the out-of-place buffer.
 TEST_F(FftPlansTest, UnscaledBackwardTransformGivesTheVoxelCountTimesTheField)
