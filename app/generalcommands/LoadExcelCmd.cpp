@@ -5,7 +5,6 @@
 #include "solverrun/process/ScriptManager.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace tessaro {
@@ -14,16 +13,8 @@ using namespace mapvalues;
 
 bool isExcelInstalled()
 {
-#ifdef Q_OS_WIN
-    const QSettings classes(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes"), QSettings::NativeFormat);
-    if (classes.status() != QSettings::NoError)
-        return false;
-    return classes.childGroups().contains(QStringLiteral("Excel.Application"), Qt::CaseInsensitive);
-#else
-    // No registry here: a spreadsheet program on the path stands in for it.
     return !QStandardPaths::findExecutable(QStringLiteral("localc")).isEmpty()
            || !QStandardPaths::findExecutable(QStringLiteral("libreoffice")).isEmpty();
-#endif
 }
 
 bool LoadExcelCmd::readParameters(SettingsMap& map)
