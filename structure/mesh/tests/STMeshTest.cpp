@@ -124,6 +124,43 @@ TEST(STMeshTest, ThirdFaceOnASideIsCountedAndReported)
 
 // Each skipped edge and face is reported on a line of its own, from a soup
 // and from another mesh alike.
+// Indexed triangles: 0 (0,1,2); 1 degenerate; 2 (1,0,3) pairs with 0 on
+// side 0-1; 3 repeats 2, whose side 1->0 finds edge 0 already paired; 4
+// repeats 0 and pairs with the copy 3, which replaced 2 in the edge map.
+TEST(STMeshTest, IndexedBuildSkipsDegenerateTrianglesAndCountsRepeatedSides)
+{
+    IDX_mesh<double> idx;
+    for (const V& p : {V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), V(0, -1, 0)})
+        idx.addPoint(p);
+    const V up(0, 0, 1), down(0, 0, -1);
+    idx.addFace(0, 1, 2, up, -1);
+    idx.addFace(0, 0, 1, up, -1);
+    idx.addFace(1, 0, 3, down, -1);
+    idx.addFace(1, 0, 3, down, -1);
+    idx.addFace(0, 1, 2, up, -1);
+    LogCapture log;
+    STMesh<double> mesh;
+    mesh.createFromIDX(idx);
+    EXPECT_EQ(log.count("Attention: ST_mesh: Degenerate face no 1 in input file skipped\n"), 1);
+    EXPECT_EQ(log.count("WARNING: 1 repeating edges detected!\n"), 1);
+    EXPECT_EQ(mesh.repeatedEdgeCount, 1u);
+    ASSERT_EQ(mesh.faceCount(), 4u);
+    ASSERT_EQ(mesh.edgeCount(), 12u);
+    for (std::int64_t f = 0; f < 4; ++f) {
+        EXPECT_EQ(mesh.faces[f].edge1, 3 * f);
+        EXPECT_EQ(mesh.faces[f].edge2, 3 * f + 1);
+        EXPECT_EQ(mesh.faces[f].edge3, 3 * f + 2);
+        for (std::int64_t k = 0; k < 3; ++k)
+            EXPECT_EQ(mesh.edges[3 * f + k].face, f);
+    }
+    EXPECT_EQ(mesh.faces[1].normal, down);
+    EXPECT_EQ(twinPairs(mesh), 2);
+    EXPECT_EQ(mesh.edges[0].twin, 3);
+    EXPECT_EQ(mesh.edges[3].twin, 0);
+    EXPECT_EQ(mesh.edges[6].twin, 9);
+    EXPECT_EQ(mesh.edges[9].twin, 6);
+}
+
 TEST(STMeshTest, DegeneratedEdgesAndFacesAreLoggedLineByLine)
 {
     const V a(0, 0, 0), b(1, 0, 0), c(0, 1, 0);

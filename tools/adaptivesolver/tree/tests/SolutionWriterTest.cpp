@@ -463,5 +463,73 @@ TEST(SolutionWriterTest, BoundaryFaceTypesSetWhatLiesBehindTheFace)
     }
 }
 
+// Which children a cell of the target level writes: one per half along
+// each axis of extent 2 or more, none on the far side of the region.
+TEST(SolutionWriterTest, ChildrenFollowTheSplittableAxesAndStopAtTheRegion)
+{
+    std::string faces;
+    for (const char* f : {"(-1,0,0)", "(1,0,0)", "(0,-1,0)", "(0,1,0)", "(0,0,-1)", "(0,0,1)"}) {
+        faces += std::string("<") + f + ">Symmetric</" + f + ">";
+    }
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(2,2,2)</domain><levels>1</levels>" + faces);
+    tree->allocate(CellArraySet::ratio);
+    tree->allocate(CellArraySet::value);
+    tree->kindCount = 1;
+    tree->kindFaceMask = {0};
+    tree->kindBoundaryFaces = {63};
+    tree->kindFaceRelation = {0xfff};
+    tree->kindNeighbourCode = {0};
+    tree->kindShape = {0};
+    tree->pressure[0] = 3.0;
+    BoundaryContext context;
+    SweepItemContext ctx;
+    FaceStencil<NarrowTree::Index> stencil;
+    const auto box = [](std::int16_t x0, std::int16_t x1, std::int16_t y1) {
+        Box b;
+        b.lower[0] = x0;
+        b.upper[0] = x1;
+        b.upper[1] = y1;
+        b.upper[2] = 2;
+        return b;
+    };
+    struct Case {
+        Box cell;
+        Box region;
+        std::vector<std::array<int, 3>> corners;  // lower corners of the children written
+    };
+    const Case cases[] = {
+        {box(0, 2, 2), box(0, 2, 2), {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1, 1, 1}}},
+        // One voxel wide along x: halves along y and z only (the region
+        // reaches below the cell, so it cuts nothing away).
+        {box(0, 1, 2), box(-1, 2, 2), {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}},
+        // The cell's x midpoint on the region's upper bound: the low x half only.
+        {box(0, 2, 2), box(0, 1, 2), {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}}},
+        // Midpoints on the upper bound along x and y.
+        {box(0, 2, 2), box(0, 1, 1), {{0, 0, 0}, {0, 0, 1}}},
+    };
+    for (const Case& c : cases) {
+        ChildSamples out(c.region);
+        writeCellSolution(out, *tree, context, ctx, stencil, c.cell);
+        std::vector<std::array<int, 3>> corners;
+        int writes = 0;
+        for (const auto& sample : out.samples) {
+            if (sample.writes == 0) {
+                continue;
+            }
+            writes += sample.writes;
+            corners.push_back({sample.box.lower[0], sample.box.lower[1], sample.box.lower[2]});
+            for (int a = 0; a < 3; ++a) {
+                EXPECT_EQ(sample.box.extent(a), c.cell.extent(a) == 1 ? 1 : c.cell.extent(a) / 2) << a;
+            }
+            EXPECT_DOUBLE_EQ(sample.pressure, 3.0);
+        }
+        std::sort(corners.begin(), corners.end());
+        std::vector<std::array<int, 3>> expected = c.corners;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(corners, expected);
+        EXPECT_EQ(writes, static_cast<int>(expected.size()));
+    }
+}
+
 }  // namespace
 }  // namespace tessaro::Ramix
