@@ -21,6 +21,7 @@ SRBitField::SRBitField(const SRBitField& other) : SRKernel(other), m_bit(std::ma
     m_surface = other.m_surface;
     m_allSolid = other.m_allSolid;
     m_indexed = other.m_indexed;
+    m_opacityDistanceSet = other.m_opacityDistanceSet;
 }
 
 SRBitField& SRBitField::operator=(const SRBitField& other)
@@ -35,6 +36,7 @@ SRBitField& SRBitField::operator=(const SRBitField& other)
         m_surface = other.m_surface;
         m_allSolid = other.m_allSolid;
         m_indexed = other.m_indexed;
+        m_opacityDistanceSet = other.m_opacityDistanceSet;
     }
     return *this;
 }

@@ -1426,6 +1426,7 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
     field->setLabelMask(0x1);
     field->setThreadCount(3);
     field->setClipBox(1.5f, -1.0f, -1.0f, 9.0f, 9.0f, 9.0f);
+    field->setOpacityDistance(7.0f);
     const std::vector<float> table = indexTable(16);
     field->setColorTable(table.data(), 16);
     SRBitField copy(*field);
@@ -1447,6 +1448,9 @@ TEST(SRBitTest, ACopyKeepsItsOwnColourTableAndSettings)
         ASSERT_TRUE(f->castRay({-1, 0.5f, 0.5f}, {1, 0, 0}, 0.0f, 100.0f, rgb, n, t));
         EXPECT_FLOAT_EQ(t, 2.5f) << "the clip box came along";
         EXPECT_FLOAT_EQ(rgb[0], 1.0f);
+        // The given reference length outlives new cells, as on the source.
+        ASSERT_TRUE(f->setSpacing(2.0f, 2.0f, 2.0f));
+        EXPECT_FLOAT_EQ(f->kernel().opacityDistance, 7.0f);
     }
 }
 

@@ -130,6 +130,23 @@ void checkTree(const SRRectGrid& k, const Grid& g, const std::string& what)
     EXPECT_EQ(2 + 2 * visited, k.treeSlots()) << what;
 }
 
+// Element g of b-bit values lies in word g*b/32 from bit (g*b) mod 32.
+TEST(SRRectGridTest, PackedValuesAreReadFromTheirWordAndBit)
+{
+    std::uint32_t nine[2] = {0u, 0xAu << 4};
+    EXPECT_EQ(srPackedValue(nine, 9, 2, 15u), 0xAu) << "4 bits: element 9 is bits 4 to 7 of word 1";
+    EXPECT_EQ(srPackedValue(nine, 8, 2, 15u), 0u);
+    for (int log2 = 0; log2 <= 4; ++log2) {
+        const std::uint32_t b = 1u << log2, mask = (1u << b) - 1u;
+        std::vector<std::uint32_t> words(b * 64 / 32, 0u);
+        const auto value = [&](std::uint32_t g) { return (g * 40503u + 7u) & mask; };
+        for (std::uint32_t g = 0; g < 64; ++g)
+            words[g * b / 32] |= value(g) << (g * b % 32);
+        for (std::uint32_t g = 0; g < 64; ++g)
+            ASSERT_EQ(srPackedValue(words.data(), g, log2, mask), value(g)) << b << " bits, element " << g;
+    }
+}
+
 TEST(SRRectGridTest, MinMaxTreeRangesContainTheTrueOnes)
 {
     struct Case

@@ -225,3 +225,37 @@ TEST_F(TadSedimentationGrowthCmdTest, BuiltinBlockGrowsToEightyPercent)
 
 }  // namespace
 }  // namespace tessaro
+
+namespace tessaro {
+namespace {
+
+// Two coincident grains: the later object owns the shared voxels, so the
+// whole coat carries its material.
+TEST_F(TadSedimentationGrowthCmdTest, OverlapBelongsToTheLaterObject)
+{
+    for (const bool fourthLast : {true, false}) {
+        const std::vector<int> ids = fourthLast ? std::vector<int>{2, 4} : std::vector<int>{4, 2};
+        install(16, false, {{V(8.1, 7.9, 8.2), 3.0}, {V(8.1, 7.9, 8.2), 3.0}}, ids);
+        const VG before(*TS::instance().getVG());
+        QString error;
+        int interfaceID = 0;
+        ASSERT_TRUE(grow(growth(1, 0, 2.0), error, &interfaceID)) << error.toStdString();
+        ASSERT_NE(interfaceID, ids[1]);
+        const VG& after = *TS::instance().getVG();
+        std::int64_t coat = 0;
+        for (int z = 0; z < 16; ++z)
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 16; ++x) {
+                    const int got = after.get(x, y, z);
+                    if (before.get(x, y, z) != 0 || got == 0 || got == interfaceID)
+                        continue;
+                    EXPECT_EQ(got, ids[1]) << fourthLast << " " << x << " " << y << " " << z;
+                    ++coat;
+                }
+        EXPECT_GT(coat, 100) << fourthLast;
+        TS::instance().clearTAD();
+    }
+}
+
+}  // namespace
+}  // namespace tessaro
