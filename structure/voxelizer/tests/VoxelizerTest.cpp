@@ -806,6 +806,10 @@ TEST(Voxelizer, LabelHandlingAndOverwrittenCount)
         EXPECT_EQ(g.labels.get(5, 5, 5), c.sharedLabel);
         if (c.handling == 0) {
             EXPECT_GT(v.overwrittenLabels(), 0u);
+            // The count is per object: one over empty voxels overwrites none.
+            const SphereTAD apart(V(5, 5, 8.5), 1.0);
+            ASSERT_TRUE(v.addToVG(&apart, 1, 3));
+            EXPECT_EQ(v.overwrittenLabels(), 0u);
         }
         // Without a material grid, entry 0 counts the empty label voxels.
         std::int64_t empty = 0;
