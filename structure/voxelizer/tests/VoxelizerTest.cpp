@@ -756,6 +756,20 @@ TEST(Voxelizer, OverlapModesDecideTheSharedVoxels)
         }
     }
 
+    // Mode 3 gives shared voxels the default given material 2, whatever
+    // the new object brings; its own voxels keep its material.
+    {
+        Grids grids;
+        Voxelizer v(&grids.vg, nullptr, &grids.domain, 2);
+        v.setOverlapMode(3);
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+        ASSERT_TRUE(v.addToVG(&b, 4, 2));
+        EXPECT_EQ(grids.vg.get(5, 5, 5), 2);
+        EXPECT_EQ(grids.vg.get(7, 5, 5), 4);
+        EXPECT_EQ(v.materialCount(2), shared);
+        EXPECT_EQ(v.materialCount(4), onlyB);
+    }
+
     // Mode 4 counts the covering objects and saturates at 15.
     Grids grids;
     Voxelizer v(&grids.vg, nullptr, &grids.domain, 2);
