@@ -965,6 +965,7 @@ TEST(Voxelizer, SliceStatisticsCountEachObjectOncePerSlice)
     v.countStatistics = false;
     ASSERT_TRUE(v.addToVG(&a, 2, 1));
     EXPECT_EQ(v.getStacks().objectCount(), 2);
+    EXPECT_EQ(v.getStacks().sliceCount(0, 5), 2u);
     // Material counts still follow the writes: 1 | 2 over the first sphere.
     EXPECT_EQ(v.materialCount(3), v.countObjectVoxels(&a));
 
