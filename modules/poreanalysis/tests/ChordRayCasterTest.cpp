@@ -261,7 +261,9 @@ TEST(ChordRayCasterTest, PerVoxelMinimumAndMaximumOverDirections)
         SCOPED_TRACE(maxMode ? "max" : "min");
         VolumeField field(5, 4, 2, VolumeField::CENTERED);
         field.fill(maxMode ? 0.0f : FLT_MAX);
-        for (int d = 0; d < 2; ++d)
+        // y before x, so that the infinite x chord meets a finite value it
+        // must keep in maximum mode.
+        for (int d = 1; d >= 0; --d)
             ChordRayCaster(vg, kDirections[d][0], kDirections[d][1], kDirections[d][2], true, false, false)
                 .computePerVoxelChordLengths(field, 1, maxMode, h);
         const auto at = [&](int x, int y, int z) { return field.values[std::size_t(x + 5 * (y + 4 * z))]; };

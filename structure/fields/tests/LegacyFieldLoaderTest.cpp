@@ -149,6 +149,42 @@ TEST_F(LegacyFieldLoader, DoubleMomentsAreScaledBeforeRoundingToFloat)
     EXPECT_EQ(fields[4]->values[0], static_cast<float>(double(cmd.pressureScale) * record[0]));
 }
 
+TEST_F(LegacyFieldLoader, MomentRecordsGiveScaledFieldsAndTheMainDirection)
+{
+    // One record of doubles each: the means are the scaled velocity itself.
+    struct Case
+    {
+        double record[4];
+        float expected[5];
+        int direction;
+    } cases[] = {
+        {{1, 3, 4, 0}, {30, 40, 0, 50, 2}, 1},
+        {{0, 0.5, 0.1, -0.2}, {5, 1, -2, float(10 * std::sqrt(0.3)), 0}, 0},
+        {{0, 0.1, -0.5, 0.2}, {1, -5, 2, float(10 * std::sqrt(0.3)), 0}, 4},
+        // All means 0: the first index is both largest and smallest, and -x wins.
+        {{0, 0, 0, 0}, {0, 0, 0, 0, 0}, 3},
+    };
+    cmd.velocityScale = 10.0f;
+    cmd.pressureScale = 2.0f;
+    const std::uint16_t counts[3] = {1, 1, 1};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.direction);
+        const QString path = testing::fieldPath("record.mom");
+        std::FILE* out = std::fopen(path.toLocal8Bit().constData(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(counts, sizeof counts, 1, out);
+        std::fwrite(c.record, sizeof c.record, 1, out);
+        std::fclose(out);
+        VolumeFieldList fields;
+        ASSERT_TRUE(loadMomentFile(cmd, host, path, fields));
+        ASSERT_EQ(fields.size(), 5u);
+        for (int j = 0; j < 5; ++j)
+            EXPECT_FLOAT_EQ(fields[j]->values[0], c.expected[j]) << j;
+        for (int j = 0; j < 3; ++j)
+            EXPECT_EQ(fields[j]->mainDirection, c.direction);
+    }
+}
+
 TEST_F(LegacyFieldLoader, VolumeFractionsFoldNegatives)
 {
     for (const char* dtype : {"dtype=<f8", "dtype=<f4"}) {

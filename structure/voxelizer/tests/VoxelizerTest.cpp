@@ -756,6 +756,20 @@ TEST(Voxelizer, OverlapModesDecideTheSharedVoxels)
         }
     }
 
+    // Mode 3 gives shared voxels the default given material 2, whatever
+    // the new object brings; its own voxels keep its material.
+    {
+        Grids grids;
+        Voxelizer v(&grids.vg, nullptr, &grids.domain, 2);
+        v.setOverlapMode(3);
+        ASSERT_TRUE(v.addToVG(&a, 1, 1));
+        ASSERT_TRUE(v.addToVG(&b, 4, 2));
+        EXPECT_EQ(grids.vg.get(5, 5, 5), 2);
+        EXPECT_EQ(grids.vg.get(7, 5, 5), 4);
+        EXPECT_EQ(v.materialCount(2), shared);
+        EXPECT_EQ(v.materialCount(4), onlyB);
+    }
+
     // Mode 4 counts the covering objects and saturates at 15.
     Grids grids;
     Voxelizer v(&grids.vg, nullptr, &grids.domain, 2);
@@ -806,6 +820,10 @@ TEST(Voxelizer, LabelHandlingAndOverwrittenCount)
         EXPECT_EQ(g.labels.get(5, 5, 5), c.sharedLabel);
         if (c.handling == 0) {
             EXPECT_GT(v.overwrittenLabels(), 0u);
+            // The count is per object: one over empty voxels overwrites none.
+            const SphereTAD apart(V(5, 5, 8.5), 1.0);
+            ASSERT_TRUE(v.addToVG(&apart, 1, 3));
+            EXPECT_EQ(v.overwrittenLabels(), 0u);
         }
         // Without a material grid, entry 0 counts the empty label voxels.
         std::int64_t empty = 0;
@@ -947,6 +965,7 @@ TEST(Voxelizer, SliceStatisticsCountEachObjectOncePerSlice)
     v.countStatistics = false;
     ASSERT_TRUE(v.addToVG(&a, 2, 1));
     EXPECT_EQ(v.getStacks().objectCount(), 2);
+    EXPECT_EQ(v.getStacks().sliceCount(0, 5), 2u);
     // Material counts still follow the writes: 1 | 2 over the first sphere.
     EXPECT_EQ(v.materialCount(3), v.countObjectVoxels(&a));
 

@@ -3,11 +3,15 @@
 #include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "structure/grid/VG32.h"
 #include "structure/objects/Domain.h"
+#include "structure/grid/VG.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/voxelizer/Voxelizer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace tessaro::foam {
 namespace {
@@ -168,6 +172,86 @@ TEST(FoamNetworkTest, ConnectionsLoseSubsetsAndDeadEndsButNodesStay)
         }
     }
     EXPECT_TRUE(wall98);
+}
+
+// The elevation against squared distances found by brute force: d1 to the
+// nearest object voxel, d2 to the nearest voxel outside all objects.
+TEST(FoamNetworkTest, ElevationFallsFromThePoreDepthsByTheDistanceFormula)
+{
+    constexpr int n = 10;
+    Domain domain;
+    domain.setByVoxelNumber(V(0, 0, 0), n, n, n, 1.0, {false, false, false});
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(3.5, 4.5, 5.0), 2.2));
+    objects.push_back(std::make_unique<SphereTAD>(V(7.0, 6.0, 5.0), 1.5));
+    VG inside;
+    inside.resize(n, n, n);
+    {
+        Voxelizer v(&inside, nullptr, &domain, 1);
+        for (const auto& o : objects)
+            ASSERT_TRUE(v.addToVG(o.get(), 1, 1));
+    }
+    const auto nearest = [&](int x, int y, int z, bool in) {
+        unsigned best = ~0u;
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b)
+                for (int c = 0; c < n; ++c)
+                    if ((inside.get(a, b, c) != 0) == in)
+                        best = std::min(best, unsigned((a - x) * (a - x) + (b - y) * (b - y) + (c - z) * (c - z)));
+        return best;
+    };
+    std::vector<unsigned> d1, d2;
+    unsigned m = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                d1.push_back(nearest(x, y, z, true));
+                d2.push_back(nearest(x, y, z, false));
+                m = std::max(m, d1.back());
+            }
+    unsigned int maximum = 0;
+    const auto map = buildElevationMap(domain, objects, std::vector<int>(objects.size(), 1), 2, maximum);
+    unsigned expectedMax = 0;
+    std::size_t i = 0;
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x, ++i) {
+                const auto t = unsigned(std::floor(std::sqrt(double(d2[i])) + 1e-9));
+                const auto fall = unsigned(std::sqrt(double(m)) - std::sqrt(double(d1[i])));
+                const unsigned e = t > 0 ? fall + t - 1 : fall;
+                expectedMax = std::max(expectedMax, e * e);
+                ASSERT_EQ(map->get(x, y, z), e * e) << x << ' ' << y << ' ' << z;
+            }
+    EXPECT_EQ(maximum, expectedMax);
+    EXPECT_GT(m, 1u);
+}
+
+// Two objects seeded into one voxel: the later one takes it, and the earlier
+// one gets no cell.
+TEST(FoamNetworkTest, ALaterSeedInTheSameVoxelWins)
+{
+    Domain domain;
+    domain.setByVoxelNumber(V(0, 0, 0), 8, 8, 8, 1.0, {false, false, false});
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(2.5, 2.5, 2.5), 1.5));
+    objects.push_back(std::make_unique<SphereTAD>(V(2.7, 2.7, 2.7), 1.5));
+    objects.push_back(std::make_unique<SphereTAD>(V(6.0, 6.0, 6.0), 1.0));
+    std::vector<std::int32_t> xs, ys, zs;
+    seedVoxels(objects, domain, xs, ys, zs);
+    ASSERT_EQ(xs, (std::vector<std::int32_t>{3, 3, 6}));
+    unsigned int maximum = 0;
+    const auto map = buildElevationMap(domain, objects, std::vector<int>(objects.size(), 1), 1, maximum);
+    seedRandom(5, true);
+    const auto labels = labelCells(*map, maximum, domain, objects.size(), xs, ys, zs);
+    EXPECT_EQ(labels->get(3, 3, 3), 4u);
+    std::set<unsigned> seen;
+    for (int x = 0; x < 8; ++x)
+        for (int y = 0; y < 8; ++y)
+            for (int z = 0; z < 8; ++z)
+                seen.insert(labels->get(x, y, z));
+    EXPECT_EQ(seen.count(3u), 0u);
+    EXPECT_EQ(seen.count(4u), 1u);
+    EXPECT_EQ(seen.count(5u), 1u);
 }
 
 TEST(FoamNetworkTest, SeedsAndImagesWrapIntoThePeriodicBox)
