@@ -421,6 +421,35 @@ TEST_F(FilterEfficiencyCmdTest, OlderEfficiencyResultGivesItsFluid)
     EXPECT_DOUBLE_EQ(cmd.pressureDrop, 7.0);
 }
 
+// From 2017 on an efficiency result keeps its flow in the result map, not
+// in the parameters; a 2015 one names its fluid when it has one.
+TEST_F(FilterEfficiencyCmdTest, EfficiencyResultOfEachReleaseGivesItsOwnFlow)
+{
+    const QString recent = writeFlowResult("eff2017", "Colamer:Efficiency", Release2017, [](ResultPage& page) {
+        page.resultMap.put("MeanVelocity", 0.3);
+        page.resultMap.put("PressureDrop", 9.0);
+        page.parameterMap.put("Velocity", 0.05);
+        page.parameterMap.put("PressureDrop", 7.0);
+        page.parameterMap.put("Fluid", "Air");
+    });
+    FilterEfficiencyCmd cmd;
+    cmd.fluidName = "Water";
+    cmd.loadFlowField(recent);
+    EXPECT_DOUBLE_EQ(cmd.meanVelocity, 0.3);
+    EXPECT_DOUBLE_EQ(cmd.pressureDrop, 9.0);
+    EXPECT_EQ(cmd.flowFieldFile, project + "/eff2017/FlowField.vap");
+    EXPECT_EQ(cmd.fluidName, "Water");
+
+    const QString named = writeFlowResult("eff2015", "Colamer:Efficiency", Release2015, [](ResultPage& page) {
+        page.parameterMap.put("Velocity", 0.05);
+        page.parameterMap.put("PressureDrop", 7.0);
+        page.parameterMap.put("Fluid", "Air");
+    });
+    cmd.loadFlowField(named);
+    EXPECT_EQ(cmd.fluidName, "Air");
+    EXPECT_DOUBLE_EQ(cmd.meanVelocity, 0.05);
+}
+
 TEST_F(FilterEfficiencyCmdTest, ParameterChecksNameTheFault)
 {
     struct Case

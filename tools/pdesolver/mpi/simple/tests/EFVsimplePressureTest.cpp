@@ -278,5 +278,61 @@ TEST(EFVsimplePressureTest, VinPoutOutletCountsTheProfileAndAZeroDiagonalKeepsTh
     EXPECT_EQ(globalSum(log.take().find(report) != std::string::npos ? 1.0 : 0.0), 1.0);
 }
 
+// The first cell of a forward sweep, (0, 0, 0) on a symmetric y axis, from
+// the FFT values alone: (S - D) / A with each face reciprocal read where the
+// face's velocity lives (+x, +y, +z at the high neighbour, -x, -z at the
+// cell, -x wrapping to x = nx - 1) and the -y face closed.
+TEST(EFVsimplePressureTest, FirstSweptCellReadsEachFaceCoefficientAtItsFace)
+{
+    auto prepare = [](Fixture& f) {
+        EFVsimple& a = *f.solver;
+        a.symmetricY = true;
+        const double slope[3] = {0.11, 0.07, 0.05};
+        OverlapVolumeD* m[3] = {a.mainCoeffU.get(), a.mainCoeffV.get(), a.mainCoeffW.get()};
+        for (int c = 0; c < 3; ++c)
+            fillAll(*m[c], [&, c](const Coordinates& x) {
+                return 1.0 + slope[c] * double(1 + x[0] + 3 * x[1] + 7 * x[2]);
+            });
+    };
+    Fixture fftOnly = makeFixture(false);
+    Fixture swept = makeFixture(false);
+    prepare(fftOnly);
+    prepare(swept);
+    EFVsimple& a = *swept.solver;
+    const std::uint64_t l = a.lowerOverlapWidth;
+    const std::uint64_t lowX = worldSize() > 1 ? l - 1 : a.nx - 1;
+    const OverlapVolumeD& u = *a.u;
+    const OverlapVolumeD& v = *a.v;
+    const OverlapVolumeD& w = *a.w;
+    const double D = (*u.at(l + 1, 0, 0) - *u.at(l, 0, 0)) / a.hx + *v.at(l, 1, 0) / a.hy +
+                     (*w.at(l, 0, 1) - *w.at(l, 0, 0)) / a.hz;
+    const double aHx = 1.0 / *a.mainCoeffU->at(l + 1, 0, 0) / a.hx2;
+    const double aLx = 1.0 / *a.mainCoeffU->at(l, 0, 0) / a.hx2;
+    const double aHy = 1.0 / *a.mainCoeffV->at(l, 1, 0) / a.hy2;
+    const double aHz = 1.0 / *a.mainCoeffW->at(l, 0, 1) / a.hz2;
+    const double aLz = 1.0 / *a.mainCoeffW->at(l, 0, 0) / a.hz2;
+
+    EFVsimple::SweepState step;
+    step.relaxation = 1.0;
+    step.relaxPressure = 1.0;
+    step.fftPhase = true;
+    fftOnly.solver->iterationCount = 2;
+    fftOnly.solver->pressureCorrection(step, *fftOnly.fft);
+    const OverlapVolumeD& p0 = *fftOnly.solver->pCorrection;
+    const double S = aHx * *p0.at(l + 1, 0, 0) + aLx * *p0.at(lowX, 0, 0) + aHy * *p0.at(l, 1, 0) +
+                     aHz * *p0.at(l, 0, 1) + aLz * *p0.at(l, 0, a.nz - 1);
+    const double A = aHx + aLx + aHy + aHz + aLz;
+
+    OverlapVolumeD residual(a.nx, a.ny, a.nz, a.lowerOverlapWidth, a.upperOverlapWidth);
+    step.fftPhase = false;
+    step.residualContinuity = &residual;
+    a.iterationCount = 2;
+    a.pressureCorrection(step, *swept.fft);
+    if (worldRank() == 0) {
+        EXPECT_NEAR(*residual.at(l, 0, 0), D, 1e-13);
+        EXPECT_NEAR(*a.pCorrection->at(l, 0, 0), (S - D) / A, 1e-13);
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
