@@ -232,7 +232,9 @@ private:
             failWith(pairing,
                      "after line " + std::to_string(m_lineNumber) + ": found the end of the file",
                      expected);
-        if (tokens.size() != 2 || tokens[0].find(valuesWord) == std::string::npos)
+        // Only the second token holds values; the line's token count is not
+        // otherwise checked.
+        if (tokens.size() < 2 || tokens[0].find(valuesWord) == std::string::npos)
             fail(pairing, expected);
         const std::vector<std::string> nameList = splitString(names, ",");
         const std::vector<std::string> valueList = splitString(tokens[1], ",");

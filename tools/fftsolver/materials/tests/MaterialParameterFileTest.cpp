@@ -85,6 +85,10 @@ const GoodCase kGood[] = {
      "ParametersNames2 a,b\nParametersValues9 1,2\nInternalNames2 q\nInternalValues2 0\n",
      "Material{Material2{MaterialParameters{Parameters[a,1;b,2] InternalVariables[q,0]} "
      "MaterName[Material 2] MaterNumber[2]}}"},
+    {"the values line gives its second token whatever follows",
+     "ParametersNames2 a,b\nParametersValues2 1,2 3,4\n",
+     "Material{Material2{MaterialParameters{Parameters[a,1;b,2]} MaterName[Material 2] "
+     "MaterNumber[2]}}"},
     {"windows line ends stay in the value", "Young1 4\r\n",
      "Material{Material1{MaterialParameters{E[4\r]} MaterName[Material 1] MaterNumber[1]}}"},
 };

@@ -313,6 +313,95 @@ TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbo
     }
 }
 
+// Keeps the set-up's u base diagonals and codes as the first permeability
+// check sees them; they are fixed from the set-up on.
+struct SetUpProbe : EFVsimple
+{
+    using EFVsimple::EFVsimple;
+
+    double evaluateCheckQuantity() override
+    {
+        if (apBase.empty()) {
+            apBase.assign(apBaseU.data(), apBaseU.data() + n);
+            uCodes.assign(uNeighbourCode.at(0), uNeighbourCode.at(0) + n);
+            faces.assign(faceCode.at(0), faceCode.at(0) + n);
+            relaxations = {relaxVelocity, relaxPressure};
+        }
+        return EFVsimple::evaluateCheckQuantity();
+    }
+
+    std::vector<double> apBase;
+    std::vector<std::uint8_t> uCodes, faces;
+    std::array<double, 2> relaxations{};
+};
+
+// One solid voxel keeps the run from the open-domain shortcut.
+EFVsimpleSetup flatSetUpCase(s_field& grid)
+{
+    EFVsimpleSetup setup;
+    setup.solverName = "SFTStokes";
+    setup.structure = &grid;
+    setup.voxelLength = kL;
+    setup.viscosity = 1e-3;
+    setup.density = 1000.0;
+    setup.pressureDifference = 0.01 * 1000.0 * 6.0;
+    setup.force = {0.01, 0.0, 0.0};
+    return setup;
+}
+
+DurozoZUVParams firstCheckParams(double relaxVelocity, double relaxPressure)
+{
+    DurozoZUVParams params = runParams(1.0, relaxVelocity, relaxPressure, 1e-11);
+    params.stoppingToleranceType = 2;
+    params.permeabilityCheckInterval = 1;
+    params.maxIterations = 2;
+    return params;
+}
+
+TEST(StokesFlow, SetUpDiagonalsAndCodesOfAFlatGridFollowTheCornerRule)
+{
+    // A 6 x 5 grid flat along z with one solid voxel at (2, 3), cubic cells.
+    // The u face between (2, 2) and (3, 2) has the solid voxel on the north
+    // side of its west cell only: with SolveCorner that side is a wall (wall
+    // term 1, no north neighbour), without it the north neighbour stays. The
+    // Laplacian part of every diagonal is 2 + 2: the flat z adds nothing and
+    // sets no face bit.
+    for (const bool corner : {true, false}) {
+        SCOPED_TRACE(corner);
+        auto grid = makeStructure(6, 5, 1, [](int i, int j, int) { return i == 2 && j == 3; });
+        EFVsimpleSetup setup = flatSetUpCase(*grid);
+        setup.solveCorner = corner;
+        SetUpProbe solver(setup);
+        testing::LogCapture log;
+        runDurozoZUV(solver, *grid, firstCheckParams(0.7, 0.3));
+        ASSERT_EQ(solver.apBase.size(), 30u) << log.take();
+        const auto at = [](int i, int j) { return static_cast<std::size_t>(i + 6 * j); };
+        EXPECT_DOUBLE_EQ(solver.apBase[at(3, 2)], corner ? 5.0 : 4.0);
+        EXPECT_EQ(solver.uCodes[at(3, 2)], corner ? 0b001011 : 0b001111);
+        EXPECT_DOUBLE_EQ(solver.apBase[at(5, 0)], 4.0);
+        EXPECT_EQ(solver.uCodes[at(5, 0)], 0b001111);
+        EXPECT_EQ(solver.faces[at(2, 2)], 0b001011);
+        for (int l = 0; l < 30; ++l)
+            EXPECT_EQ(solver.faces[static_cast<std::size_t>(l)] & 0b110000, 0) << l;
+    }
+}
+
+TEST(StokesFlow, AutomaticRelaxationsStartFromTheirOwnFactors)
+{
+    for (const bool automatic : {true, false}) {
+        SCOPED_TRACE(automatic);
+        auto grid = makeStructure(6, 5, 1, [](int i, int j, int) { return i == 2 && j == 3; });
+        SetUpProbe solver(flatSetUpCase(*grid));
+        DurozoZUVParams params = firstCheckParams(0.7, 0.6);
+        params.automaticRelaxations = automatic;
+        testing::LogCapture log;
+        runDurozoZUV(solver, *grid, params);
+        ASSERT_FALSE(solver.apBase.empty()) << log.take();
+        EXPECT_DOUBLE_EQ(solver.relaxations[0], automatic ? 0.2 : 0.7);
+        EXPECT_DOUBLE_EQ(solver.relaxations[1], automatic ? 0.3 : 0.6);
+    }
+}
+
 TEST(StokesFlow, ARunKeepsOnlyItsSolution)
 {
     // After iterating, and after the early return of a run without force.

@@ -133,6 +133,12 @@ TEST(EFVsimpleSolveTest, EmptyStructureTakesTheBodyForceWithoutIterating)
         ASSERT_EQ((*a.w)[e], -0.003);
         ASSERT_EQ((*a.p)[e], 0.0);
     }
+    // The shortcut needs no coefficient field.
+    EXPECT_EQ(a.pCorrection, nullptr);
+    EXPECT_EQ(a.cellFlags, nullptr);
+    EXPECT_EQ(a.couplingMaskU, nullptr);
+    EXPECT_EQ(a.mainCoeffU, nullptr);
+    EXPECT_EQ(a.baseCoeffU, nullptr);
 }
 
 // A whole run through the entry: converged, and the peak memory of all
@@ -270,6 +276,11 @@ TEST(EFVsimpleSolveTest, UniformBrinkmanDomainReturnsItsPermeability)
     EXPECT_EQ(a.stoppingFlag, 0);
     const double mean = a.meanVelocity()[0];
     EXPECT_NEAR(2.0 * mean / 0.01, 1.0 / kinv, 1e-8 / kinv);
+    // The momentum diagonals are the driver's volumes, not copies of them.
+    for (int c = 0; c < 3; ++c) {
+        const OverlapVolumeD* diagonal = c == 0 ? a.mainCoeffU.get() : c == 1 ? a.mainCoeffV.get() : a.mainCoeffW.get();
+        EXPECT_EQ(diagonal, inverse[static_cast<std::size_t>(c)].get()) << c;
+    }
 }
 
 // Around obstacles the convection costs pressure: at a higher Reynolds
