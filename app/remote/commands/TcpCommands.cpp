@@ -105,7 +105,7 @@ bool tcpConnectCmd::run()
 {
     TCPIP& hub = TCPIP::instance();
     if (hub.isConnected()) {
-        logDebug("Already Connected! Call Disconnect first!\n");
+        logDebug("Already Connected! Call Disconnect first!");
         m_errorMessage = QStringLiteral("Already Connected! Call Disconnect first!");
         return false;
     }

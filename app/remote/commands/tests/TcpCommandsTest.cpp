@@ -15,6 +15,7 @@
 namespace tessaro {
 namespace {
 
+using testing::LogCapture;
 using testing::Peer;
 using testing::PeerServer;
 using Kind = RemoteMessage::Kind;
@@ -142,7 +143,13 @@ TEST_F(TcpCommandsTest, ConnectTwiceIsRefusedAndARemoteMacroThatDoesNotExistIsNa
     SettingsMap target;
     target.put(QStringLiteral("Port"), server.port());
     target.put(QStringLiteral("IP"), QStringLiteral("127.0.0.1"));
-    EXPECT_TRUE(runCommand("Doridudez:tcpConnect", target).endsWith("Already Connected! Call Disconnect first!"));
+    {
+        LogCapture log;
+        EXPECT_TRUE(runCommand("Doridudez:tcpConnect", target).endsWith("Already Connected! Call Disconnect first!"));
+        // Logged as it stands, without a line feed of its own.
+        EXPECT_TRUE(log.text_.contains("Already Connected! Call Disconnect first!"));
+        EXPECT_FALSE(log.text_.contains("Already Connected! Call Disconnect first!\n"));
+    }
     SettingsMap missing;
     missing.put(QStringLiteral("FileName"), QStringLiteral("nowhere.tmc"));
     EXPECT_TRUE(runCommand("Doridudez:tcpRemoteExecute", missing).endsWith("ERROR: File does not exist!\nnowhere.tmc"));

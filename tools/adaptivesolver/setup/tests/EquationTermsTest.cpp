@@ -96,6 +96,11 @@ TEST(EquationTermsTest, BoundarySetupRecordsFamiliesAndLayers)
     EXPECT_EQ(recordedSetting("OutletLengthY"), "0");
     EXPECT_EQ(boundaryTypeOf("periodic"), 0);
     EXPECT_EQ(boundaryTypeOf("SymmetricOut"), 5);
+    // Only the exact, whole name counts: case, a prefix or a trailing space
+    // fall back to "Periodic".
+    EXPECT_EQ(boundaryTypeOf("NoSlip"), 8);
+    for (const char* name : {"noslip", "NOSLIP", "symmetric", "Symmetric ", "Symmetri", "VinPoutOutX"})
+        EXPECT_EQ(boundaryTypeOf(name), 0) << name;
 }
 
 }  // namespace

@@ -160,8 +160,8 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
     OverlapVolumeD* bases[3] = {baseCoeffU.get(), baseCoeffV.get(), baseCoeffW.get()};
 
     const SlabStepper stepper{size, {closed[0], closed[1], closed[2]}, processCount == 1};
-    // The lower cell's side neighbours of the start convection step
-    // periodically, across a closed end too.
+    // The lower cell's side neighbours (of the masks, the walls and the start
+    // convection) step periodically, across a closed end too.
     const SlabStepper periodic{size, {false, false, false}, processCount == 1};
     auto step = [&](const SlabCell& q, int a, int dir) { return stepper.step(q, a, dir); };
     auto pore = [&](const SlabCell& q) {
@@ -228,7 +228,8 @@ EFVsimple::CoefficientSums EFVsimple::prepareCoefficients(const OverlapVolumeB& 
                         for (int side = 0; side < 2; ++side) {
                             const int dir = side == 0 ? 1 : -1;
                             const bool pP = pore(step(P, b, dir));
-                            const bool pM = pore(step(M, b, dir));
+                            // A diagonal neighbour: it wraps even across a closed end.
+                            const bool pM = pore(periodic.step(M, b, dir));
                             if (solveCorner ? (pP && pM) : (pP || pM))
                                 mask |= 1U << (2 + 2 * t + side);
                             if (solveCorner ? (!pP || !pM) : (!pP && !pM))

@@ -272,6 +272,38 @@ TEST(EFVsimpleCoefficientsTest, CornerRuleDecidesWhetherOneSolidSideNeighbourMak
     }
 }
 
+// The lower cell's side neighbour is a diagonal neighbour: it wraps
+// periodically, across a closed end too. At the last row of a Symmetric y the
+// +y neighbour of the x face at (1, 3, 1) is the cell itself, but that of its
+// lower cell (0, 3, 1) is (0, 0, 1), solid here: with the corner rule the side
+// is a wall, on top of the mirror's -1/hy^2.
+TEST(EFVsimpleCoefficientsTest, CornerRuleWrapsTheLowerCellsSideNeighbourPeriodically)
+{
+    const Coordinates n{4, 4, 4};
+    const Coordinates face{1, 3, 1};
+    pdesolver::EFVsimpleSetup s;
+    s.force = {1.0, 0.0, 0.0};
+    s.solveCorner = true;
+    s.symmetric = {false, true, false};
+    auto grid = makeStructure(n, [](const Coordinates& x) { return x == Coordinates{0, 0, 1}; });
+    EFVsimple a(s, grid);
+    a.allocateFlowFields();
+    a.allocateCoefficientFields();
+    a.prepareCoefficients(*grid);
+    grid->exchangeOverlap();
+    a.prepareCoefficients(*grid, {0.0, 0.0, 0.0});
+    int seen = 0;
+    forOwnCells(*a.u, [&](const Coordinates& x, std::uint64_t e) {
+        if (x != face)
+            return;
+        ++seen;
+        EXPECT_EQ((*a.couplingMaskU)[e], 63 - 4);
+        EXPECT_DOUBLE_EQ((*a.baseCoeffU)[e], 6.0 + a.slipFactorY - 1.0);
+        EXPECT_EQ((*a.cellFlags)[e], 63);
+    });
+    EXPECT_EQ(globalSum(double(seen)), 1.0);
+}
+
 // A velocity inlet along x: its first-layer u faces take part with the bit of
 // the inlet face set and no residual, while their force still counts in the
 // reference sum; the v and w rows gain 1/hx^2 at the inlet layer and lose it
