@@ -683,12 +683,13 @@ TEST_F(ColorDialogTest, PresetsAreReadFromTheirFilesAndShownReadOnly)
 // shown read-only; the range stays the one given with the scheme.
 TEST_F(ColorDialogTest, OnlyAListedPresetByItsExactNameIsReadOnly)
 {
+    // A preset file of its own: the other preset test runs beside this one.
     TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
     putBlackToWhite(settings.key());
-    SettingsStore::instance().current.put(QStringLiteral("Tessaro:TestColors:Presets"), QStringLiteral("Gray,Missing"));
+    SettingsStore::instance().current.put(QStringLiteral("Tessaro:TestColors:Presets"), QStringLiteral("Ramp,Missing"));
     const QString folder = getInstallationFolder() + QStringLiteral("/Configurations");
     QDir().mkpath(folder);
-    const QString file = folder + QStringLiteral("/Gray.tps");
+    const QString file = folder + QStringLiteral("/Ramp.tps");
     put(file, "NumberOfNibbles 3\nLowerThreshold 7\nUpperThreshold 9\n"
               "NibbleColorR0 0\nNibbleColorG0 0\nNibbleColorB0 0\nNibblePositionX0 0\nNibblePositionY0 -64\n"
               "NibbleColorR1 0.5\nNibbleColorG1 0.5\nNibbleColorB1 0.5\nNibblePositionX1 240\nNibblePositionY1 -64\n"
@@ -699,7 +700,7 @@ TEST_F(ColorDialogTest, OnlyAListedPresetByItsExactNameIsReadOnly)
         bool editable;
         std::size_t points;
     } cases[] = {
-        {"Foo", true, 2}, {"gray", true, 2}, {"User-Defined", true, 2}, {"Missing", false, 2}, {"Gray", false, 3},
+        {"Foo", true, 2}, {"ramp", true, 2}, {"User-Defined", true, 2}, {"Missing", false, 2}, {"Ramp", false, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scheme);
