@@ -454,11 +454,21 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
     EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
     EXPECT_EQ(tree->blockNewCounts[0][2], 2u);
     const auto grand = tree->blockChildSlot[0][first];
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        tree->blockCellTag[0][grand + k] = 7;
+        tree->blockChildSlot[0][grand + k] = 40 + k;
+    }
     tree->removeSubtree(0, 1, first);
     EXPECT_EQ(tree->blockNewCounts[0][2], 0u);
     EXPECT_EQ(tree->blockChildPattern[0][first], kNoChildren);
-    // The next run of two at that level comes from the bucket.
+    // The next run of two at that level comes from the bucket, cleared but
+    // for the first-child entries, which keep theirs until written.
     EXPECT_EQ(tree->allocateBlockRun(0, 2, 2), grand);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(tree->blockChildPattern[0][grand + k], kNoChildren);
+        EXPECT_EQ(tree->blockCellTag[0][grand + k], 0);
+        EXPECT_EQ(tree->blockChildSlot[0][grand + k], 40u + k);
+    }
     EXPECT_EQ(tree->allocateBlockRun(0, 2, 0), NarrowTree::none);
     tree->clearBlockLists(0);
     EXPECT_FALSE(tree->applySplits());
