@@ -907,6 +907,39 @@ std::uint32_t& splitAlongXAndY(void*, std::uint32_t& result, const Tree&, const 
     return result;
 }
 
+// Merging a tree cell with a block copy of it gives the same codes below,
+// with the request words of both sides joined.
+TEST(AdaptationTest, MergeWithABlockCopyReproducesTheSubtree)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    refineLeaves(*tree);
+    refineLeaves(*tree);
+    tree->cellTag[0] = 0x21;
+    const auto& row = childLists(tree->childPattern[0]);
+    ASSERT_EQ(row.count, 8u);
+    for (std::uint32_t k = 0; k < row.count; ++k) {
+        tree->cellTag[tree->firstChild[0] + k] = static_cast<std::uint16_t>(k + 1);
+    }
+    SweepItemContext state;
+    state.nodeLevel = 0;
+    state.levelLimit = tree->maxLevel;
+    const auto copy = tree->allocateBlockRun(0, 0, 1);
+    copyIntoBlock(*tree, state, 0u, copy);
+    EXPECT_EQ(state.nodeLevel, 0);
+    tree->blockCellTag[0][copy] = static_cast<std::int16_t>(tree->blockCellTag[0][copy] | 0x40);
+    const auto merged = tree->allocateBlockRun(0, 0, 1);
+    const auto first = mergeIntoBlock(*tree, 0, 0, 0u, copy, merged);
+    EXPECT_EQ(tree->blockChildSlot[0][merged], first);
+    EXPECT_EQ(tree->blockChildPattern[0][merged], static_cast<std::int16_t>(tree->childPattern[0]));
+    EXPECT_EQ(tree->blockCellTag[0][merged], 0x61);
+    for (std::uint32_t k = 0; k < row.count; ++k) {
+        const auto o = childOffset(row.entries[k]);
+        const auto child = tree->firstChild[0] + o;
+        EXPECT_EQ(tree->blockChildPattern[0][first + o], static_cast<std::int16_t>(tree->childPattern[child]));
+        EXPECT_EQ(tree->blockCellTag[0][first + o], static_cast<std::int16_t>(tree->cellTag[child]));
+    }
+}
+
 // A cell that keeps its code stores only the requests along its own axes,
 // but hands the others up to its parent.
 TEST(AdaptationTest, KeptCellStoresOnlyTheRequestsAlongItsOwnAxes)

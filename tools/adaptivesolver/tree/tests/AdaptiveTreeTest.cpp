@@ -451,18 +451,51 @@ TEST(AdaptiveTreeSlotTest, RemovedSubtreesReturnTheirSlotsToTheBuckets)
     const auto first = tree->addBlockRoot(0, 0, 0, 0x0700, 0);
     tree->blockChildPattern[0][first] = 0x0100;
     tree->blockChildSlot[0][first] = tree->allocateBlockRun(0, 2, 2);
+    // The root itself is no new cell of its level; its children are.
+    EXPECT_EQ(tree->blockNewCounts[0][0], 0u);
     EXPECT_EQ(tree->blockNewCounts[0][1], 8u);
     EXPECT_EQ(tree->blockNewCounts[0][2], 2u);
     const auto grand = tree->blockChildSlot[0][first];
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        tree->blockCellTag[0][grand + k] = 7;
+        tree->blockChildSlot[0][grand + k] = 40 + k;
+    }
     tree->removeSubtree(0, 1, first);
     EXPECT_EQ(tree->blockNewCounts[0][2], 0u);
     EXPECT_EQ(tree->blockChildPattern[0][first], kNoChildren);
-    // The next run of two at that level comes from the bucket.
+    // The next run of two at that level comes from the bucket, cleared but
+    // for the first-child entries, which keep theirs until written.
     EXPECT_EQ(tree->allocateBlockRun(0, 2, 2), grand);
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(tree->blockChildPattern[0][grand + k], kNoChildren);
+        EXPECT_EQ(tree->blockCellTag[0][grand + k], 0);
+        EXPECT_EQ(tree->blockChildSlot[0][grand + k], 40u + k);
+    }
     EXPECT_EQ(tree->allocateBlockRun(0, 2, 0), NarrowTree::none);
     tree->clearBlockLists(0);
     EXPECT_FALSE(tree->applySplits());
     EXPECT_EQ(tree->nodeCount(), cells);
+}
+
+// Before the solver fields exist, voxel-level runs have no values to hold:
+// each starts at 0 and nothing grows, neither the scratch nor the code lists.
+TEST(AdaptiveTreeSlotTest, FinestRunsBeforeTheSolverFieldsAllStartAtZero)
+{
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain>");
+    const auto finest = static_cast<std::size_t>(tree->maxLevel);
+    for (int k = 0; k < tree->maxLevel; ++k) {
+        refineLeaves(*tree);
+    }
+    ASSERT_GT(tree->levelCount[finest], 0u);
+    ASSERT_FALSE(tree->hasSolution());
+    EXPECT_EQ(tree->allocateBlockRun(0, tree->maxLevel, 2), 0u);
+    EXPECT_EQ(tree->allocateBlockRun(0, tree->maxLevel, 3), 0u);
+    EXPECT_EQ(tree->blockNewCounts[0][finest], 5u);
+    EXPECT_TRUE(tree->blockChildPattern[0].empty());
+    for (const auto& values : tree->blockScratch[0]) {
+        EXPECT_TRUE(values.empty());
+    }
+    tree->clearBlockLists(0);
 }
 
 // Until a level holds cells, a run there takes no slots, yet it is counted

@@ -84,6 +84,7 @@ TEST(FileNames, DerivedNamesCutOnlyTheFileName)
     EXPECT_EQ(splitKeyValue("Title my first run", " \t"), (std::vector<std::string>{"Title", "my first run"}));
     EXPECT_EQ(splitKeyValue("Verbose", " \t"), (std::vector<std::string>{"Verbose", ""}));
     EXPECT_TRUE(splitKeyValue("   ", " \t").empty());
+    EXPECT_TRUE(splitKeyValue("", " \t").empty());
 }
 
 TEST(FileNames, DateOfTodayUsesTheMonthTable)

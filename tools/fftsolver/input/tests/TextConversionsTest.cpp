@@ -15,7 +15,7 @@ TEST(TextConversions, FlagsAreTrueOnlyForTheTrueWordsAndALeadingOne)
         const char* text;
         bool value;
     } cases[] = {{"1", true}, {"true", true}, {"True", true}, {" 1", true}, {"01", true}, {"1.5", true},
-                 {"+1", true}, {"TRUE", false}, {"yes", false}, {"on", false}, {"2", false}, {"", false},
+                 {"+1", true}, {"1abc", true}, {"TRUE", false}, {"yes", false}, {"on", false}, {"2", false}, {"", false},
                  {"-1", false}, {"0", false}};
     for (const auto& c : cases)
         EXPECT_EQ(toBool(c.text), c.value) << '"' << c.text << '"';
@@ -78,6 +78,8 @@ TEST(TextConversions, SplitsListsAndTablesWithoutEmptyTokens)
 {
     EXPECT_TRUE(splitString("", kListSeparators).empty());
     EXPECT_EQ(splitString(",,a  b;;c\n", kListSeparators), (std::vector<std::string>{"a", "b", "c"}));
+    // Only the given delimiters cut: the blank stays in its token.
+    EXPECT_EQ(splitString(",1,,2, 3,", ","), (std::vector<std::string>{"1", "2", " 3"}));
     const auto table = splitTable("0.0, 0.0;\n 1.0,5.0;;");
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0], (std::vector<std::string>{"0.0", " 0.0"}));
@@ -94,6 +96,7 @@ TEST(TextConversions, PathSegmentsRestartNamesAndJoinedValues)
 {
     EXPECT_EQ(lastPathSegment("input/Mesh/ResolutionX", "/"), "ResolutionX");
     EXPECT_EQ(lastPathSegment("X", "/"), "X");
+    EXPECT_EQ(lastPathSegment("", "/"), "");
     EXPECT_EQ(restartBaseFileName("run_2_3.zuz"), "run.zuz");
     EXPECT_EQ(restartBaseFileName("run.zuz"), "run.zuz");
     EXPECT_EQ(restartBaseFileName("run_3.zuz"), "run.zuz");

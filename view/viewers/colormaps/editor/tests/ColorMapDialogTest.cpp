@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace tessaro {
@@ -202,6 +203,31 @@ TEST_F(ColorMapDialogTest, FieldHistogramCountsOnlyTheThresholdRange)
             expected[std::size_t(bar)] = height;
         EXPECT_EQ(ColorMapDialog::fieldHistogram(field, c.lo, c.hi), expected) << c.lo << ".." << c.hi;
     }
+}
+
+// The start profile: tables of 25, 50 and 100 draws, in that order,
+// sampled linearly and weighted 1/2, 1/4 and 1/8.
+TEST_F(ColorMapDialogTest, InitialProfileBlendsThreeTablesOfDraws)
+{
+    std::srand(7);
+    std::vector<double> t25(25), t50(50), t100(100);
+    for (std::vector<double>* table : {&t25, &t50, &t100})
+        for (double& v : *table)
+            v = std::abs(std::rand() % 1000) / 1000.0;
+    std::srand(7);
+    const std::vector<float> bars = ColorMapDialog::initialProfile();
+    ASSERT_EQ(bars.size(), 1000u);
+    EXPECT_FLOAT_EQ(bars[0], float(0.5 * t25[0] + 0.25 * t50[0] + 0.125 * t100[0]));
+    // u = 0.5: 12 on the first table, halfway between 24 and 25, 49 and 50.
+    EXPECT_FLOAT_EQ(bars[500], float(0.5 * t25[12] + 0.25 * 0.5 * (t50[24] + t50[25])
+                                     + 0.125 * 0.5 * (t100[49] + t100[50])));
+    // u = 0.999: near the tables' last entries, never past them.
+    const double a = 0.999 * 24, b = 0.999 * 49, c = 0.999 * 99;
+    const auto at = [](const std::vector<double>& t, double x) {
+        const auto i = std::size_t(x);
+        return t[i] * (1.0 - (x - double(i))) + t[i + 1] * (x - double(i));
+    };
+    EXPECT_FLOAT_EQ(bars[999], float(0.5 * at(t25, a) + 0.25 * at(t50, b) + 0.125 * at(t100, c)));
 }
 
 TEST_F(ColorMapDialogTest, DraggingTheLowerHandleNarrowsEveryEditor)
