@@ -665,6 +665,18 @@ TEST_F(FlowCommand, FlowPathTestMarksClosedPores)
     closed = 16;
     EXPECT_FALSE(command.checkFlowPossible(2, blocked, false, false, closed));
     EXPECT_EQ(blocked.get(0, 0, 0), 15);
+
+    // All pore: a path in every direction, with open or closed sides across it.
+    setStructure(6, 5, 4, [](int, int, int) { return 0; });
+    for (int d = 0; d < 3; ++d)
+        for (const bool walls : {false, true}) {
+            SCOPED_TRACE(std::to_string(d) + (walls ? " closed" : " periodic"));
+            VG empty(*TS::instance().getVG());
+            closed = 16;
+            EXPECT_TRUE(command.checkFlowPossible(d, empty, walls, walls, closed));
+            empty.gatherStatistics();
+            EXPECT_EQ(empty.voxelCount(0), 120u) << "nothing is relabelled";
+        }
 }
 
 // A porous layer of an inline fluid carries the flow of the Brinkman
