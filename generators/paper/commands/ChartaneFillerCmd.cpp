@@ -192,7 +192,7 @@ double ChartaneFillerCmd::fillerVolumePercentage(double lz) const
     return m_solidVolumePercentage;
 }
 
-std::unique_ptr<VG> createFillerGrid(const Domain& domain, int fillerMode, int centerMaterialID)
+std::unique_ptr<VG> ChartaneFillerCmd::makeFillerWorkGrid(const Domain& domain, int fillerMode, int centerMaterialID)
 {
     auto grid = std::make_unique<VG>();
     grid->resize(domain.getNX(), domain.getNY(), domain.getNZ());
@@ -362,7 +362,7 @@ bool ChartaneFillerCmd::run()
 
     const double target = fillerVolumePercentage(lz);
     m_solidVolumePercentage = target;
-    std::unique_ptr<VG> work = createFillerGrid(*domain, m_fillerMode, m_centerMaterialID);
+    std::unique_ptr<VG> work = makeFillerWorkGrid(*domain, m_fillerMode, m_centerMaterialID);
     VoxelStacks fillerStats(structure.nx(), structure.ny(), structure.nz());
     if (!generateFillers(*work, *domain, target, objects, ids, fillerStats))
         return false;

@@ -39,6 +39,11 @@ public:
     int fillerMaterialID() const { return m_materialID; }
     // The target filler volume percentage for a domain Lz metres high.
     double fillerVolumePercentage(double lz) const;
+    // The filler work grid of a domain (its voxel counts): 1 where an
+    // analytic object of the core lies (a hollow object by its cavity); then,
+    // in mode 0, every solid voxel of the structure is 1; otherwise voxels of
+    // the centre material are 2 and those of other IDs above 1 are 1.
+    static std::unique_ptr<VG> makeFillerWorkGrid(const Domain& domain, int fillerMode, int centerMaterialID);
 
 private:
     bool generateFillers(VG& work, const Domain& domain, double target, std::vector<std::unique_ptr<BaseTAD>>& objects,
@@ -56,11 +61,5 @@ private:
     ValueDistribution m_diameter;
     ConstituentMaterials m_constituentMaterials;
 };
-
-// The filler work grid of a domain (its voxel counts): 1 where an analytic
-// object of the core lies (a hollow object by its cavity); then, in mode 0,
-// every solid voxel of the structure is 1; otherwise voxels of the centre
-// material are 2 and those of other IDs above 1 are 1.
-std::unique_ptr<VG> createFillerGrid(const Domain& domain, int fillerMode, int centerMaterialID);
 
 }  // namespace tessaro

@@ -5,6 +5,7 @@
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
 
 #include <cmath>
 #include <numbers>
@@ -99,6 +100,44 @@ TEST_F(ChartaneFillerCmdTest, CentredFillersReplaceTheCentreMaterial)
         EXPECT_GE(z, 13.0);
         EXPECT_LT(z, 17.0);
     }
+}
+
+// Mode 0 blocks every solid voxel; mode 1 marks the centre material 2 and
+// blocks only the IDs above 1, so material 1 stays free.
+TEST_F(ChartaneFillerCmdTest, WorkGridMarksSolidAndCentreByMode)
+{
+    const int ids[4] = {0, 1, 3, 5};
+    structure(4, [&](int x, int, int) { return ids[x]; });
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 4, 4, 4, 2e-6, {false, false, false});
+    const struct {
+        int mode;
+        int expected[4];
+    } cases[] = {{0, {0, 1, 1, 1}}, {1, {0, 0, 2, 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const std::unique_ptr<VG> work = ChartaneFillerCmd::makeFillerWorkGrid(domain, c.mode, 3);
+        ASSERT_EQ(work->nx(), 4);
+        for (int z = 0; z < 4; ++z)
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 4; ++x)
+                    ASSERT_EQ(work->get(x, y, z), c.expected[x]) << x << " " << y << " " << z;
+    }
+}
+
+// A diameter of 1 um at 2 um voxels: every filler has a radius of one voxel.
+TEST_F(ChartaneFillerCmdTest, SmallFillersTakeOneVoxelLengthAsRadius)
+{
+    structure(20, [](int, int, int) { return 0; });
+    set("SolidVolumePercentage", "1");
+    set("FillingDiameter:Type", "0");
+    set("FillingDiameter:Value", "1e-6");
+    ChartaneFillerCmd cmd;
+    ASSERT_TRUE(run(cmd)) << cmd.getErrorMessage().toStdString();
+    const std::vector<BaseTAD*> objects = getTadObjects();
+    ASSERT_FALSE(objects.empty());
+    for (const BaseTAD* filler : objects)
+        EXPECT_DOUBLE_EQ(filler->radius(), 2e-6);
 }
 
 TEST_F(ChartaneFillerCmdTest, FullPoreSpaceEndsWithTheError)

@@ -447,6 +447,40 @@ TEST_F(FlowCommand, FailedChecksGiveTheirTexts)
     EXPECT_EQ(noGeometry.getErrorMessage(), "No geometry in memory.");
 }
 
+// A tilted inflow belongs to runs along Z: with X alone the angles are
+// refused and named with six significant digits.
+TEST_F(FlowCommand, FlowAnglesNeedTheZDirection)
+{
+    const std::string x = "DirectionEnabledX 1\nDirectionEnabledZ 0\nFileName A.tsr\nNormalBcType Periodic\n"
+                          "AddInletOutlet false\nTangentialBcYInX Periodic\nTangentialBcZInX Periodic\n";
+    struct Case
+    {
+        std::string solverData;
+        const char* angles;
+        QString message;  // empty: accepted
+    };
+    const std::vector<Case> cases = {
+        {x, "FlowAngleZX 0.1234567\nFlowAngleZY -2e-10\n",
+         "The option of AngleZX or AngleZY is only for Z direction! _flowAngleZX = 0.123457_flowAngleZY = -2e-10"},
+        {x, "FlowAngleZX 1e-10\nFlowAngleZY -1e-10\n", ""},
+        {x + "DirectionEnabledZ 1\nTangentialBcXInZ Periodic\nTangentialBcYInZ Periodic\n", "FlowAngleZX 0.5\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angles);
+        settings(durozo, c.solverData, airAndSolid);
+        DORizizeCmd command("Hydrelo", DORizizeCmd::DurozoZUV, DORizizeCmd::Stokes);
+        SettingsMap& current = SettingsStore::instance().current;
+        current.setPrefix(durozo);
+        ASSERT_TRUE(command.readParameters(current));
+        current.resetPrefix();
+        SettingsMap expert;
+        ASSERT_TRUE(expert.readString(QString::fromLatin1(c.angles)));
+        command.readExpertSettings(expert);
+        EXPECT_EQ(command.checkPreconditions(), c.message.isEmpty());
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+}
+
 // A restart file of another structure or command serves DurozoZUV, which
 // does not test them, but not EJ; the result file itself serves neither.
 TEST_F(FlowCommand, RestartFileMustFitTheStructureAndCommandForExplicitJump)
@@ -631,6 +665,18 @@ TEST_F(FlowCommand, FlowPathTestMarksClosedPores)
     closed = 16;
     EXPECT_FALSE(command.checkFlowPossible(2, blocked, false, false, closed));
     EXPECT_EQ(blocked.get(0, 0, 0), 15);
+
+    // All pore: a path in every direction, with open or closed sides across it.
+    setStructure(6, 5, 4, [](int, int, int) { return 0; });
+    for (int d = 0; d < 3; ++d)
+        for (const bool walls : {false, true}) {
+            SCOPED_TRACE(std::to_string(d) + (walls ? " closed" : " periodic"));
+            VG empty(*TS::instance().getVG());
+            closed = 16;
+            EXPECT_TRUE(command.checkFlowPossible(d, empty, walls, walls, closed));
+            empty.gatherStatistics();
+            EXPECT_EQ(empty.voxelCount(0), 120u) << "nothing is relabelled";
+        }
 }
 
 // A porous layer of an inline fluid carries the flow of the Brinkman
