@@ -5,6 +5,7 @@
 #include "app/commands/CmdFactory.h"
 #include "app/commands/CmdRecording.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/commands/tests/StandInCmd.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/randomstructure/commands/TadCreateCmd.h"
@@ -30,18 +31,7 @@
 namespace tessaro {
 namespace {
 
-// A command of the given name that reads nothing and runs at once.
-template <const char* Name>
-class StandInCmd : public Cmd
-{
-public:
-    int modifiesStructure() override { return 0; }
-    QString name() override { return QString::fromLatin1(Name); }
-    bool run() override { return true; }
-    bool checkPreconditions() override { return true; }
-    bool readParameters(SettingsMap&) override { return true; }
-    bool writeParameters(SettingsMap&) override { return true; }
-};
+using testing::StandInCmd;
 
 constexpr char nemavoDistribute[] = "Nemavo:DistributeTAD";
 constexpr char psammelDistribute[] = "Psammel:DistributeTAD";

@@ -3,6 +3,7 @@
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
 #include "app/commands/tests/CmdTestSupport.h"
+#include "app/commands/tests/StandInCmd.h"
 #include "app/core/TS.h"
 #include "core/startup/SettingsStore.h"
 #include "generators/objectediting/commands/ScaleTadCmd.h"
@@ -24,26 +25,15 @@
 namespace tessaro {
 namespace {
 
-// A command of the given name that reads nothing and runs at once.
-template <const char* Name>
-class SolidraStandInCmd : public Cmd
-{
-public:
-    int modifiesStructure() override { return 0; }
-    QString name() override { return QString::fromLatin1(Name); }
-    bool run() override { return true; }
-    bool checkPreconditions() override { return true; }
-    bool readParameters(SettingsMap&) override { return true; }
-    bool writeParameters(SettingsMap&) override { return true; }
-};
+using testing::StandInCmd;
 
 constexpr char tadAdd[] = "Solidra:TadAdd";
 constexpr char editDomain[] = "Solidra:EditDomain";
 
 const CmdTableEntry solidraTestCommands[] = {
     {"Solidra:ScaleTad", [] { return static_cast<Cmd*>(new ScaleTadCmd); }, false},
-    {tadAdd, [] { return static_cast<Cmd*>(new SolidraStandInCmd<tadAdd>); }, false},
-    {editDomain, [] { return static_cast<Cmd*>(new SolidraStandInCmd<editDomain>); }, false},
+    {tadAdd, [] { return static_cast<Cmd*>(new StandInCmd<tadAdd>); }, false},
+    {editDomain, [] { return static_cast<Cmd*>(new StandInCmd<editDomain>); }, false},
 };
 
 class SolidraGUITest : public testing::DefaultsProjectTest

@@ -239,8 +239,9 @@ TEST_F(SpumavoGUITest, EllipsoidChecksUseTheSmallestAndLargestOfAllDiameters)
             dialog.domain->setVoxelLength(c.v);
             dialog.message.clear();
             EXPECT_EQ(dialog.extraCheck(), c.passes) << couple << " " << c.n << " " << dialog.message.toStdString();
-            if (c.start)
+            if (c.start) {
                 EXPECT_TRUE(dialog.message.startsWith(c.start)) << dialog.message.toStdString();
+            }
         }
     }
     dialog.domain->setVoxelCounts(200, 200, 200);
