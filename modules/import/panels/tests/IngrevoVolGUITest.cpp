@@ -14,6 +14,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
+#include "modules/import/TadImport.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
@@ -870,6 +871,23 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
     EXPECT_FALSE(result);
     EXPECT_EQ(dialogs.opened, 0);
     EXPECT_FALSE(GrayValueImage::hasCurrent());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
+        << boxes.text().toStdString();
+
+    // A cut-out that fits in the free memory at two bytes a voxel but not at
+    // four (with margins for the memory to change meanwhile).
+    const std::uint64_t free = freeMemoryKB();
+    ASSERT_GT(free, 0u);
+    const int depth = int(free * 35 / 100 / 1024) + 1;
+    ASSERT_LT(depth, 2000000);
+    panel->cropRange(0)->setValue(0, 1024);
+    panel->cropRange(1)->setValue(0, 1024);
+    panel->cropRange(2)->setValue(0, depth);
+    boxes.clear();
+    result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dialogs.opened, 0);
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
         << boxes.text().toStdString();
 }
