@@ -816,6 +816,16 @@ TEST_F(IngrevoVolGUIRawTest, LoadImportsWithTheThresholdsOfTheDialog)
     EXPECT_EQ(ours.str(), reference);
 }
 
+TEST_F(IngrevoVolGUIRawTest, LoadWithTheThresholdDialogRejectedImportsNothing)
+{
+    DialogGuard dialogs;
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result) << boxes.text().toStdString();
+    EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+}
+
 TEST_F(IngrevoVolGUIRawTest, ImportLoadsTheCutAndOpensTheImageDialog)
 {
     std::array<int, 3> size{0, 0, 0};
