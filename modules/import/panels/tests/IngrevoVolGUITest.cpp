@@ -686,6 +686,29 @@ TEST_F(IngrevoVolGUIRawTest, ImportBlockRunsTheCommandLikeNumpy)
     EXPECT_EQ(ours.str(), reference);
 }
 
+TEST_F(IngrevoVolGUIRawTest, RawFileFlagFollowsTheKindAndTheFormat)
+{
+    const struct
+    {
+        VolFileType kind;
+        const char* format;
+        bool raw;
+    } cases[] = {{VolFileType::Other, "Int", true}, {VolFileType::Other, "Float", false},
+                 {VolFileType::Vol, "Int", true},   {VolFileType::Vol, "Float", false},
+                 {VolFileType::Rek, "Float", true}, {VolFileType::Trw, "Float", true},
+                 {VolFileType::Raw, "Int", false},  {VolFileType::Dat, "Int", false}};
+    SettingsMap& map = SettingsStore::instance().current;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " kind " + std::to_string(int(c.kind)));
+        panel->formatBox()->setCurrentText(QLatin1String(c.format));
+        ASSERT_EQ(panel->formatBox()->currentText(), QLatin1String(c.format));
+        std::vector<double> thresholds;
+        std::vector<ConstituentMaterial> materials;
+        panel->writeCommandParameters(c.kind, thresholds, materials, false);
+        EXPECT_EQ(map.getBool(QStringLiteral("Ingrevo:Import:IsRawFile"), !c.raw), c.raw);
+    }
+}
+
 TEST_F(IngrevoVolGUIRawTest, HistogramOfTheCutEqualsNumpyBincount)
 {
     if (!importtest::pythonHas("numpy"))
