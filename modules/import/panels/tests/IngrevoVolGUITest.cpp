@@ -772,6 +772,38 @@ TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
     EXPECT_GT(failure, note) << shown.toStdString();
 }
 
+// Import of a float volume tells the converted range before the image dialog opens.
+TEST_F(IngrevoVolGUITest, ImportOfAFloatVolumeReportsTheConvertedRangeBeforeTheImageDialog)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4 * 3 * 2; ++i) {
+        const float v = 2.0f - 0.5f * float(i);  // 2 ... -9.5
+        char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.append(raw, 4);
+    }
+    writeBytes(testPath("g.vol"), bytes);
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("g.vol")));
+    panel.extentBox(0)->setValue(4);
+    panel.extentBox(1)->setValue(3);
+    panel.extentBox(2)->setValue(2);
+    panel.formatBox()->setCurrentText(QStringLiteral("Float"));
+    panel.voxelLengthEdit()->setText(QStringLiteral("1e-06"));
+    qsizetype noteBeforeDialog = -1;
+    onModalDialog([&](QWidget* dialog) {
+        noteBeforeDialog = boxes.text().indexOf(QStringLiteral(
+            "The minimal float value was -9.5 and the coresponding gray value is 0.\nThe maximal float value was 2 and "
+            "the coresponding gray value is 65535.\n"));
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    boxes.clear();
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_GE(noteBeforeDialog, 0) << boxes.text().toStdString();
+}
+
 TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
 {
     QImage image(6, 4, QImage::Format_Grayscale8);
