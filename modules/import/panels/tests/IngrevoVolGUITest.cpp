@@ -940,10 +940,10 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
         << boxes.text().toStdString();
 
     // A cut-out that fits in the free memory at two bytes a voxel but not at
-    // four (with margins for the memory to change meanwhile).
+    // four: 0.9 and 1.8 times what is free now, margins for the memory to change meanwhile.
     const std::uint64_t free = freeMemoryKB();
     ASSERT_GT(free, 0u);
-    const int depth = int(free * 35 / 100 / 1024) + 1;
+    const int depth = int(free * 45 / 100 / 1024) + 1;
     ASSERT_LT(depth, 2000000);
     panel->cropRange(0)->setValue(0, 1024);
     panel->cropRange(1)->setValue(0, 1024);
