@@ -217,6 +217,18 @@ TEST(QuadifierTest, ScanWithFewerQuadsWins)
     const auto tee = [](int x, int y, int) { return (y == 1) || (x == 1 && y == 0) ? 1 : 0; };
     const QuadTable table = quadify(grid(3, 2, 1, tee), true, 1);
     EXPECT_EQ(table[4 * QuadMaterials + 1].size(), 2u);
+    // The same shape turned a quarter: now row-first gives two.
+    const auto turned = [](int x, int y, int) { return (x == 1) || (y == 1 && x == 0) ? 1 : 0; };
+    const QuadTable other = quadify(grid(2, 3, 1, turned), true, 1);
+    EXPECT_EQ(other[4 * QuadMaterials + 1].size(), 2u);
+    // One face: both scans give one quad and the column-first corners are kept.
+    const QuadTable single = quadify(grid(1, 1, 1, [](int, int, int) { return 1; }), true, 1);
+    ASSERT_EQ(single[0 * QuadMaterials + 1].size(), 1u);  // +x, u = y, w = z
+    const std::array<QuadCorner, 4> plusX{{{1, 1, 0}, {1, 1, 1}, {1, 0, 1}, {1, 0, 0}}};
+    EXPECT_TRUE(single[0 * QuadMaterials + 1][0].c == plusX);
+    ASSERT_EQ(single[5 * QuadMaterials + 1].size(), 1u);  // -z, u = x, w = y
+    const std::array<QuadCorner, 4> minusZ{{{1, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}}};
+    EXPECT_TRUE(single[5 * QuadMaterials + 1][0].c == minusZ);
 }
 
 TEST(QuadifierTest, AppendsToTheTableGiven)

@@ -14,6 +14,7 @@
 #include "gui/dialogs/tests/BoxLog.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "modules/import/commands/tests/ImportTestSupport.h"
+#include "modules/import/TadImport.h"
 #include "modules/import/commands/IngrevoCmd.h"
 #include "modules/import/widgets/MultiThresholdSubwidget.h"
 #include "modules/imageprocessing/GrayValueImage.h"
@@ -685,6 +686,29 @@ TEST_F(IngrevoVolGUIRawTest, ImportBlockRunsTheCommandLikeNumpy)
     EXPECT_EQ(ours.str(), reference);
 }
 
+TEST_F(IngrevoVolGUIRawTest, RawFileFlagFollowsTheKindAndTheFormat)
+{
+    const struct
+    {
+        VolFileType kind;
+        const char* format;
+        bool raw;
+    } cases[] = {{VolFileType::Other, "Int", true}, {VolFileType::Other, "Float", false},
+                 {VolFileType::Vol, "Int", true},   {VolFileType::Vol, "Float", false},
+                 {VolFileType::Rek, "Float", true}, {VolFileType::Trw, "Float", true},
+                 {VolFileType::Raw, "Int", false},  {VolFileType::Dat, "Int", false}};
+    SettingsMap& map = SettingsStore::instance().current;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " kind " + std::to_string(int(c.kind)));
+        panel->formatBox()->setCurrentText(QLatin1String(c.format));
+        ASSERT_EQ(panel->formatBox()->currentText(), QLatin1String(c.format));
+        std::vector<double> thresholds;
+        std::vector<ConstituentMaterial> materials;
+        panel->writeCommandParameters(c.kind, thresholds, materials, false);
+        EXPECT_EQ(map.getBool(QStringLiteral("Ingrevo:Import:IsRawFile"), !c.raw), c.raw);
+    }
+}
+
 TEST_F(IngrevoVolGUIRawTest, HistogramOfTheCutEqualsNumpyBincount)
 {
     if (!importtest::pythonHas("numpy"))
@@ -746,6 +770,38 @@ TEST_F(IngrevoVolGUITest, FloatVolumeHistogramReportsTheConvertedRange)
     const qsizetype failure = shown.indexOf(QStringLiteral("Unable to get the histogram of the image!"));
     EXPECT_GE(note, 0) << shown.toStdString();
     EXPECT_GT(failure, note) << shown.toStdString();
+}
+
+// Import of a float volume tells the converted range before the image dialog opens.
+TEST_F(IngrevoVolGUITest, ImportOfAFloatVolumeReportsTheConvertedRangeBeforeTheImageDialog)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4 * 3 * 2; ++i) {
+        const float v = 2.0f - 0.5f * float(i);  // 2 ... -9.5
+        char raw[4];
+        std::memcpy(raw, &v, 4);
+        bytes.append(raw, 4);
+    }
+    writeBytes(testPath("g.vol"), bytes);
+    IngrevoVolGUI panel;
+    ASSERT_TRUE(panel.chooseFile(testPath("g.vol")));
+    panel.extentBox(0)->setValue(4);
+    panel.extentBox(1)->setValue(3);
+    panel.extentBox(2)->setValue(2);
+    panel.formatBox()->setCurrentText(QStringLiteral("Float"));
+    panel.voxelLengthEdit()->setText(QStringLiteral("1e-06"));
+    qsizetype noteBeforeDialog = -1;
+    onModalDialog([&](QWidget* dialog) {
+        noteBeforeDialog = boxes.text().indexOf(QStringLiteral(
+            "The minimal float value was -9.5 and the coresponding gray value is 0.\nThe maximal float value was 2 and "
+            "the coresponding gray value is 65535.\n"));
+        qobject_cast<QDialog*>(dialog)->reject();
+    });
+    boxes.clear();
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(&panel, "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result);
+    EXPECT_GE(noteBeforeDialog, 0) << boxes.text().toStdString();
 }
 
 TEST_F(IngrevoVolGUITest, ImageSeriesBlockTakesTheNamePatternAndTheXYCrop)
@@ -815,6 +871,16 @@ TEST_F(IngrevoVolGUIRawTest, LoadImportsWithTheThresholdsOfTheDialog)
     EXPECT_EQ(ours.str(), reference);
 }
 
+TEST_F(IngrevoVolGUIRawTest, LoadWithTheThresholdDialogRejectedImportsNothing)
+{
+    DialogGuard dialogs;
+    bool result = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "load", Q_RETURN_ARG(bool, result)));
+    EXPECT_TRUE(result) << boxes.text().toStdString();
+    EXPECT_EQ(dialogs.opened, 1);
+    EXPECT_EQ(TS::instance().getVG(), nullptr);
+}
+
 TEST_F(IngrevoVolGUIRawTest, ImportLoadsTheCutAndOpensTheImageDialog)
 {
     std::array<int, 3> size{0, 0, 0};
@@ -870,6 +936,23 @@ TEST_F(IngrevoVolGUIRawTest, ImportRefusesACutOutBeyondTheFreeMemory)
     EXPECT_FALSE(result);
     EXPECT_EQ(dialogs.opened, 0);
     EXPECT_FALSE(GrayValueImage::hasCurrent());
+    EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
+        << boxes.text().toStdString();
+
+    // A cut-out that fits in the free memory at two bytes a voxel but not at
+    // four: 0.9 and 1.8 times what is free now, margins for the memory to change meanwhile.
+    const std::uint64_t free = freeMemoryKB();
+    ASSERT_GT(free, 0u);
+    const int depth = int(free * 45 / 100 / 1024) + 1;
+    ASSERT_LT(depth, 2000000);
+    panel->cropRange(0)->setValue(0, 1024);
+    panel->cropRange(1)->setValue(0, 1024);
+    panel->cropRange(2)->setValue(0, depth);
+    boxes.clear();
+    result = true;
+    ASSERT_TRUE(QMetaObject::invokeMethod(panel.get(), "import", Q_RETURN_ARG(bool, result)));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(dialogs.opened, 0);
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("Not enough memory to process the image, use a smaller cut-out.")))
         << boxes.text().toStdString();
 }

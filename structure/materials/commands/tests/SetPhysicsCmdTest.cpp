@@ -85,6 +85,11 @@ TEST(SetPhysicsCmd, UndefinedMaterialSkipsItsPropertiesFromRelease2017)
     EXPECT_EQ(laws.currentIndex(), 0);
     EXPECT_EQ(laws.entry(0).state(), PropertyState::NotDefined);
     EXPECT_EQ(laws.entry(0).youngsModuli()[0], MaterialLaw().youngsModuli()[0]);
+
+    // A block without a temperature reads it as 0.
+    SettingsMap none;
+    ASSERT_TRUE(cmd.readParameters(none));
+    EXPECT_EQ(cmd.temperature, 0.0);
 }
 
 TEST(SetPhysicsCmd, UndefinedMaterialReadsItsPropertiesBeforeRelease2017)
