@@ -177,6 +177,28 @@ TEST(EquivalenceReportTest, PartialStoreKeepsWhatTheLoadCasesDetermine)
         EXPECT_NEAR(map.getDouble("Strain:Isotropic:YoungModulus"), 1.0 / t[2][0][0], 1e-9 / t[2][0][0]);
         EXPECT_NEAR(map.getDouble("Energy:Isotropic:ShearModulus"), 1.0 / t[3][3][3], 1e-9 / t[3][3][3]);
     }
+    {
+        // All normal load cases, no shear: both principles get all five
+        // constants; the energy off-diagonal mean runs over the six entries.
+        SettingsMap map;
+        writer.storeEquivalenceTensors(map, t, {true, true, true, false, false, false}, "Strain", folder());
+        const ElaTensor& b = t[1];
+        const std::vector<double> strain = constantsFromModuli(
+            (a[0][0] + a[1][1] + a[2][2]) / 3.0,
+            (a[0][1] + a[0][2] + a[1][0] + a[1][2] + a[2][0] + a[2][1]) / 6.0, "Stiffness");
+        const std::vector<double> energy = constantsFromModuli(
+            (b[0][0] + b[1][1] + b[2][2]) / 3.0,
+            (b[0][1] + b[0][2] + b[1][0] + b[1][2] + b[2][0] + b[2][1]) / 6.0, "Stiffness");
+        const QStringList keys = isotropicConstantKeys();
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(map.getDouble("Strain:Isotropic:" + keys[k]), strain[std::size_t(k)],
+                        1e-9 * std::fabs(strain[std::size_t(k)]))
+                << keys[k].toStdString();
+            EXPECT_NEAR(map.getDouble("Energy:Isotropic:" + keys[k]), energy[std::size_t(k)],
+                        1e-9 * std::fabs(energy[std::size_t(k)]))
+                << keys[k].toStdString();
+        }
+    }
     // No arrows without all six load cases.
     EXPECT_FALSE(std::filesystem::exists(testDir() / "PMA_StrainEquivalence.stl"));
     EXPECT_FALSE(std::filesystem::exists(testDir() / "PMA_EnergyEquivalence.stl"));
