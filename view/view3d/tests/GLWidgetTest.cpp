@@ -656,6 +656,18 @@ TEST_F(GLDrawingTest, VoxelSurfaceShowsTheVisibleMaterialsOnly)
     EXPECT_EQ(count(greenOnly, 0), 0);
     EXPECT_GT(count(greenOnly, 1), 500);
     visibility.setVisible(1, true);
+
+    // Every state switch (also one the quads ignore) and a colour change
+    // ask for a rebuild.
+    QImage again;
+    ASSERT_TRUE(render(again));
+    ASSERT_FALSE(drawable.isDirty());
+    state.highQuality.set(true);
+    EXPECT_TRUE(drawable.isDirty());
+    ASSERT_TRUE(render(again));
+    ASSERT_FALSE(drawable.isDirty());
+    emit colors.changed();
+    EXPECT_TRUE(drawable.isDirty());
     TS::instance().deleteVG();
 }
 

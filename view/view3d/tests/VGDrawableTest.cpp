@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -120,7 +121,12 @@ TEST_F(VGDrawableTest, NeutralFileHoldsNodesElementsAndOneGroupPerMaterial)
     const QStringList lines = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'));
     ASSERT_GT(lines.size(), 8);
     EXPECT_EQ(lines[0], QStringLiteral("        CONTROL INFO 1.2.1"));
+    EXPECT_EQ(lines[1], QStringLiteral("** GAMBIT NEUTRAL FILE"));
+    EXPECT_EQ(lines[2], QStringLiteral("GAMBIT mesh exported from Tessaro").leftJustified(80));
     EXPECT_EQ(lines[3], QStringLiteral("PROGRAM:             Tessaro     VERSION:   20"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d$")).match(lines[4]).hasMatch())
+        << lines[4].toStdString();
+    EXPECT_EQ(lines[5], QStringLiteral("     NUMNP     NELEM     NGRPS    NBSETS     NDFCD     NDFVL"));
     EXPECT_EQ(lines[6], QStringLiteral("        12        12         2         0         3         3"));
     EXPECT_EQ(lines[8], QStringLiteral("   NODAL COORDINATES 1.2.1"));
     EXPECT_EQ(lines.count(QStringLiteral("ENDOFSECTION")), 5);

@@ -4,11 +4,14 @@
 #include "modules/elasticity/reports/tests/ReportTestSupport.h"
 #include "modules/elasticity/reports/tests/TestStructureHost.h"
 #include "structure/materials/elasticity/ElaConstants.h"
+#include "structure/materials/elasticity/ElaRotations.h"
 #include "structure/materials/elasticity/ElaSymmetryEstimates.h"
 #include "structure/mesh/STLmesh.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace tessaro {
@@ -70,6 +73,57 @@ TEST(EquivalenceReportTest, FullStoreKeepsBothPrinciplesWithAxesAndArrows)
     EXPECT_TRUE(std::filesystem::exists(testDir() / "PMA_StrainEquivalence.stl"));
     EXPECT_TRUE(std::filesystem::exists(testDir() / "PMA_EnergyEquivalence.stl"));
     EXPECT_EQ(map.currentPrefix(), SettingsMap().currentPrefix());
+}
+
+// An orthotropic stiffness turned 30 degrees about z: the PMA block holds the
+// turned axes (up to sign and order) and the stiffness back in them, free of
+// the normal-shear coupling that the original axes show.
+TEST(EquivalenceReportTest, FullStoreKeepsTheAxesOfATurnedOrthotropicStiffness)
+{
+    Structure structure;
+    const ElaTensor own = ElaTensor::fromUpperTriangle(
+        {30, 5, 4, 0, 0, 0, 20, 3, 0, 0, 0, 10, 0, 0, 0, 8, 0, 0, 6, 0, 4});
+    const double c = std::sqrt(3.0) / 2.0, s = 0.5;
+    // Row by row; the columns are the material axes.
+    const Matrix3 axes{c, -s, 0, s, c, 0, 0, 0, 1};
+    const Matrix3 transposed{c, s, 0, -s, c, 0, 0, 0, 1};
+    double full[81];
+    ElaTensor::toFullTensor(own, full);
+    const ElaTensor turned = rotateFullTensor(full, transposed);
+    ASSERT_GT(std::fabs(turned[0][5]), 1.0);
+    ElaTensor energy = turned;
+    energy *= 1.02;
+    const WriteTensivarResults writer;
+    SettingsMap map;
+    writer.storeEquivalenceTensors(map, {turned, energy, ElaTensor::inverse(turned), ElaTensor::inverse(energy)},
+                                   all, "Strain", folder());
+    for (const char* e : {"Strain", "Energy"}) {
+        SCOPED_TRACE(e);
+        const QString prefix = QLatin1String(e) + QStringLiteral(":PMA:");
+        const std::vector<double> pma = map.getDoubleVector(prefix + "PrincipalMaterialAxes");
+        ASSERT_EQ(pma.size(), 9u);
+        for (int a = 0; a < 3; ++a) {
+            double best = 0.0;
+            for (int m = 0; m < 3; ++m) {
+                double dot = 0.0;
+                for (int r = 0; r < 3; ++r)
+                    dot += axes[std::size_t(3 * r + a)] * pma[std::size_t(3 * r + m)];
+                best = std::max(best, std::fabs(dot));
+            }
+            EXPECT_NEAR(best, 1.0, 1e-5) << "axis " << a;
+        }
+        const QStringList inPma = map.getString(prefix + "Anisotropic:Stiffness").split(',');
+        ASSERT_EQ(inPma.size(), 36);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 3; j < 6; ++j)
+                EXPECT_NEAR(inPma[6 * i + j].toDouble(), 0.0, 1e-4) << i << "," << j;
+        std::vector<double> normals{inPma[0].toDouble(), inPma[7].toDouble(), inPma[14].toDouble()};
+        std::sort(normals.begin(), normals.end());
+        const double f = QLatin1String(e) == QLatin1String("Energy") ? 1.02 : 1.0;
+        EXPECT_NEAR(normals[0], 10 * f, 1e-4);
+        EXPECT_NEAR(normals[1], 20 * f, 1e-4);
+        EXPECT_NEAR(normals[2], 30 * f, 1e-4);
+    }
 }
 
 // The identity axes of a cubic stiffness in a 200^3 domain: L = 150 about the
@@ -176,6 +230,28 @@ TEST(EquivalenceReportTest, PartialStoreKeepsWhatTheLoadCasesDetermine)
         EXPECT_EQ(map.getUnit("Energy:Compliance"), QStringLiteral("1/GPa"));
         EXPECT_NEAR(map.getDouble("Strain:Isotropic:YoungModulus"), 1.0 / t[2][0][0], 1e-9 / t[2][0][0]);
         EXPECT_NEAR(map.getDouble("Energy:Isotropic:ShearModulus"), 1.0 / t[3][3][3], 1e-9 / t[3][3][3]);
+    }
+    {
+        // All normal load cases, no shear: both principles get all five
+        // constants; the energy off-diagonal mean runs over the six entries.
+        SettingsMap map;
+        writer.storeEquivalenceTensors(map, t, {true, true, true, false, false, false}, "Strain", folder());
+        const ElaTensor& b = t[1];
+        const std::vector<double> strain = constantsFromModuli(
+            (a[0][0] + a[1][1] + a[2][2]) / 3.0,
+            (a[0][1] + a[0][2] + a[1][0] + a[1][2] + a[2][0] + a[2][1]) / 6.0, "Stiffness");
+        const std::vector<double> energy = constantsFromModuli(
+            (b[0][0] + b[1][1] + b[2][2]) / 3.0,
+            (b[0][1] + b[0][2] + b[1][0] + b[1][2] + b[2][0] + b[2][1]) / 6.0, "Stiffness");
+        const QStringList keys = isotropicConstantKeys();
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_NEAR(map.getDouble("Strain:Isotropic:" + keys[k]), strain[std::size_t(k)],
+                        1e-9 * std::fabs(strain[std::size_t(k)]))
+                << keys[k].toStdString();
+            EXPECT_NEAR(map.getDouble("Energy:Isotropic:" + keys[k]), energy[std::size_t(k)],
+                        1e-9 * std::fabs(energy[std::size_t(k)]))
+                << keys[k].toStdString();
+        }
     }
     // No arrows without all six load cases.
     EXPECT_FALSE(std::filesystem::exists(testDir() / "PMA_StrainEquivalence.stl"));
