@@ -89,9 +89,20 @@ TEST_F(TadAddCmdTest, KeepStructureAppendsAfterTheObjectsInMemory)
     list.push_back(std::make_unique<SphereTAD>(Vec3<double>(30e-6, 20e-6, 20e-6), 5e-6));
     TadGeometry first(domain, {7}, list);
     ASSERT_TRUE(first.voxelizeAsCurrent(false, error)) << error.toStdString();
+    // The command's own domain gives material 0 even though the objects go
+    // into the structure's domain.
+    Domain own;
+    own.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1e-6, {false, false, false});
+    ConstituentMaterial matrix;
+    matrix.setManualSolid();
+    matrix.solidName = QStringLiteral("Resin");
+    own.setMatrixMaterial(matrix);
+    own.write(map, Release2017, QStringLiteral("automatic"));
+    TS& core = TS::instance();
+    ASSERT_FALSE(core.getConstituentMaterial(0) == matrix);
     TadAddCmd cmd;
     ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
-    TS& core = TS::instance();
+    EXPECT_TRUE(core.getConstituentMaterial(0) == matrix);
     EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{7, 4}));
     EXPECT_EQ(core.getVG()->nx(), 50);
     EXPECT_GT(core.getVG()->voxelCount(7), 0u);
