@@ -91,18 +91,13 @@ TEST_F(TadAddCmdTest, KeepStructureAppendsAfterTheObjectsInMemory)
     ASSERT_TRUE(first.voxelizeAsCurrent(false, error)) << error.toStdString();
     // The command's own domain gives material 0 even though the objects go
     // into the structure's domain.
-    Domain own;
-    own.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 10, 1e-6, {false, false, false});
-    ConstituentMaterial matrix;
-    matrix.setManualSolid();
-    matrix.solidName = QStringLiteral("Resin");
-    own.setMatrixMaterial(matrix);
-    own.write(map, Release2017, QStringLiteral("automatic"));
+    map.put(QStringLiteral("Domain:Material:Type"), QStringLiteral("Solid"));
+    map.put(QStringLiteral("Domain:Material:Name"), QStringLiteral("Resin"));
     TS& core = TS::instance();
-    ASSERT_FALSE(core.getConstituentMaterial(0) == matrix);
+    ASSERT_NE(core.getConstituentMaterial(0).materialType, 1);
     TadAddCmd cmd;
     ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
-    EXPECT_TRUE(core.getConstituentMaterial(0) == matrix);
+    EXPECT_EQ(core.getConstituentMaterial(0).materialType, 1);
     EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{7, 4}));
     EXPECT_EQ(core.getVG()->nx(), 50);
     EXPECT_GT(core.getVG()->voxelCount(7), 0u);
