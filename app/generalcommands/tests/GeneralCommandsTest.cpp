@@ -678,6 +678,49 @@ TEST_F(GeneralCommandsTest, CropImageCutsToContentWithBorders)
     EXPECT_EQ(failing.getErrorMessage(), "Could not write file 'nofolder/out.png'.");
 }
 
+TEST_F(GeneralCommandsTest, CropImageBordersInPercentOfTheContent)
+{
+    // Content spans x 5..14 and y 2..6: 9 and 4 pixels between its edges.
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int y = 2; y <= 6; ++y)
+        for (int x = 5; x <= 14; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    ASSERT_TRUE(image.save(project + "/in.png"));
+
+    SettingsMap& current = SettingsStore::instance().current;
+    current.put("Tessaro:CropImage:FileName", "in.png");
+    current.put("Tessaro:CropImage:FileName2", "percent.png");
+    current.put("Tessaro:CropImage:Background", std::vector<std::uint32_t>{255, 255, 255});
+    // One key with the unit puts all four in percent.
+    current.put("Tessaro:CropImage:BorderTop", 50);
+    current.put("Tessaro:CropImage:BorderBot", 25);
+    current.put("Tessaro:CropImage:BorderLeft", 50);
+    current.put("Tessaro:CropImage:BorderRight", 20, QStringLiteral("%"));
+    current.put("Tessaro:CropImage:Mode", 1);
+    CropImageCmd crop;
+    ASSERT_TRUE(runCmd(crop)) << crop.getErrorMessage().toStdString();
+    // Left 50% of 9 -> 4, right 20% of 9 -> 1, top 50% of 4 -> 2, bottom 25% of 4 -> 1.
+    EXPECT_EQ(crop.borderLeft, 4);
+    EXPECT_EQ(crop.borderRight, 1);
+    EXPECT_EQ(crop.borderTop, 2);
+    EXPECT_EQ(crop.borderBottom, 1);
+    const QImage out(project + "/percent.png");
+    EXPECT_EQ(out.size(), QSize(15, 8));
+    EXPECT_EQ(out.pixel(4, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(out.pixel(3, 2), qRgb(255, 255, 255));
+
+    SettingsMap written;
+    ASSERT_TRUE(crop.writeParameters(written));
+    for (const char* key : {"BorderTop", "BorderBot", "BorderLeft", "BorderRight"})
+        EXPECT_EQ(written.getUnit(QLatin1String(key)), QStringLiteral("%")) << key;
+    CropImageCmd plain;
+    plain.borderTop = 3;
+    SettingsMap unitless;
+    ASSERT_TRUE(plain.writeParameters(unitless));
+    EXPECT_TRUE(unitless.getUnit(QStringLiteral("BorderTop")).isEmpty());
+}
+
 TEST_F(GeneralCommandsTest, SetVoxelLengthKeepsTheVoxels)
 {
     Domain domain;

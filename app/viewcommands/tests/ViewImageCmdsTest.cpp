@@ -19,6 +19,7 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace tessaro {
 namespace {
@@ -125,6 +126,19 @@ TEST_F(ViewImageCmdsTest, Save3dImageNeedsRenderingOnTheCommandLine)
     cmd.resolution.mode = ResolutionSettings::Fixed;
     EXPECT_FALSE(cmd.checkParameters());
     EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("Resolution: Width and Heigth must be positive."));
+}
+
+TEST_F(ViewImageCmdsTest, TransparencyKeyIsReadFromNewerMacrosOnly)
+{
+    SettingsMap block;
+    block.put(QStringLiteral("FileName"), QStringLiteral("a.png"));
+    block.put(QStringLiteral("IncludeTransparency"), true);
+    for (const auto& [release, expected] : {std::pair{Release2014, false}, std::pair{Release2015, true}}) {
+        Save3dImageCmd cmd;
+        cmd.setRelease(release);
+        ASSERT_TRUE(cmd.readParameters(block));
+        EXPECT_EQ(cmd.includeTransparency, expected) << release;
+    }
 }
 
 TEST_F(ViewImageCmdsTest, FixedSizeOfTheViewsOwnRatioLeavesTheViewAlone)

@@ -3,6 +3,7 @@
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/viewcommands/OutputOptionsCmd.h"
 #include "core/startup/tests/LogCapture.h"
+#include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "core/TSUtilityLib/ProgressData.h"
@@ -31,6 +32,7 @@
 #include <QFileDialog>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QGuiApplication>
 #include <QMenu>
@@ -40,6 +42,7 @@
 #include <QTextBrowser>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 namespace tessaro {
@@ -347,6 +350,42 @@ TEST_F(MainWndTest, TitleKeepsTheLast70CharactersOfALongCoreTitle)
     MainWnd window;
     TS::instance().setTitle("Plates");
     EXPECT_EQ(window.windowTitle(), "Plates" + caption);
+}
+
+// The start page: its background and image folders, and a layout whose
+// widths all follow from the measured width of the tagline.
+TEST_F(MainWndTest, StartPageIsLaidOutByTheMeasuredTaglineWidth)
+{
+    MainWnd window;
+    const QString folder = getInstallationFolder() + "/HtmlSplashScreens";
+    EXPECT_EQ(window.startPage()->styleSheet(),
+              "QTextEdit {background-image: url(" + QFileInfo(folder + "/images/standard_background.png").absoluteFilePath()
+                  + ")}");
+    EXPECT_EQ(window.startPage()->searchPaths(), (QStringList{folder, folder + "/images"}));
+    EXPECT_FALSE(window.startScreenPinned);
+    window.setSplashScreen("Hydrelo", true);
+    EXPECT_TRUE(window.startScreenPinned);
+
+    const QString page = window.splashScreen("Hydrelo", "standard");
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
+                                "\"http://www.w3.org/TR/html4/loose.dtd\">"));
+    QList<int> logos;
+    for (auto it = QRegularExpression("<img src=\"images/Logo_Tessaro_HQ.png\" width=\"(\\d+)\">").globalMatch(page);
+         it.hasNext();)
+        logos << it.next().captured(1).toInt();
+    ASSERT_EQ(logos.size(), 2);
+    const int D = logos[0];
+    ASSERT_GT(D, 0);
+    const QRegularExpressionMatch first = QRegularExpression("<td [^>]*width=\"(\\d+)\"").match(page);
+    ASSERT_TRUE(first.hasMatch());
+    const int P = first.captured(1).toInt();
+    EXPECT_EQ(P, static_cast<int>(std::lround(D / 6.8)));
+    EXPECT_EQ(logos[1], static_cast<int>(std::lround(D / 5.4)));
+    EXPECT_TRUE(page.contains(QString("width=\"%1\" valign=\"top\"").arg(D + P / 2)));
+    EXPECT_TRUE(page.contains("<font color=\"#C73326\">Hydr</font><font color=\"#808080\">elo</font>:<br>"));
+    EXPECT_TRUE(page.contains("images/standard_highlight.png"));
+    // The product's own page has no module heading.
+    EXPECT_FALSE(window.splashScreen("Tessaro", "standard").contains("<h3"));
 }
 
 TEST_F(MainWndTest, LeavingPaintModeMarksTheStructureOnlyAfterPainting)

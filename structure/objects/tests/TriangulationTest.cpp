@@ -67,6 +67,12 @@ TEST(Triangulation, BoxesSharpAndWithRoundedVerticalEdges)
         EXPECT_EQ(list.size(), 12u);
         EXPECT_TRUE(isClosed(list));
         EXPECT_NEAR(enclosedVolume(list), 48.0, 1e-12);
+        // Corners about the centre: the first is (-h1, -h2, +h3) in the box's frame.
+        V mean;
+        for (const Polygon& t : list)
+            mean += (t.corners[0] + t.corners[1] + t.corners[2]) * (1.0 / 36.0);
+        EXPECT_NEAR(length(mean - V(1, 1, 1)), 0.0, 1e-12);
+        EXPECT_NEAR(length(list[0].corners[0] - V(3, 0, 4)), 0.0, 1e-12);
     }
     const BoxTAD rounded(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0), 4, 6, 2, 1, 1);
     PolygonList coarse;

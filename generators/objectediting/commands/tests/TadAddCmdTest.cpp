@@ -89,9 +89,15 @@ TEST_F(TadAddCmdTest, KeepStructureAppendsAfterTheObjectsInMemory)
     list.push_back(std::make_unique<SphereTAD>(Vec3<double>(30e-6, 20e-6, 20e-6), 5e-6));
     TadGeometry first(domain, {7}, list);
     ASSERT_TRUE(first.voxelizeAsCurrent(false, error)) << error.toStdString();
+    // The command's own domain gives material 0 even though the objects go
+    // into the structure's domain.
+    map.put(QStringLiteral("Domain:Material:Type"), QStringLiteral("Solid"));
+    map.put(QStringLiteral("Domain:Material:Name"), QStringLiteral("Resin"));
+    TS& core = TS::instance();
+    ASSERT_NE(core.getConstituentMaterial(0).materialType, 1);
     TadAddCmd cmd;
     ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
-    TS& core = TS::instance();
+    EXPECT_EQ(core.getConstituentMaterial(0).materialType, 1);
     EXPECT_EQ(core.getTADMaterialIDs(), (std::vector<int>{7, 4}));
     EXPECT_EQ(core.getVG()->nx(), 50);
     EXPECT_GT(core.getVG()->voxelCount(7), 0u);

@@ -97,6 +97,39 @@ TEST_F(TadEditCmdTest, ReplacementKeepsTheIdOfTheObjectItReplaces)
     ASSERT_EQ(objects.size(), 4u);
     EXPECT_EQ(objects[1]->typeName(), box.typeName());
     EXPECT_EQ(TS::instance().getTADMaterialIDs(), (std::vector<int>{1, 2, 3, 4}));
+
+    // Named for a new ID as well, the replacement takes that ID.
+    testing::installFourSpheres();
+    map.put(QStringLiteral("ChangeMaterialIndex"), QStringLiteral("2"));
+    map.put(QStringLiteral("ChangeToMaterialID"), QStringLiteral("8"));
+    TadEditCmd recoloured;
+    ASSERT_TRUE(readCheckRun(recoloured, map, error)) << error.toStdString();
+    EXPECT_EQ(TS::instance().getTADObjects()[1]->typeName(), box.typeName());
+    EXPECT_EQ(TS::instance().getTADMaterialIDs(), (std::vector<int>{1, 8, 3, 4}));
+}
+
+// Empty lists are written as "NONE"; a replacement block carries the object
+// alone, without a material ID.
+TEST_F(TadEditCmdTest, WrittenBlockReadsBackTheSame)
+{
+    SettingsMap map = block("NONE", "NONE", "NONE", "3");
+    const BoxTAD box(Vec3<double>(7.5, 3, 3), Vec3<double>(1, 0, 0), Vec3<double>(0, 1, 0), 1, 1, 1, 0, 0);
+    map.push(QStringLiteral("Object1"));
+    box.writeToMap(map);
+    map.pop(1);
+    TadEditCmd cmd;
+    ASSERT_TRUE(cmd.readParameters(map)) << cmd.getErrorMessage().toStdString();
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    for (const char* key : {"RemoveTadObjects", "ChangeMaterialIndex", "ChangeToMaterialID"})
+        EXPECT_EQ(written.getString(QLatin1String(key)), QStringLiteral("NONE")) << key;
+    EXPECT_EQ(written.getIntVector(QStringLiteral("ChangeObjectIndex")), (std::vector<std::int32_t>{3}));
+    EXPECT_FALSE(written.contains(QStringLiteral("Object1:MaterialID")));
+    EXPECT_EQ(written.getString(QStringLiteral("Object1:Type")), box.typeName());
+    TadEditCmd again;
+    QString error;
+    ASSERT_TRUE(readCheckRun(again, written, error)) << error.toStdString();
+    EXPECT_EQ(TS::instance().getTADObjects()[2]->typeName(), box.typeName());
 }
 
 TEST_F(TadEditCmdTest, RefusalsBeforeTheRun)

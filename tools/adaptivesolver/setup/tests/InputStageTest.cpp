@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 
 namespace tessaro::Ramix {
 namespace {
@@ -239,6 +240,19 @@ TEST_F(InputStageTest, KeyConversionsLandAtTheirPlaces)
     EXPECT_EQ(section("refinement").child("image2").value("threshold", ""), "0.25");
     EXPECT_EQ(section("refinement").value("growth", ""), "0");
     EXPECT_EQ(section("output").child("result1").child("rescale_VelocityZ").value("value", "x"), "");
+}
+
+// The tree of cells takes an aspect ratio of 4 or more; the ratio's text
+// is passed on as it stands.
+TEST_F(InputStageTest, OctreeFromAnAspectRatioOfFour)
+{
+    for (const auto& [ratio, octree] : {std::pair{"3", "false"}, std::pair{"4", "true"}}) {
+        Keys keys = baseKeys();
+        keys["MaxAspectRatio"] = ratio;
+        ASSERT_TRUE(run(keys)) << ratio;
+        EXPECT_EQ(section("cells").value("octree", ""), octree) << ratio;
+        EXPECT_EQ(section("ratio").value("aspect_ratio", ""), ratio) << ratio;
+    }
 }
 
 // A direction that is not one of the three letters still runs along z, as
