@@ -154,16 +154,28 @@ struct ModuleHeading
     const char* description;
 };
 
+// In a description "{...}" marks the key syllable coloured like the heading's
+// first part and "[...]" the one coloured like its second part.
 const ModuleHeading moduleHeadings[] = {
-    {"Imbuvar", "Imbu", "var", "two-phase flow and capillary pressure in porous media"},
-    {"Lacuvar", "Lacu", "var", "pore sizes and pore space analysis"},
-    {"Colamer", "Cola", "mer", "filtration of particles in filter media"},
-    {"Colamer-Element", "Cola", "mer", "filtration in filter elements"},
-    {"Sonivar", "Soni", "var", "acoustic absorption of porous materials"},
-    {"Tensivar", "Tensi", "var", "effective elastic properties of composites"},
-    {"Hydrelo", "Hydr", "elo", "permeability and flow through porous media"},
-    {"Stratavo", "Strata", "vo", "particle tracking through layered media"},
+    {"Imbuvar", "Imbu", "var", "{Imbi}bition and drainage [var]iants: two-phase flow and capillary pressure"},
+    {"Lacuvar", "Lacu", "var", "{Lacu}nae of all [var]ieties: pore sizes and pore space analysis"},
+    {"Colamer", "Cola", "mer", "{Col}lected particles: filtration in filter [me]dia"},
+    {"Colamer-Element", "Cola", "mer", "{Col}lected particles: filtration in filter ele[me]nts"},
+    {"Sonivar", "Soni", "var", "{Soni}c waves in [var]ious layers: acoustic absorption of porous materials"},
+    {"Tensivar", "Tensi", "var", "{Tensi}le and shear stiffness of [var]ious composites: effective elastic properties"},
+    {"Hydrelo", "Hydr", "elo", "{Hydr}aulic permeability at [lo]w Reynolds numbers: flow through porous media"},
+    {"Stratavo", "Strata", "vo", "{Strat}ified media and their [vo]ids: particle tracking through layered media"},
 };
+
+QString colourKeySyllables(const char* description)
+{
+    QString html = QString::fromLatin1(description);
+    html.replace(QLatin1Char('{'), QStringLiteral("<font color=\"#C73326\">"));
+    html.replace(QLatin1Char('['), QStringLiteral("<font color=\"#808080\">"));
+    html.replace(QLatin1Char('}'), QStringLiteral("</font>"));
+    html.replace(QLatin1Char(']'), QStringLiteral("</font>"));
+    return html;
+}
 
 const char* const tagline = "digital material design";
 
@@ -1882,7 +1894,7 @@ QString MainWnd::splashScreen(QString module, QString industry)
                                      "<h3 align=\"left\"><font color=\"#C73326\">%2</font><font color=\"#808080\">%3</font>:"
                                      "<br>%4</h3></div>")
                           .arg(text, QString::fromLatin1(heading->first), QString::fromLatin1(heading->second),
-                               QString::fromLatin1(heading->description));
+                               colourKeySyllables(heading->description));
     } else {
         moduleBlock = QStringLiteral("<div style=\"font-weight:bold; font-size:12pt; color:%1\">"
                                      "Modelling and simulation of porous and fibrous micro-structures</div>")

@@ -383,6 +383,13 @@ TEST_F(MainWndTest, StartPageIsLaidOutByTheMeasuredTaglineWidth)
     EXPECT_EQ(logos[1], static_cast<int>(std::lround(D / 5.4)));
     EXPECT_TRUE(page.contains(QString("width=\"%1\" valign=\"top\"").arg(D + P / 2)));
     EXPECT_TRUE(page.contains("<font color=\"#C73326\">Hydr</font><font color=\"#808080\">elo</font>:<br>"));
+    // The description under the heading colours its key syllables the same way.
+    const QRegularExpressionMatch description =
+        QRegularExpression(":<br>(.*)</h3>", QRegularExpression::InvertedGreedinessOption).match(page);
+    ASSERT_TRUE(description.hasMatch());
+    EXPECT_TRUE(description.captured(1).contains("<font color=\"#C73326\">"));
+    EXPECT_TRUE(description.captured(1).contains("<font color=\"#808080\">"));
+    EXPECT_FALSE(description.captured(1).contains(QRegularExpression("[{}\\[\\]]"))) << description.captured(1).toStdString();
     EXPECT_TRUE(page.contains("images/standard_highlight.png"));
     // The product's own page has no module heading.
     EXPECT_FALSE(window.splashScreen("Tessaro", "standard").contains("<h3"));
