@@ -94,6 +94,30 @@ TEST(TransferKernelsTest, ThreePointStepReproducesParabolas)
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).second, -1.0 / 24);
 }
 
+// The prolongation's mask: a velocity element opens where field 0 of its
+// face has a neighbour (a wall keeps it), the pressure wherever the
+// position has any neighbour code; a code of 0 keeps the pressure too.
+TEST(TransferKernelsTest, NoSlipMaskOpensFacesWithANeighbourAndThePressureOfAnyCode)
+{
+    const auto field = [](std::size_t face, std::size_t f, std::uint64_t sizeClass) {
+        return sizeClass << (10 * face + 2 * f);
+    };
+    const struct {
+        const char* what;
+        std::uint64_t code;
+        std::array<double, 7> mask;
+    } cases[] = {
+        {"no code", 0, {0, 0, 0, 0, 0, 0, 0}},
+        {"same size everywhere", sameSizeCode, {1, 1, 1, 1, 1, 1, 1}},
+        {"coarser above in y only", field(3, 0, 3), {0, 0, 0, 1, 0, 0, 1}},
+        {"finer below in z only", field(4, 0, 1), {0, 0, 0, 0, 1, 0, 1}},
+        {"a tangential field only", field(0, 2, 2), {0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transfer::noSlipMask(c.code), c.mask) << c.what;
+    }
+}
+
 // A neighbourhood whose faces are all of the cell's size takes the
 // interpolation's same-size road, which must give the table road's bits for
 // every child place; a code with one other field keeps the table road.
