@@ -22,6 +22,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace tessaro::Ramix {
@@ -91,6 +92,30 @@ TEST(TransferKernelsTest, ThreePointStepReproducesParabolas)
     EXPECT_DOUBLE_EQ(weights(-0.5, 1, -1).second, 3.0 / 8);
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).first, 5.0 / 12);
     EXPECT_DOUBLE_EQ(weights(0.25, 0.5, -1).second, -1.0 / 24);
+}
+
+// The prolongation's mask: a velocity element opens where field 0 of its
+// face has a neighbour (a wall keeps it), the pressure wherever the
+// position has any neighbour code; a code of 0 keeps the pressure too.
+TEST(TransferKernelsTest, NoSlipMaskOpensFacesWithANeighbourAndThePressureOfAnyCode)
+{
+    const auto field = [](std::size_t face, std::size_t f, std::uint64_t sizeClass) {
+        return sizeClass << (10 * face + 2 * f);
+    };
+    const struct {
+        const char* what;
+        std::uint64_t code;
+        std::array<double, 7> mask;
+    } cases[] = {
+        {"no code", 0, {0, 0, 0, 0, 0, 0, 0}},
+        {"same size everywhere", sameSizeCode, {1, 1, 1, 1, 1, 1, 1}},
+        {"coarser above in y only", field(3, 0, 3), {0, 0, 0, 1, 0, 0, 1}},
+        {"finer below in z only", field(4, 0, 1), {0, 0, 0, 0, 1, 0, 1}},
+        {"a tangential field only", field(0, 2, 2), {0, 0, 0, 0, 0, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(transfer::noSlipMask(c.code), c.mask) << c.what;
+    }
 }
 
 // A neighbourhood whose faces are all of the cell's size takes the
@@ -1149,34 +1174,44 @@ TEST(TransferKernelsTest, RefinedCellsBesideInflowAndOutflowFacesTakeTheFinestBo
 // hold the interpolated fields.
 TEST(TransferKernelsTest, ProlongationReproducesQuadraticsBesideSameSizeAndCoarserCells)
 {
-    const auto check = [](NarrowTree& tree, const StencilStore<std::uint32_t>& store, const TermsHolder& terms,
-                          const Parabolas& f, const std::function<bool(const Box&)>& parentChecked) {
+    const auto check = [](auto& tree, const auto& store, const TermsHolder& terms, const Parabolas& f,
+                          const std::function<bool(const Box&)>& parentChecked) {
+        using Tree = std::remove_reference_t<decltype(tree)>;
+        using Index = typename Tree::Index;
+        // A Brinkman tree's children hold a resistivity of their own, which
+        // the prolongation must leave as it is.
+        constexpr double childResistivity = 5.0;
         const auto parentLevel = static_cast<std::int16_t>(tree.maxLevel - 1);
         const std::vector<LiveCell> cells = liveCells(tree);
         for (const LiveCell& c : cells) {
             if (c.level == parentLevel) {
                 sampleFields(tree, c, f);
             } else if (c.level == tree.maxLevel) {
-                sampleFields(tree, c, [](int, const std::array<double, 3>&) { return 0.0; });
+                sampleFields(tree, c, [](int field, const std::array<double, 3>&) {
+                    return field == 1 ? childResistivity : 0.0;
+                });
             }
         }
         SweepItemContext state;
         state.nodeLevel = state.levelLimit = parentLevel;
-        const ProlongateKernel<NarrowTree> kernel{tree, terms, state};
+        const ProlongateKernel<Tree> kernel{tree, terms, state};
         std::size_t children = 0;
         for (const LiveCell& c : cells) {
             if (c.level != parentLevel || !parentChecked(c.box)) {
                 continue;
             }
-            kernel(store.at(static_cast<std::uint32_t>(c.index)));
+            kernel(store.at(static_cast<Index>(c.index)));
             const auto& row = childLists(tree.childPattern[c.index]);
             for (std::uint64_t k = 0; k < row.count; ++k) {
-                const auto i = static_cast<std::uint32_t>(tree.firstChild[c.index] + childOffset(row.entries[k]));
+                const auto i = static_cast<Index>(tree.firstChild[c.index] + childOffset(row.entries[k]));
                 const Box b = c.box.half(neighbourDirections27[childPosition(row.entries[k])]);
                 expectFieldsOf(f, b, tree.pressure[i], nullptr,
                                {CellPair{tree.velocityX[i][0], tree.velocityX[i][1]},
                                 CellPair{tree.velocityY[i][0], tree.velocityY[i][1]},
                                 CellPair{tree.velocityZ[i][0], tree.velocityZ[i][1]}});
+                if constexpr (Tree::brinkman) {
+                    EXPECT_EQ(tree.resistivity[i], childResistivity) << toString(b);
+                }
                 ++children;
             }
         }
@@ -1198,6 +1233,16 @@ TEST(TransferKernelsTest, ProlongationReproducesQuadraticsBesideSameSizeAndCoars
         SCOPED_TRACE("coarser above");
         testing::GradedTree<NarrowTree> g("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
                                           [](int x) { return x < 8 ? 1 : 4; });
+        const TermsHolder terms{g.interpolation.get(), nullptr};
+        const auto beside = [](const Box& b) { return b.extent(0) == 2 && b.lower[0] >= 2; };
+        EXPECT_EQ(check(*g.tree, g.store, terms, Parabolas{8.0, {true, false, false}}, beside), 3u * 64u * 8u);
+    }
+    {
+        // The 64-bit Brinkman tree prolongates its second scalar, the pressure.
+        SCOPED_TRACE("Brinkman, coarser above");
+        testing::GradedTree<WideBrinkmanTree> g(
+            "<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
+            [](int x) { return x < 8 ? 1 : 4; });
         const TermsHolder terms{g.interpolation.get(), nullptr};
         const auto beside = [](const Box& b) { return b.extent(0) == 2 && b.lower[0] >= 2; };
         EXPECT_EQ(check(*g.tree, g.store, terms, Parabolas{8.0, {true, false, false}}, beside), 3u * 64u * 8u);

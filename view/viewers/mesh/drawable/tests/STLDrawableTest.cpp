@@ -197,6 +197,104 @@ TEST_F(STLDrawableTest, FaceColoursFollowTheColouringMode)
     expectColor(bufferColor(1), {1, 0, 0.2f, 0.2f}, "fixed");
 }
 
+// A labelled mesh in volume-fraction mode takes the hue label / 65535 * 120
+// (red over yellow to green); in material mode every face takes the colour
+// of the mesh's material.
+TEST_F(STLDrawableTest, LabelsAndMaterialGiveTheirFaceColours)
+{
+    STMesh<double> mesh = triangles({{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}, {V(2, 0, 0), V(3, 0, 0), V(2, 1, 0)},
+                                     {V(4, 0, 0), V(5, 0, 0), V(4, 1, 0)}});
+    mesh.hasLabels = true;
+    mesh.maxLabel = 65535;
+    mesh.labels = {16384, 65535, 0};
+    mesh.setMaterial(2);
+    drawable.addMesh(mesh, 1.0, 0, 0, 0, true, true);
+    ASSERT_EQ(state.colors.value(), 5);
+    const float t = static_cast<float>(16384 / 65535.0 * 120.0 / 60.0);
+    expectColor(bufferColor(0), {1, t, 0, 0.2f}, "label 16384");
+    expectColor(bufferColor(1), {0, 1, 0, 0.2f}, "label 65535");
+    expectColor(bufferColor(2), {1, 0, 0, 0.2f}, "label 0");
+
+    TSColors& colors = ColorOptions::instance().colors;
+    const QString scheme = colors.schemeWord();
+    const RGB saved = colors.userColors[2];
+    colors.setScheme(QStringLiteral("USER_DEFINED"));
+    colors.userColors[2] = {51, 102, 255};
+    state.colors.set(7);
+    const std::array<float, 4> material = bufferColor(1);
+    colors.userColors[2] = saved;
+    colors.setScheme(scheme);
+    expectColor(material, {0.2f, 0.4f, 1, 0.2f}, "material 2");
+}
+
+// Normal mapping in the smooth view mode colours and lights every vertex by
+// its own normal; in a flat mode each face takes its face normal's colour,
+// and another colouring keeps face colours over the smooth vertex normals.
+TEST_F(STLDrawableTest, SmoothNormalMappingColoursEachVertex)
+{
+    drawable.addMesh(triangles({{V(0, 0, 0), V(1, 0, 0), V(0, 1, 0)}}), 1.0, 0, 0, 0, false, true);
+    STMesh<double>& mesh = *drawable.meshList().meshes[0];
+    ASSERT_EQ(mesh.points.size(), 3u);
+    const std::array<V, 3> normals = {V(-0.6, 0, 0.8), V(0, 0.6, -0.8), V(1, 0, 0)};
+    for (std::size_t p = 0; p < 3; ++p)
+        mesh.points[p].normal = normals[p];
+    const auto absolute = [](const V& n) {
+        return std::array<float, 4>{std::fabs(float(n.x)), std::fabs(float(n.y)), std::fabs(float(n.z)), 0.2f};
+    };
+    const auto corner = [](const std::vector<float>& v, std::size_t i, std::size_t width) {
+        std::array<float, 4> out{0, 0, 0, 0.2f};
+        for (std::size_t k = 0; k < width; ++k)
+            out[k] = v[width * i + k];
+        return out;
+    };
+
+    state.renderMode.set(6);
+    state.colors.set(6);
+    drawable.rebuild();
+    ASSERT_TRUE(drawable.surfaceBuffer.prepare());
+    {
+        // One entry per point, shared by the corners.
+        const auto& out = drawable.surfaceBuffer.prepared();
+        ASSERT_EQ(out.colors.size(), 12u);
+        ASSERT_EQ(out.normals.size(), 9u);
+        EXPECT_EQ(out.indices, (std::vector<std::uint32_t>{2, 0, 1}));
+        for (std::size_t p = 0; p < 3; ++p) {
+            expectColor(corner(out.colors, p, 4), absolute(normals[p]), "vertex colour");
+            expectColor(corner(out.normals, p, 3), {float(normals[p].x), float(normals[p].y), float(normals[p].z), 0.2f},
+                        "vertex normal");
+        }
+    }
+
+    state.renderMode.set(4);
+    drawable.rebuild();
+    ASSERT_TRUE(drawable.surfaceBuffer.prepare());
+    {
+        const auto& out = drawable.surfaceBuffer.prepared();
+        ASSERT_EQ(out.colors.size(), 12u);
+        for (std::size_t k = 0; k < 3; ++k) {
+            expectColor(corner(out.colors, k, 4), {0, 0, 1, 0.2f}, "flat colour");
+            expectColor(corner(out.normals, k, 3), {0, 0, 1, 0.2f}, "flat normal");
+        }
+    }
+
+    state.renderMode.set(6);
+    state.colors.set(0);
+    state.fixedColorRGB.set(std::vector<int>{255, 0, 51});
+    drawable.rebuild();
+    ASSERT_TRUE(drawable.surfaceBuffer.prepare());
+    {
+        // Corners in index order: points 2, 0, 1.
+        const auto& out = drawable.surfaceBuffer.prepared();
+        ASSERT_EQ(out.normals.size(), 9u);
+        const std::size_t points[] = {2, 0, 1};
+        for (std::size_t k = 0; k < 3; ++k) {
+            expectColor(corner(out.colors, k, 4), {1, 0, 0.2f, 0.2f}, "fixed colour");
+            const V& n = normals[points[k]];
+            expectColor(corner(out.normals, k, 3), {float(n.x), float(n.y), float(n.z), 0.2f}, "smooth normal");
+        }
+    }
+}
+
 TEST_F(STLDrawableTest, ComponentsAreNumberedAcrossMeshesAndGetEvenHues)
 {
     // Three tetrahedra in the first mesh, two in the second.
