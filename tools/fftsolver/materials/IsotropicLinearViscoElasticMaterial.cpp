@@ -60,7 +60,8 @@ IsotropicLinearViscoElasticMaterial::IsotropicLinearViscoElasticMaterial(
     m_poisson = toDouble(text("nu"), 0.0);
     m_gamma = listOf(text("gamma"));
     m_tau = listOf(text("tau"));
-    if (m_gamma.size() != m_tau.size())
+    // gamma counts the branches; tau entries beyond it are never read.
+    if (m_tau.size() < m_gamma.size())
         fatalInputError("The material " + m_name + " gives " + std::to_string(m_gamma.size()) +
                         " values of gamma and " + std::to_string(m_tau.size()) + " of tau.");
     m_lambda = m_youngsModulus * m_poisson / ((1.0 + m_poisson) * (1.0 - 2.0 * m_poisson));

@@ -1001,6 +1001,53 @@ TEST(SRRendererTest, ShadowRaysAndTheShadowPlanes)
     EXPECT_NEAR(fixed.renderer.colorBuffer()[4 * (64 + 24)], toByte(0.5f), 1);
 }
 
+// The shadow plane's share of a point: the bilinear weights of the texels
+// nearer the light. Row 0 of the plane at the light's near plane, row 1 and
+// beyond at 1, a point a fraction fv above row 0's centre line: a share of
+// 1 - fv, which counts as full shadow once it passes 0.996.
+TEST(SRRendererTest, ShadowPlaneShareIsFullAbove0996)
+{
+    ShadowScene scene;
+    ASSERT_TRUE(scene.renderer.render());
+    SRRndr& r = scene.renderer.implementation();
+    // Only the plane decides: no shadow rays through the kernels.
+    r.setDrawKernels(false);
+    float* plane = r.shadowDepthBuffer();
+    std::fill(plane, plane + 64, 0.0f);
+    static constexpr float kBias[16] = {0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, 0.5f, 0.5f, 0.5f, 1};
+    float lightPV[16], shadow[16], inverse[16];
+    SRMat4::multiply(r.lightProjectionMatrix(), r.lightViewMatrix(), lightPV);
+    SRMat4::multiply(kBias, lightPV, shadow);
+    SRMat4::invert(shadow, inverse);
+    // The light's depth of the floor's middle keeps the point in the box.
+    const float floorMiddle[4] = {8.0f, 8.0f, 1.0f, 1.0f};
+    float mapped[4];
+    SRMat4::transform(shadow, floorMiddle, mapped);
+    const float z = mapped[2] / mapped[3];
+    const float eye[3] = {8.0f, 8.0f, 20.0f};
+    float box[6];
+    r.sceneBounds(box);
+    const float bias = 0.002f * std::sqrt((box[3] - box[0]) * (box[3] - box[0]) +
+                                          (box[4] - box[1]) * (box[4] - box[1]) +
+                                          (box[5] - box[2]) * (box[5] - box[2]));
+    const struct
+    {
+        float fv;
+        float share;
+    } cases[] = {{0.25f, 0.75f}, {0.0045f, 0.9955f}, {0.0035f, 1.0f}, {0.0f, 1.0f}};
+    for (const auto& c : cases) {
+        const float target[4] = {30.5f / 64.0f, c.fv / 3.0f, z, 1.0f};
+        float h[4];
+        SRMat4::transform(inverse, target, h);
+        float dir[3];
+        // The view looks down -z from z = 20: the point's view depth.
+        const float depth = eye[2] - h[2] / h[3];
+        for (int a = 0; a < 3; ++a)
+            dir[a] = (h[a] / h[3] - eye[a]) / depth;
+        EXPECT_NEAR(r.shadowFactor(eye, dir, depth + bias, 0.0f), c.share, 1e-4f) << c.fv;
+    }
+}
+
 // The overlay of a 2x2 packet goes as one 4-ray cast: a translucent bar
 // over the floor and block of the shadow scene, composited, and hit and lit
 // by the renderer with shade overlay on, draws the single rays' picture.

@@ -94,6 +94,13 @@ TEST(SchemeTableTest, IndicesFollowFirstAppearanceAndEqualKeysShareOne)
     EXPECT_EQ(tree.kindNeighbourCode, (std::vector<std::uint64_t>{0, 9, 7, 9}));
     EXPECT_EQ(tree.kindShape, (std::vector<std::uint16_t>{0, 0, 0, 1}));
     EXPECT_NE(out.find("Number_of_Table_Entries 4\n"), std::string::npos) << out;
+    // Each key field is logged at its natural width over the four entries.
+    const std::pair<const char*, int> widths[] = {
+        {"SameCell", 1}, {"Boundary", 1}, {"Context", 2}, {"Delta", 8}, {"Length", 2}};
+    for (const auto& [field, bytes] : widths) {
+        EXPECT_EQ(logMapValue(std::string("Debug:Type:Table:") + field, ""), std::to_string(bytes)) << field;
+        EXPECT_EQ(logMapValue(std::string("Debug:Memory:Table:") + field, ""), std::to_string(4 * bytes)) << field;
+    }
 
     // A rebuild keeps nothing of the old table: all-zero cells give one entry.
     const std::vector<std::vector<std::vector<Record>>> zero = {{{cell(5, 0)}}, {{cell(1, 0)}, {cell(2, 0)}}};

@@ -1,3 +1,4 @@
+#include "core/results/BuildInfo.h"
 #include "core/testsupport/TestDir.h"
 #include "tools/fftsolver/analytic/AnalyticRun.h"
 #include "tools/fftsolver/analytic/tests/AnalyticFixtures.h"
@@ -77,7 +78,9 @@ TEST(AnalyticProgram, WritesTheRequestedBlocksAndLeavesNoEmptyErrorFile)
     EXPECT_FALSE(fs::exists(folder / "error.txt"));
     EXPECT_FALSE(fs::exists(folder / "stop"));
     const std::string log = readFile(folder / "stdout.txt");
-    EXPECT_EQ(log.rfind("## Log file for Kestrane-AF\n## Precision: Double\n## Revision:  ", 0), 0u) << log;
+    const std::string header = std::string("## Log file for Kestrane-AF\n## Precision: Double\n## Revision:  ") +
+                               BuildInfo::revision() + "\n## Built on:  " + BuildInfo::buildDate() + "\n\n";
+    EXPECT_EQ(log.rfind(header, 0), 0u) << log;
     EXPECT_NE(log.find("Mori-Tanaka 1\n"), std::string::npos) << log;
     EXPECT_EQ(readFile(folder / "console.out"), log);
 
@@ -117,7 +120,8 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
         {"broken xml", "deck.xml", "<kestrane><input>", kSpheres, 255, "", false, false},
         {"missing key", "deck.pde", deckKeys("Voigt").substr(deckKeys("Voigt").find('\n') + 1), kSpheres, 1,
          "Problem reading the parameter input/MaterParamValues/EModulUnit", true, false},
-        {"missing object file", "deck.pde", deckKeys("Mori-Tanaka"), "", 1, "The file ", true, true},
+        {"missing object file", "deck.pde", deckKeys("Mori-Tanaka"), "", 1,
+         "The file <folder>/objects.tad could not be opened for reading!\n", true, true},
         {"unclosed block", "deck.pde", deckKeys("Voigt"), "NumberOfObjects 0\n<Domain>\n", 1,
          "Could not find end tag for tag: /Domain", true, true},
         {"refusal", "deck.pde", deckKeys("Voigt Mori-Tanaka"),
@@ -148,7 +152,10 @@ TEST(AnalyticProgram, ExitCodesAndFiles)
         EXPECT_EQ(runAnalyticProgram(folder, {(folder / c.deckName).string()}, ANALYTIC_PROGRAM), c.code) << c.name;
         const std::string err = readFile(folder / "console.err");
         if (!c.message.empty()) {
-            EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+            std::string message = c.message;
+            if (const std::size_t at = message.find("<folder>"); at != std::string::npos)
+                message.replace(at, 8, folder.string());
+            EXPECT_NE(err.find(message), std::string::npos) << c.name << ": " << err;
         }
         EXPECT_EQ(fs::exists(folder / "error.txt"), c.errorFile) << c.name << ": " << err;
         if (c.errorFile) {

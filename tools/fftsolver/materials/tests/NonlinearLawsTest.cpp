@@ -545,6 +545,7 @@ TEST(ViscoelasticLawTest, RelaxationFactorsOfKnownRelaxationFunctions)
         {"1", "0.3", 0.3, 1.6321205588285577},
         {"0.5, 0.5", "0.6, 0.6", 0.3, 1.7869386805747332},
         {"0.7", "0", 0.3, 1.0},  // tau 0 contributes nothing
+        {"1", "0.3 5", 0.3, 1.6321205588285577},  // gamma counts the branches
     };
     auto g = testing::makeGeometry(1, 1, 1, {1});
     for (const Case& c : cases) {
