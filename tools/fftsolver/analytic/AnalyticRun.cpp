@@ -95,7 +95,9 @@ int runDeck(const std::string& deckPath)
         keywords.print(std::cout);
 
     requireMaterialParameterFileKey(deck, deckPath);
-    const MaterialElasticVector table(deckPath, deck, nullptr, nullptr, KeyWordsTessaro(), nullptr, nullptr, folder);
+    // The laws keep the address of the keyword set: it must outlive the table.
+    const KeyWordsTessaro lawKeywords;
+    const MaterialElasticVector table(deckPath, deck, nullptr, nullptr, lawKeywords, nullptr, nullptr, folder);
     // Only the phases with a volume fraction are asked: a law the table
     // holds but the run does not use cannot spoil the bounds.
     table.checkAnalyticBounds(keywords.needsVoigtReussBounds(), keywords.volumeFractions);
