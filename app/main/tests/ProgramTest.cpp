@@ -255,6 +255,29 @@ TEST_F(ProgramTest, StoredSettingsAreMergedOverTheDefaults)
     EXPECT_TRUE(text.contains(QRegularExpression("WaitingTime\\s+20")));
 }
 
+// A macro run works in the folder it was started from, not in the project
+// folder the stored settings would choose.
+TEST_F(ProgramTest, MacroRunTakesTheStartFolderAsProjectFolder)
+{
+    QDir().mkpath(folder + "/settings");
+    QDir().mkpath(folder + "/fixed");
+    const ProgramRun first = run({"--revision"});
+    ASSERT_EQ(first.exitCode, 0);
+    QFile stored(folder + "/settings/Tessaro2017-Rev" + first.output.trimmed() + "-StartupSettings.tps");
+    ASSERT_TRUE(stored.open(QIODevice::WriteOnly));
+    stored.write(("Tessaro:ChangeProjectFolder:Mode 2\nTessaro:ChangeProjectFolder:FixedFolderName " + folder +
+                  "/fixed\n")
+                     .toUtf8());
+    stored.close();
+    writeMacro("run.tmc", "Tessaro:MakeEmptyGeometry {\n<Domain>\nDomainMode VoxelNumber\nNX 4\nNY 4\nNZ 4\n"
+                          "VoxelLength 1e-06\nOverlapMode OverlapMaterial\n<Material>\nName Air\nType Fluid\n"
+                          "</Material>\n</Domain>\n}\nTessaro:Hash { FileName hash.tsr }");
+    const ProgramRun result = run({"-s", "run.tmc"});
+    EXPECT_EQ(result.exitCode, 0) << result.output.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(folder + "/hash.tsr"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "/fixed/hash.tsr"));
+}
+
 // The colour file of a saved ".tvs" carries the colour options' colours
 // (here a stored user colour of ID 3), a channel over 256.
 TEST_F(ProgramTest, SavedTvsCarriesTheColourOptionsColours)

@@ -120,6 +120,41 @@ TEST(sedimentSpheresTest, ASphereThroughTheTopIsAContactWhereItsImageStopsAFall)
     EXPECT_GE(dx * dx + dy * dy + 1.5 * 1.5, 4.0);
 }
 
+TEST(sedimentSpheresTest, PileSearchStopsOneLayerBelowTheFirstLanding)
+{
+    // A 20 x 20 x 20 box with layers one unit high. In the falling sphere's
+    // column, three floor spheres B (layer 3, 3.3 off its axis at 120
+    // degrees) give the first landing from the top; F (layer 1, right below)
+    // would hold it higher but lies two layers below that landing, so the
+    // pile search never sees it.
+    const double h = 3.3;
+    const double c = std::cos(2.0 * std::acos(-1.0) / 3.0);
+    const double sn = std::sin(2.0 * std::acos(-1.0) / 3.0);
+    Pile pile({{10.0, 10.0, 15.0, 0.5},
+               {10.0 + h, 10.0, 3.2, 3.2},
+               {10.0 + h * c, 10.0 + h * sn, 3.2, 3.2},
+               {10.0 + h * c, 10.0 - h * sn, 3.2, 3.2},
+               {10.0, 10.0, 1.5, 3.4}});
+    pile.s.boxX = 20.0;
+    pile.s.boxY = 20.0;
+    pile.s.binsX = 3;
+    pile.s.binsY = 3;
+    pile.s.binsZ = 20;
+    pile.grid.init(pile.s);
+    const std::vector<Vec3<double>> before(pile.set.positions.begin() + 1, pile.set.positions.end());
+    ASSERT_TRUE(sedimentSpheres(pile.set, pile.s, pile.neighbours, pile.grid));
+    // Touching height on the B: z_B + sqrt((r + r_B)^2 - h^2), then the lift
+    // s / 500 with s = 0.5; on F it would be 1.5 + 3.4 + 0.5.
+    const double onB = 3.2 + std::sqrt(3.7 * 3.7 - h * h) + 0.5 / 500.0;
+    EXPECT_NEAR(pile.set.positions[0].z, onB, 1e-9);
+    EXPECT_EQ(pile.neighbours[0], (std::vector<std::int32_t>{1, 2, 3}));
+    EXPECT_DOUBLE_EQ(pile.set.positions[0].x, 10.0);
+    EXPECT_DOUBLE_EQ(pile.set.positions[0].y, 10.0);
+    // The floor spheres rest through the pass.
+    for (std::size_t k = 1; k < 5; ++k)
+        EXPECT_EQ(pile.set.positions[k], before[k - 1]) << k;
+}
+
 TEST(sedimentSpheresTest, SortsByFallingHeightKeepingTies)
 {
     std::vector<std::int32_t> indices = {0, 1, 2, 3, 4};

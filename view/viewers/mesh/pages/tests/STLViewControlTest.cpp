@@ -5,6 +5,7 @@
 #include "gui/widgets/ClipVarsRangeBox3.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "structure/grid/VG.h"
+#include "structure/mesh/MeshVector.h"
 #include "view/viewers/mesh/STLState.h"
 #include "view/viewers/mesh/drawable/STLDrawable.h"
 
@@ -177,6 +178,37 @@ TEST_F(STLViewControlTest, LaplacianSmoothingKeepsTheInteriorOfAFlatPatch)
         if (std::hypot(f.normal.x, f.normal.y) + std::fabs(f.normal.z) > 0) {
             EXPECT_NEAR(std::fabs(f.normal.z), 1.0, 1e-9);
         }
+}
+
+// Every vertex of a regular octahedron has its four neighbours' mean at the
+// centre, so one pass scales the whole mesh by 1 - lambda.
+TEST_F(STLViewControlTest, FiltersScaleAnOctahedronByTheirPassFactors)
+{
+    STLmesh<double> soup;
+    for (const double sx : {-1.0, 1.0})
+        for (const double sy : {-1.0, 1.0})
+            for (const double sz : {-1.0, 1.0}) {
+                const V a(sx, 0, 0), b(0, sy, 0), c(0, 0, sz);
+                // Outward: counter-clockwise seen from outside.
+                if (sx * sy * sz > 0)
+                    soup.addTriangle(Triangle<double>(a, b, c), -1);
+                else
+                    soup.addTriangle(Triangle<double>(a, c, b), -1);
+            }
+    drawable.addMesh(STMesh<double>(soup), 1.0, 0, 0, 0, false, true);
+    STLViewControl page(state, QStringLiteral("STL"), &tabs);
+    ASSERT_EQ(drawable.meshList().getMesh(0)->pointCount(), 6u);
+    // Taubin: 50 pairs of an outward (1 + 0.33) and an inward (1 - 0.331)
+    // pass; Laplacian: lambda 1 puts every point on its neighbours' mean.
+    double scale = 1.0;
+    for (const auto& [filter, factor] : {std::pair{0, std::pow(1.33 * 0.669, 50)}, {1, 0.0}}) {
+        SCOPED_TRACE(filter);
+        page.filterBox()->setCurrentIndex(filter);
+        page.applyFilter();
+        scale *= factor;
+        for (const ST_Point<double>& p : drawable.meshList().getMesh(0)->points)
+            EXPECT_NEAR(meshvec::length(p.pos), scale, 1e-12);
+    }
 }
 
 TEST_F(STLViewControlTest, ConstraintSmoothingStaysWithinHalfAVoxel)
