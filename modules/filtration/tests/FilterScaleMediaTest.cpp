@@ -233,6 +233,21 @@ void writeMediaDensity(const char* name, int entries, const std::vector<float>& 
     ASSERT_TRUE(f.close()) << f.getErrorMessage();
 }
 
+// The same densities as 8-byte doubles, one per voxel.
+void writeMediaDensityDoubles(const char* name, const std::vector<double>& values)
+{
+    TufFile f(name);
+    f.put("Nx", 3);
+    f.put("Ny", 1);
+    f.put("Nz", 1);
+    f.put("EntriesOfImages", 1);
+    f.put("Image1:Types", "double");
+    std::FILE* out = f.openTyped(TufFile::writeMode, "TDF1");
+    ASSERT_NE(out, nullptr) << f.getErrorMessage();
+    ASSERT_EQ(std::fwrite(values.data(), sizeof(double), values.size(), out), values.size());
+    ASSERT_TRUE(f.close()) << f.getErrorMessage();
+}
+
 TEST(FilterScaleMediaTest, DensityFieldScalesTheMediaExponentially)
 {
     MediaRow row({0, 3, 3}, cakeDepthFS(0.5, 0.4));
@@ -244,6 +259,12 @@ TEST(FilterScaleMediaTest, DensityFieldScalesTheMediaExponentially)
     EXPECT_NEAR(row.media.densityFactor(0, 0, 0), std::numbers::e, 1e-5);
     EXPECT_DOUBLE_EQ(row.media.densityFactor(1, 0, 0), 1.0);
     EXPECT_NEAR(row.media.densityFactor(2, 0, 0), 1.0 / std::numbers::e, 1e-5);
+
+    writeMediaDensityDoubles("density1.tdf", {1.1, 1.0, 0.9});
+    row.media.readDensityFile("density1.tdf");
+    EXPECT_NEAR(row.media.densityFactor(0, 0, 0), std::numbers::e, 1e-12);
+    EXPECT_DOUBLE_EQ(row.media.densityFactor(1, 0, 0), 1.0);
+    EXPECT_NEAR(row.media.densityFactor(2, 0, 0), 1.0 / std::numbers::e, 1e-12);
 
     struct Case
     {

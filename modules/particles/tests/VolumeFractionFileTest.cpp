@@ -39,6 +39,29 @@ TEST(VolumeFractionFileTest, WritesTheHeaderAndReadsTheFractionsBackInVoxelOrder
     EXPECT_EQ(back, fractions);
 }
 
+// Fractions stored as doubles are read one by one into the float field.
+TEST(VolumeFractionFileTest, ReadsDoubleFractionsAsFloats)
+{
+    const std::vector<double> stored{0.1, 0.25, 1.0 / 3.0, 0.0, 2.5, 1e-7};
+    {
+        TufFile container("d.tvf");
+        container.put("Nx", 3);
+        container.put("Ny", 2);
+        container.put("Nz", 1);
+        container.put("NumberOfImages", 1);
+        container.put("EntriesOfImages", "1");
+        container.put("Image1:Types", "double");
+        std::FILE* out = container.openTyped(TufFile::writeMode, "TVF1");
+        ASSERT_NE(out, nullptr) << container.getErrorMessage();
+        ASSERT_EQ(std::fwrite(stored.data(), sizeof(double), stored.size(), out), stored.size());
+        ASSERT_TRUE(container.close()) << container.getErrorMessage();
+    }
+    std::vector<float> back(6, -1.0f);
+    VolumeFractionFile::read("d.tvf", 3, 2, 1, back.data());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(back[i], static_cast<float>(stored[i])) << i;
+}
+
 TEST(VolumeFractionFileTest, RefusesFilesOfOtherExtentsTagsOrLength)
 {
     const std::vector<float> fractions(8, 0.5f);

@@ -279,6 +279,10 @@ TEST_F(SolverRun, FlowResistivityFileIsotropicAndTensor)
     const std::vector<float> values = resistivities(6, tuf);
     EXPECT_STREQ(tuf.get("Image1:Names"), "XX,YY,ZZ,YZ,XZ,XY");
     EXPECT_STREQ(tuf.get("Image1:Types"), "float,float,float,float,float,float");
+    EXPECT_STREQ(tuf.get("Image1:Units"), "kg/s/m^3,kg/s/m^3,kg/s/m^3,kg/s/m^3,kg/s/m^3,kg/s/m^3");
+    EXPECT_STREQ(tuf.get("Image1:Grids"), "center,center,center,center,center,center");
+    EXPECT_STREQ(tuf.get("Image1:Meaning"), "tensor");
+    EXPECT_STREQ(tuf.get("EntriesOfImages"), "6");
     const std::size_t solid = 6 * (1 + 4 * (1 + 3 * 1));
     const double mu = 1.84e-5;
     const double expected[6] = {mu / 1e-10, mu / 2e-10, mu / 1e-10, (mu / 1e-10 + mu / 2e-10) / 2,

@@ -6,6 +6,7 @@
 #include "core/settings/SettingsMap.h"
 #include "core/startup/Config.h"
 #include "core/startup/tests/LogCapture.h"
+#include "core/TSTufLib/TufFile.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/testsupport/TestDir.h"
 #include "structure/grid/VG.h"
@@ -20,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,93 @@ TEST_F(DynamicSaturation, WithoutBreakthroughTheCurveStaysAndNoBubblePointIsRepo
     EXPECT_FALSE(fs::exists(project / "DS" / "BubblePoint.tst"));
     EXPECT_TRUE(fs::exists(project / "DS" / "DS_pcsw.txt"));
     EXPECT_TRUE(info.getInfoPage().contains("no bubble point"));
+}
+
+// A 3 x 3 channel along z inside a 5 x 5 x 3 box and one pore voxel sealed
+// off in the solid. The channel's centre line lies at squared distance 4
+// from the solid, its other voxels at 1. Invaded from z = 0: the ball of
+// (2, 2, 0) fills the layers z = 0 and 1 (18 voxels), that of (2, 2, 1) the
+// layer z = 2, and (2, 2, 2) breaks through at track 2; every later track
+// has radius 1 and fills nothing. N = 28 pore voxels.
+TEST_F(DynamicSaturation, StateFileHoldsEachVoxelsFillingPressureAndUnfilledOnesTheMaximum)
+{
+    const auto sealed = [](int x, int y, int z) { return x == 0 && y == 0 && z == 1; };
+    setDynSatGrid(5, 5, 3, [&](int x, int y, int z) {
+        return (x >= 1 && x <= 3 && y >= 1 && y <= 3) || sealed(x, y, z) ? 0 : 1;
+    });
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nContactAngle 0\nSurfaceTension 0.07\nDirection 5\n"));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+
+    const double wide = 0.14 / 2e-6;   // 2 gamma / (sqrt(4) h)
+    const double narrow = 0.14 / 1e-6; // squared distance 1: the largest pressure
+    const ResultInfo info(QString::fromStdString((project / "DS.tsr").string()));
+    SettingsMap results = info.getResultMap();
+    // The result file keeps ten significant digits.
+    EXPECT_NEAR(results.getDouble("BubblePointSaturation"), 27.0 / 28.0, 1e-9);
+    // The first track is recorded; the second gains 9/28; the rest add nothing.
+    const std::vector<double> saturations = results.getDoubleVector("Saturation");
+    ASSERT_EQ(saturations.size(), 2u);
+    EXPECT_NEAR(saturations[0], 18.0 / 28.0, 1e-9);
+    EXPECT_NEAR(saturations[1], 27.0 / 28.0, 1e-9);
+    const std::vector<double> pressures = results.getDoubleVector("Pressure");
+    ASSERT_EQ(pressures.size(), 2u);
+    EXPECT_NEAR(pressures[0], wide, 1e-9 * wide);
+    EXPECT_NEAR(pressures[1], wide, 1e-9 * wide);
+    const QString page = info.getInfoPage();
+    for (const char* line : {"Pressure at bubble point: 70000 Pa <br>\n",
+                             "Maximum pressure needed to reach bubble point: 70000 Pa<br>\n",
+                             "Saturation at bubble point: 0.964286 <br><br>\n"})
+        EXPECT_TRUE(page.contains(QString::fromLatin1(line))) << line << "\n" << page.toStdString();
+    std::ifstream curve(project / "DS" / "DS_pcsw.txt");
+    std::stringstream curveText;
+    curveText << curve.rdbuf();
+    EXPECT_EQ(curveText.str(), "  Saturation     Pressure\n     0.64286        70000\n     0.96429        70000\n");
+
+    TufFile pas((project / "DS" / "DS.pas").string());
+    ASSERT_NE(pas.open(TufFile::readMode), nullptr) << pas.getErrorMessage();
+    EXPECT_EQ(pas.getVersionTag(), "PAS1");
+    EXPECT_EQ(pas.getLong("Nx", 0), 5);
+    EXPECT_EQ(pas.getLong("Nz", 0), 3);
+    EXPECT_STREQ(pas.get("NamesOfImages", ""), "Pressure,Saturation");
+    EXPECT_STREQ(pas.get("Image1:Units", ""), "Pa");
+    EXPECT_STREQ(pas.get("Image2:Grids", ""), "center");
+    const std::size_t voxels = 5 * 5 * 3;
+    std::vector<float> pressure(voxels), saturation(voxels);
+    std::FILE* in = pas.seekToImage("Pressure");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fread(pressure.data(), sizeof(float), voxels, in), voxels);
+    in = pas.seekToImage("Saturation");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(std::fread(saturation.data(), sizeof(float), voxels, in), voxels);
+    pas.close();
+    for (int z = 0; z < 3; ++z)
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const std::size_t i = std::size_t(x + 5 * (y + 5 * z));
+                const bool channel = x >= 1 && x <= 3 && y >= 1 && y <= 3;
+                // Solid and the sealed voxel alike: the largest pressure, saturation 1.
+                EXPECT_FLOAT_EQ(pressure[i], float(channel ? wide : narrow)) << x << " " << y << " " << z;
+                EXPECT_FLOAT_EQ(saturation[i], channel ? float((z < 2 ? 18.0 : 27.0) / 28.0) : 1.0f)
+                    << x << " " << y << " " << z;
+            }
+}
+
+TEST_F(DynamicSaturation, InletWithoutPoreGivesNoTrackAndAnEmptyCurve)
+{
+    setDynSatGrid(4, 4, 4, [](int, int, int z) { return z == 0 ? 1 : 0; });
+    DynSatCmd cmd;
+    ASSERT_TRUE(readDynSat(cmd, "FileName DS.tsr\nSurfaceTension 0.07\nDirection 5\n"));
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    SettingsMap results = ResultInfo(QString::fromStdString((project / "DS.tsr").string())).getResultMap();
+    EXPECT_TRUE(results.getDoubleVector("Saturation").empty());
+    EXPECT_TRUE(results.getDoubleVector("Pressure").empty());
+    EXPECT_FALSE(results.contains("BubblePointSaturation"));
+    EXPECT_FALSE(fs::exists(project / "DS" / "BubblePoint.tst"));
+    std::ifstream curve(project / "DS" / "DS_pcsw.txt");
+    std::stringstream curveText;
+    curveText << curve.rdbuf();
+    EXPECT_EQ(curveText.str(), "  Saturation     Pressure\n");
 }
 
 // Presses cancel once the run has logged its set-up, before the first track.

@@ -5,6 +5,7 @@
 #include "tools/generators/spherepacker/tests/PackerTestSupport.h"
 
 #include "core/errors/FatalError.h"
+#include "core/startup/tests/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,18 +64,26 @@ TEST(readSizeDistributionTest, LevelsFollowTheDiameterRatio)
     {
         const char* tsd;
         int levels;
+        int tried; // force ranges printed, from floor(log2 rho) + 1 levels down
     };
-    // floor(log2 rho) + 1 levels at most, and only as many as keep the finest
-    // bin edge (about finalDiameter / 2^(L-1)) at 2 finalDiameter / rho or more.
-    for (const Case& c : std::vector<Case>{{"1e-3 1000 1\n", 1},
-                                           {"3e-3 10 1\n1e-3 100000 1\n", 1},
-                                           {"4e-3 10 1\n1e-3 100000 1\n", 2},
-                                           {"8e-3 2 1\n1e-3 100000 1\n", 3}}) {
+    // floor(log2 rho) + 1 levels at most (2 for a ratio of 3, 3 for 4, 4 for
+    // 8), and only as many as keep the finest bin edge (about finalDiameter /
+    // 2^(L-1)) at 2 finalDiameter / rho or more.
+    for (const Case& c : std::vector<Case>{{"1e-3 1000 1\n", 1, 1},
+                                           {"3e-3 10 1\n1e-3 100000 1\n", 1, 2},
+                                           {"4e-3 10 1\n1e-3 100000 1\n", 2, 2},
+                                           {"8e-3 2 1\n1e-3 100000 1\n", 3, 2}}) {
         SCOPED_TRACE(c.tsd);
         writeText("levels.tsd", c.tsd);
         PackerSettings s = packBox(0.5);
+        tessaro::testing::LogCapture log;
         readSizeDistribution(s, "levels.tsd");
         EXPECT_EQ(s.levels, c.levels);
+        int printed = 0;
+        for (std::size_t at = log.text().find("The range of the force is "); at != std::string::npos;
+             at = log.text().find("The range of the force is ", at + 1))
+            ++printed;
+        EXPECT_EQ(printed, c.tried);
         const double e = std::ldexp(1.0, c.levels - 1);
         EXPECT_DOUBLE_EQ(s.forceRange, 1.0 / (s.binsX * e));
     }

@@ -84,6 +84,16 @@ std::vector<double> linearRuleProfile(int H, double f, double K, double g = 1.0)
     return u;
 }
 
+double maxRelativeDifference(const Vector& a, const Vector& b)
+{
+    double scale = 0.0, diff = 0.0;
+    for (std::uint64_t i = 0; i < a.count(); ++i) {
+        scale = std::max(scale, std::fabs(*a.at(i)));
+        diff = std::max(diff, std::fabs(*a.at(i) - *b.at(i)));
+    }
+    return scale > 0 ? diff / scale : diff;
+}
+
 TEST(stokesSchurTest, InteriorFacesOfABlockAreNoSurfaceFacesButThoseOfAThinPlateAre)
 {
     const auto thin = structureOf("thin", 4, 2, 2, [](int x, int, int) { return x == 0; });
@@ -224,6 +234,97 @@ TEST(stokesSchurTest, ZeroForcesGiveAZeroProductForEveryType)
     }
 }
 
+// Shifting every surface-force unknown of one axis by c moves S / N by
+// c nS / N and leaves each x - S / nS as it was: the forces change by a
+// uniform field, which the periodic solve turns into a uniform velocity that
+// the rows (taken relative to their mean) do not see.
+TEST(stokesSchurTest, SurfaceForceUnknownsShiftedAlikeChangeTheForcesUniformly)
+{
+    const auto s = structureOf("shift", 6, 5, 4, [](int x, int y, int z) { return x >= 2 && x < 4 && y < 2 && z < 3; });
+    stokesSchur op(setupOf(0), *s);
+    ASSERT_EQ(op.setupInterface(*s), 1);
+    op.volume = std::make_unique<FFTVolume>(op.dims, op.h, true, std::array<std::int32_t, 3>{0, 0, 0}, 1u);
+    op.U.resize(op.N);
+    op.V.resize(op.N);
+    op.W.resize(op.N);
+    op.P.resize(op.N);
+    const std::uint64_t n = op.unknownCount();
+    ASSERT_GT(op.nS[0], 0u);
+    Vector x(n), shifted(n);
+    for (std::uint64_t i = 0; i < n; ++i)
+        *x.at(i) = *shifted.at(i) = std::sin(0.7 * static_cast<double>(i) + 0.3);
+    const double c = 0.375;
+    for (std::uint64_t i = 0; i < op.nS[0]; ++i)
+        *shifted.at(i) += c;
+
+    std::vector<double> forces[2][3];
+    const Vector* inputs[2] = {&x, &shifted};
+    for (int run = 0; run < 2; ++run) {
+        op.U.fill(0.0);
+        op.V.fill(0.0);
+        op.W.fill(0.0);
+        op.spreadForces(*inputs[run], true);
+        for (int d = 0; d < 3; ++d) {
+            const Vector& f = d == 0 ? op.U : d == 1 ? op.V : op.W;
+            forces[run][d].assign(f.data(), f.data() + op.N);
+        }
+    }
+    const double uniform = c * static_cast<double>(op.nS[0]) / static_cast<double>(op.N);
+    for (std::uint64_t i = 0; i < op.N; ++i) {
+        ASSERT_NEAR(forces[1][0][i] - forces[0][0][i], uniform, 1e-14) << i;
+        ASSERT_EQ(forces[1][1][i], forces[0][1][i]) << i;
+        ASSERT_EQ(forces[1][2][i], forces[0][2][i]) << i;
+    }
+
+    Vector y(n), yShifted(n);
+    op.apply(x, y);
+    op.apply(shifted, yShifted);
+    ASSERT_GT(y.norm(), 0.0);
+    EXPECT_LE(maxRelativeDifference(y, yShifted), 1e-12);
+}
+
+// Hand values of k = c sqrt(L) h^2 U / F with c = sqrt(mu F mu / rho / h^2 / dP):
+// mu 1e-3, rho 1000, h 1e-6, dP 1 and F 0.01 give c = sqrt(10).
+TEST(stokesSchurTest, PermeabilityFollowsTheMeanVelocityAndTheInletAndOutletShare)
+{
+    // No solid: nothing to normalise, so the means are the fields' values.
+    const auto s = structureOf("open43", 4, 3, 2, [](int, int, int) { return 0; });
+    struct Case
+    {
+        bool fromFile;
+        bool trim;
+        int inlet, outlet;
+        double expected;
+    };
+    const double c = std::sqrt(10.0);
+    const Case cases[] = {
+        {false, false, 0, 0, c * 2.0 * 1e-12 * 0.3 / 0.01},                      // L = nx = 4
+        {false, true, 1, 1, c * 2.0 * 1e-12 * 0.3 / 0.01 * 0.5},                  // (4 - 2) / 4
+        {false, true, 2, 2, 0.0},                                                 // layers fill the box
+        {true, false, 0, 0, c * std::sqrt(5.0) * 1e-12 * 1.3 / 0.01},             // L = int(sqrt 29), |U| = 1.3
+        {true, true, 1, 1, c * std::sqrt(5.0) * 1e-12 * 1.3 / 0.01 * 3.0 / 5.0}, // (5 - 2) / 5
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.fromFile) + " " + std::to_string(k.inlet));
+        StokesSchurSetup setup = setupOf(1);
+        setup.addInletOut = k.trim;
+        setup.inletLength = k.inlet;
+        setup.outletLength = k.outlet;
+        stokesSchur op(setup, *s);
+        ASSERT_EQ(op.setupInterface(*s), 1);
+        op.U.resize(op.N);
+        op.V.resize(op.N);
+        op.W.resize(op.N);
+        op.U.fill(0.3);
+        op.V.fill(0.4);
+        op.W.fill(1.2);
+        op.flowAxis = 0;
+        op.bodyForce = {0.01, 0.0, 0.0};
+        op.forcesFromFile = k.fromFile;
+        EXPECT_NEAR(op.permeability(), k.expected, 1e-12 * c * 1e-10);
+    }
+}
+
 // Holds the OpenMP thread count for a test: a few threads run the parallel
 // paths without crowding a machine that runs many tests at once.
 class ThreadCount
@@ -333,20 +434,38 @@ TEST(stokesSchurTest, BrinkmanChannelFollowsTheDiscreteProfile)
                     << x << " " << y << " " << z;
 }
 
+// A one-voxel slit between plates one voxel thick: the linear rule puts the
+// ghost at -u on both sides (4 u = f), the quadratic rule the parabola's
+// -3 u (8 u = f, the exact centre value f / 8 of a gap of width 1).
+TEST(stokesSchurTest, OneVoxelGapFlowFollowsEachWallRule)
+{
+    const auto s = structureOf("slit", 4, 4, 2, [](int, int, int z) { return z == 0; });
+    struct Case
+    {
+        int type;
+        double share;
+    };
+    for (const Case c : {Case{1, 0.25}, Case{2, 0.25}, Case{3, 0.125}, Case{4, 0.125}}) {
+        SCOPED_TRACE(c.type);
+        stokesSchur op(setupOf(c.type), *s);
+        const StokesRunSettings settings = settingsAlong(0, 4);
+        ASSERT_EQ(op.solve(*s, settings), 0);
+        EXPECT_EQ(op.stopFlag, 0);
+        ASSERT_EQ(op.nP[0], 32u); // both plates next to every slit face
+        const double f = 0.01 / settings.nu;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x) {
+                const std::uint64_t at = static_cast<std::uint64_t>(x + 4 * (y + 4));
+                EXPECT_NEAR(*op.U.at(at), c.share * f, 1e-9 * f) << x << " " << y;
+                EXPECT_NEAR(*op.V.at(at), 0.0, 1e-9 * f);
+            }
+    }
+}
+
 // A cube obstacle that needs a real Krylov solve.
 std::unique_ptr<s_field> obstacle(const std::string& name, int nz = 8)
 {
     return structureOf(name, 8, 7, nz, [](int x, int y, int z) { return x >= 2 && x < 5 && y >= 1 && y < 4 && z < 3; });
-}
-
-double maxRelativeDifference(const Vector& a, const Vector& b)
-{
-    double scale = 0.0, diff = 0.0;
-    for (std::uint64_t i = 0; i < a.count(); ++i) {
-        scale = std::max(scale, std::fabs(*a.at(i)));
-        diff = std::max(diff, std::fabs(*a.at(i) - *b.at(i)));
-    }
-    return scale > 0 ? diff / scale : diff;
 }
 
 TEST(stokesSchurTest, OneAndFourThreadsGiveTheSameFlow)
