@@ -139,7 +139,7 @@ LamivoGUI::LamivoGUI(QWidget* parent)
     grid->addWidget(m_attachPage, 3, 0, 1, 3);
     m_materialMode->addToLayout(grid, 3, 0);
     m_overlapID->addToLayout(grid, 4, 0);
-    grid->addWidget(m_offsetsPage, 5, 0, 1, 3);
+    grid->addWidget(m_offsetsPage, 5, 0);
     grid->addWidget(m_run, 6, 0, 1, 3);
 
     TS& core = TS::instance();

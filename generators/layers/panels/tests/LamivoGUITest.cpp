@@ -16,6 +16,7 @@
 #include "structure/tadfile/TadFile.h"
 #include "app/commands/tests/NameRecorder.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -92,6 +93,7 @@ TEST_F(LamivoGUITest, ListsStructureFilesAndMarksThoseThatFit)
     file("flat.tst", 10, 10, 2, 1e-6);
     file("narrow.tst", 8, 10, 2, 1e-6);
     file("novl.tst", 10, 10, 5, 0.0);
+    file("coarse.tst", 10, 10, 5, 2e-6);
     {
         Domain domain;
         domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 10, 10, 5, 1e-6, {true, true, false});
@@ -104,8 +106,9 @@ TEST_F(LamivoGUITest, ListsStructureFilesAndMarksThoseThatFit)
     structure(10, 10, 5, 1e-6);
     LamivoGUI panel;
     EXPECT_EQ(panel.title(), "Lamivo");
-    EXPECT_EQ(column(panel, 0), (QStringList{"b.tad", "flat.tst", "narrow.tst", "novl.tst", "same.tst"}));
-    EXPECT_EQ(column(panel, 3), (QStringList{"5", "2", "2", "5", "5"}));
+    EXPECT_EQ(column(panel, 0),
+              (QStringList{"b.tad", "coarse.tst", "flat.tst", "narrow.tst", "novl.tst", "same.tst"}));
+    EXPECT_EQ(column(panel, 3), (QStringList{"5", "5", "2", "2", "5", "5"}));
     EXPECT_EQ(panel.table()->item(rowOf(panel, "novl.tst"), 4)->text(), "-");
     EXPECT_EQ(panel.table()->item(rowOf(panel, "same.tst"), 4)->text(), "1e-06");
 
@@ -113,6 +116,8 @@ TEST_F(LamivoGUITest, ListsStructureFilesAndMarksThoseThatFit)
     EXPECT_EQ(background(panel, rowOf(panel, "b.tad")), QColor(Qt::green));
     EXPECT_EQ(background(panel, rowOf(panel, "novl.tst")), QColor(Qt::green));
     EXPECT_EQ(background(panel, rowOf(panel, "flat.tst")), QColor(Qt::yellow));
+    // The extents fit but the voxel length does not: only attachable.
+    EXPECT_EQ(background(panel, rowOf(panel, "coarse.tst")), QColor(Qt::yellow));
     EXPECT_FALSE(background(panel, rowOf(panel, "narrow.tst")).isValid());
 
     panel.table()->selectRow(rowOf(panel, "flat.tst"));
@@ -150,6 +155,33 @@ TEST_F(LamivoGUITest, ModesShowOnlyTheirInputs)
     EXPECT_FALSE(panel.computationBox()->isVisible());
 }
 
+// Rows and column spans of the panel's grid: the offsets page keeps to the
+// first column, the table, the attach page and the run box span all three.
+TEST_F(LamivoGUITest, GridPlacesEachPartInItsRow)
+{
+    LamivoGUI panel;
+    auto* grid = qobject_cast<QGridLayout*>(panel.layout());
+    ASSERT_NE(grid, nullptr);
+    struct Place
+    {
+        QWidget* widget;
+        int row;
+        int columnSpan;
+    };
+    const Place places[] = {{panel.table(), 1, 3},     {panel.layerMode(), 2, 2},       {panel.attachPage(), 3, 3},
+                            {panel.materialMode(), 3, 2}, {panel.overlapID(), 4, 2},    {panel.offsetsPage(), 5, 1},
+                            {panel.computationBox(), 6, 3}};
+    for (const Place& p : places) {
+        const int index = grid->indexOf(p.widget);
+        ASSERT_GE(index, 0) << p.row;
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        EXPECT_EQ(row, p.row);
+        EXPECT_EQ(columnSpan, p.columnSpan) << "row " << p.row;
+        EXPECT_EQ(column, p.columnSpan == 2 ? 1 : 0) << "row " << p.row;
+    }
+}
+
 TEST_F(LamivoGUITest, OffsetLabelsStandRightAligned)
 {
     LamivoGUI panel;
@@ -185,6 +217,26 @@ TEST_F(LamivoGUITest, AttachButtonWritesEveryBlockAndRunsTheAttach)
     // The file went before the structure on the low y side.
     EXPECT_EQ(grid->get(4, 0, 0), 1);
     EXPECT_EQ(grid->get(4, 3, 0), 0);
+}
+
+// Each side button stores its own direction and marks the title modified.
+TEST_F(LamivoGUITest, EachSideButtonStoresItsDirection)
+{
+    testing::BoxLog boxes;
+    file("cube.tst", 4, 4, 4, 1e-6);
+    const std::pair<Side, int> sides[] = {{XMinus, 0}, {YMinus, 1}, {ZMinus, 2},
+                                          {XPlus, 3},  {YPlus, 4},  {ZPlus, 5}};
+    TS& core = TS::instance();
+    for (const auto& [side, direction] : sides) {
+        structure(4, 4, 4, 1e-6);
+        core.setTitle(QStringLiteral("before"));
+        LamivoGUI panel;
+        panel.layerMode()->setCurrentIndex(0);
+        ASSERT_TRUE(panel.attachButton(side)->isEnabled()) << direction;
+        panel.attachButton(side)->click();
+        EXPECT_EQ(SettingsStore::instance().current.getInt("Lamivo:Attach:Direction"), direction);
+        EXPECT_EQ(core.getTitle(), core.getStructureFileName() + " (modified)") << direction;
+    }
 }
 
 TEST_F(LamivoGUITest, RecordingTheAddLeavesTheTitleAndTheStructure)

@@ -260,6 +260,19 @@ TEST(SmoothTreeTest, FlagSweepLoopStepsWhileHalfTheLargestEdgeIsTwoOrMore)
     EXPECT_EQ(idle.half, 1);
     EXPECT_EQ(rebuilds, 2);
 
+    // A largest edge of 4 is the smallest that steps: half of it is 2.
+    GradedTree<NarrowTree> least("<domain>(0,0,0)(16,16,16)</domain><levels>1</levels><threads>2</threads>",
+                                 [](int x) { return x < 8 ? 2 : 4; });
+    seen.clear();
+    FlagSweepLoop<NarrowTree> once{*least.tree, least.tree->maxLevel, [&] { ++rebuilds; }, nullptr};
+    once.step = [&] {
+        seen.push_back(once.half);
+        return false;
+    };
+    once.run();
+    EXPECT_EQ(seen, (std::vector<std::int16_t>{2}));
+    EXPECT_EQ(rebuilds, 2);
+
     FlagSweepLoop<NarrowTree> missing{*large.tree, large.tree->maxLevel, [] {}, nullptr};
     EXPECT_THROW(missing.run(), std::bad_function_call);
 }

@@ -251,6 +251,18 @@ TYPED_TEST(AdaptiveTreeTest, CommitEdgeCases)
     EXPECT_EQ(tree->childPattern[0], 0x01FF);
     EXPECT_EQ(tree->cellTag[0], 6);
     EXPECT_EQ(tree->nodeCount(), 1u);
+
+    // Entries of several blocks go in block order, whatever order the
+    // blocks recorded them in: block 1's subtree replaces block 0's.
+    const auto blocks = makeTree<TypeParam>("<domain>(0,0,0)(8,8,8)</domain><threads>2</threads>");
+    ASSERT_GT(blocks->blockCount(), 1u);
+    blocks->addBlockRoot(1, 0, 0, 0x0700, 5);
+    blocks->addBlockRoot(0, 0, 0, 0x0100, 4);
+    EXPECT_TRUE(blocks->applySplits());
+    EXPECT_EQ(blocks->childPattern[0], 0x0700);
+    EXPECT_EQ(blocks->cellTag[0], 5);
+    EXPECT_EQ(blocks->levelCount[1], 8u);
+    expectSound(*blocks);
 }
 
 // The values of a grafted subtree in one array: below the root each new

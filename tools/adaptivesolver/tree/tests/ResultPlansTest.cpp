@@ -208,6 +208,50 @@ TEST(ResultPlansTest, RescalingTwiceByInverseFactorsRestoresTheSolution)
     }
 }
 
+// Every lane of the three velocity pairs and the pressure of each cell of
+// the target level; the cells of the finer level beneath stay as they were.
+TEST(ResultPlansTest, RescalingScalesAllValuesOfTheTargetLevelOnly)
+{
+    auto tree = regularTree("(0,0,0)(4,4,4)", 4, 1);
+    const auto level = static_cast<std::int16_t>(tree->maxLevel - 1);
+    const auto valuesOf = [&](std::uint64_t i) {
+        return std::array<double, 7>{tree->velocityZ[i][0], tree->velocityZ[i][1], tree->velocityY[i][0],
+                                     tree->velocityY[i][1], tree->velocityX[i][0], tree->velocityX[i][1],
+                                     tree->pressure[i]};
+    };
+    std::vector<LiveCell> cells;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level >= level) {
+            const double v = static_cast<double>(c.index);
+            tree->velocityZ[c.index] = {v + 0.125, v + 0.25};
+            tree->velocityY[c.index] = {v + 0.375, v + 0.5};
+            tree->velocityX[c.index] = {v + 0.625, v + 0.75};
+            tree->pressure[c.index] = v + 0.875;
+            cells.push_back(c);
+        }
+    }
+    std::vector<std::array<double, 7>> before;
+    for (const LiveCell& c : cells) {
+        before.push_back(valuesOf(c.index));
+    }
+    VelocityRescaler<NarrowTree> rescaler(*tree);
+    rescaler.target = 1.0;
+    rescaler.rescale(level, 0.5);
+    int scaled = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        std::array<double, 7> expected = before[k];
+        if (cells[k].level == level) {
+            ++scaled;
+            for (double& v : expected) {
+                v *= 2.0;
+            }
+        }
+        EXPECT_EQ(valuesOf(cells[k].index), expected) << "cell " << cells[k].index << ", level " << cells[k].level;
+    }
+    EXPECT_GT(scaled, 0);
+    EXPECT_LT(static_cast<std::size_t>(scaled), cells.size());
+}
+
 TEST(ResultPlansTest, OutlinesPaintAShellPerCell)
 {
     StructureRaster raster;

@@ -223,6 +223,36 @@ TEST(SphereSetTest, WritesPairGapsAndContactsWithTheNearestImagePerAxis)
     EXPECT_EQ(lines(readText("gaps.cni"))[3], "numberOfContactst      = 1");
 }
 
+TEST(SphereSetTest, ContactNeedsAGapBelowTheContactDistance)
+{
+    // Binary fractions, so that the gap through the x face is exact: centres
+    // 0.125 apart, radii 1/32 and rB. Each case with the gap file (all pairs)
+    // and without it (cell list).
+    struct Case
+    {
+        double rB;
+        double distance;
+        const char* contacts;
+    };
+    for (const Case& c : std::vector<Case>{{0.03125, 0.0625, "0"},   // gap equals the distance
+                                           {0.03125, 0.09375, "1"},  // gap below it
+                                           {0.125, 0.0, "1"}}) {     // overlap at distance 0
+        for (const int tpc : {0, 1}) {
+            SCOPED_TRACE(std::to_string(c.distance) + (tpc ? " all pairs" : " cells"));
+            PackerSettings s = unitBox();
+            s.outputName = "tie";
+            s.twoPointCorrelation = tpc;
+            s.analyzeContacts = true;
+            s.contactDistance = c.distance;
+            SphereSet set = spheres({{0.0625, 0.5, 0.5, 0.03125}, {0.9375, 0.5, 0.5, c.rB}}, s);
+            set.writeResults(s);
+            const auto cni = lines(readText("tie.cni"));
+            ASSERT_EQ(cni.size(), 8u);
+            EXPECT_EQ(cni[3], std::string("numberOfContactst      = ") + c.contacts);
+        }
+    }
+}
+
 TEST(SphereSetTest, ContactsByCellsEqualThoseOfAllPairs)
 {
     // Random spheres in a box long enough along z for the cell list; the
