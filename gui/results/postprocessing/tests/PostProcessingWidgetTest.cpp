@@ -289,10 +289,22 @@ TEST_F(PostProcessingWidgetTest, ElasticityPanelsAdaptToTheStoredRun)
     const auto normalInputs = normal->findChildren<DoubleInput*>();
     ASSERT_EQ(normalInputs.size(), 1);
     EXPECT_TRUE(isGrey(normalInputs[0]->label)) << "the angle resolution needs all six load cases";
+    // Only the analysis in the original system works with the normal load
+    // cases alone.
+    const auto switchesGrey = [&](QWidget* panel) {
+        QStringList grey;
+        for (BoolInput* box : panel->findChildren<BoolInput*>())
+            if (isGrey(box))
+                grey << box->key;
+        return grey;
+    };
+    EXPECT_EQ(normal->findChildren<BoolInput*>().size(), 4);
+    EXPECT_EQ(switchesGrey(normal.get()), (QStringList{"PMA", "DirectionStiffness", "Norris"}));
     for (const char* c : {"YZ", "XZ", "XY"})
         vox.inputMap.put(QStringLiteral("SolverData:LoadCaseEnabled") + c, true);
     std::unique_ptr<PostProcessingWidget> all(createPostProcessingWidget(vox));
     EXPECT_FALSE(isGrey(all->findChildren<DoubleInput*>()[0]->label));
+    EXPECT_TRUE(switchesGrey(all.get()).isEmpty());
 
     ResultPage ld;
     ld.commandName = "Tensivar:SolveKestraneLD";
@@ -305,10 +317,25 @@ TEST_F(PostProcessingWidgetTest, ElasticityPanelsAdaptToTheStoredRun)
     EXPECT_EQ(large.internalVariableNames(), (QStringList{"Material01_a", "Material01_b", "Material03_c"}));
     EXPECT_EQ(large.row(4)->count(), 10);
     EXPECT_EQ(large.row(5)->itemText(9), "Material03_c");
+    EXPECT_EQ(large.row(0)->count(), 2);
     EXPECT_EQ(large.row(1)->count(), 3);
     EXPECT_FALSE(large.row(4)->isHidden());
+    for (int r : {0, 1}) {
+        EXPECT_FALSE(large.row(r)->isHidden()) << r;
+        EXPECT_TRUE(large.row(r)->mirror->isHidden()) << r;
+    }
 
+    // Small deformation: the single definitions are shown as text.
     ld.inputMap.put("SolverData:DeformationType", "Small");
+    KestraneLDWidget small(ld);
+    const char* const fixedTexts[2] = {"Average Strain", "Nominal"};
+    for (int r : {0, 1}) {
+        EXPECT_TRUE(small.row(r)->isHidden()) << r;
+        EXPECT_FALSE(small.row(r)->mirror->isHidden()) << r;
+        EXPECT_EQ(small.row(r)->mirror->text(), fixedTexts[r]);
+    }
+    EXPECT_FALSE(small.row(4)->isHidden());
+
     ld.inputMap.put("SolverData:TimeStepMode", "OneStep");
     KestraneLDWidget oneStep(ld);
     EXPECT_EQ(oneStep.row(0)->count(), 1);
