@@ -2,6 +2,7 @@
 #include "structure/objects/TriangleTAD.h"
 
 #include "structure/objectfactory/ObjectFactory.h"
+#include "structure/objects/VectorOps.h"
 #include "structure/objects/tests/ObjectTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,11 @@ TEST(SurfaceTAD, CreasesGetRoundedEdgeFibres)
     EXPECT_EQ(parts[4]->typeName(), QStringLiteral("ShortCircularFiber"));
     EXPECT_DOUBLE_EQ(parts[4]->radius(), 0.2);
     EXPECT_TRUE(surface.contains(V(0.5, -0.15, 0)));
+    // The crease fibre fills the gap between the two slabs, and its rounded
+    // end reaches past the shared corner, where neither triangle does.
+    EXPECT_TRUE(surface.contains(V(0.5, -0.05, -0.1)));
+    EXPECT_TRUE(surface.contains(V(-0.15, 0, 0)));
+    EXPECT_FALSE(surface.contains(V(-0.25, 0, 0)));
     EXPECT_TRUE(surface.contains(V(5.2, 5.2, 5)));
     EXPECT_FALSE(surface.contains(V(3, 3, 3)));
     EXPECT_FALSE(surface.isResizable());
@@ -96,6 +102,41 @@ TEST(SurfaceTAD, CreasesGetRoundedEdgeFibres)
                                              "Object1:Triangle1:Point3 0,1,0\nObject1:Triangle1:Thickness 1\n"));
     EXPECT_FALSE(createTAD(*lacking, error));
     EXPECT_EQ(error, QStringLiteral("Object parameters error: Triangle2 is missing"));
+}
+
+// The transforms act about the surface's position (the mean of its parts'),
+// or about the given centre when not in place; thicknesses scale too. The
+// two facets form the triangle x >= 0, |y| <= 2 - x.
+TEST(SurfaceTAD, ScalesAndTurnsAboutItsPosition)
+{
+    using namespace vecops;
+    const PolygonList facets{Polygon{{V(0, 0, 0), V(2, 0, 0), V(0, 2, 0)}, V()},
+                             Polygon{{V(2, 0, 0), V(0, 0, 0), V(0, -2, 0)}, V()}};
+    SurfaceTAD scaled(facets, {0.2, 0.2});
+    ASSERT_EQ(scaled.getObjects().size(), 3u);
+    const V c = scaled.position();
+    ASSERT_NEAR(c.x, 7.0 / 9.0, 1e-12);
+    // Left of x = 0 only when scaled about c; 0.15 off the plane only within
+    // the doubled thickness.
+    const V left(-0.5, 1, 0), leftAbove(-0.5, 1, 0.15);
+    EXPECT_FALSE(scaled.contains(left));
+    scaled.scale(2);
+    EXPECT_NEAR(length(scaled.position() - c), 0.0, 1e-12);
+    EXPECT_TRUE(scaled.contains(left));
+    EXPECT_TRUE(scaled.contains(leftAbove));
+
+    // A quarter turn about z: (x, y, z) -> (-y, x, z).
+    const V a0(0, 1, 0), a1(-1, 0, 0), a2(0, 0, 1);
+    SurfaceTAD turned(facets, {0.2, 0.2});
+    turned.rotate(a0, a1, a2, false, V(0, 0, 0));
+    EXPECT_TRUE(turned.contains(V(-1.5, 0.3, 0)));
+    EXPECT_FALSE(turned.contains(V(0.3, -1.5, 0)));
+    SurfaceTAD inPlace(facets, {0.2, 0.2});
+    inPlace.rotate(a0, a1, a2, true, V(100, 100, 100));
+    EXPECT_NEAR(length(inPlace.position() - c), 0.0, 1e-12);
+    const V p(0.3, 1.5, 0);
+    EXPECT_TRUE(inPlace.contains(c + V(-(p.y - c.y), p.x - c.x, p.z - c.z)));
+    EXPECT_FALSE(inPlace.contains(p));
 }
 
 }  // namespace

@@ -107,6 +107,38 @@ TEST_F(SonivarOptimizeDlgTest, TableShowsTheDesiredRowsForTyping)
     EXPECT_EQ(dialog.desired->curve[16], (AbsorptionPoint{4000, 75}));
 }
 
+// A's admissible thicknesses are 1 .. 12.5 mm, B's 2 .. 30 mm: a material is
+// red when its range misses the interval on either side, white when the two
+// overlap, also when its range holds the whole interval; a red material
+// yields no candidate.
+TEST_F(SonivarOptimizeDlgTest, ThicknessRangesOutsideTheIntervalAreRedAndNotMatched)
+{
+    SonivarOptimizeDlg dialog;
+    ASSERT_EQ(dialog.materialList->count(), 2);
+    const QColor white(Qt::white), red(Qt::red);
+    const struct
+    {
+        const char* tmin;
+        const char* tmax;
+        QColor a;
+        QColor b;
+    } cases[] = {{"13", "50", red, white}, {"1", "1.5", white, red}, {"3", "10", white, white}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tmin) + " .. " + c.tmax);
+        dialog.thicknessMin->setText(c.tmin);
+        dialog.thicknessMax->setText(c.tmax);
+        EXPECT_EQ(dialog.materialList->item(0)->background().color(), c.a);
+        EXPECT_EQ(dialog.materialList->item(1)->background().color(), c.b);
+        dialog.optimizeClicked();
+        ASSERT_GT(dialog.tableCurves.size(), 1u);
+        for (std::size_t i = 1; i < dialog.tableCurves.size(); ++i) {
+            const QString name = dialog.tableCurves[i]->name;
+            EXPECT_TRUE(c.a == white || !name.startsWith("A @")) << name.toStdString();
+            EXPECT_TRUE(c.b == white || !name.startsWith("B @")) << name.toStdString();
+        }
+    }
+}
+
 TEST_F(SonivarOptimizeDlgTest, RefusesIntervalsThatAreNotPositiveAndOrdered)
 {
     SonivarOptimizeDlg dialog;
