@@ -9,12 +9,15 @@
 #include "gui/mainwindow/widgets/GuiComboBox.h"
 #include "modules/twophase/panels/ImbuvarConductGUI.h"
 #include "modules/twophase/panels/ImbuvarRelPermGUI.h"
+#include "solverrun/widgets/ComputationBox.h"
 #include "structure/grid/VG.h"
 #include "app/commands/tests/NameRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -71,6 +74,35 @@ TEST_F(ImbuvarGUITest, EntriesCreateTheirCommandsAndStartOnTheCapillaryPressure)
         EXPECT_EQ(ImbuvarGUI::createCommand(rows[i].key)->getName(), rows[i].command);
     }
     EXPECT_EQ(ImbuvarGUI::createCommand(0), nullptr);
+
+    // The chooser on top, the run box at row 4 below the stretching row 3.
+    auto* grid = qobject_cast<QGridLayout*>(panel.layout());
+    ASSERT_NE(grid, nullptr);
+    const auto cellOf = [grid](QWidget* w) {
+        int row = -1, column = -1, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rowSpan, &columnSpan);
+        return std::pair{row, column};
+    };
+    EXPECT_EQ(cellOf(panel.choice), (std::pair{0, 0}));
+    EXPECT_EQ(cellOf(panel.runBox), (std::pair{4, 0}));
+    EXPECT_EQ(grid->rowStretch(3), 1);
+    // Each options row: its label at (0, 0), its button at (0, 1).
+    int rowsSeen = 0;
+    for (QPushButton* edit : panel.findChildren<QPushButton*>(QString(), Qt::FindChildrenRecursively)) {
+        if (edit->text() != "Edit ...")
+            continue;
+        auto* row = qobject_cast<QGridLayout*>(edit->parentWidget()->layout());
+        ASSERT_NE(row, nullptr);
+        int r = -1, c = -1, rs = 0, cs = 0;
+        row->getItemPosition(row->indexOf(edit), &r, &c, &rs, &cs);
+        EXPECT_EQ(std::pair(r, c), std::pair(0, 1));
+        auto* label = qobject_cast<QLabel*>(row->itemAtPosition(0, 0)->widget());
+        ASSERT_NE(label, nullptr);
+        const bool wetting = edit == panel.pcEdit || edit == panel.dynSatEdit;
+        EXPECT_EQ(label->text(), wetting ? "Wetting Parameters" : "Options");
+        ++rowsSeen;
+    }
+    EXPECT_EQ(rowsSeen, 6);
 }
 
 TEST_F(ImbuvarGUITest, EditButtonsOpenTheirDialogsWithThePanelsArguments)

@@ -65,6 +65,21 @@ TEST(BlockFieldTest, LayoutOffsetsNamesAndWeights)
     EXPECT_EQ(lower.units[0][1], "Pa");
 }
 
+TEST(BlockFieldTest, LastFieldOfANameFillsTheSlots)
+{
+    const ResistivityFieldLayout layout(SettingsNode("file", "<images>2</images><image1><fields>2</fields>"
+                                                             "<field1>Resistivity</field1><field2>Pressure</field2>"
+                                                             "</image1><image2><fields>3</fields><field2>Resistivity"
+                                                             "</field2></image2>"),
+                                        0, fromString<Box>("(0,0,0)(2,2,2)"));
+    EXPECT_EQ(layout.valueImage, 1u);
+    EXPECT_EQ(layout.valueField, 1u);
+    EXPECT_EQ(layout.units[0][0], "kg/s/m^3");
+    EXPECT_EQ(layout.fieldNames[0][1], "");
+    EXPECT_EQ(layout.gridPositions[1][1], (GridPosition{0, 0, 0, 0}));
+    EXPECT_EQ(layout.imageOffsets, (std::vector<std::uint64_t>{0, 64, 160}));
+}
+
 TEST(BlockFieldTest, SlabBoxesAndTheirLayers)
 {
     const PressureFieldLayout layout(SettingsNode("file", "<images>1</images><image1><fields>1</fields>"

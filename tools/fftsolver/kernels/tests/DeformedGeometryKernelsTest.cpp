@@ -78,6 +78,7 @@ TEST(DeformedGeometryKernelsTest, FractionsCountsAndDominantColour)
         g.set(0, {0.3, 0.5, 0, 0, 0});
         g.set(1, {0, 0.5, 0.25, 0.25, 0.1});  // sums past 1: no background entry
         g.set(2, {0.0, 0, 0, 0.2, 0});
+        g.set(4, {0, 0, 0.25, 0.25, 0});      // a tie: the main number 2 before the extra 3
         std::mutex lock;
         std::vector<std::tuple<std::uint64_t, int, double>> added;
         ElasticityHyperelasticityImage::addColorFractionsKernel(
@@ -92,16 +93,16 @@ TEST(DeformedGeometryKernelsTest, FractionsCountsAndDominantColour)
         std::sort(added.begin(), added.end());
         const std::vector<std::tuple<std::uint64_t, int, double>> expected{
             {0, 0, 0.5}, {0, 5, 0.5}, {1, 9, 0.25}, {1, 5, 0.5}, {1, 20, 0.25}, {1, 21, 0.1}, {2, 0, 0.8},
-            {2, 20, 0.2}, {3, 0, 1.0}, {4, 0, 1.0}, {5, 0, 1.0}, {6, 0, 1.0}};
+            {2, 20, 0.2}, {3, 0, 1.0}, {4, 0, 0.5}, {4, 9, 0.25}, {4, 20, 0.25}, {5, 0, 1.0}, {6, 0, 1.0}};
         auto sortedExpected = expected;
         std::sort(sortedExpected.begin(), sortedExpected.end());
         EXPECT_EQ(added, sortedExpected) << n;
         EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.5), 2u);
-        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 3u);
+        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 4u);
         ElasticityHyperelasticityImage::dominantColorKernel(g.f, 0.0, g.output);
-        EXPECT_EQ(g.out, (std::vector<unsigned char>{5, 5, 20, 77, 77, 77, 77}));
+        EXPECT_EQ(g.out, (std::vector<unsigned char>{5, 5, 20, 77, 9, 77, 77}));
         ElasticityHyperelasticityImage::clearColorPercentagesKernel(g.field, 3);
-        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 2u);  // the extras stay
+        EXPECT_EQ(ElasticityHyperelasticityImage::countFilledVoxelsKernel(g.f, 0.0), 3u);  // the extras stay
     }
     std::vector<unsigned char> source{1, 2, 3, 4}, target(4, 0);
     ByteImageView s;

@@ -444,11 +444,50 @@ TEST_F(ExportToCADCmdTest, ConvertedFormatsRunTheConverterOnTheVrmlFile)
     put(fakes + "/vodaziz", "#!/bin/sh\nprintf '%s\\n' \"$@\" > vodaziz-arguments.txt\n");
     QFile(fakes + "/vodaziz").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("PATH", fakes.toUtf8() + ":" + path);
-    ExportToCADCmd cmd;
-    const bool ok = runExport(cmd);
+    // "vrml" is not the own "wrl": it is converted too.
+    for (const char* format : {"x_t", "vrml"}) {
+        SCOPED_TRACE(format);
+        set("FileFormat", QLatin1String(format));
+        QFile::remove(result("vodaziz-arguments.txt"));
+        ExportToCADCmd cmd;
+        const bool ok = runExport(cmd);
+        QDir::setCurrent(project);
+        EXPECT_TRUE(ok) << cmd.getErrorMessage().toStdString();
+        EXPECT_TRUE(QFileInfo::exists(result("ExportCAD.wrl")));
+        EXPECT_EQ(bytes(result("vodaziz-arguments.txt")), QByteArray("ExportCAD.wrl\nExportCAD.") + format + "\n");
+    }
     qputenv("PATH", path);
-    ASSERT_TRUE(ok) << cmd.getErrorMessage().toStdString();
-    EXPECT_EQ(bytes(result("vodaziz-arguments.txt")), QByteArray("ExportCAD.wrl\nExportCAD.x_t\n"));
+}
+
+// Pore 0 and solids 1 and 3: "SOLID" exports 1 and 3, "ALL" also 0, and
+// "ONE" with an absent 2 still writes its empty file.
+TEST_F(ExportToCADCmdTest, ExportModesPickTheirMaterials)
+{
+    TS::instance().setVG(structure(6, [](int x, int, int) { return static_cast<unsigned char>(x < 2 ? 0 : x < 4 ? 1 : 3); }),
+                         kH);
+    useMaterials();
+    set("Voxels:STLMode", "0");
+    set("Voxels:MaterialID", "2");
+    const struct
+    {
+        const char* mode;
+        QStringList files;
+    } cases[] = {
+        {"SOLID", {"ExportCAD_1.stl", "ExportCAD_3.stl"}},
+        {"ALL", {"ExportCAD_0.stl", "ExportCAD_1.stl", "ExportCAD_3.stl"}},
+        {"ONE", {"ExportCAD.stl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        QDir(project + "/ExportCAD").removeRecursively();
+        set("Voxels:ExportMode", QLatin1String(c.mode));
+        ExportToCADCmd cmd;
+        EXPECT_TRUE(runExport(cmd)) << cmd.getErrorMessage().toStdString();
+        QDir::setCurrent(project);
+        EXPECT_EQ(QDir(project + "/ExportCAD").entryList({"*.stl"}, QDir::Files, QDir::Name), c.files);
+        for (const QString& file : c.files)
+            EXPECT_EQ(bytes(result(file)).size() > 84, file != "ExportCAD.stl") << file.toStdString();
+    }
 }
 
 TEST_F(ExportToCADCmdTest, AFileThatCannotBeWrittenFailsTheExport)
