@@ -428,6 +428,73 @@ TEST_F(GeneralCommandsTest, SavedStructureLoadsBackWithItsMaterials)
     setMaterialDataBaseLoaded(false);
 }
 
+// Save and invert need a structure, save a file name; nothing is written.
+TEST_F(GeneralCommandsTest, StructureCommandsRefuseWithoutStructureOrFileName)
+{
+    TS& core = TS::instance();
+    SettingsMap& current = SettingsStore::instance().current;
+    core.deleteVG();
+    current.put("Tessaro:SaveFile:FileName", "a.tst");
+    SaveCmd save;
+    EXPECT_FALSE(save.prepare(true));
+    EXPECT_EQ(save.getErrorMessage(), "No structure to export.");
+    InvertCmd invert;
+    EXPECT_FALSE(invert.prepare(true));
+    EXPECT_EQ(invert.getErrorMessage(), "No object created yet.");
+
+    core.createEmptyStructure(2, 2, 2, 1e-6);
+    current.put("Tessaro:SaveFile:FileName", "");
+    SaveCmd nameless;
+    EXPECT_FALSE(nameless.prepare(true));
+    EXPECT_EQ(nameless.getErrorMessage(), "No file name given.");
+    EXPECT_FALSE(QFileInfo::exists(project + "/a.tst"));
+}
+
+// Only the exact suffix "tst" puts the material records into the header:
+// a name in capitals still gets the structure format, without them.
+TEST_F(GeneralCommandsTest, OnlyTheLowerCaseSuffixSavesTheMaterials)
+{
+    TS& core = TS::instance();
+    core.createEmptyStructure(3, 2, 2, 1e-6);
+    ConstituentMaterial glass;
+    glass.makeSolid("Glass");
+    core.setConstituentMaterial(1, glass);
+    SettingsMap& current = SettingsStore::instance().current;
+    for (const char* name : {"with.tst", "without.TST"}) {
+        SCOPED_TRACE(name);
+        current.put("Tessaro:SaveFile:FileName", name);
+        SaveCmd save;
+        ASSERT_TRUE(runCmd(save)) << save.getErrorMessage().toStdString();
+        VolumeFileTST file(project + "/" + name);
+        ASSERT_NE(file.readVG(), nullptr);
+        const bool lower = QString::fromLatin1(name).endsWith(".tst");
+        EXPECT_EQ(file.hasConstituentMaterials(), lower);
+        if (lower)
+            EXPECT_EQ(file.getConstituentMaterials()[1], glass);
+    }
+}
+
+// A file that holds no structure: the structure in memory stays, its file
+// name and title are cleared and the command fails.
+TEST_F(GeneralCommandsTest, UnreadableStructureFileKeepsTheStructureAndClearsItsName)
+{
+    TS& core = TS::instance();
+    core.createEmptyStructure(4, 3, 2, 2e-6);
+    core.setStructureFile(QStringLiteral("SaveFile"), project + "/old.tst");
+    testing::writeFile(std::filesystem::path(project.toStdString()) / "broken.tst", "not a structure\n");
+    SettingsStore::instance().current.put("Tessaro:LoadFile:FileName", "broken.tst");
+    LoadFileCmd load;
+    ASSERT_TRUE(load.prepare(true)) << load.getErrorMessage().toStdString();
+    EXPECT_FALSE(load.execute());
+    EXPECT_EQ(load.getErrorMessage(), "Error while loading " + load.fileName + ".");
+    EXPECT_TRUE(load.fileName.endsWith("broken.tst")) << load.fileName.toStdString();
+    EXPECT_EQ(TS::getVGDimensions(), (std::vector<int>{4, 3, 2}));
+    EXPECT_DOUBLE_EQ(core.getVoxelLength(), 2e-6);
+    EXPECT_TRUE(core.getStructureFileName().isEmpty());
+    EXPECT_TRUE(core.getStructureOrigin().isEmpty());
+    EXPECT_TRUE(core.getTitle().isEmpty());
+}
+
 // A structure file without material records: the user decides whether the
 // core's materials stay or become pore and manual solids; the structure and
 // its voxel length are replaced either way.

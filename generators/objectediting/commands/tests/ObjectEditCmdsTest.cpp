@@ -11,6 +11,7 @@
 #include "generators/objectediting/commands/ShiftTadCmd.h"
 
 #include "app/core/TS.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/TSUtilityLib/ProgressData.h"
 #include "core/TSUtilityLib/ProgressScope.h"
 #include "generators/objectediting/EditableGeometry.h"
@@ -483,7 +484,15 @@ TEST_F(ObjectEditCmdsTest, PeriodicCopiesAndExposure)
     ExposePeriodicCopiesCmd cmd;
     SettingsMap map;
     QString error;
-    ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+    {
+        // Without a window the warning box is its console block.
+        testing::LogCapture log;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        EXPECT_NE(log.text().find("\n** Warning **\n Periodic Copies Warning\n "
+                                  "Cannot add periodic copies of infinite fibers.\n\n\n"),
+                  std::string::npos)
+            << log.text();
+    }
     const auto objects = core.getTADObjects();
     ASSERT_EQ(objects.size(), 3u);
     EXPECT_DOUBLE_EQ(objects[0]->position().x, 0.5);
