@@ -801,6 +801,8 @@ TEST_F(StratavoCmdTest, DiffusionStatisticsOfKnownDisplacements)
     EXPECT_NEAR(shift[1], 2.0 * h, 1e-15);
     EXPECT_NEAR(shift[2], 1.0 * h, 1e-15);
     EXPECT_NEAR(results.getDouble("Diffusion:ComputedDiffusivity"), (25.0 + 4.0) * h * h / 2 / 6 / 2e-3, 1e-18);
+    // Number fields are off: no .num file at any output time.
+    EXPECT_TRUE(QDir().entryList({"*.num"}, QDir::Files).isEmpty());
 
     // A distributed start time gives no diffusivity.
     cmd.particleStartTime.setUniform(0.0, 1e-4);
