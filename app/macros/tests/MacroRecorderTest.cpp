@@ -353,6 +353,39 @@ TEST_F(MacroRecorderTest, TheAnswerToTheExistingMacroQuestionDecides)
     EXPECT_TRUE(QFileInfo(project + "/mymacro").isDir());
 }
 
+TEST_F(MacroRecorderTest, OwnFolderBackUpMovesTheOldMacroFolderToo)
+{
+    put(project + "/mymacro.tmc", "old");
+    put(project + "/mymacro/old.txt", "old result");
+    MacroRecorder& recorder = MacroRecorder::instance();
+    {
+        testing::AnsweringBoxes boxes(MsgYes);
+        recorder.start("mymacro.tmc", true, true, false, false);
+        // The folder is gone before the new project folder is made, so that
+        // command finds nothing to ask about.
+        EXPECT_EQ(boxes.asked.size(), 1) << boxes.asked.join("\n").toStdString();
+    }
+    ASSERT_TRUE(MacroRecorder::isRecording());
+    recorder.stop();
+    const QStringList stamps = QDir(project + "/00TessaroBackUp").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(stamps.size(), 1);
+    const QString archived = project + "/00TessaroBackUp/" + stamps.first();
+    EXPECT_EQ(bytes(archived + "/mymacro.tmc"), "old");
+    EXPECT_EQ(bytes(archived + "/mymacro/old.txt"), "old result");
+    EXPECT_FALSE(QFileInfo::exists(project + "/mymacro/old.txt")) << "the recording's folder starts empty";
+}
+
+TEST_F(MacroRecorderTest, ArchiveThatCannotBeMadeFailsTheStart)
+{
+    put(project + "/mymacro.tmc", "old");
+    put(project + "/00TessaroBackUp", "a file in the archive's place");
+    MacroRecorder& recorder = MacroRecorder::instance();
+    EXPECT_EQ(testing::errorOf<CmdError>([&] { recorder.start("mymacro.tmc", true, false, false, false); }),
+              "Could not create archive directory '" + project + "/00TessaroBackUp'.");
+    EXPECT_FALSE(MacroRecorder::isRecording());
+    EXPECT_EQ(bytes(project + "/mymacro.tmc"), "old");
+}
+
 // The macro commands take their values from the settings under the macro's
 // identifier, but a recording holds them directly under the command, as
 // macro files and the variation's loops expect.

@@ -431,6 +431,168 @@ TEST_F(TadPileCmdTest, StartFileIdsBecomeRanksInMaterialMode)
     }
 }
 
+TEST_F(TadPileCmdTest, StartFileMaterialsFollowTheAscendingIds)
+{
+    const QString name = QDir::current().absoluteFilePath(QStringLiteral("named.tad"));
+    {
+        TadFile file(name);
+        ASSERT_TRUE(file.open(0, Release2017));
+        Domain domain;
+        domain.setByVoxelNumber({0, 0, 0}, 30, 30, 30, 1e-6, {true, true, true});
+        file.setDomain(domain);
+        std::vector<ConstituentMaterial> materials(8);
+        materials[1].makeSolid(QStringLiteral("One"));
+        materials[3].makeSolid(QStringLiteral("Three"));
+        materials[7].makeSolid(QStringLiteral("Seven"));
+        file.setConstituentMaterials(materials);
+        const unsigned char ids[] = {3, 1, 3, 7};
+        for (int i = 0; i < 4; ++i) {
+            const double c = (5.0 + 6.0 * i) * 1e-6;
+            file.writeObject(SphereTAD({c, c, c}, 2e-6), ids[i], false);
+        }
+        ASSERT_TRUE(file.close()) << file.getErrorMessage().toStdString();
+    }
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("FillToRim"), 0);
+    map.put(QStringLiteral("InitialParticlePosition"), QStringLiteral("TadFile"));
+    map.put(QStringLiteral("InitTadFileName"), name);
+    map.put(QStringLiteral("SaveTadStep"), 1);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    TadPileCmd cmd(1);
+    testing::LogCapture log;
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    const std::vector<ConstituentMaterial> list = cmd.constituentMaterials().getMaterials();
+    ASSERT_EQ(list.size(), 4u) << "the matrix and the three file materials";
+    EXPECT_EQ(list[0].materialType, 0);
+    EXPECT_EQ(list[1].solidName, "One");
+    EXPECT_EQ(list[2].solidName, "Three");
+    EXPECT_EQ(list[3].solidName, "Seven");
+    EXPECT_TRUE(log.qtext().contains(QStringLiteral("[DEBUG]    - material ID from file: 1.\n"
+                                                    "[DEBUG]    - material ID from file: 3.\n"
+                                                    "[DEBUG]    - material ID from file: 7.\n")))
+        << log.text();
+}
+
+// Named solids that the data base lacks become manual solids with one
+// warning; "Manual" and pore materials are not looked up.
+TEST_F(TadPileCmdTest, MaterialsMissingInTheDataBaseBecomeManual)
+{
+    addMaterial("Glass.txt", "Type Solid");
+    const auto named = [](const char* name) {
+        ConstituentMaterial m;
+        m.makeSolid(QString::fromLatin1(name));
+        return m;
+    };
+    ConstituentMaterial pore;
+    pore.setPore();
+    std::vector<ConstituentMaterial> generators{named("Glass"), named("Unobtainium"), named("Manual"), pore};
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    map.put(QStringLiteral("NumberOfGenerators"), int(generators.size()));
+    map.put(QStringLiteral("Generator1:Probability"), 0.25);
+    for (int g = 1; g <= int(generators.size()); ++g) {
+        if (g > 1)
+            addSphereGenerator(map, g, 0.25, 2.58);
+        generators[std::size_t(g - 1)].write(map, QStringLiteral("Generator%1:Material").arg(g));
+    }
+    named("Mithril").write(map, QStringLiteral("Domain:Material"));
+    TadPileCmd cmd(1);
+    testing::LogCapture log;
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    EXPECT_TRUE(log.qtext().contains(messageBoxConsoleText(
+        2, QStringLiteral("TadPile"),
+        QStringLiteral("Object material 'Unobtainium was not found in the selected data-base.\n"
+                       "Domain material 'Mithril was not found in the selected data-base.\n"
+                       "Set material(s) to 'Manual'."))))
+        << log.text();
+    EXPECT_EQ(cmd.domain().getMatrixMaterial().solidName, "Manual");
+    const std::vector<ConstituentMaterial> list = cmd.constituentMaterials().getMaterials();
+    ASSERT_EQ(list.size(), 5u);
+    EXPECT_EQ(list[1].solidName, "Glass");
+    EXPECT_EQ(list[2].solidName, "Manual");
+    EXPECT_EQ(list[2].materialType, 1);
+    EXPECT_EQ(list[4].materialType, 0);
+}
+
+// Hollow objects get a cavity material of their own unless the matrix is
+// pore already; the domain's hollow ID is then the cavity's.
+TEST_F(TadPileCmdTest, CavityMaterialOnlyInANonPoreMatrix)
+{
+    for (const bool solidMatrix : {true, false}) {
+        SCOPED_TRACE(solidMatrix ? "solid matrix" : "pore matrix");
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+        map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+        map.put(QStringLiteral("Generator1:Type"), QStringLiteral("HollowSphereGenerator"));
+        map.put(QStringLiteral("Generator1:WallThicknessDistribution:Type"), 0);
+        map.put(QStringLiteral("Generator1:WallThicknessDistribution:Value"), 1.5e-6);
+        ConstituentMaterial shell;
+        shell.setManualSolid();
+        shell.write(map, QStringLiteral("Generator1:Material"));
+        if (solidMatrix)
+            shell.write(map, QStringLiteral("Domain:Material"));
+        TadPileCmd cmd(1);
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.needsCavityMaterial(), solidMatrix);
+        const std::vector<ConstituentMaterial> list = cmd.constituentMaterials().getMaterials();
+        const std::vector<std::int32_t> ids = cmd.constituentMaterials().getMaterialIDs();
+        ASSERT_EQ(list.size(), solidMatrix ? 3u : 2u);
+        if (solidMatrix) {
+            EXPECT_EQ(list.back().materialType, 0);
+            EXPECT_EQ(cmd.domain().HollowMaterialID, ids.back());
+            EXPECT_NE(ids.back(), 0);
+        } else {
+            EXPECT_EQ(cmd.domain().HollowMaterialID, 0);
+        }
+    }
+}
+
+TEST_F(TadPileCmdTest, PoreAndPorousEntriesTakeTheMatrixFluid)
+{
+    SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+    map.put(QStringLiteral("MaterialMode"), QStringLiteral("Material"));
+    map.put(QStringLiteral("NumberOfGenerators"), 2);
+    map.put(QStringLiteral("Generator1:Probability"), 0.5);
+    addSphereGenerator(map, 2, 0.5, 2.58);
+    ConstituentMaterial water;
+    water.makeFluid(QStringLiteral("Water"));
+    water.write(map, QStringLiteral("Domain:Material"));
+    ConstituentMaterial porous;
+    porous.setManualPorous();
+    porous.write(map, QStringLiteral("Generator1:Material"));
+    ConstituentMaterial solid;
+    solid.setManualSolid();
+    solid.write(map, QStringLiteral("Generator2:Material"));
+    TadPileCmd cmd(1);
+    ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+    const std::vector<ConstituentMaterial> list = cmd.constituentMaterials().getMaterials();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1].fluidName, "Water");
+    EXPECT_EQ(list[1].hasFluid, 1);
+    EXPECT_EQ(list[2].hasFluid, 0);
+}
+
+TEST_F(TadPileCmdTest, NonZeroMatrixIdIsWarnedAboutAndBecomesTheHollowId)
+{
+    const QString warning = messageBoxConsoleText(
+        2, QStringLiteral("TadCreate"),
+        QStringLiteral("In this Tessaro version the matrix material ID in a tad-file is always 0.\n"
+                       "This is not compatible with your parameters!\n\n"
+                       "Therefore, no analytic data will be availabe after structure creation."));
+    for (const int matrix : {2, 0}) {
+        SCOPED_TRACE(matrix);
+        SettingsMap map = pileParameters(30, 8, QStringLiteral("NumberOfObjects"), 5);
+        map.put(QStringLiteral("Domain:MaterialID"), matrix);
+        TadPileCmd cmd(1);
+        testing::LogCapture log;
+        ASSERT_TRUE(prepare(cmd, map)) << cmd.getErrorMessage().toStdString();
+        EXPECT_EQ(cmd.nonZeroMatrixID(), matrix != 0);
+        EXPECT_EQ(log.qtext().contains(warning), matrix != 0) << log.text();
+        EXPECT_EQ(cmd.domain().HollowMaterialID, matrix);
+        const std::vector<std::int32_t> expected =
+            matrix != 0 ? std::vector<std::int32_t>{0, 1, 2} : std::vector<std::int32_t>{0, 1};
+        EXPECT_EQ(cmd.constituentMaterials().getMaterialIDs(), expected);
+    }
+}
+
 TEST_F(TadPileCmdTest, StartFileIdWithoutAMaterialOfItsOwnTakesTheFileRecord)
 {
     // The file's materials name ID 1 only; the object of ID 3 takes the

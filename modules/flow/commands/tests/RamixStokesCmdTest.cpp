@@ -2,6 +2,7 @@
 
 #include "app/core/TS.h"
 #include "core/results/ResultInfo.h"
+#include "core/results/ResultPage.h"
 #include "core/startup/Config.h"
 #include "core/startup/MessageBox.h"
 #include "core/startup/SettingsStore.h"
@@ -276,6 +277,75 @@ TEST_F(AdaptiveTreeCommand, ChecksGiveTheirTexts)
     EXPECT_FALSE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 2));
     EXPECT_EQ(vinPout.getErrorMessage(), "An empty inlet region is required for VinPout boundary condition.");
     EXPECT_TRUE(vinPout.checkVinPoutInlet(*TS::instance().getVG(), 0));
+    RamixStokesCmd withInlet("Hydrelo", false, false);
+    settings(withInlet.name(),
+             file + "NormalBcType VinPout\nExperimentIO MeanVelocity\nAddInletOutlet 1\nInletLength 1\n");
+    read(withInlet);
+    EXPECT_TRUE(withInlet.checkVinPoutInlet(*TS::instance().getVG(), 2)) << "an added inlet needs no empty layer";
+}
+
+TEST_F(AdaptiveTreeCommand, FluidChecksNameWhatIsMissing)
+{
+    const std::string file = "FileName C.tsr\nDirectionEnabledZ 1\n";
+    const std::string solid = "<Material01>\nType Solid\nName Manual\n</Material01>\n";
+    struct Case
+    {
+        std::string materials;
+        QString message;
+    };
+    const Case cases[] = {
+        {fluid(0, 1.2, 1.8e-5) + solid + "<ChosenFluid>\nFluid Water\n</ChosenFluid>\n",
+         "Set at least one material to the chosen fluid."},
+        {fluid(0, 1.2, 0.0) + solid + "<ChosenFluid>\nFluid Manual\nDensity 1.2\nViscosity 0\n</ChosenFluid>\n",
+         "Viscosity and Density have to be >0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), file, c.materials);
+        EXPECT_FALSE(command.prepare(false));
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
+}
+
+// The restart check asks only that the file exists, reads as a result and
+// is not the result file itself; structure and command are not compared.
+TEST_F(AdaptiveTreeCommand, RestartFileMustBeAReadableResultOtherThanTheOwn)
+{
+    const auto resultFile = [this](const std::string& file) {
+        ResultPage page;
+        page.resultFilePath = QString::fromStdString((project / file).string());
+        page.commandName = "Osmivar:SimulateDiffusion";
+        page.hash = int(TS::instance().getStructureHash()) + 1;
+        ResultInfo info;
+        info.setFromPage(page);
+        QString error;
+        ASSERT_TRUE(info.write(error)) << error.toStdString();
+    };
+    resultFile("other.tsr");
+    resultFile("R.tsr");
+    // A folder of that name exists but cannot be read as a file.
+    fs::create_directories(project / "junk.tsr");
+    struct Case
+    {
+        std::string restart;
+        QString message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"Restart 1\nRestartFileName other.tsr\n", ""},
+        {"Restart 1\nRestartFileName R.tsr\n",
+         "Result .tsr File Name cannot be the same with Restart .tsr File Name. Please change!"},
+        {"Restart 1\nRestartFileName junk.tsr\n", "Could not read 'junk.tsr'"},
+        {"Restart 0\nRestartFileName none.tsr\n", ""},
+        {"Restart 1\nRestartFileName \n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.restart);
+        RamixStokesCmd command("Hydrelo", false, false);
+        settings(command.name(), "FileName R.tsr\nDirectionEnabledZ 1\n" + c.restart);
+        EXPECT_EQ(command.prepare(false), c.message.isEmpty()) << command.getErrorMessage().toStdString();
+        EXPECT_EQ(command.getErrorMessage(), c.message);
+    }
 }
 
 // A periodic run whose x faces line up as fluid in 40 % of the positions asks
@@ -367,6 +437,27 @@ TEST_F(AdaptiveTreeCommand, FlowAlongYWrapsOnlyAcrossItsPeriodicSides)
         VG copy(*TS::instance().getVG());
         EXPECT_EQ(command.checkFlowPossible(copy, 1), c.connected);
     }
+}
+
+// A pore that does not reach both faces becomes the direction's closed-pores
+// material in the copy, the highest unused ID; the structure keeps it.
+TEST_F(AdaptiveTreeCommand, ClosedPoresBecomeTheDirectionsClosedMaterial)
+{
+    setStructure(6, 5, 4, [](int x, int y, int z) {
+        const bool channel = x == 0 && y == 0;
+        const bool bubble = x == 3 && y == 2 && (z == 1 || z == 2);
+        return channel || bubble ? 0 : 1;
+    });
+    RamixStokesCmd command("Hydrelo", false, false);
+    settings(command.name(), "FileName C.tsr\nDirectionEnabledZ 1\n");
+    read(command);
+    VG copy(*TS::instance().getVG());
+    EXPECT_TRUE(command.checkFlowPossible(copy, 2));
+    EXPECT_EQ(command.results().closedPoresMaterialID, (std::array<int, 3>{-1, -1, 15}));
+    EXPECT_EQ(copy.get(3, 2, 1), 15);
+    EXPECT_EQ(copy.get(3, 2, 2), 15);
+    EXPECT_EQ(copy.get(0, 0, 3), 0);
+    EXPECT_EQ(TS::instance().getVG()->get(3, 2, 1), 0);
 }
 
 // Navier-Stokes-Brinkman along z: the deck holds exactly its keys.

@@ -4,6 +4,7 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "core/startup/tests/ScriptedFileDialogs.h"
 #include "gui/dialogs/tests/BoxLog.h"
+#include "gui/inputs/Palettes.h"
 #include "solverrun/inputs/widgets/DoubleWithUnitInput.h"
 
 #include <QComboBox>
@@ -14,6 +15,8 @@
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace tessaro {
 namespace {
@@ -166,6 +169,62 @@ TEST_F(ForchheimerDlgTest, WritesAllFourValuesInBaseUnits)
     EXPECT_DOUBLE_EQ(get("PressureDifference").toDouble(), 100000.0);
     EXPECT_EQ(get("GUI:PressureDifferenceUnit"), "1");
     EXPECT_TRUE(current().contains(command + ":MeanVelocity"));
+}
+
+TEST_F(ForchheimerDlgTest, UnitsConvertToTheBaseUnitByTheirFactors)
+{
+    struct Case {
+        const char* key;
+        DoubleWithUnitInput* ForchheimerDlg::*input;
+        QStringList units;
+        std::vector<double> factors;
+    };
+    const Case cases[] = {
+        {"PressureDifference", &ForchheimerDlg::pressureInput, {"Pa", "bar", "mBar", "in H2O", "psi"},
+         {1.0, 100000.0, 100.0, 248.84, 6894.757}},
+        {"MeanVelocity", &ForchheimerDlg::velocityInput, {"m/s", "cm/s", "cm/min"}, {1.0, 0.01, 1.0 / 6000.0}},
+        {"FlowRate", &ForchheimerDlg::flowRateInput, {"l/min", "l/s", "m\u00B3/s"}, {1.0, 60.0, 60000.0}},
+        {"FlowArea", &ForchheimerDlg::flowAreaInput, {"cm\u00B2", "m\u00B2"}, {1.0, 1e4}},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < static_cast<int>(c.factors.size()); ++k) {
+            ForchheimerDlg dialog;
+            DoubleWithUnitInput* input = dialog.*c.input;
+            QStringList shown;
+            for (int i = 0; i < input->unitBox()->count(); ++i)
+                shown << input->unitBox()->itemText(i);
+            EXPECT_EQ(shown, c.units) << c.key;
+            input->unitBox()->setCurrentIndex(k);
+            input->setText("2");
+            dialog.clickedOk();
+            // The map keeps ten significant digits.
+            EXPECT_NEAR(get(c.key).toDouble(), 2.0 * c.factors[static_cast<std::size_t>(k)],
+                        1e-9 * c.factors[static_cast<std::size_t>(k)])
+                << c.key << " in " << c.units[k].toStdString();
+        }
+    }
+}
+
+TEST_F(ForchheimerDlgTest, OnlyTheChosenExperimentsInputsAreActive)
+{
+    const auto greyed = [](const DoubleWithUnitInput* input) {
+        return input->palette().color(QPalette::Text) == makeFixedPalette(Inactive).color(QPalette::Text);
+    };
+    put("ExperimentIO", "MeanVelocity");
+    ForchheimerDlg dialog;
+    EXPECT_TRUE(dialog.meanVelocity->isChecked());
+    EXPECT_FALSE(dialog.pressureDrop->isChecked());
+    EXPECT_TRUE(greyed(dialog.pressureInput));
+    EXPECT_FALSE(greyed(dialog.velocityInput));
+    EXPECT_TRUE(greyed(dialog.flowRateInput));
+    EXPECT_TRUE(greyed(dialog.flowAreaInput));
+
+    dialog.flowRate->setChecked(true);
+    EXPECT_FALSE(dialog.meanVelocity->isChecked());
+    EXPECT_TRUE(greyed(dialog.pressureInput));
+    EXPECT_TRUE(greyed(dialog.velocityInput));
+    EXPECT_FALSE(greyed(dialog.flowRateInput));
+    EXPECT_FALSE(greyed(dialog.flowAreaInput));
 }
 
 }  // namespace
