@@ -513,6 +513,10 @@ TEST(DelaunayTest, PredicatesOfTheTriangulation)
     EXPECT_TRUE(segmentsIntersect({0, 0}, {2, 2}, {0, 2}, {2, 0}));
     EXPECT_TRUE(segmentsIntersect({0, 0}, {2, 0}, {1, 0}, {1, 1}));  // touching
     EXPECT_FALSE(segmentsIntersect({0, 0}, {1, 0}, {2, 0}, {3, 1}));
+    // On one line, meeting only at a shared end: the end counts as within.
+    EXPECT_TRUE(segmentsIntersect({0, 0}, {1, 0}, {1, 0}, {2, 0}));
+    EXPECT_FALSE(segmentsIntersect({0, 0}, {1, 0}, {1.5, 0}, {2, 0}));
+    EXPECT_FALSE(segmentsIntersect({0, 0}, {1, 0}, {0, 1}, {1, 1}));  // parallel, apart
 }
 
 TEST(DelaunayTest, RandomPointsGiveTheDelaunayTriangulationOfScipy)

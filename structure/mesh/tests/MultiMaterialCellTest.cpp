@@ -90,6 +90,26 @@ TEST(MultiMaterialCellTest, SaddleFaceCutsTheCornersOfTheLargerLabel)
     }
 }
 
+// Whatever the labels, a segment parts L from another label that is not -1;
+// a negative label other than -1 bounds like any other.
+TEST(MultiMaterialCellTest, SegmentsPartTheExportedLabelFromAnotherLabelButNeverFromMinusOne)
+{
+    int negativeSegments = 0;
+    for (const std::array<int, 8>& c : testing::cellLabelPatterns())
+        for (int L : c) {
+            if (L == -1)
+                continue;
+            const MultiMaterialCell cell(V(), L, c);
+            for (const CellSegment* s : cell.segments()) {
+                ASSERT_TRUE(s->first != -1 && s->second != -1 && s->first != s->second)
+                    << "labels " << c[0] << c[1] << c[2] << c[3] << c[4] << c[5] << c[6] << c[7] << " L " << L;
+                ASSERT_TRUE(s->first == L || s->second == L);
+                negativeSegments += s->first == -5 || s->second == -5;
+            }
+        }
+    EXPECT_GT(negativeSegments, 0);
+}
+
 // Every cell of a labelled block, the triangles of one label as a mesh.
 STMesh<double> sweep(int nx, int ny, int nz, const std::function<int(int, int, int)>& label, int L)
 {

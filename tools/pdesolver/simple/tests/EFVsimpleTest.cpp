@@ -1399,6 +1399,47 @@ TEST(PressureCorrection, BoundaryCorrectionsShapeTheImbalanceOfTheEndCells)
     }
 }
 
+// SIMPLEC on a symmetric x axis: the last cell of a line whose west
+// neighbour is solid has a closed west face, whose face has no denominator
+// (0), and the symmetric plane as its east face. Its equation has no x terms
+// at all, and p' stays finite in both sweeps.
+TEST(PressureCorrection, SimplecCellAtTheSymmetricEndWithASolidWestNeighbourHasNoXTerms)
+{
+    for (bool lines : {false, true}) {
+        SCOPED_TRACE(lines ? "lines" : "points");
+        OpenGrid g;
+        EFVsimple& e = *g.solver;
+        e.variant = 1;
+        e.symmetricX = true;
+        for (Vector& d : e.simplecDenominator) {
+            d.resize(e.n);
+            d.fill(1.5);
+        }
+        const std::uint64_t last = e.nx - 1 + e.nx * 1;  // (nx-1, 1, 0)
+        const std::uint64_t west = last - 1;
+        *e.faceCode.at(west) = 0;
+        *e.faceCode.at(west - 1) &= static_cast<std::uint8_t>(~1U);
+        *e.faceCode.at(last) &= static_cast<std::uint8_t>(~2U);
+        *e.simplecDenominator[0].at(last) = 0.0;
+        *e.simplecDenominator[0].at(west) = 0.0;
+        e.useTDMA = lines;
+        e.lineD.assign(e.nx, 0.0);
+        e.lineC.assign(e.nx, 0.0);
+        e.lineG.assign(e.nx, 0.0);
+        e.keepResidualFields = true;
+        e.massResidual.resize(e.n);
+        e.massResidual.fill(-7.0);
+        e.solvePressureCorrection();
+        for (std::uint64_t l = 0; l < e.n; ++l)
+            ASSERT_TRUE(std::isfinite(*e.pCorr.at(l))) << l;
+        if (!lines) {
+            // Only the y and z faces of the cell enter its imbalance.
+            const double div = *e.v.at(last + e.nx) - *e.v.at(last) + *e.w.at(last + e.nxy) - *e.w.at(last);
+            EXPECT_NEAR(*e.massResidual.at(last), div, 1e-12);
+        }
+    }
+}
+
 TEST(PressureCorrection, ConstantCorrectionMovesOnlyThePressure)
 {
     OpenGrid g;

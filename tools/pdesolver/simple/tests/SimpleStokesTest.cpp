@@ -261,24 +261,38 @@ struct DenominatorProbe : EFVsimple
 
 TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbourFaces)
 {
-    // Cubic cells, no Brinkman term, RelaxationVelocity 0.8: a face with six
-    // open neighbour faces has a_P = 6 and D = 6 / 0.8 - 6 = 1.5. On a
-    // symmetric y axis a u face of the plane y = 0 has lost 1 from a_P but
-    // still counts six faces: D = 5 / 0.8 - 6 = 0.25. Automatic relaxations
-    // start the working factor at 0.2; D keeps 0.8.
+    // No Brinkman term, RelaxationVelocity 0.8, D = a_P / 0.8 - n / h^2 with
+    // n the open neighbour faces and h the face's own axis. Cubic cells: six
+    // open faces, a_P = 6, D = 6 / 0.8 - 6 = 1.5. On a symmetric y axis a u
+    // face of the plane y = 0 has lost 1 from a_P but still counts six faces:
+    // D = 5 / 0.8 - 6 = 0.25. Automatic relaxations start the working factor
+    // at 0.2; D keeps 0.8. A flat z axis counts four faces and a_P = 4:
+    // D = 4 / 0.8 - 4 = 1. Cells twice as long along x: a u face has
+    // a_P = 2 / 4 + 2 + 2 and all six faces weigh 1 / 4: D = 4.5 / 0.8 - 1.5.
+    constexpr double unchecked = -1.0;
     struct Case
     {
         const char* name;
+        int nz;
+        std::array<double, 3> boxel;
         bool symmetricY;
         bool automaticRelaxations;
+        std::array<double, 3> expected; // u, v, w faces off the plane y = 0
         double firstRowU;
     };
-    for (const Case& c : {Case{"periodic", false, false, 1.5}, Case{"automatic", false, true, 1.5},
-                          Case{"symmetric y", true, false, 0.25}}) {
+    const Case cases[] = {
+        {"periodic", 6, {1.0, 1.0, 1.0}, false, false, {1.5, 1.5, 1.5}, 1.5},
+        {"automatic", 6, {1.0, 1.0, 1.0}, false, true, {1.5, 1.5, 1.5}, 1.5},
+        {"symmetric y", 6, {1.0, 1.0, 1.0}, true, false, {1.5, unchecked, unchecked}, 0.25},
+        {"flat z", 1, {1.0, 1.0, 1.0}, false, false, {1.0, 1.0, unchecked}, 1.0},
+        {"long x cells", 6, {2.0, 1.0, 1.0}, false, false, {4.125, unchecked, unchecked}, 4.125},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // One solid voxel at x = 5 keeps the run from the open-domain
         // shortcut; the faces looked at, x = 2 and 3, do not reach it.
-        auto grid = makeStructure(6, 5, 6, [](int i, int j, int k) { return i == 5 && j == 2 && k == 5; });
+        const int lastZ = c.nz - 1;
+        auto grid = makeStructure(6, 5, c.nz, [lastZ](int i, int j, int k) { return i == 5 && j == 2 && k == lastZ; });
         EFVsimpleSetup setup;
         setup.solverName = "SFTStokes";
         setup.structure = grid.get();
@@ -289,6 +303,7 @@ TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbo
         setup.pressureDifference = 0.01 * 1000.0 * 6.0;
         setup.force = {0.01, 0.0, 0.0};
         setup.symmetric = {false, c.symmetricY, false};
+        setup.boxel = c.boxel;
         DenominatorProbe solver(setup);
         DurozoZUVParams params = runParams(1.0, 0.8, 1.0, 1e-11);
         params.stoppingToleranceType = 2;
@@ -298,16 +313,15 @@ TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbo
         testing::LogCapture log;
         runDurozoZUV(solver, *grid, params);
         const std::string text = log.take();
-        ASSERT_EQ(solver.seen[0].size(), 180u) << text;
-        for (int k = 0; k < 6; ++k)
+        ASSERT_EQ(solver.seen[0].size(), static_cast<std::size_t>(30 * c.nz)) << text;
+        for (int k = 0; k < c.nz; ++k)
             for (int j = 0; j < 4; ++j)
                 for (int i = 2; i <= 3; ++i) {
                     const std::size_t l = static_cast<std::size_t>(i + 6 * (j + 5 * k));
-                    EXPECT_NEAR(solver.seen[0][l], j == 0 ? c.firstRowU : 1.5, 1e-12) << i << j << k;
-                    // The v and w faces of the periodic box see six open faces too.
-                    if (!c.symmetricY) {
-                        EXPECT_NEAR(solver.seen[1][l], 1.5, 1e-12) << i << j << k;
-                        EXPECT_NEAR(solver.seen[2][l], 1.5, 1e-12) << i << j << k;
+                    for (int f = 0; f < 3; ++f) {
+                        const double want = f == 0 && j == 0 ? c.firstRowU : c.expected[static_cast<std::size_t>(f)];
+                        if (want != unchecked)
+                            EXPECT_NEAR(solver.seen[f][l], want, 1e-12) << "face " << f << " at " << i << j << k;
                     }
                 }
     }
