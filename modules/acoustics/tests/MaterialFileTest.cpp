@@ -140,6 +140,45 @@ TEST(MaterialFileTest, OlderThreeArrayFileHasNoFlowMeasurements)
     EXPECT_EQ(read[0]->curve, (AbsorptionCurve{{500.0, 25.0}, {1000.0, 50.0}}));
 }
 
+// Empty arrays are still written, so a reader always finds all four; a
+// container of another kind has none of these keys and reads as no entries.
+TEST(MaterialFileTest, EmptyArraysAreWrittenAndMissingKeysReadAsZero)
+{
+    const QString file = path("sigma.snv");
+    auto resistivity = entry(VliessData::FlowResistivity, 20.0);
+    resistivity->storedFlowResistivity = 9000.0;
+    writeMaterialFile(file, {resistivity}, 250, 900);
+    TufFile header(file);
+    ASSERT_NE(header.openTyped(TufFile::readMode, "SNV2"), nullptr);
+    EXPECT_EQ(std::string(header.get("NumberOfArrays")), "4");
+    EXPECT_EQ(std::string(header.get("NamesOfArrays")),
+              "MeasuredAbsorptionThicknesses,MeasuredAbsorptionCurves,MeasuredFlowResistivities,MeasuredFlowVelocities");
+    for (const char* key : {"Array1:NumberOfRows", "Array2:NumberOfRows", "Array4:NumberOfRows"})
+        EXPECT_EQ(std::string(header.get(key, "absent")), "0") << key;
+    EXPECT_EQ(std::string(header.get("Array4:Types", "absent")), "double,double,double");
+    header.close();
+    VliessDataList read;
+    int grammage = 0;
+    int density = 0;
+    ASSERT_TRUE(readMaterialFile(file, read, grammage, density, {250, 500}));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0]->kind, VliessData::FlowResistivity);
+    EXPECT_EQ(read[0]->curve.size(), 2u);
+
+    const QString other = path("other.tuf");
+    SettingsMap map;
+    map.put(QStringLiteral("Something:Else"), 3);
+    TufFile tuf(other);
+    tuf.setHeader(map);
+    ASSERT_NE(tuf.openTyped(TufFile::writeMode, "OTHR"), nullptr);
+    ASSERT_TRUE(tuf.close());
+    grammage = density = -7;
+    ASSERT_TRUE(readMaterialFile(other, read, grammage, density, {250}));
+    EXPECT_EQ(read.size(), 1u);
+    EXPECT_EQ(grammage, 0);
+    EXPECT_EQ(density, 0);
+}
+
 TEST(MaterialFileTest, RefusesFilesWhoseDataContradictTheirHeader)
 {
     const struct
