@@ -115,8 +115,10 @@ void HistogramEditor::paintEvent(QPaintEvent*)
     pixmap.fill(QColor(240, 240, 240));
     const QPoint cursor = mapFromGlobal(QCursor::pos());
     {
+        // Set up as a painter on the widget itself would be: its font and text colour.
         QPainter painter(&pixmap);
         painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
         int& L = ColorInterpolationPicker::margin();
         L = painter.fontMetrics().ascent();
         const double b = double(W) / double(m_bins);
@@ -133,7 +135,6 @@ void HistogramEditor::paintEvent(QPaintEvent*)
         const bool inside = cursor.x() > 0 && cursor.x() < W && cursor.y() > 0 && cursor.y() < H;
         const double from = double(m_from), to = double(m_to);
         const int rowTop = H - 2 * L - 2, rowHeight = H - rowTop;
-        painter.setPen(Qt::black);
         const auto fixed = [&](int left, int flags, double fraction, double centre) {
             if (inside && std::abs(double(cursor.x()) - centre) < w)
                 return;
@@ -148,9 +149,12 @@ void HistogramEditor::paintEvent(QPaintEvent*)
         const auto clampLeft = [&](int left) { return std::clamp(left, 0, std::max(0, W - w)); };
         if (inside) {
             const int n = static_cast<int>(double(cursor.x()) / b + 0.5);
+            const QPen pen = painter.pen();
+            painter.setPen(Qt::black);
             painter.drawText(QRect(clampLeft(cursor.x() - w / 2), rowTop, w, rowHeight),
                              Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
                              histogramLabel(from + n * (to - from) / m_bins));
+            painter.setPen(pen);
         }
         painter.drawText(QRect(clampLeft(hl - w / 2), 0, w, 2 * L), Qt::AlignHCenter | Qt::AlignTop,
                          histogramLabel(from + (to - from) * m_lower / m_bins));

@@ -10,6 +10,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QImage>
+#include <QPalette>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -172,6 +173,48 @@ TEST(HistogramEditorTest, PaintsBarsTintAndHandlesWhereTheirFormulasPlaceThem)
     EXPECT_EQ(rgb(478, L + 3), black);
     EXPECT_EQ(rgb(479, L + 7), black);
     h.release(130);
+}
+
+// Empty bars on 480 x 100 pixels, so that only labels mark the bottom rows.
+// The fixed labels take the widget's text colour (red here); with the
+// pointer within w of the quarter column that label is left out and the
+// black pointer label, "25" as well, stands in its place.
+TEST(HistogramEditorTest, ValueLabelsTakeTheTextColourAndThePointerLabelIsBlack)
+{
+    Histogram h;
+    QPalette palette = h.editor.palette();
+    palette.setColor(h.editor.foregroundRole(), QColor(255, 0, 0));
+    h.editor.setPalette(palette);
+    h.editor.setData(std::vector<float>(32, 0.0f), 32);
+    const QFontMetrics metrics(h.editor.font());
+    const int L = metrics.ascent();
+    const int w = metrics.horizontalAdvance(QStringLiteral("-0.000999"));
+    const int W = 480, H = 100;
+    // Red and neutral dark pixels in the quarter label's rectangle.
+    const auto quarterPixels = [&](int& red, int& dark) {
+        const QImage image = h.editor.grab().toImage();
+        red = dark = 0;
+        for (int y = H - 2 * L - 2; y < H; ++y)
+            for (int x = W / 4 - w / 2; x < W / 4 - w / 2 + w; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() - c.green() > 100)
+                    ++red;
+                else if (c.red() < 120 && std::abs(c.red() - c.green()) < 10)
+                    ++dark;
+            }
+    };
+    int red = 0, dark = 0;
+    QCursor::setPos(5000, 5000);
+    quarterPixels(red, dark);
+    EXPECT_GT(red, 0);
+    EXPECT_EQ(dark, 0);
+
+    QCursor::setPos(W / 4 + 2, H / 2);
+    ASSERT_EQ(h.editor.mapFromGlobal(QCursor::pos()), QPoint(W / 4 + 2, H / 2));
+    quarterPixels(red, dark);
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(dark, 0);
+    QCursor::setPos(5000, 5000);
 }
 
 TEST(LinkedLineDoubleSliderBoxTest, TheBoxesPushEachOtherAndSettingTheSamePairIsQuiet)
