@@ -1,5 +1,7 @@
 #include "modules/imageprocessing/NonLocalMeansFilter.h"
 
+#include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/ProgressScope.h"
 #include "modules/imageprocessing/SmoothingFilters.h"
 #include "modules/imageprocessing/tests/ImageTestSupport.h"
 
@@ -7,6 +9,8 @@
 
 #include <QFile>
 #include <QProcess>
+
+#include <omp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -65,6 +69,52 @@ TEST(NonLocalMeansFilterTest, ConstantImagesStayConstantAndNoWindowKeepsTheInput
         EXPECT_EQ(currentValues(), input) << c.nx << " " << c.nz;
         EXPECT_EQ(previousValues(), input);
     }
+}
+
+// Cancel pressed once the pre-smoothing is done, so that the non-local means
+// pass itself sees it: both paths bring the unfiltered input back.
+TEST(NonLocalMeansFilterTest, CancelDuringThePassRestoresTheInput)
+{
+    for (const int nz : {1, 6}) {
+        SCOPED_TRACE(nz);
+        loadImage(14, 13, nz, false, [](int x, int y, int z) { return (x * 37 + y * 11 + z * 5) % 251; });
+        const std::vector<int> input = currentValues();
+        // Only the master thread sees a cancel; one thread takes every row.
+        const int threads = omp_get_max_threads();
+        omp_set_num_threads(1);
+        ProgressData& progress = ProgressData::instance();
+        // An outer level, so that the pass's level does not clear the flag.
+        ProgressScope outer(QStringLiteral("Test"), 1);
+        const QMetaObject::Connection connection = QObject::connect(&progress, &ProgressData::changed, [&] {
+            const ProgressLevel top = progress.level(progress.levelCount() - 1);
+            if (top.title == QStringLiteral("Gauss Filtering") && top.current == top.total)
+                progress.requestCancel();
+        });
+        NLMFilterParams params(1, 2, 0.7);
+        QString error;
+        const bool ok = nlmFilter(params, error);
+        QObject::disconnect(connection);
+        omp_set_num_threads(threads);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(error, QStringLiteral("Non-Local Means filter was cancelled"));
+        EXPECT_EQ(currentValues(), input);
+        EXPECT_TRUE(params.output.empty());
+    }
+}
+
+// A one-slice image without an interior (ny < 2 (P + W) + 1) keeps the
+// smoothed copy everywhere.
+TEST(NonLocalMeansFilterTest, OneSliceWithoutInteriorKeepsTheSmoothedCopy)
+{
+    const auto pattern = [](int x, int y, int) { return (x * 53 + y * 29) % 200; };
+    loadImage(20, 6, 1, false, pattern);
+    QString error;
+    ASSERT_TRUE(gaussFilter3D(GaussFilterParams{1, 0.75}, error));
+    const std::vector<int> smoothed = currentValues();
+    loadImage(20, 6, 1, false, pattern);
+    NLMFilterParams params(1, 2, 0.7);
+    ASSERT_TRUE(nlmFilter(params, error));
+    EXPECT_EQ(currentValues(), smoothed);
 }
 
 // The smoothed copy that the filter measures patches on.

@@ -15,6 +15,7 @@
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VG32.h"
+#include "structure/grid/distancemap/NewDistanceMap.h"
 #include "structure/tadfile/TadFile.h"
 
 #include <QDir>
@@ -144,6 +145,59 @@ TEST_F(IdentifyFibersCmdTest, FibreChainExtendsAtItsEndsAndStaysWholeAcrossAPeri
     EXPECT_NEAR(p.front().z, 9.0, 1e-12);
     EXPECT_NEAR(p.back().z, 41.0 + 2.0, 1e-12);
     EXPECT_DOUBLE_EQ(tensor[8], 1.0);
+}
+
+// A ridge of value 4 along x at (y, z) = (2, 2), the rest of a 3 x 3 core
+// at 1 and a pore shell around it; maxima at x = 40 and x = 60.
+// The ridge falls off behind the seed and forks once ahead of it.
+TEST_F(IdentifyFibersCmdTest, WalkJoinsASecondMaximumOnItsRidgeAndKeepsPointsApart)
+{
+    constexpr int nx = 80, n = 5;
+    auto vg = std::make_unique<VG>();
+    vg->resize(nx, n, n);
+    NewDistanceMap<unsigned char> map(1);
+    map.resize(nx, n, n);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < nx; ++x) {
+                const bool pore = y == 0 || z == 0 || y == n - 1 || z == n - 1;
+                // The inverted structure: pore voxels are non-zero.
+                vg->set(x, y, z, pore ? 1 : 0);
+                map.set(x, y, z, pore ? 0 : (y == 2 && z == 2 ? 4 : 1));
+            }
+    map.set(39, 2, 2, 3);
+    // A side branch as deep as the ridge, met before the straight step in
+    // visiting order: the previous direction must keep the walk straight.
+    map.set(51, 1, 2, 4);
+    TS::instance().setVG(std::move(vg), 1.0);
+
+    IdentifyFibersCmd cmd;
+    cmd.setExtents(nx, n, n, 1.0);
+    cmd.xs = {40, 60};
+    cmd.ys = {2, 2};
+    cmd.zs = {2, 2};
+    std::unique_ptr<VG32> labels = cmd.makeLabelGrid(cmd.colours);
+    EXPECT_EQ(cmd.colours, (std::vector<std::int32_t>{3, 4}));
+    EXPECT_EQ(labels->get(40, 2, 2), 3u);
+    EXPECT_EQ(labels->get(60, 2, 2), 4u);
+    EXPECT_EQ(labels->get(0, 0, 0), 1u);
+    EXPECT_EQ(labels->get(5, 1, 3), 0u);
+
+    // Pass 0 runs to x = 79, keeping 56 and 72 (16 apart) and replacing the
+    // last kept point by its end; pass 1 runs back to x = 0, puts 24 and 8 in
+    // front and replaces 8 by its end.
+    std::deque<IdentifyFibersCmd::Point> points = cmd.walk(0, map, 2, 4, *labels);
+    const std::deque<IdentifyFibersCmd::Point> expected{{0, 2, 2}, {24, 2, 2}, {40, 2, 2}, {56, 2, 2}, {79, 2, 2}};
+    EXPECT_EQ(points, expected);
+    EXPECT_EQ(cmd.xs, std::vector<std::int32_t>{40});
+    EXPECT_EQ(cmd.colours, std::vector<std::int32_t>{3});
+
+    IdentifyFibersCmd::clearVisited(*labels);
+    IdentifyFibersCmd::clearPore(*labels);
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < nx; ++x)
+                EXPECT_EQ(labels->get(x, y, z), y == 2 && z == 2 ? 3u : 0u) << x << "," << y << "," << z;
 }
 
 TEST_F(IdentifyFibersCmdTest, StraightCylindersGiveTheirRadiusAndAxialTensor)

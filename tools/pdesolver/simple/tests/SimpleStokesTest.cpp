@@ -400,6 +400,47 @@ TEST(StokesFlow, SetUpDiagonalsAndCodesOfAFlatGridFollowTheCornerRule)
     }
 }
 
+TEST(StokesFlow, SetUpCodesOfTheFirstCellOfAMirroredAxis)
+{
+    // Cell (0, 0, 0) of a 4 x 3 x 3 grid, with cells of its x row solid.
+    // Across the mirrored x face the west neighbour is the cell itself, so
+    // the u face at x = 0 is a fluid face; the second cell below that face
+    // is the east cell on a symmetric axis and the cell itself at an inlet.
+    // Bits: E W N S T B of the cell, E WW north south top bottom of the face.
+    struct Case
+    {
+        const char* name;
+        std::array<bool, 4> solidRow; // x = 0 .. 3 at y = z = 0
+        bool inlet;
+        int cell, uFace;
+    };
+    for (const Case& c : {Case{"symmetric", {false, true, false, true}, false, 0b111110, 0b111100},
+                          Case{"inlet", {false, true, true, true}, true, 0b111110, 0b111110}}) {
+        SCOPED_TRACE(c.name);
+        auto grid = makeStructure(4, 3, 3, [&c](int i, int j, int k) {
+            return j == 0 && k == 0 && c.solidRow[static_cast<std::size_t>(i)];
+        });
+        EFVsimpleSetup setup = flatSetUpCase(*grid);
+        if (!c.inlet) {
+            // A symmetric axis is never the flow axis.
+            setup.force = {0.0, 0.01, 0.0};
+            setup.symmetric = {true, false, false};
+        }
+        SetUpProbe solver(setup);
+        if (c.inlet) {
+            solver.vinPoutX = true;
+            solver.inletVelocity = 1.0;
+            solver.meanVelocity = 0.1;
+            solver.meanVelocityGiven = true;
+        }
+        testing::LogCapture log;
+        runDurozoZUV(solver, *grid, firstCheckParams(0.7, 0.3));
+        ASSERT_EQ(solver.faces.size(), 36u) << log.take();
+        EXPECT_EQ(int{solver.faces[0]}, c.cell);
+        EXPECT_EQ(int{solver.uCodes[0]}, c.uFace);
+    }
+}
+
 TEST(StokesFlow, AutomaticRelaxationsStartFromTheirOwnFactors)
 {
     for (const bool automatic : {true, false}) {

@@ -334,5 +334,86 @@ TEST(EFVsimplePressureTest, FirstSweptCellReadsEachFaceCoefficientAtItsFace)
     }
 }
 
+// An odd iteration counter sweeps backwards: the last cell of the box is the
+// first swept and sees only FFT values (symmetric x, so its +x face is
+// closed). A cell of mask 0 keeps its FFT value without a report. Cell (0, 0, 0), open only
+// across the closed -x face, has a_P = 0: reported and left at its FFT value,
+// or set to 0 without a report when it is the reference cell.
+TEST(EFVsimplePressureTest, OddIterationSweepsBackwardsAndLeavesCellsWithoutEquation)
+{
+    const Coordinates closedIn{0, 0, 0}, solid{5, 1, 1};
+    for (bool reference : {false, true}) {
+        SCOPED_TRACE(reference);
+        auto prepare = [&](Fixture& f) {
+            EFVsimple& a = *f.solver;
+            a.symmetricX = true;
+            OverlapVolumeB& flags = *a.cellFlags;
+            for (std::uint64_t l = 0; l < flags.localPlanes(); ++l) {
+                const std::uint64_t x = (flags.firstPlane() + flags.nx() + l - flags.lowerOverlap()) % flags.nx();
+                if (x == closedIn[0])
+                    *flags.at(l, closedIn[1], closedIn[2]) = 2;
+                if (x == solid[0])
+                    *flags.at(l, solid[1], solid[2]) = 0;
+            }
+        };
+        Fixture fftOnly = makeFixture(reference);
+        Fixture swept = makeFixture(reference);
+        prepare(fftOnly);
+        prepare(swept);
+        EFVsimple& a = *swept.solver;
+        const auto local = [&](const Coordinates& x) { return a.lowerOverlapWidth + x[0] - a.slabFirst; };
+        const auto owns = [&](const Coordinates& x) { return x[0] >= a.slabFirst && x[0] < a.slabEnd; };
+        // The imbalance of the last cell from the predicted velocities.
+        const Coordinates last{a.nx - 1, a.ny - 1, a.nz - 1};
+        double D = 0.0;
+        if (owns(last)) {
+            const std::uint64_t l = local(last), j = last[1], k = last[2];
+            const OverlapVolumeD& u = *a.u;
+            const OverlapVolumeD& v = *a.v;
+            const OverlapVolumeD& w = *a.w;
+            D = -*u.at(l, j, k) / a.hx + (*v.at(l, 0, k) - *v.at(l, j, k)) / a.hy +
+                (*w.at(l, j, 0) - *w.at(l, j, k)) / a.hz;
+        }
+        EFVsimple::SweepState step;
+        step.relaxation = 1.0;
+        step.relaxPressure = 1.0;
+        step.fftPhase = true;
+        fftOnly.solver->iterationCount = 3;
+        fftOnly.solver->pressureCorrection(step, *fftOnly.fft);
+        step.fftPhase = false;
+        a.iterationCount = 3;
+        pdesolver::testing::LogCapture log;
+        a.pressureCorrection(step, *swept.fft);
+        const std::string text = log.take();
+
+        const OverlapVolumeD& p0 = *fftOnly.solver->pCorrection;
+        const OverlapVolumeD& pc = *a.pCorrection;
+        if (owns(solid)) {
+            const std::uint64_t l = local(solid);
+            EXPECT_EQ(*pc.at(l, solid[1], solid[2]), *p0.at(l, solid[1], solid[2]));
+        }
+        if (owns(closedIn)) {
+            const double kept = *pc.at(local(closedIn), 0, 0);
+            EXPECT_EQ(kept, reference ? 0.0 : *p0.at(local(closedIn), 0, 0));
+            // The reference shift of the FFT solution already put it at 0.
+            if (!reference)
+                EXPECT_NE(kept, 0.0);
+        }
+        const std::string report = "ap[0,0,0] is zero! Sn[L] = 2apNb = 1.000000 1.000000 1.000000 1.000000 "
+                                   "1.000000 1.000000\n";
+        EXPECT_EQ(globalSum(text.find(report) != std::string::npos ? 1.0 : 0.0), reference ? 0.0 : 1.0);
+        EXPECT_EQ(text.find("ap[5,1,1]"), std::string::npos);
+
+        if (owns(last)) {
+            // Unit coefficients: every open face weighs 1 / h^2.
+            const std::uint64_t l = local(last), j = last[1], k = last[2];
+            const double S = *p0.at(l - 1, j, k) / a.hx2 + (*p0.at(l, 0, k) + *p0.at(l, j - 1, k)) / a.hy2 +
+                             (*p0.at(l, j, 0) + *p0.at(l, j, k - 1)) / a.hz2;
+            const double A = 1.0 / a.hx2 + 2.0 / a.hy2 + 2.0 / a.hz2;
+            EXPECT_NEAR(*pc.at(l, j, k), (S - D) / A, 1e-13);
+        }
+    }
+}
+
 } // namespace
 } // namespace tessaro::pdesolver::mpi
