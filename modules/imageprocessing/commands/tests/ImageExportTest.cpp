@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace tessaro {
 namespace {
@@ -153,8 +154,13 @@ TEST_F(ImageExportTest, NumpyReadsTheTrwDataAfterItsHeader)
     EXPECT_EQ(file.size(), headerLength + 6000);
     const QByteArray header = file.left(headerLength);
     for (const char* line : {"Nx 10\n", "Ny 20\n", "Nz 30\n", "Image1:Types uint8\n", "NamesOfImages grey\n",
-                             "TufVersion TRW1\n"})
+                             "TufVersion TRW1\n", "VoxelLength 1e-06\n", "NumberOfImages 1\n", "EntriesOfImages 1\n",
+                             "Image1:Names grey\n", "Image1:Grids center\n", "Image1:Units grayval\n",
+                             "TessaroEdition 2017\n"})
         EXPECT_TRUE(header.contains(line)) << line;
+    // Local date and time, two blanks apart.
+    const QRegularExpression date(QStringLiteral("(^|\n)DateOfCreation \\d\\d\\.\\d\\d\\.\\d\\d  \\d\\d:\\d\\d:\\d\\d\n"));
+    EXPECT_TRUE(date.match(QString::fromLatin1(header)).hasMatch()) << header.toStdString();
 
     QString out;
     if (!python(QStringLiteral(
