@@ -46,6 +46,12 @@ TEST(ShortFiberGeneratorTest, DefaultCircularFibresAndSeededReproduction)
     EXPECT_DOUBLE_EQ(f.profile().maxRadius(), 6e-6);
     EXPECT_DOUBLE_EQ(f.axialExtent(), 5e-5);
     EXPECT_DOUBLE_EQ(g.lastMargin(), std::sqrt(2.5e-5 * 2.5e-5 + 6e-6 * 6e-6));
+    EXPECT_EQ(f.endType1(), Flat);
+    EXPECT_EQ(f.endType2(), Flat);
+    g.isRounded = true;
+    auto rounded = g.createObject(domain);
+    EXPECT_EQ(dynamic_cast<FiniteFiberTAD&>(*rounded).endType1(), Rounded);
+    EXPECT_EQ(dynamic_cast<FiniteFiberTAD&>(*rounded).endType2(), Rounded);
 
     auto run = [&](std::uint64_t seed) {
         seedRandom(seed);
@@ -214,6 +220,43 @@ TEST(ShortFiberGeneratorTest, KeysFollowProfileVariantAndRelease)
     EXPECT_TRUE(hollowNew.isRounded);
     EXPECT_TRUE(hollowNew.hasInnerMaterial());
     EXPECT_FALSE(circularOld.hasInnerMaterial());
+}
+
+// The top-level keys in the order they are written: the switches, the size
+// records in use, the type, the frame, the centre only for the grain and
+// fibre modules, the profile type's own parameters, the ends.
+TEST(ShortFiberGeneratorTest, WritesItsKeysInOrder)
+{
+    const struct
+    {
+        const char* profile;
+        int variant;
+        bool dtex, coupled;
+        QStringList keys;
+    } cases[] = {
+        {"Hollow", 0, false, false,
+         {"DiameterLengthCoupling", "UseDTex", "DiameterDistribution", "LengthDistribution", "Type",
+          "OrientationDistribution", "CenterDistribution", "InnerDiameterFraction", "IsRounded"}},
+        {"Rosetta", 4, true, true,
+         {"DiameterLengthCoupling", "UseDTex", "SpecificWeight", "DTexLengthDistribution", "Type",
+          "OrientationDistribution", "AmplitudeFraction", "NumberOfLeaves", "IsRounded"}},
+        {"Cellulose", 2, true, false,
+         {"DiameterLengthCoupling", "UseDTex", "SpecificWeight", "DTexDistribution", "LengthDistribution", "Type",
+          "OrientationDistribution", "CenterDistribution", "Fraction", "InnerDiameterFraction", "IsRounded"}},
+        {"Arbitrary", 4, false, true,
+         {"DiameterLengthCoupling", "UseDTex", "DiameterLengthDistribution", "Type", "OrientationDistribution",
+          "Angles", "Values", "IsRounded"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        ShortFiberGenerator g(QString::fromLatin1(c.profile), c.variant);
+        g.useDtex = c.dtex;
+        g.coupled = c.coupled;
+        SettingsMap map;
+        EXPECT_TRUE(g.writeToMap(map));
+        EXPECT_EQ(map.childNames(false), c.keys);
+        EXPECT_EQ(map.getString(QStringLiteral("Type")), g.name());
+    }
 }
 
 TEST(ShortFiberGeneratorTest, EmptyArbitraryProfileLeavesHalfTheLengthAsMargin)

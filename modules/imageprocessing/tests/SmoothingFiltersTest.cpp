@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <cstdlib>
 #include <functional>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -259,6 +262,50 @@ TEST_F(SmoothingFiltersTest, SharpenStrengthThresholdAndClamping)
         EXPECT_EQ(GrayValueImage::value(4, 2, 2), c.expectHigh) << c.strength << " " << c.threshold;
         EXPECT_EQ(GrayValueImage::previousValue(4, 2, 2), c.high);
     }
+}
+
+// Each finished level as its stack of "title total" entries: the sharpen
+// filter nests the Gauss level and then its own pass in its two steps.
+TEST_F(SmoothingFiltersTest, ProgressLevelsNameTheFilterAndCountItsSlices)
+{
+    struct Case
+    {
+        Kernel kernel;
+        std::vector<std::string> finished;
+    };
+    const Case cases[] = {
+        {[](QString& e) { return gaussFilterSeparable({1, 1.0}, e); }, {"Gauss Filtering 12"}},
+        {[](QString& e) { return gaussFilter3D({1, 1.0}, e); }, {"Gauss Filtering 4"}},
+        {[](QString& e) { return meanFilter(1, e); }, {"Mean Filtering 4"}},
+        {[](QString& e) { return medianFilter(1, e); }, {"Filtering 4"}},
+        {[](QString& e) { return sharpenFilter({50, 1, 0}, e); },
+         {"Sharpening Image 2/Gauss Filtering 12", "Sharpening Image 2/Processing 4", "Sharpening Image 2"}},
+    };
+    const bool suppressed = ProgressData::signalsSuppressed();
+    ProgressData::setSignalsSuppressed(false);
+    ProgressData& data = ProgressData::instance();
+    std::vector<std::string> finished;
+    // A level emits at its finish with its value at the total.
+    const QMetaObject::Connection watch = QObject::connect(&data, &ProgressData::changed, [&] {
+        const int n = data.levelCount();
+        if (n == 0 || data.level(n - 1).current != data.level(n - 1).total)
+            return;
+        QStringList stack;
+        for (int i = 0; i < n; ++i)
+            stack << data.level(i).title + QStringLiteral(" ") + QString::number(data.level(i).total);
+        const std::string path = stack.join(QLatin1Char('/')).toStdString();
+        if (finished.empty() || finished.back() != path)
+            finished.push_back(path);
+    });
+    for (const Case& c : cases) {
+        loadImage(6, 5, 4, false, pattern8);
+        finished.clear();
+        QString error;
+        EXPECT_TRUE(c.kernel(error));
+        EXPECT_EQ(finished, c.finished);
+    }
+    QObject::disconnect(watch);
+    ProgressData::setSignalsSuppressed(suppressed);
 }
 
 TEST_F(SmoothingFiltersTest, CancelRestoresTheInputAndReportsTheFilter)

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 
 namespace tessaro {
 namespace {
@@ -153,8 +154,13 @@ TEST_F(ImageExportTest, NumpyReadsTheTrwDataAfterItsHeader)
     EXPECT_EQ(file.size(), headerLength + 6000);
     const QByteArray header = file.left(headerLength);
     for (const char* line : {"Nx 10\n", "Ny 20\n", "Nz 30\n", "Image1:Types uint8\n", "NamesOfImages grey\n",
-                             "TufVersion TRW1\n"})
+                             "TufVersion TRW1\n", "VoxelLength 1e-06\n", "NumberOfImages 1\n", "EntriesOfImages 1\n",
+                             "Image1:Names grey\n", "Image1:Grids center\n", "Image1:Units grayval\n",
+                             "TessaroEdition 2017\n"})
         EXPECT_TRUE(header.contains(line)) << line;
+    // Local date and time, two blanks apart.
+    const QRegularExpression date(QStringLiteral("(^|\n)DateOfCreation \\d\\d\\.\\d\\d\\.\\d\\d  \\d\\d:\\d\\d:\\d\\d\n"));
+    EXPECT_TRUE(date.match(QString::fromLatin1(header)).hasMatch()) << header.toStdString();
 
     QString out;
     if (!python(QStringLiteral(
@@ -182,18 +188,38 @@ TEST_F(ImageExportTest, SixteenBitStackWarnsAfterItsConsoleLine)
         loadImage(2, 2, 1, c.wide, [](int x, int y, int) { return x + y; });
         Save2DImagesCmd slices;
         testing::internal::CaptureStdout();
-        const bool ok = runCmd(slices, "Direction Z\nFileNames wide_\nMinimum 0\nMaximum 0\n");
+        const bool ok = runCmd(slices, "Direction X\nFileNames wide_\nMinimum 0\nMaximum 1\n");
         std::fflush(stdout);
         const std::string out = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(ok) << slices.getErrorMessage().toStdString();
-        const std::size_t warning = out.find("Attention 16bit data is sampled to 8bit in exported PNG stack!");
-        const std::size_t line = out.find("dir: Z, size: (2,2,1).\n");
+        EXPECT_TRUE(QFile::exists(QStringLiteral("wide_X00002.png")));
+        // Without a window the box is its console block: once for the stack.
+        const std::string box = "** Warning **\n Save 2D-Images\n"
+                                " Attention 16bit data is sampled to 8bit in exported PNG stack!\n";
+        const std::size_t warning = out.find(box);
+        const std::size_t line = out.find("dir: X, size: (2,2,1).\n");
         ASSERT_NE(line, std::string::npos) << out;
         EXPECT_EQ(warning != std::string::npos, c.warned) << out;
         if (c.warned) {
             EXPECT_LT(line, warning) << out;
+            EXPECT_EQ(out.find(box, warning + 1), std::string::npos) << out;
         }
     }
+}
+
+// A cancel is seen after a slice is filled and before it is saved: that
+// slice and the later ones are not written.
+TEST_F(ImageExportTest, CancelledSliceExportWritesNoSlice)
+{
+    loadImage(3, 3, 3, false, [](int x, int y, int z) { return x + y + z; });
+    Save2DImagesCmd slices;
+    {
+        PressedCancel cancel;
+        EXPECT_FALSE(runCmd(slices, "Direction Y\nFileNames cut_\nMinimum 0\nMaximum 2\n"));
+    }
+    EXPECT_EQ(slices.getErrorMessage(), QStringLiteral("Save 2D-images was cancelled!"));
+    for (int i = 1; i <= 3; ++i)
+        EXPECT_FALSE(QFile::exists(QStringLiteral("cut_Y%1.png").arg(i, 5, 10, QLatin1Char('0')))) << i;
 }
 
 TEST_F(ImageExportTest, PilReadsTheSlicesOfEachDirection)

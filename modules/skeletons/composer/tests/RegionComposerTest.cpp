@@ -877,6 +877,73 @@ TEST(RegionComposerTest, StraightCutBecomesAnEdgeOfTheNewTriangles)
     EXPECT_EQ(withCut, 2) << "the cut segment is the edge of two triangles";
 }
 
+// The plane frame of a cut face: the origin is the last corner (in the order
+// c3, c1, c2) nearest the coordinate origin, e1 points to the last farthest
+// other corner, e2 = n x e1; the boundary c3, c1, c2 is reversed, and the
+// flag set, when c3 lies farther from the origin in the plane than c2.
+TEST(RegionComposerTest, CutFacePlaneFrameAndBoundaryDirection)
+{
+    struct Range
+    {
+        double low = meshCoordLow, high = meshCoordHigh;
+        ~Range() { meshCoordLow = low, meshCoordHigh = high; }
+    } saved;
+    meshCoordLow = 0.0;
+    meshCoordHigh = 4.0;
+    const double r5 = std::sqrt(5.0), r10 = std::sqrt(10.0);
+    struct Case
+    {
+        V3 c3, c1, c2;
+        bool reversed;
+        std::vector<Point2> boundary;
+    };
+    const Case cases[] = {
+        // c3 and c1 tie nearest: the origin is c1; e1 towards c2.
+        {V3(1, 0, 0), V3(0, 1, 0), V3(2, 2, 0), false, {{1 / r5, 3 / r5}, {0, 0}, {r5, 0}}},
+        // c1 and c2 tie farthest: e1 towards c2; n = +z, so e2 = -x.
+        {V3(0, 0, 0), V3(4, 0, 0), V3(0, 4, 0), false, {{0, 0}, {0, -4}, {4, 0}}},
+        // The origin is c2, so the boundary runs c2, c1, c3.
+        {V3(3, 0, 0), V3(0, 2, 0), V3(0, 0, 1), true, {{0, 0}, {1 / r10, 7 / r10}, {r10, 0}}},
+    };
+    for (std::size_t n = 0; n < std::size(cases); ++n) {
+        SCOPED_TRACE(n);
+        const Case& k = cases[n];
+        ComposerSoup soup;
+        soup.addTriangle(ComposerTriangle(k.c1, k.c2, k.c3), -1);
+        const ComposerMesh mesh(soup);
+        ComposerTriangle corners;
+        mesh.getTriangle(0, corners.p0, corners.p1, corners.p2);
+        ASSERT_TRUE(corners.p0 == k.c3 && corners.p1 == k.c1 && corners.p2 == k.c2);
+        // A short cut strictly inside the face: it adds no boundary point.
+        const V3 centre = (k.c1 + k.c2 + k.c3) * (1.0 / 3.0);
+        CutLine cut;
+        cut.points = {centre, centre + (k.c1 - centre) * 0.2};
+        CutLists cuts(1);
+        cuts[0] = {cut};
+        std::vector<Point2> boundary;
+        bool reversed = !k.reversed;
+        RegionComposer c;
+        c.setTriangulator([&](std::vector<std::vector<Point2>> polylines, const std::vector<unsigned char>&,
+                              bool flag) {
+            boundary = polylines[0];
+            reversed = flag;
+            const std::vector<Point2>& b = polylines[0];
+            return std::vector<Point2>{b[0], b[1], b[2]};
+        });
+        const ComposerSoup out = c.retriangulateCutFaces(mesh, cuts, RegionId{});
+        EXPECT_EQ(reversed, k.reversed);
+        ASSERT_EQ(boundary.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_NEAR(boundary[i].x, k.boundary[i].x, 1e-12) << i;
+            EXPECT_NEAR(boundary[i].y, k.boundary[i].y, 1e-12) << i;
+        }
+        // Lifted back, the one triangle lies on the face's corners.
+        ASSERT_EQ(out.triangles.size(), 1u);
+        for (const V3& p : {out.triangles[0].p0, out.triangles[0].p1, out.triangles[0].p2})
+            EXPECT_TRUE(isEqual(p, k.c3) || isEqual(p, k.c1) || isEqual(p, k.c2));
+    }
+}
+
 TEST(RegionComposerTest, DelaunayInputDumps)
 {
     const std::vector<std::vector<Point2>> input = {{{0, 0}, {1, 0}, {0, 1}}, {{0.2, 0.2}}};

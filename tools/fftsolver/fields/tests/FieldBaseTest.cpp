@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <memory>
 #include <numbers>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -616,6 +617,34 @@ TEST(FieldBaseTest, SurfaceForcesAreTheFirstPointsTractionsTimesTheFaceArea)
             for (std::size_t c = 0; c < 3; ++c)
                 EXPECT_DOUBLE_EQ(forces[face][c], expected[face][c]) << "face " << face << ", component " << c;
     }
+}
+
+// One stressed voxel on the x = 0 face, away from the y and z faces: only
+// the first force (the x = 0 face) is non-zero, and the result file writes
+// it under "X+", the first line.
+TEST(FieldBaseTest, StressInOneVoxelOfTheLowerXFaceLoadsOnlyTheXPlusLine)
+{
+    auto rule = std::make_shared<QuadratureRule>();
+    StressImage field(4, 3, 3, rule, rule, "Stress");
+    // xx, yy, zz, yz, xz, xy
+    const double sigma[6] = {2.0, 1.0, 1.0, 0.25, 0.5, 0.75};
+    for (std::uint64_t m = 0; m < 6; ++m)
+        field.valueAt(0, m, 0, 1, 1) = sigma[m];
+    SchemeContext context;
+    context.strainBased = false;
+    context.lengths.h[0] = 1.0;
+    context.lengths.h[1] = 2.0;
+    context.lengths.h[2] = 0.5;
+    const auto forces = field.computeAverageSurfaceForces(context);
+    const double area = 2.0 * 0.5;
+    EXPECT_EQ(forces[0], (std::array<double, 3>{-2.0 * area, -0.75 * area, -0.5 * area}));
+    for (std::size_t face = 1; face < 6; ++face)
+        EXPECT_EQ(forces[face], (std::array<double, 3>{0.0, 0.0, 0.0})) << "face " << face;
+    std::ostringstream out;
+    VoigtMatrix::writeSurfaceForces(out, forces);
+    EXPECT_EQ(out.str(), "Vector:AverageSurfaceForceX+ -2,-0.75,-0.5\nVector:AverageSurfaceForceX- 0,0,0\n"
+                         "Vector:AverageSurfaceForceY- 0,0,0\nVector:AverageSurfaceForceY+ 0,0,0\n"
+                         "Vector:AverageSurfaceForceZ- 0,0,0\nVector:AverageSurfaceForceZ+ 0,0,0\n");
 }
 
 // ε_xx = A cos(ξx·x) + E0 and γ_xy = B cos(ξy·y) integrate to
