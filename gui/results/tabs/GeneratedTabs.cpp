@@ -125,8 +125,8 @@ QGridLayout* StipavoVTab::buildPage()
         positions->setText(QStringLiteral("Final particle position file: ") + positionsValue);
     auto* trajectoriesLabel = new QLabel(QStringLiteral("Particle trajectory file: unavailable"));
     grid->addWidget(trajectoriesLabel, 1, 0);
-    // No file to offer: an empty name, which never exists.
-    QString trajectories;
+    // A placeholder name keeps the button disabled while no file is named.
+    QString trajectories = QStringLiteral("dummy");
     if (resultPage.resultFolderExists && resultMap.contains(QStringLiteral("TrajectoriesFile"))) {
         const QString value = mapText(resultMap, "TrajectoriesFile");
         trajectories = resultFile(value);
@@ -149,8 +149,8 @@ FiberOrientationVTab::FiberOrientationVTab(ResultPage page)
     arrows->setToolTip(QStringLiteral("You have to switch to '3D Rendering' to see the arrows."));
     grid->addWidget(arrows, 0, 0);
     connect(arrows, &QPushButton::clicked, this, &FiberOrientationVTab::loadSTL);
-    // No file to offer: an empty name, which never exists.
-    QString orientation;
+    // A placeholder name keeps the button disabled while no file is named.
+    QString orientation = QStringLiteral("dummy.tof");
     if (resultMap.contains(QStringLiteral("TOFFileName")))
         orientation = resultFile(mapText(resultMap, "TOFFileName"));
     grid->addWidget(makeLoadFieldButton(orientation, resultPage, QStringLiteral("Load *.tof File")), 1, 0);

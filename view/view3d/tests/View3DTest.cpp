@@ -305,6 +305,17 @@ TEST(Renderer3DTest, WriteAllKeysComesFromTheMapAndCanBeCleared)
     renderer.write(some);
     EXPECT_FALSE(some.contains(QStringLiteral("RendererData:Isosurface:ColorField")));
     EXPECT_FALSE(renderer.isosurface().fieldsValid());
+
+    // A map without the key turns the switch off before the blocks are
+    // read, so a hidden drawable's block is passed over.
+    const int lines = renderer.isosurface().numberOfLines.value();
+    writeAllViewKeys = true;
+    SettingsMap without;
+    without.put(QStringLiteral("RendererData:IsosurfaceShown"), false);
+    without.put(QStringLiteral("RendererData:Isosurface:NumberOfLines"), lines + 3);
+    renderer.read(without, 5);
+    EXPECT_FALSE(renderer.writeAllKeys());
+    EXPECT_EQ(renderer.isosurface().numberOfLines.value(), lines);
 }
 
 // Every change of the 3D view state repaints the view, whichever way it

@@ -675,6 +675,13 @@ TEST_F(ResultTabsTest, GeneratedStructureTabsOfferTheirObjectFiles)
     EXPECT_TRUE(labelTexts(&pack).contains("Final particle position file: final.tpp"));
     EXPECT_TRUE(labelTexts(&pack).contains("Particle trajectory file: unavailable"));
     EXPECT_FALSE(pack.findChild<LoadParticlesVTabButton*>()->isEnabled());
+    // A named position file that is missing is not named; without a
+    // trajectory key the button holds the placeholder.
+    ResultPage unnamed = result("Stipavo:Pile", "pile", {});
+    unnamed.resultMap.put("ParticlesFile", "final.tpp");
+    StipavoVTab pile(unnamed);
+    EXPECT_TRUE(labelTexts(&pile).contains("Final particle position file: unavailable"));
+    EXPECT_EQ(pile.findChild<LoadParticlesVTabButton*>()->files(), QStringList({"dummy"}));
 
     AnaTadVTab objects(result("Substrel:AnalyzeObjects", "ana", {}));
     EXPECT_EQ(labelTexts(&objects), QStringList({"Orientation (.*tof)"}));
@@ -684,6 +691,35 @@ TEST_F(ResultTabsTest, GeneratedStructureTabsOfferTheirObjectFiles)
     ASSERT_EQ(buttons.size(), 2);
     for (QPushButton* button : buttons)
         EXPECT_EQ(button->isEnabled(), button->text() == "Load 3D Orientation Arrows") << button->text().toStdString();
+    EXPECT_EQ(fibres.findChild<LoadFieldVTabButton*>()->fieldFile(), "dummy.tof");
+}
+
+// The chosen intermediate file goes to the object-file load, with no check
+// of the result's hash.
+TEST_F(ResultTabsTest, IntermediateGeometryLoadsTheChosenFile)
+{
+    ResultPage random = result("Chartane:Random", "inter", {"a_IntermediateResult_1.tad"});
+    random.hash = 12345;
+    Domain domain;
+    domain.setByVoxelNumber(Vec3<double>(0, 0, 0), 6, 7, 8, 1e-6, {false, false, false});
+    SphereTAD sphere(Vec3<double>(3e-6, 3.5e-6, 4e-6), 2e-6);
+    std::vector<ConstituentMaterial> materials(16);
+    materials[0].setPore();
+    for (std::size_t i = 1; i < materials.size(); ++i)
+        materials[i].setManualSolid();
+    const QString chosen = random.resultFolderPath + "/b_IntermediateResult_2.tad";
+    QString error;
+    ASSERT_TRUE(writeTadFileWithObjects(chosen, Release2017, error, domain, {&sphere}, {1}, materials))
+        << error.toStdString();
+    TadCreateVTab tab(random);
+    ASSERT_EQ(tab.intermediateFiles->count(), 2);
+    tab.intermediateFiles->setCurrentIndex(1);
+    BoxLog log;
+    tab.loadButton->click();
+    EXPECT_EQ(SettingsStore::instance().current.getString("Tessaro:LoadTadFile:TADFileName"), chosen);
+    EXPECT_EQ(SettingsStore::instance().current.currentPrefix(), QString());
+    EXPECT_NE(TS::instance().getVG(), nullptr) << log.text().toStdString();
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST_F(ResultTabsTest, ElasticityTabsFollowLoadCaseAndStep)
