@@ -91,6 +91,12 @@ TEST_F(CanceloFoilCmdTest, DefaultFoilHasSixteenPerforatedLayers)
         EXPECT_EQ(layerSolid(z), 0) << z;
     EXPECT_EQ(layerSolid(4), 6400 - 4 * holeCentres(6, 4, false));
     EXPECT_EQ(layerSolid(19), 6400 - 4 * holeCentres(12, 8, false));
+    // The X diameters run along x: the corner hole reaches 6 (bottom) and 12
+    // (top) voxels along x but only 4 and 8 along y.
+    EXPECT_EQ(vg->get(5, 0, 4), 0);
+    EXPECT_NE(vg->get(0, 5, 4), 0);
+    EXPECT_EQ(vg->get(11, 0, 19), 0);
+    EXPECT_NE(vg->get(0, 11, 19), 0);
     // Curved walls widen fastest near the top.
     EXPECT_GT(layerSolid(10) - layerSolid(18), layerSolid(5) - layerSolid(10));
 }
