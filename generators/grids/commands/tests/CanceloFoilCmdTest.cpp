@@ -101,6 +101,34 @@ TEST_F(CanceloFoilCmdTest, DefaultFoilHasSixteenPerforatedLayers)
     EXPECT_GT(layerSolid(10) - layerSolid(18), layerSolid(5) - layerSolid(10));
 }
 
+// Holes that narrow upwards change fast at their wide bottom: with top and
+// bottom sizes swapped, the curved walls give the default foil upside down.
+TEST_F(CanceloFoilCmdTest, NarrowingCurvedHolesMirrorWideningOnes)
+{
+    SettingsMap map = defaults();
+    CanceloFoilCmd widening;
+    QString error;
+    ASSERT_TRUE(readCheckRun(widening, map, error)) << error.toStdString();
+    const VG up = *TS::instance().getVG();
+    for (const char* axis : {"X", "Y"}) {
+        const QString top = QStringLiteral("TopDiameter") + QLatin1String(axis);
+        const QString bottom = QStringLiteral("BottomDiameter") + QLatin1String(axis);
+        const QString t = map.getString(top);
+        map.put(top, map.getString(bottom));
+        map.put(bottom, t);
+    }
+    CanceloFoilCmd narrowing;
+    ASSERT_TRUE(readCheckRun(narrowing, map, error)) << error.toStdString();
+    const VG* down = TS::instance().getVG();
+    int differing = 0;
+    for (int k = 0; k < 16; ++k)
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                differing += down->get(x, y, 4 + k) != up.get(x, y, 19 - k);
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(layerSolid(4), layerSolid(19));
+}
+
 TEST_F(CanceloFoilCmdTest, SquareHolesStraightWallsAndFreeFoils)
 {
     SettingsMap map = defaults();
