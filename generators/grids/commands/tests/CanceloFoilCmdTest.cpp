@@ -204,6 +204,33 @@ TEST_F(CanceloFoilCmdTest, RotationAngleTurnsTheHolesOfAFreeFoilOnly)
     EXPECT_EQ(differing, 0);
 }
 
+// The row shift moves every row of a free foil by one more shift along x:
+// with 40-voxel spacing and a 20-voxel shift the holes of the row at y = 40
+// sit at x = 20 and 60. A periodic foil ignores the shift.
+TEST_F(CanceloFoilCmdTest, ShiftXOffsetsTheRowsOfAFreeFoilOnly)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("ShiftX"), 5e-06);
+    map.put(QStringLiteral("HoleIsSquare"), true);
+    for (const char* key : {"TopDiameterX", "BottomDiameterX", "TopDiameterY", "BottomDiameterY"})
+        map.put(QLatin1String(key), 2e-06);
+    for (int periodic : {0, 1}) {
+        map.put(QStringLiteral("IsPeriodic"), periodic);
+        map.put(QStringLiteral("LengthX"), 2e-05);
+        map.put(QStringLiteral("LengthY"), 2e-05);
+        CanceloFoilCmd cmd;
+        QString error;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        const VG* vg = TS::instance().getVG();
+        ASSERT_EQ(vg->nx(), 80);
+        const int z = 10;
+        EXPECT_EQ(vg->get(40, 1, z), 0) << periodic;
+        EXPECT_EQ(vg->get(20, 40, z) == 0, periodic == 0) << periodic;
+        EXPECT_EQ(vg->get(60, 40, z) == 0, periodic == 0) << periodic;
+        EXPECT_EQ(vg->get(40, 40, z) == 0, periodic == 1) << periodic;
+    }
+}
+
 // One foil layer: every hole is one slice of the bottom size.
 TEST_F(CanceloFoilCmdTest, SingleFoilLayerHasTheBottomSize)
 {
