@@ -91,8 +91,42 @@ TEST_F(CanceloFoilCmdTest, DefaultFoilHasSixteenPerforatedLayers)
         EXPECT_EQ(layerSolid(z), 0) << z;
     EXPECT_EQ(layerSolid(4), 6400 - 4 * holeCentres(6, 4, false));
     EXPECT_EQ(layerSolid(19), 6400 - 4 * holeCentres(12, 8, false));
+    // The X diameters run along x: the corner hole reaches 6 (bottom) and 12
+    // (top) voxels along x but only 4 and 8 along y.
+    EXPECT_EQ(vg->get(5, 0, 4), 0);
+    EXPECT_NE(vg->get(0, 5, 4), 0);
+    EXPECT_EQ(vg->get(11, 0, 19), 0);
+    EXPECT_NE(vg->get(0, 11, 19), 0);
     // Curved walls widen fastest near the top.
     EXPECT_GT(layerSolid(10) - layerSolid(18), layerSolid(5) - layerSolid(10));
+}
+
+// Holes that narrow upwards change fast at their wide bottom: with top and
+// bottom sizes swapped, the curved walls give the default foil upside down.
+TEST_F(CanceloFoilCmdTest, NarrowingCurvedHolesMirrorWideningOnes)
+{
+    SettingsMap map = defaults();
+    CanceloFoilCmd widening;
+    QString error;
+    ASSERT_TRUE(readCheckRun(widening, map, error)) << error.toStdString();
+    const VG up = *TS::instance().getVG();
+    for (const char* axis : {"X", "Y"}) {
+        const QString top = QStringLiteral("TopDiameter") + QLatin1String(axis);
+        const QString bottom = QStringLiteral("BottomDiameter") + QLatin1String(axis);
+        const QString t = map.getString(top);
+        map.put(top, map.getString(bottom));
+        map.put(bottom, t);
+    }
+    CanceloFoilCmd narrowing;
+    ASSERT_TRUE(readCheckRun(narrowing, map, error)) << error.toStdString();
+    const VG* down = TS::instance().getVG();
+    int differing = 0;
+    for (int k = 0; k < 16; ++k)
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x)
+                differing += down->get(x, y, 4 + k) != up.get(x, y, 19 - k);
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(layerSolid(4), layerSolid(19));
 }
 
 TEST_F(CanceloFoilCmdTest, SquareHolesStraightWallsAndFreeFoils)
@@ -168,6 +202,33 @@ TEST_F(CanceloFoilCmdTest, RotationAngleTurnsTheHolesOfAFreeFoilOnly)
             for (int i = 0; i < withAngle->nx(); ++i)
                 differing += withAngle->get(i, j, k) != unturned.get(i, j, k);
     EXPECT_EQ(differing, 0);
+}
+
+// The row shift moves every row of a free foil by one more shift along x:
+// with 40-voxel spacing and a 20-voxel shift the holes of the row at y = 40
+// sit at x = 20 and 60. A periodic foil ignores the shift.
+TEST_F(CanceloFoilCmdTest, ShiftXOffsetsTheRowsOfAFreeFoilOnly)
+{
+    SettingsMap map = defaults();
+    map.put(QStringLiteral("ShiftX"), 5e-06);
+    map.put(QStringLiteral("HoleIsSquare"), true);
+    for (const char* key : {"TopDiameterX", "BottomDiameterX", "TopDiameterY", "BottomDiameterY"})
+        map.put(QLatin1String(key), 2e-06);
+    for (int periodic : {0, 1}) {
+        map.put(QStringLiteral("IsPeriodic"), periodic);
+        map.put(QStringLiteral("LengthX"), 2e-05);
+        map.put(QStringLiteral("LengthY"), 2e-05);
+        CanceloFoilCmd cmd;
+        QString error;
+        ASSERT_TRUE(readCheckRun(cmd, map, error)) << error.toStdString();
+        const VG* vg = TS::instance().getVG();
+        ASSERT_EQ(vg->nx(), 80);
+        const int z = 10;
+        EXPECT_EQ(vg->get(40, 1, z), 0) << periodic;
+        EXPECT_EQ(vg->get(20, 40, z) == 0, periodic == 0) << periodic;
+        EXPECT_EQ(vg->get(60, 40, z) == 0, periodic == 0) << periodic;
+        EXPECT_EQ(vg->get(40, 40, z) == 0, periodic == 1) << periodic;
+    }
 }
 
 // One foil layer: every hole is one slice of the bottom size.

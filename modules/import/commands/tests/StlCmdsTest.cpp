@@ -312,6 +312,42 @@ TEST_F(StlCmdsTest, SurfaceOnlyImportWithoutAStructureMakesAGridOfTheGivenCounts
     EXPECT_EQ(host.meshes.size(), 1u);
 }
 
+// The load places the surface at the structure's voxel length and origin 0;
+// its curvature colouring takes the smoothing steps and range as given.
+TEST_F(StlCmdsTest, LoadShowsTheSurfaceAtTheStructuresVoxelLength)
+{
+    RecordingSurfaceHost host;
+    auto stored = std::make_unique<VG>();
+    stored->resize(3, 3, 3);
+    TS::instance().setVG(std::move(stored), 2e-6);
+    SettingsMap map;
+    ASSERT_TRUE(map.readString(QStringLiteral("FileName %1\nShowMeanCurvature 1\nSmoothSteps 3\nAutoRange 0\n"
+                                              "MinNegCurvature -0.5\nMaxPosCurvature 0.25\n")
+                                   .arg(testPath("ball-bin.stl"))));
+    LoadStlCmd coloured;
+    ASSERT_TRUE(coloured.readParameters(map));
+    ASSERT_TRUE(coloured.checkPreconditions() && coloured.run()) << coloured.getErrorMessage().toStdString();
+    ASSERT_EQ(host.meshes.size(), 1u);
+    EXPECT_DOUBLE_EQ(host.voxelLength, 2e-6);
+    EXPECT_EQ(host.coloring, 4);
+    EXPECT_EQ(host.smoothSteps, 3);
+    EXPECT_FALSE(host.colorAutoRange);
+    EXPECT_DOUBLE_EQ(host.colorMin, -0.5);
+    EXPECT_DOUBLE_EQ(host.colorMax, 0.25);
+    SettingsMap written;
+    ASSERT_TRUE(coloured.writeParameters(written));
+    EXPECT_EQ(written.getString(QStringLiteral("ShowMeanCurvature")), QStringLiteral("1"));
+    EXPECT_EQ(written.getString(QStringLiteral("AutoRange")), QStringLiteral("0"));
+
+    map.put(QStringLiteral("ShowMeanCurvature"), 0);
+    LoadStlCmd plain;
+    ASSERT_TRUE(plain.readParameters(map));
+    ASSERT_TRUE(plain.run()) << plain.getErrorMessage().toStdString();
+    EXPECT_EQ(host.coloring, 0);
+    EXPECT_DOUBLE_EQ(host.shownOrigin.x, 0.0);
+    EXPECT_DOUBLE_EQ(host.voxelLength, 2e-6);
+}
+
 // The point curvature of a sphere of radius 10 has the mean |H| = 1/10 and
 // K = 1/100 over the area 4 pi 100.
 TEST_F(StlCmdsTest, CurvatureOfTheShownSphereIsWrittenPerSurfaceAndColoursTheView)

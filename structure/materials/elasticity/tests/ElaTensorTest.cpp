@@ -58,6 +58,16 @@ TEST(ElaTensorTest, FullTensorKeepsMinorSymmetriesWithoutShearFactors)
     EXPECT_EQ(at(3, 2, 3, 1), -10.0);
     const ElaTensor back = ElaTensor::fromFullTensor(full);
     EXPECT_EQ(ElaTensor::frobeniusNorm(back - e), 0.0);
+
+    // Without minor symmetries, each Voigt entry reads the component with the
+    // pairs in the order 23, 13, 12, not 32, 31, 21.
+    for (int p = 0; p < 81; ++p)
+        full[p] = p;
+    const ElaTensor distinct = ElaTensor::fromFullTensor(full);
+    EXPECT_EQ(distinct[3][4], at(2, 3, 1, 3));
+    EXPECT_EQ(distinct[5][3], at(1, 2, 2, 3));
+    EXPECT_EQ(distinct[4][5], at(1, 3, 1, 2));
+    EXPECT_EQ(distinct[0][2], at(1, 1, 3, 3));
 }
 
 TEST(ElaTensorTest, InverseAndNorms)

@@ -201,6 +201,9 @@ TEST(LaminateIterationTest, NonlinearMembersMeetTractionContinuity)
                                                    VoigtVector(), e, s);
     ASSERT_TRUE(res.converged);
     EXPECT_GT(res.passes, 2);
+    // Newton steps on the tangent of the current layer strains: 5 passes; a
+    // tangent kept at the reference strain needs 9.
+    EXPECT_LE(res.passes, 6);
     VoigtVector e1, e2, s1, s2;
     laminate::splitStrain(e, res.jump, n, 0.4, 0.6, e1, e2);
     cubic.S(0, 0, 0, 0, e1, s1);
