@@ -33,7 +33,8 @@ TEST(TimerScopeTest, BooksTimeAndCallsPerNameFromAnyThread)
     printTimingTable();
     const std::string table = log.take();
     // Byte-wise order: "TimerScopeTest::b" before "TimerScopeTest::sleep".
-    const std::size_t b = table.find(">>> TimerScopeTest::b [detail]");
+    // The label stands left-aligned in 60 characters.
+    const std::size_t b = table.find(">>> " + std::string("TimerScopeTest::b [detail]").append(34, ' ') + " -- ");
     const std::size_t sleep = table.find(">>> TimerScopeTest::sleep ");
     ASSERT_NE(b, std::string::npos);
     ASSERT_NE(sleep, std::string::npos);

@@ -943,6 +943,15 @@ TEST_F(ResultTabsTest, TwoPhaseTabsListStepsWithPressuresAndStates)
     }
     EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.resultFolderPath + "/S070.tst");
     EXPECT_FALSE(settings.contains("Tessaro:LoadVolumeField:FileName"));
+    // A state with its field file loads the structure, then the field.
+    settings.clear();
+    {
+        BoxLog log;
+        states.states->setCurrentIndex(0);
+        states.loadTstFile();
+    }
+    EXPECT_EQ(settings.getString("Tessaro:LoadFile:FileName"), relative.resultFolderPath + "/S050.tst");
+    EXPECT_EQ(settings.getString("Tessaro:LoadVolumeField:FileName"), relative.resultFolderPath + "/S050.vap");
     EXPECT_EQ(RelativePropVTab(pageFor("Imbuvar:RelativeDiffusivity")).fieldSuffix, ".hht");
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/commands/tests/CmdTestSupport.h"
 #include "app/core/TS.h"
+#include "gui/dialogs/tests/BoxLog.h"
 #include "structure/fibres/CircularFiberProfile.h"
 #include "structure/fibres/FiniteFiberTAD.h"
 #include "structure/grid/VG.h"
@@ -126,6 +127,35 @@ TEST_F(ExportAbaqusBeamsCmdTest, AFibreThatCannotBeWrittenIsNamedInTheWarning)
     // Nor is its material given a block the reader would split at the comma.
     EXPECT_NE(text.find("*MATERIAL, NAME=Glass\n"), std::string::npos);
     EXPECT_EQ(text.find("coated"), std::string::npos) << text;
+}
+
+TEST_F(ExportAbaqusBeamsCmdTest, WarnsOfMismatchedObjectsBeforeAndIgnoredTypesAfterTheRun)
+{
+    using testing::BoxLog;
+    setCurrentTad({}, {}, nullptr, 2);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(V(5, 5, 5), 1.0));
+    objects.push_back(std::make_unique<SphereTAD>(V(8, 8, 8), 1.0));
+    setCurrentTad(std::move(objects), {1, 1}, nullptr, 1);
+    BoxLog log;
+    ASSERT_TRUE(cmd.checkPreconditions());
+    EXPECT_EQ(log.text(), BoxLog::box("Warning", "Analytic Data Warning",
+                                      "Analytic data is available but does not match the geometry.\n"
+                                      "Exporting analytic data."));
+    log.clear();
+    ASSERT_TRUE(cmd.run()) << cmd.getErrorMessage().toStdString();
+    EXPECT_EQ(log.text(), BoxLog::box("Warning", "Analytic Data Warning",
+                                      "The following TAD object types do not support exporting to Abaqus beam "
+                                      "elements and where ignored:\nSphere"));
+    EXPECT_EQ(bytes(cmd.fileName).toStdString(),
+              "*HEADING\n**written by Tessaro 2017\n*PART, NAME=fiber\n*END PART\n"
+              "*ASSEMBLY, NAME=fiberstructure\n*INSTANCE, NAME=Nemavo , PART=fiber\n"
+              "*END INSTANCE\n*END ASSEMBLY\n***************** Material Info *****************\n"
+              "*MATERIAL, NAME=Glass\n*Density\n2.500000e+03\n");
+
+    TS::instance().deleteVG();
+    EXPECT_FALSE(cmd.checkPreconditions());
+    EXPECT_EQ(cmd.getErrorMessage(), QStringLiteral("No geometry to export."));
 }
 
 TEST_F(ExportAbaqusBeamsCmdTest, RefusesWithoutObjectsOrFile)

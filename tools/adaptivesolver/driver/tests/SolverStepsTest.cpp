@@ -190,6 +190,31 @@ TEST(SolverStepsTest, OneCycleRunsTheSweepsOfTheVShapeInOrder)
     }
 }
 
+// "steps" (50 when missing) is halved, rounding down, when the tree has
+// coarser levels than its finest.
+TEST(SolverStepsTest, StepCountIsHalvedDownOnTreesWithCoarserLevels)
+{
+    struct Case {
+        std::int16_t minLevel;
+        const char* solver;
+        std::uint64_t scheduled;
+    };
+    const Case cases[] = {
+        {2, "", 50}, {1, "", 25}, {2, "<steps>51</steps>", 51}, {1, "<steps>51</steps>", 25}, {0, "<steps>1</steps>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.minLevel) + c.solver);
+        SmallTree tree;
+        tree.minLevel = c.minLevel;
+        Stage stage;
+        ::testing::internal::CaptureStdout();
+        SolverSteps<SmallTree, RecordingPlan> steps(tree, stage.outputs, SettingsNode("solver", c.solver), true,
+                                                    stage.builders());
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(stage.scheduledSteps, c.scheduled);
+    }
+}
+
 // The residual lines: the means of the partition sums (pairs count half),
 // divided by the scales taken at construction on the finest level, where
 // the largest velocity residual scales all three and the pressure keeps 1.

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -215,14 +216,23 @@ TEST(TaskSchedulerTest, GraphsOfEverySizeTakeTurnsOnOnePool)
 
 TEST(TaskSchedulerTest, OneSidedRelationIsTheParallelizationAssertion)
 {
-    TaskScheduler pool(1);
-    TaskGraph graph(2, pool);
-    graph.predecessors[1].push_back(0);
-    ::testing::internal::CaptureStdout();
-    EXPECT_THROW(graph.prepare(), FatalError);
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(tessaro::testing::readFile("error.txt"),
-              "Assertion (Parallelization) failed! Please report to the doridudez.");
+    // Either list may be the one edited by hand.
+    for (const bool successorSide : {false, true}) {
+        SCOPED_TRACE(successorSide ? "successor side only" : "predecessor side only");
+        TaskScheduler pool(1);
+        TaskGraph graph(2, pool);
+        if (successorSide) {
+            graph.successors[0].push_back(1);
+        } else {
+            graph.predecessors[1].push_back(0);
+        }
+        std::remove("error.txt");
+        ::testing::internal::CaptureStdout();
+        EXPECT_THROW(graph.prepare(), FatalError);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(tessaro::testing::readFile("error.txt"),
+                  "Assertion (Parallelization) failed! Please report to the doridudez.");
+    }
 }
 
 TEST(TaskSchedulerTest, AFailingTaskStopsTheRunAndIsRethrown)
