@@ -1061,6 +1061,39 @@ TEST(heatSchurTest, FaceListHoldsTheFromCellsAndTheDerivativeJumps)
     file.close();
 }
 
+// Across a laminate the exact flux is the same in every cell, -beta_eff (U1 -
+// U0) / L with the harmonic mean beta_eff = 1.6 of 1 and 4; the central
+// differences alone give 1.3 and 2.8 times the ramp, and only the quarter
+// jump corrections at the faces make it uniform.
+TEST(heatSchurTest, FluxAcrossALaminateIsUniform)
+{
+    const Voxels voxels = {0, 0, 1, 1};
+    HeatSchurSetup setup = setupFor(voxels, {4, 1, 1}, {1.0, 4.0}, 0);
+    setup.writeFlux = true;
+    setup.outputFloat = 0;
+    setup.U0 = 1.0;
+    setup.U1 = 3.0;
+    setup.voxelLength = {2e-6, 1e-6, 1e-6};
+    setup.solutionFile = "laminate.hht";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    solver.writeResults();
+
+    TufFile file(std::string("laminate.hht"));
+    std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    double values[16];
+    ASSERT_EQ(std::fread(values, sizeof(double), 16, stream), 16u);
+    file.close();
+    const double flux = -1.6 * 2.0 / (4 * 2e-6);
+    for (int cell = 0; cell < 4; ++cell) {
+        SCOPED_TRACE(cell);
+        EXPECT_NEAR(values[4 + cell], flux, 1e-8 * std::abs(flux));
+        EXPECT_EQ(values[8 + cell], 0.0);
+        EXPECT_EQ(values[12 + cell], 0.0);
+    }
+}
+
 // One material has no faces: the field alone is written, the face list is an
 // empty array, and the restart file ends with its header.
 TEST(heatSchurTest, WithoutFluxOrFacesTheFilesHoldOnlyWhatIsThere)
