@@ -1061,6 +1061,39 @@ TEST(heatSchurTest, FaceListHoldsTheFromCellsAndTheDerivativeJumps)
     file.close();
 }
 
+// Across a laminate the exact flux is the same in every cell, -beta_eff (U1 -
+// U0) / L with the harmonic mean beta_eff = 1.6 of 1 and 4; the central
+// differences alone give 1.3 and 2.8 times the ramp, and only the quarter
+// jump corrections at the faces make it uniform.
+TEST(heatSchurTest, FluxAcrossALaminateIsUniform)
+{
+    const Voxels voxels = {0, 0, 1, 1};
+    HeatSchurSetup setup = setupFor(voxels, {4, 1, 1}, {1.0, 4.0}, 0);
+    setup.writeFlux = true;
+    setup.outputFloat = 0;
+    setup.U0 = 1.0;
+    setup.U1 = 3.0;
+    setup.voxelLength = {2e-6, 1e-6, 1e-6};
+    setup.solutionFile = "laminate.hht";
+    heatSchur solver(setup);
+    solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+    solver.writeResults();
+
+    TufFile file(std::string("laminate.hht"));
+    std::FILE* stream = file.openTyped(TufFile::readMode, "HHT1");
+    ASSERT_NE(stream, nullptr) << file.getErrorMessage();
+    double values[16];
+    ASSERT_EQ(std::fread(values, sizeof(double), 16, stream), 16u);
+    file.close();
+    const double flux = -1.6 * 2.0 / (4 * 2e-6);
+    for (int cell = 0; cell < 4; ++cell) {
+        SCOPED_TRACE(cell);
+        EXPECT_NEAR(values[4 + cell], flux, 1e-8 * std::abs(flux));
+        EXPECT_EQ(values[8 + cell], 0.0);
+        EXPECT_EQ(values[12 + cell], 0.0);
+    }
+}
+
 // One material has no faces: the field alone is written, the face list is an
 // empty array, and the restart file ends with its header.
 TEST(heatSchurTest, WithoutFluxOrFacesTheFilesHoldOnlyWhatIsThere)
@@ -1100,6 +1133,75 @@ TEST(heatSchurTest, WithoutFluxOrFacesTheFilesHoldOnlyWhatIsThere)
         const auto headerBytes = static_cast<std::uintmax_t>(restart.getHeaderLength());
         restart.close();
         EXPECT_EQ(std::filesystem::file_size("plain.ejr"), headerBytes);
+    }
+}
+
+// Each equation names its creator, quantities and units in both files; the
+// restart creator of the concentration equation keeps its stored spelling,
+// and the tolerance value is the residual only for the jump criterion.
+TEST(heatSchurTest, FilesNameTheEquationAndTheMonitoredValue)
+{
+    struct Case
+    {
+        int equation;
+        const char* creator;
+        const char* restartCreator;
+        const char* restartEquation;
+        const char* images;
+        const char* scalarUnit;
+        const char* fluxNames;
+        const char* fluxUnits;
+    };
+    const Case cases[] = {
+        {0, "RURore", "RURore", "HEAT", "Temperature,HeatFlux", "K", "HeatFluxX,HeatFluxY,HeatFluxZ",
+         "W/m2,W/m2,W/m2"},
+        {1, "EJPotential", "EJPotential", "Potential", "Potential,ElectricFlux", "V",
+         "ElectricFluxX,ElectricFluxY,ElectricFluxZ", "V/m,V/m,V/m"},
+        {2, "EJDiffusion", "EJDiffusion", "DIFFUSION", "Concentration,DiffusionFlux", "1",
+         "DiffusionFluxX,DiffusionFluxY,DiffusionFluxZ", "1/m,1/m,1/m"},
+        {3, "EJConcentration", "EJConcnetraion", "CONCENTRATION", "Concentration,DiffusionFlux", "mol/m3",
+         "DiffusionFluxX,DiffusionFluxY,DiffusionFluxZ", "mol/m2s,mol/m2s,mol/m2s"},
+    };
+    const Voxels voxels = {0, 1, 1, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.creator);
+        HeatSchurSetup setup = setupFor(voxels, {2, 2, 1}, {1.0, 3.0}, 1);
+        setup.equation = c.equation;
+        setup.writeFlux = true;
+        setup.geometryFile = "cells.tst";
+        setup.solutionFile = "named.hht";
+        heatSchur solver(setup);
+        solver.solve(100, 1e6, 0, true, true, false, 10, 1, true, 21600.0);
+        solver.writeResults();
+
+        TufFile field(std::string("named.hht"));
+        ASSERT_NE(field.openTyped(TufFile::readMode, "HHT1"), nullptr) << field.getErrorMessage();
+        EXPECT_STREQ(field.get("NameOfCreator"), c.creator);
+        EXPECT_STREQ(field.get("NamesOfImages"), c.images);
+        EXPECT_STREQ(field.get("Image1:Units"), c.scalarUnit);
+        EXPECT_STREQ(field.get("Image2:Names"), c.fluxNames);
+        EXPECT_STREQ(field.get("Image2:Units"), c.fluxUnits);
+        EXPECT_STREQ(field.get("GradientDirection"), "FrontToBackY");
+        EXPECT_TRUE(field.contains("Info:beta_1_0") && field.contains("Info:beta_1_2"));
+        field.close();
+
+        const Vector unknowns(solver.faceCount);
+        for (const int type : {0, 3}) {
+            solver.toleranceType = type;
+            solver.saveRestart(unknowns, 0.25, 0.5);
+            TufFile restart(std::string("named.ejr"));
+            ASSERT_NE(restart.openTyped(TufFile::readMode, "EJR1"), nullptr) << restart.getErrorMessage();
+            EXPECT_STREQ(restart.get("NameOfCreator"), c.restartCreator);
+            EXPECT_STREQ(restart.get("Equation"), c.restartEquation);
+            EXPECT_STREQ(restart.get("LinearSolverType"), "BICGSTAB");
+            EXPECT_STREQ(restart.get("TstFileName"), "cells.tst");
+            EXPECT_STREQ(restart.get("GradientDirection"), "FrontToBackY");
+            EXPECT_STREQ(restart.get("NamesOfArrays"), "ExplicitJump");
+            EXPECT_EQ(restart.getLong("Array1:NumberOfRows"), static_cast<long>(solver.faceCount));
+            EXPECT_EQ(restart.getLong("ToleranceType"), type);
+            EXPECT_EQ(restart.getDouble("ToleranceReached"), type == 0 ? 0.25 : 0.5);
+            restart.close();
+        }
     }
 }
 
