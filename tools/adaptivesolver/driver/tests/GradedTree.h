@@ -20,7 +20,7 @@
 namespace tessaro::Ramix::testing {
 
 // A graded tree: every cell is split until its edge is at most the
-// target width anywhere along its x range. Unsplit cells continue to the
+// target width anywhere along its range on the graded axis (x unless told). Unsplit cells continue to the
 // finest level as their own single child. Classified and given stencils
 // the way the driver does it.
 template <typename Tree>
@@ -32,7 +32,7 @@ struct GradedTree {
     StencilStore<typename Tree::Index> store;
     std::unique_ptr<InterpolationTable> interpolation = makeInterpolationTable(Tree::brinkman);
 
-    GradedTree(const std::string& cells, const std::function<int(int)>& target)
+    GradedTree(const std::string& cells, const std::function<int(int)>& target, int axis = 0)
     {
         using Index = typename Tree::Index;
         tree = makeTree<Tree>(cells);
@@ -42,9 +42,9 @@ struct GradedTree {
                 if (c.level >= tree->maxLevel || childLists(tree->childPattern[c.index]).count != 0) {
                     continue;
                 }
-                const int width = c.box.extent(0);
+                const int width = c.box.extent(axis);
                 bool split = false;
-                for (int x = c.box.lower[0]; x < c.box.upper[0]; ++x) {
+                for (int x = c.box.lower[axis]; x < c.box.upper[axis]; ++x) {
                     split = split || width > target(x);
                 }
                 // One-sided axes marked as the tree builder marks them, or

@@ -77,22 +77,29 @@ class LevelJumpGatherTest : public ::testing::Test {};
 using Configurations = ::testing::Types<NarrowTree, NarrowBrinkmanTree, WideTree, WideBrinkmanTree>;
 TYPED_TEST_SUITE(LevelJumpGatherTest, Configurations);
 
-// Linear fields gathered across every inner face of the graded tree. A
+// Linear fields gathered across every inner face of a graded tree. A
 // coarser neighbour keeps its centre's scalars and its normal pair and
 // gives its tangential pairs on the half the cell faces: the field at the
 // cell's own faces along the component, at the coarse centre across it.
 // Finer neighbours give their mean scalars and normal pairs and their
 // tangential pairs extrapolated to the cell's faces: a neighbour of the
-// cell's size across the face, as thick as the fine cells. Both kinds of
-// jump occur on the x faces at x = 2 and x = 4, in all four configurations.
-TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
+// cell's size across the face, as thick as the fine cells. The tree is
+// graded along each axis in turn, so both kinds of jump occur on the x, y
+// and z faces (each face axis has its own normal and tangential
+// components), in all four configurations.
+template <typename Tree>
+void expectLinearFieldsAtTheCellsResolution(int gradedAxis)
 {
-    using Tree = TypeParam;
-    // 8^3, walls on both x faces, periodic along y and z: cells of 4
-    // voxels for x >= 4, of 2 for 2 <= x < 4 and voxels for x < 2.
-    GradedTree<Tree> g("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>"
-                       "<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
-                       [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); });
+    SCOPED_TRACE("graded along axis " + std::to_string(gradedAxis));
+    // 8^3, walls on both faces of the graded axis, periodic along the
+    // others: cells of 4 voxels from 4 on, of 2 from 2 to 4 and voxels
+    // below 2.
+    static const char* const walls[3] = {"<(-1,0,0)>NoSlip</(-1,0,0)><(1,0,0)>NoSlip</(1,0,0)>",
+                                         "<(0,-1,0)>NoSlip</(0,-1,0)><(0,1,0)>NoSlip</(0,1,0)>",
+                                         "<(0,0,-1)>NoSlip</(0,0,-1)><(0,0,1)>NoSlip</(0,0,1)>"};
+    GradedTree<Tree> g(std::string("<domain>(0,0,0)(8,8,8)</domain><levels>1</levels><threads>2</threads>") +
+                           walls[gradedAxis],
+                       [](int x) { return x < 2 ? 1 : (x < 4 ? 2 : 4); }, gradedAxis);
     Tree& tree = *g.tree;
     const std::vector<LiveCell> cells = g.finest();
     for (const LiveCell& c : cells) {
@@ -121,7 +128,9 @@ TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
             }
             const unsigned r = faceRelation(tree.kindFaceRelation[kind], f);
             ASSERT_LT(r, 3u);
-            ++seen[r];
+            if (axis == static_cast<std::size_t>(gradedAxis)) {
+                ++seen[r];
+            }
             std::vector<Box> across;
             for (const LiveCell& d : cells) {
                 if (touches(c.box, d.box, f)) {
@@ -172,6 +181,13 @@ TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
     EXPECT_GT(seen[2], 0);
+}
+
+TYPED_TEST(LevelJumpGatherTest, LinearFieldsArriveAtTheCellsResolution)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        expectLinearFieldsAtTheCellsResolution<TypeParam>(axis);
+    }
 }
 
 // Darcy flow across coarse-to-fine and fine-to-coarse faces: a uniform
@@ -359,6 +375,12 @@ TEST(OutflowStatisticsTest, OutflowFacesSumAndRescaleAtTheFinestLevelOnly)
     // A voxel's face has area 1.
     EXPECT_DOUBLE_EQ(statistics.blockSum(0, 0), 1.5);
     EXPECT_DOUBLE_EQ(statistics.blockMinimum(0, 0), 0.0);
+    // A cell of 4 x 2 x 1 voxels has a z face of 8 voxels (its x face
+    // would have 2, its y face 4).
+    tree->kindShape[1] = shapeOf({2, 1, 0});
+    ASSERT_EQ(shapeTables().shapes[tree->kindShape[1]], (std::array<std::int8_t, 4>{2, 1, 0, 0}));
+    gatherNeighbourhood(*tree, state, s, 1, terms, n);
+    EXPECT_DOUBLE_EQ(statistics.blockSum(0, 0), 1.5 + 8.0 * 1.5);
 }
 
 }  // namespace

@@ -186,6 +186,58 @@ TEST(CellClassifierTest, AFaceOnAHoleSeesTheCellsBesideItInItsQuarters)
     EXPECT_TRUE(found);
 }
 
+// The voxel (1,1,1) of a periodic 4^3 cube with its six face neighbours
+// left out: no cell across any of its faces, yet the quarters of each face
+// see the voxels on the edges beside it. Without a whole-face neighbour
+// anywhere the cell takes the all-zero kind, its index aside.
+TEST(CellClassifierTest, ACellWithoutAWholeFaceNeighbourGetsTheZeroKind)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain>");
+    ASSERT_TRUE(refineLeaves(*tree));
+    const std::array<std::array<int, 3>, 6> removed{
+        {{0, 1, 1}, {2, 1, 1}, {1, 0, 1}, {1, 2, 1}, {1, 1, 0}, {1, 1, 2}}};
+    std::uint64_t n = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level == 1) {
+            std::uint16_t code = testing::naturalSplit(c.box, tree->domain);
+            for (const auto& v : removed) {
+                if (v[0] / 2 * 2 == c.box.lower[0] && v[1] / 2 * 2 == c.box.lower[1] && v[2] / 2 * 2 == c.box.lower[2]) {
+                    code = static_cast<std::uint16_t>(code | 1u << (v[0] % 2 + 2 * (v[1] % 2) + 4 * (v[2] % 2)));
+                }
+            }
+            tree->addBlockRoot(n++ % tree->blockCount(), 1, static_cast<std::uint32_t>(c.index), code, 0);
+        }
+    }
+    ASSERT_TRUE(tree->applySplits());
+    tree->allocate(CellArraySet::ratio);
+    const auto records = classifyFinest(*tree);
+    ASSERT_EQ(records.size(), 58u);
+    const Box lonely = fromString<Box>("(1,1,1)(2,2,2)");
+    const Box beside = fromString<Box>("(2,0,1)(3,1,2)");
+    int seen = 0;
+    for (const LiveCell& c : liveCells(*tree)) {
+        if (c.level != tree->maxLevel) {
+            continue;
+        }
+        const CellKindRecord<std::uint32_t>& r = records.at(c.index);
+        if (c.box == lonely) {
+            ++seen;
+            EXPECT_EQ(r.cell, c.index);
+            EXPECT_EQ(r.kindNeighbourCode, 0u);
+            EXPECT_EQ(r.kindFaceRelation, 0u);
+            EXPECT_EQ(r.kindFaceMask, 0u);
+            EXPECT_EQ(r.kindBoundaryFaces, 0u);
+            EXPECT_EQ(r.kindShape, 0u);
+        } else if (c.box == beside) {
+            // An edge voxel of the lonely one keeps its kind.
+            ++seen;
+            EXPECT_NE(r.kindNeighbourCode, 0u);
+            EXPECT_EQ(r.kindShape, shapeOf({0, 0, 0}));
+        }
+    }
+    EXPECT_EQ(seen, 2);
+}
+
 // Coarser levels: in a full tree every coarse cell is split, yet each is a
 // whole cell of its level's grid (the cycle's coarse levels smooth them).
 // On a periodic 4^3 cube the eight cells of level 1 see equal cells on
@@ -199,6 +251,9 @@ TEST(CellClassifierTest, SplitCellsOfCoarserLevelsAreCellsOfTheirLevel)
     classifyCellFaces(*tree, 0, 0, root);
     ASSERT_EQ(root.size(), 1u);
     EXPECT_EQ(root[0].kindFaceMask, 0x3C);
+    // It spans the domain on every axis, and above the finest level the
+    // periodic sides keep their bits.
+    EXPECT_EQ(root[0].kindBoundaryFaces, 0x3F);
     EXPECT_EQ(root[0].kindNeighbourCode, allFaces(kEqualFace));
     EXPECT_EQ(root[0].kindShape, shapeOf({2, 2, 2}));
     CellKindList<std::uint32_t> level1;

@@ -16,6 +16,7 @@
 #include "app/viewcommands/ViewHost.h"
 #include "structure/files/VolumeFileTST.h"
 #include "structure/grid/VG.h"
+#include "view/scene/Quaternion.h"
 #include "view/vars/Vars.h"
 
 #include <QDir>
@@ -330,6 +331,47 @@ TEST_F(KeyFrameVideoCMDTest, PredefinedXRotationTurnsAboutTheCameraAxisInQuarter
         EXPECT_NEAR(std::remainder(h.toDouble(), 180.0), 0.0, 1e-3);
     for (const QString& a : valueList(*map, include, "CameraATT").split(','))
         EXPECT_NEAR(a.toDouble(), 0.0, 1e-3);
+}
+
+// From a camera that is turned (heading 90, attitude 30), each frame's
+// orientation is the start one followed by the turn about the camera's own
+// axis of the mode (z for any mode other than X and Y): the camera axis
+// stays where it was and the relative turn is a quarter more per frame.
+TEST_F(KeyFrameVideoCMDTest, PredefinedTurnsAreAboutTheAxisOfTheTurnedCamera)
+{
+    struct Case
+    {
+        const char* mode;
+        double axis[3];
+    };
+    const Case cases[] = {{"XRotation", {1, 0, 0}}, {"YRotation", {0, 1, 0}}, {"ZRotation", {0, 0, 1}}};
+    const double degree = M_PI / 180.0;
+    const Quaternion start = Quaternion::fromEuler(90 * degree, 30 * degree, 0);
+    const Quaternion inverse{start.w, -start.x, -start.y, -start.z};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        useInterpolationMap({"Camera:HDG DOUBLE"});
+        keyFrames({{{"Camera:HDG", "90"}, {"Camera:ATT", "30"}, {"Camera:BNK", "0"}}, {}}, {5});
+        int counter = 0;
+        std::unique_ptr<SettingsMap> map = cmd.buildSegmentVaryMap(0, {"Standard", c.mode}, include, counter);
+        const QStringList headings = valueList(*map, include, "CameraHDG").split(',');
+        const QStringList attitudes = valueList(*map, include, "CameraATT").split(',');
+        const QStringList banks = valueList(*map, include, "CameraBNK").split(',');
+        ASSERT_EQ(headings.size(), 5);
+        ASSERT_EQ(attitudes.size(), 5);
+        ASSERT_EQ(banks.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            const Quaternion shown = Quaternion::fromEuler(headings[i].toDouble() * degree,
+                                                           attitudes[i].toDouble() * degree, banks[i].toDouble() * degree);
+            const Quaternion turn = quaternionMultiply(inverse, shown);
+            const double half = i * M_PI / 4.0;
+            const double dot = turn.w * std::cos(half) +
+                               (turn.x * c.axis[0] + turn.y * c.axis[1] + turn.z * c.axis[2]) * std::sin(half);
+            // q and -q are the same orientation.
+            EXPECT_NEAR(std::abs(dot), 1.0, 1e-7) << "frame " << i << ": " << headings[i].toStdString() << " "
+                                                  << attitudes[i].toStdString() << " " << banks[i].toStdString();
+        }
+    }
 }
 
 TEST_F(KeyFrameVideoCMDTest, FrameMacroDeclaresOneVariablePerComponentAndSetsPlaceholders)
