@@ -608,6 +608,8 @@ TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFiltered
     EXPECT_TRUE(log.text().contains(QStringLiteral("'Sigma' must be larger than 0, but is 0."))) << log.text().toStdString();
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_EQ(storeValues(), filtered);
+    // A refused run writes nothing back: the map holds the page's text, not "0".
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:GaussFilter:Sigma")), QString());
 }
 
 TEST_F(ImageProcessingDlgTest, FilterPagesWriteTheirKeysUnderTheCommandName)
