@@ -608,6 +608,8 @@ TEST_F(ImageProcessingDlgTest, GaussApplyWritesTheSigmaTextAndRedrawsTheFiltered
     EXPECT_TRUE(log.text().contains(QStringLiteral("'Sigma' must be larger than 0, but is 0."))) << log.text().toStdString();
     EXPECT_FALSE(dlg.undoButton()->isEnabled());
     EXPECT_EQ(storeValues(), filtered);
+    // A refused run writes nothing back: the map holds the page's text, not "0".
+    EXPECT_EQ(current().getString(QStringLiteral("ImageProcessing:GaussFilter:Sigma")), QString());
 }
 
 TEST_F(ImageProcessingDlgTest, FilterPagesWriteTheirKeysUnderTheCommandName)
@@ -640,6 +642,29 @@ TEST_F(ImageProcessingDlgTest, FilterPagesWriteTheirKeysUnderTheCommandName)
     // Only the last step can be taken back.
     dlg.undoProcessing();
     EXPECT_FALSE(GrayValueImage::hasPrevious());
+}
+
+TEST_F(ImageProcessingDlgTest, FilterNumberEditsTakeTwoDecimalsWithinTheirRanges)
+{
+    loadImage(6, 5, 4);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    const struct
+    {
+        QLineEdit* edit;
+        const char* text;
+        bool acceptable;
+    } cases[] = {{dlg.gaussSigmaEdit(), "100", true},    {dlg.gaussSigmaEdit(), "1.25", true},
+                 {dlg.gaussSigmaEdit(), "1.255", false}, {dlg.gaussSigmaEdit(), "100.5", false},
+                 {dlg.gaussSigmaEdit(), "", false},      {dlg.nlmStrengthEdit(), "10", true},
+                 {dlg.nlmStrengthEdit(), "0.05", true},  {dlg.nlmStrengthEdit(), "0.505", false},
+                 {dlg.nlmStrengthEdit(), "10.5", false}, {dlg.nlmStrengthEdit(), "-1", false}};
+    for (const auto& c : cases) {
+        ASSERT_NE(c.edit->validator(), nullptr);
+        QString text = QString::fromLatin1(c.text);
+        int pos = 0;
+        EXPECT_EQ(c.edit->validator()->validate(text, pos) == QValidator::Acceptable, c.acceptable)
+            << c.edit->text().toStdString() << " edit, text " << c.text;
+    }
 }
 
 TEST_F(ImageProcessingDlgTest, WatershedRenewsTheGrayWindowOtherFiltersKeepIt)

@@ -405,6 +405,8 @@ TEST(KeywordsElasticity, EchoShowsTheLoadsOfTheRun)
                                   "1 - 1.1,0,0,0,1,0,0,0,1\nMacroscopicDeformationGradientIncrement 0.01\n"),
               std::string::npos)
         << gradient.str();
+    // Only a single-voxel calibration names its voxel.
+    EXPECT_EQ(gradient.str().find("DisplacementCalibrationVoxel"), std::string::npos);
 }
 
 TEST(KeywordsElasticity, ADerivedTableReadsAndEchoesRenamedKeys)
