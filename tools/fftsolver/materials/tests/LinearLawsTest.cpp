@@ -335,6 +335,13 @@ TEST(LinearElasticMaterialTest, GeneralPolarizationAndEigenstrainRulesRemoveTheO
     law.stressFromEigenstrainGeneral(reference, 0, 0, 0, 0, tau, s);
     EXPECT_TRUE(VoigtVector((law.getCVoigtInverse().entries() - reference.getCVoigtInverse().entries()) * s)
                     .isApprox(tau, 1e-12));
+
+    // An isotropic phase with E = 0 bears no stress whatever its eigenstrain
+    // (its compliance is not finite, so the general rule would not say so).
+    const auto empty = fromFile(0.0, 0.3);
+    ASSERT_TRUE(empty->isSoft());
+    empty->SEigenstrain(reference, 0, 0, 0, 0, tau, s);
+    EXPECT_TRUE(s.isZero(0));
 }
 
 TEST(SoftMaterialTest, StressIsThePressureWhateverTheStrain)
