@@ -149,11 +149,19 @@ TEST(CompactGeneratorTest, PyramidDrawsSizesFrameThenCentre)
     auto* fibre = dynamic_cast<FiniteFiberTAD*>(pyramid.get());
     ASSERT_NE(fibre, nullptr);
     expectNear(fibre->direction(), a1, 1e-12);
+    // The base at the start, the apex at the end of the direction.
+    const auto at = [&](double along, double aside) {
+        return Vec3<double>{c.x + a1.x * along * h + a2.x * aside * r, c.y + a1.y * along * h + a2.y * aside * r,
+                            c.z + a1.z * along * h + a2.z * aside * r};
+    };
+    EXPECT_TRUE(fibre->contains(at(-0.45, 0.3)));
+    EXPECT_FALSE(fibre->contains(at(0.45, 0.3)));
 }
 
 TEST(CompactGeneratorTest, PlanarPolyhedronDrawsThicknessCountRaysCentreThenFrame)
 {
-    const Domain domain = cubeDomain(20, 1e-6, true);
+    // Open, so that the centre's range shows the margin.
+    const Domain domain = cubeDomain(20, 1e-6, false);
     PlanarPolyhedronGenerator g(0);
     g.thickness.setUniform(1e-6, 2e-6);
     g.numberOfEdges.setUniform(3, 6);
@@ -168,11 +176,12 @@ TEST(CompactGeneratorTest, PlanarPolyhedronDrawsThicknessCountRaysCentreThenFram
     copy.thickness = g.thickness;
     copy.numberOfEdges = g.numberOfEdges;
     copy.rayLength = g.rayLength;
-    copy.thickness.draw();
+    const double t = copy.thickness.draw();
     const int n = copy.numberOfEdges.draw();
+    double rmax = 0.0;
     for (int i = 0; i < n; ++i)
-        copy.rayLength.draw();
-    copy.center.setDomain(&domain, 0.0);
+        rmax = std::max(rmax, copy.rayLength.draw());
+    copy.center.setDomain(&domain, std::sqrt(t * t + rmax * rmax) / 2.0);
     const Vec3<double> c = copy.center.draw();
     Vec3<double> a1, a2, a3;
     copy.orientation.draw(a1, a2, a3);
@@ -191,6 +200,17 @@ TEST(CompactGeneratorTest, DefaultSizesAndMargins)
     EXPECT_NEAR(pyramid.lastMargin(), 1.1662e-5, 1e-9);
     auto plate = PlanarPolyhedronGenerator(0).createObject(domain);
     EXPECT_EQ(plate->typeName(), QStringLiteral("PlanarPolyhedron"));
+    // Five rays of 5e-6 m, 72 degrees apart: a regular pentagon.
+    const auto& corners = dynamic_cast<PlanarPolyhedronTAD&>(*plate).corners();
+    ASSERT_EQ(corners.size(), 5u);
+    const Vec3<double> c = plate->position();
+    const double side = 2.0 * 5e-6 * std::sin(M_PI / 5.0);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const Vec3<double>& p = corners[i];
+        const Vec3<double>& q = corners[(i + 1) % 5];
+        EXPECT_NEAR(std::hypot(p.x - c.x, p.y - c.y, p.z - c.z), 5e-6, 1e-15) << i;
+        EXPECT_NEAR(std::hypot(p.x - q.x, p.y - q.y, p.z - q.z), side, 1e-15) << i;
+    }
 
     // A wall thicker than the radius leaves no cavity.
     HollowSphereGenerator hollow(0);
@@ -559,6 +579,12 @@ TEST(CompactGeneratorTest, DefaultsPassEveryCheckInAFittingDomain)
         [] { return std::make_unique<EllipsoidGenerator>(0); },
         [] { return std::make_unique<BoxGenerator>(0); },
         [] { return std::make_unique<PyramidGenerator>(0); },
+        [] {
+            // The fewest edges a pyramid may have.
+            auto g = std::make_unique<PyramidGenerator>(0);
+            g->numberOfEdges = 3;
+            return g;
+        },
         [] { return std::make_unique<PlanarPolyhedronGenerator>(0); },
     };
     for (const auto& make : makers) {

@@ -30,6 +30,7 @@ using Matrix6 = Eigen::Matrix<double, 6, 6>;
 
 const char* const kPolarization = "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Strain\n";
 const char* const kEigenstrain = "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Stress\n";
+const char* const kGeneralScheme = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
 
 struct Isotropic
 {
@@ -452,25 +453,36 @@ TEST(PolarizationFieldTest, SurfaceForcesAreThoseOfTheStressOfEveryFormulation)
 // loads the unknown (strain, stress, polarization or eigenstrain loads); a
 // load e of the twins' solution quantity is m + 2 C0 e (polarization), resp.
 // m + 2 S0 e (eigenstrain), m the current mean of the transformed field.
+// The general scheme's is m_w + beta R (e - m), m_w the auxiliary field's
+// mean and R = -C0, resp. -S0.
 TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
 {
     ASSERT_TRUE(initFftThreads());
     const Isotropic phase{1.0, 0.3};
     const double load[6] = {0.01, -0.004, 0.002, 0.003, 0.0, -0.001};
     const std::array<double, 6> u{0.5, 0.25, -0.125, 1.0, -1.0, 0.75};
+    const std::array<double, 6> a{-0.3, 0.2, 0.6, -0.4, 0.1, 0.05};
     struct Case
     {
         std::string keys;
         const char* formulation;
-        int reflected;  // 0: the load itself; 1: + 2 C0 e; 2: + 2 S0 e
+        int reference;  // 0: the load itself; 1: R = -C0; 2: R = -S0
+        bool general;
     };
     const Case cases[] = {
-        {"input:ProblemFormulation Strain\n", "Strain", 0},
-        {"input:ProblemFormulation Stress\n", "Stress", 0},
-        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n", "Polarization", 0},
-        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Eigenstrain\n", "Eigenstrain", 0},
-        {kPolarization, "Polarization", 1},
-        {kEigenstrain, "Eigenstrain", 2},
+        {"input:ProblemFormulation Strain\n", "Strain", 0, false},
+        {"input:ProblemFormulation Stress\n", "Stress", 0, false},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n", "Polarization", 0,
+         false},
+        {"input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Eigenstrain\n", "Eigenstrain", 0,
+         false},
+        {kPolarization, "Polarization", 1, false},
+        {kEigenstrain, "Eigenstrain", 2, false},
+        {std::string(kGeneralScheme) + kPolarization, "Polarization", 1, true},
+        {std::string(kGeneralScheme) + kEigenstrain, "Eigenstrain", 2, true},
+        {std::string(kGeneralScheme) +
+             "input:PrimaryUnknown PolarizationEigenstrain\ninput:ProblemFormulation Polarization\n",
+         "Polarization", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -483,32 +495,52 @@ TEST(PolarizationFieldTest, MacroscopicMeanValueOfEveryFormulation)
                                                            std::vector<double>{0.5, 0.5});
         const std::shared_ptr<ElasticityHyperelasticityImage> field =
             createSolutionField(c.formulation, 4, 2, 2, rule, rule, "E");
+        const auto auxiliary = std::make_shared<StrainImage>(4, 2, 2, rule, rule, "EHat");
         field->createPlans("Estimate");
+        auxiliary->createPlans("Estimate");
         for (std::uint64_t x = 0; x < 4; ++x)
             for (std::uint64_t y = 0; y < 2; ++y)
                 for (std::uint64_t z = 0; z < 2; ++z)
                     for (std::uint64_t q = 0; q < 2; ++q)
-                        for (std::uint64_t m = 0; m < 6; ++m)
+                        for (std::uint64_t m = 0; m < 6; ++m) {
                             field->valueAt(q, m, x, y, z) = u[m] * double(q + 1);
+                            auxiliary->valueAt(q, m, x, y, z) = a[m] * double(2 - q);
+                        }
         field->forwardFFT();
-        std::array<double, 6> reflected{};
-        const double trace = load[0] + load[1] + load[2];
-        for (int m = 0; m < 6; ++m) {
-            if (c.reflected == 1)
-                reflected[std::size_t(m)] = 2 * (m < 3 ? r.lambda0 * trace + 2 * r.mu0 * load[m] : r.mu0 * load[m]);
-            if (c.reflected == 2) {
-                const double v = r.lambda0 / (2 * r.mu0 * (3 * r.lambda0 + 2 * r.mu0));
-                reflected[std::size_t(m)] = 2 * (m < 3 ? load[m] / (2 * r.mu0) - v * trace : load[m] / r.mu0);
+        auxiliary->forwardFFT();
+        if (auto* twin = dynamic_cast<PolarizationEigenstrainImage*>(field.get()))
+            twin->setAuxiliaryField(auxiliary);
+        // C0 v or S0 v of the positive reference medium.
+        const auto referenceOf = [&](const std::array<double, 6>& v) {
+            std::array<double, 6> out{};
+            const double trace = v[0] + v[1] + v[2];
+            const double nu = r.lambda0 / (2 * r.mu0 * (3 * r.lambda0 + 2 * r.mu0));
+            for (std::size_t m = 0; m < 6; ++m) {
+                if (c.reference == 1)
+                    out[m] = m < 3 ? r.lambda0 * trace + 2 * r.mu0 * v[m] : r.mu0 * v[m];
+                if (c.reference == 2)
+                    out[m] = m < 3 ? v[m] / (2 * r.mu0) - nu * trace : v[m] / r.mu0;
             }
-        }
+            return out;
+        };
         const std::vector<double> means = field->readMacroscopicLoad(setup.grid.context, load);
         ASSERT_EQ(means.size(), 12u);
-        for (std::uint64_t q = 0; q < 2; ++q)
+        const double beta = setup.keywords->getBeta();
+        for (std::uint64_t q = 0; q < 2; ++q) {
+            std::array<double, 6> own{}, e{}, difference{};
+            for (std::size_t m = 0; m < 6; ++m) {
+                own[m] = u[m] * double(q + 1);
+                e[m] = load[m];
+                difference[m] = load[m] - own[m];
+            }
+            const std::array<double, 6> reflected = referenceOf(e), coupled = referenceOf(difference);
             for (std::uint64_t m = 0; m < 6; ++m) {
-                const double expected =
-                    c.reflected == 0 ? load[m] : u[m] * double(q + 1) + reflected[m];
+                double expected = load[m];
+                if (c.reference != 0)
+                    expected = c.general ? a[m] * double(2 - q) - beta * coupled[m] : own[m] + 2 * reflected[m];
                 EXPECT_NEAR(means[6 * q + m], expected, 1e-14) << q << " " << m;
             }
+        }
     }
 }
 
@@ -1444,8 +1476,6 @@ double worstDifference(const double* a, const double* b, const double* c, std::u
         s = std::max(s, std::fabs(a[i] - (b[i] - c[i])));
     return s;
 }
-
-const char* const kGeneralScheme = "input:Solution:Alpha 1.5\ninput:Solution:Beta -1.5\n";
 
 // The load-case reset zeroes the field, and its companion only under the
 // general scheme of the polarization and eigenstrain formulations: the

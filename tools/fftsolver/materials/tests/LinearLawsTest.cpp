@@ -185,6 +185,24 @@ TEST(IsotropicLinearElasticMaterialTest, MandelEigenvaluesAreThreeLambdaPlusTwoM
     EXPECT_NEAR(hi, 1.0 / 1.4, 1e-13);
 }
 
+// Shear couplings scale once by sqrt 2, shear-shear entries twice: the
+// eigenvalues of an anisotropic stiffness's Mandel form (numpy's
+// eigvalsh), and their inverses for its compliance.
+TEST(LinearElasticMaterialTest, MandelEigenvaluesOfAnAnisotropicStiffnessAndItsCompliance)
+{
+    Matrix6 c;
+    c << 10, 3, 2, 0.5, 0, 0.2, 3, 8, 1, 0, 0.4, 0, 2, 1, 6, 0.3, 0, 0.1, 0.5, 0, 0.3, 2, 0.2, 0, 0, 0.4, 0, 0.2, 3,
+        0.1, 0.2, 0, 0.1, 0, 0.1, 2.5;
+    const double lowest = 3.74218283, highest = 12.95101795;
+    double lo = 0, hi = 0;
+    LinearElasticMaterial::mandelEigenvalueRange(VoigtMatrix(c), false, lo, hi);
+    EXPECT_NEAR(lo, lowest, 1e-8);
+    EXPECT_NEAR(hi, highest, 1e-8);
+    LinearElasticMaterial::mandelEigenvalueRange(VoigtMatrix(Matrix6(c.inverse())), true, lo, hi);
+    EXPECT_NEAR(lo, 1.0 / highest, 1e-9);
+    EXPECT_NEAR(hi, 1.0 / lowest, 1e-9);
+}
+
 // (C - C0) E = tau - S(0) and (D - D0) S = eta - E(0), against the
 // matrices of both laws; the cache answers while its keys hold.
 TEST(IsotropicLinearElasticMaterialTest, InverseDifferencesSolveThePolarizationAndEigenstrainEquations)
@@ -317,6 +335,13 @@ TEST(LinearElasticMaterialTest, GeneralPolarizationAndEigenstrainRulesRemoveTheO
     law.stressFromEigenstrainGeneral(reference, 0, 0, 0, 0, tau, s);
     EXPECT_TRUE(VoigtVector((law.getCVoigtInverse().entries() - reference.getCVoigtInverse().entries()) * s)
                     .isApprox(tau, 1e-12));
+
+    // An isotropic phase with E = 0 bears no stress whatever its eigenstrain
+    // (its compliance is not finite, so the general rule would not say so).
+    const auto empty = fromFile(0.0, 0.3);
+    ASSERT_TRUE(empty->isSoft());
+    empty->SEigenstrain(reference, 0, 0, 0, 0, tau, s);
+    EXPECT_TRUE(s.isZero(0));
 }
 
 TEST(SoftMaterialTest, StressIsThePressureWhateverTheStrain)

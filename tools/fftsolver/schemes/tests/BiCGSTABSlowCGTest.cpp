@@ -182,13 +182,14 @@ TEST_F(BiCGSTABSlowCGTest, TimeStepsOfARandomGridAgreeWithConjugateGradients)
 
 // A homogeneous cube: the first step is the solution, so every method ends
 // in iteration 0 with the load in every voxel, counted once, without a
-// breakdown message.
+// breakdown message. The accelerated linear solve counts its first step as
+// an operator application, the nonlinear one does not.
 TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
 {
-    for (const std::string method : {"BiCGSTAB", "slowCG"}) {
+    for (const std::string method : {"BiCGSTAB", "slowCG", "slowCG nonlinear"}) {
         SCOPED_TRACE(method);
         const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
-                                         "input:IterativeMethod " + method + "\n");
+                                         "input:IterativeMethod " + method.substr(0, method.find(' ')) + "\n");
         SchemeGrid grid(4, 4, 4);
         grid.laws.push_back(isotropic(1.0, 0.3));
         grid.finish(*keywords);
@@ -200,10 +201,15 @@ TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
         if (method == "BiCGSTAB")
             field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, true, 1, finished, 0, env,
                                                work.bicg());
-        else
+        else if (method == "slowCG")
             solveLoadCaseSlowCGLinear(*field, *work.fields[0], grid.context, *keywords, false, 1, finished, 0, env);
+        else
+            solveLoadCaseSlowCGNonlinear(*field, *work.fields[0], nullptr, grid.context, *keywords, false, 1,
+                                         finished, 0, env);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(runCounters().iterationCounter, 1u);
+        if (method != "BiCGSTAB")
+            EXPECT_EQ(runCounters().matrixVectorProductCounter, method == "slowCG" ? 2u : 1u);
         EXPECT_EQ(out.str().rfind("Iteration 0", 0), 0u) << out.str();
         EXPECT_EQ(out.str().find("Iteration 1"), std::string::npos) << out.str();
         for (std::uint64_t i = 0; i < 4; ++i)
