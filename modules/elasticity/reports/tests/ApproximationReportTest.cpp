@@ -3,6 +3,8 @@
 #include "core/settings/SettingsMap.h"
 #include "modules/elasticity/reports/tests/ReportTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 namespace tessaro {
@@ -119,6 +121,46 @@ TEST(ApproximationReportTest, DirectionSamplingFollowsTheResolution)
     const QString page = writer.writeApproximationReport(off, {false, true, false}, false, 5.0);
     EXPECT_FALSE(off.contains("Reuss:DirectionStiffness"));
     EXPECT_FALSE(page.contains("Direction Dependent"));
+}
+
+// The headings of the direction and estimate sections stand character for
+// character, in order, each but the first ended by a line feed; the axes
+// note and the line breaks join them as the sections are laid out.
+TEST(ApproximationReportTest, SectionHeadingsOfAnAnisotropicEstimateInTheirOrder)
+{
+    const WriteTensivarResults writer;
+    SettingsMap map;
+    writer.storeEffectiveTensors(map, {false, true, false}, estimates());
+    const QString page = writer.writeApproximationReport(map, {false, true, false}, true, 90.0);
+    const qsizetype start = page.indexOf(QStringLiteral("<h3> ------------ Direction"));
+    ASSERT_GE(start, 0);
+    QStringList headings;
+    const QRegularExpression h3(QStringLiteral("<h3>(.*?)</h3>(\\n?)"));
+    for (auto it = h3.globalMatch(page.mid(start)); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        headings << m.captured(1) + m.captured(2);
+    }
+    const QStringList expected{
+        " ------------ Direction Dependent Stiffness for Reuss------------ ",
+        " Stiffness in the Planes of the Original Coordinate System \n",
+        " ---------------------------- Reuss Approximation --------------------- \n",
+        " Stiffness Formulation: Elasticity Tensor [GPa]\n",
+        " Compliance Formulation: Elasticity Tensor [GPa]<sup>-1</sup>\n",
+        " Isotropic Approximation [GPa] \n",
+        " ----- Elasticity Tensor Approximation in the Original Coordinate System ----- \n",
+        " Orthotropic Approximation [GPa]\n",
+        " Cubic Approximation [GPa]\n",
+        " ----- Elasticity Tensor Approximation in the Principal Material Axes (PMA) ----- \n",
+        " Estimated Principal Material Axes (PMA)\n",
+        " Anisotropic Elasticity Tensor [GPa]\n",
+        " Orthotropic Approximation [GPa]\n",
+        " Transverse Isotropic Approximation [GPa]\n",
+        " Cubic Approximation [GPa]\n"};
+    EXPECT_EQ(headings, expected);
+    EXPECT_TRUE(page.contains("<br><br><br><h3> ---------------------------- Reuss Approximation"));
+    EXPECT_TRUE(page.contains("(The columns of the table give the PMA in the original coordinate system.)<br>"
+                              "<h3> Anisotropic Elasticity Tensor [GPa]</h3>\n"));
+    EXPECT_TRUE(page.endsWith("<br>"));
 }
 
 TEST(ApproximationReportTest, EmptyAndCubicRequestsGiveShortPages)

@@ -314,6 +314,9 @@ TEST(OutflowStatisticsTest, BlocksAccumulatePerParityAndTheReductionClearsIt)
     EXPECT_DOUBLE_EQ(s.blockMinimum(0, 0), -0.5);
     EXPECT_DOUBLE_EQ(s.blockMinimum(2, 0), 0.0);
     EXPECT_DOUBLE_EQ(s.blockMinimum(1, 1), 0.0);
+    // A value equal to the stored minimum leaves it: -0 does not replace +0.
+    accumulateFaceTerm(s, 2, 8, -0.0, 1.0);
+    EXPECT_FALSE(std::signbit(s.blockMinimum(2, 0)));
     ParallelReduction::finishMeanMinusMinimum(s, 10);
     EXPECT_DOUBLE_EQ(s.reducedMinimum(0), -0.5);
     EXPECT_DOUBLE_EQ(s.reducedTotal(0), (1.0 + 3.0) / 4.0 + 0.5);
