@@ -250,6 +250,27 @@ TEST(ParticleManagerTest, ResultFileAppearsSortedOnlyWhenFinished)
         const std::uintmax_t header = std::filesystem::file_size(path) - 3 * c.rowBytes;
         EXPECT_GE(header, 1024u);
         EXPECT_EQ(header % 512, 0u);
+        {
+            // Column order fixes the packed row, whatever a reader by name
+            // makes of it.
+            TufFile written(path);
+            ASSERT_NE(written.openTyped(TufFile::readMode, "TPP1"), nullptr) << written.getErrorMessage();
+            const std::string normal = c.normals ? "Collision Normal X,Collision Normal Y,Collision Normal Z," : "";
+            const std::string normalUnits = c.normals ? "m,m,m," : "";
+            const std::string normalTypes = c.normals ? "double,double,double," : "";
+            EXPECT_EQ(written.getInt64("Array1:NumberOfColumns", -1), c.normals ? 15 : 12);
+            EXPECT_EQ(written.getInt64("Array1:NumberOfRows", -1), 3);
+            EXPECT_EQ(std::string(written.get("Array1:ColumnNames", "")),
+                      "ID,Type,Position X,Position Y,Position Z,Velocity X,Velocity Y,Velocity Z," + normal +
+                          "Time,Collision Count,Status,Multiplicity");
+            EXPECT_EQ(std::string(written.get("Array1:Types", "")),
+                      "int64,int32,double,double,double,double,double,double," + normalTypes +
+                          "double,int32,int32,int32");
+            EXPECT_EQ(std::string(written.get("Array1:Units", "")),
+                      "1,1,m,m,m,m/s,m/s,m/s," + normalUnits + "s,1,1,1");
+            EXPECT_EQ(written.getInt64("Info:NumberOfParticleTypes", -1), 0);
+            written.close();
+        }
         const std::vector<ParticleRecord> rows = readWithDesktopReader(path, c.normals);
         ASSERT_EQ(rows.size(), 3u);
         EXPECT_EQ(+rows[0].id, 3);

@@ -98,6 +98,19 @@ TEST(DerozuvSolverTest, CentresTheChargesInTheExtendedGrid)
     EXPECT_EQ(lower.cellsExtended, 4u * (9 + 7 + 3));
 }
 
+TEST(DerozuvSolverTest, EmptyLayersAreLimitedTo1500)
+{
+    // One column, both ends charged above a deep base offset: the centring
+    // asks for 1490 + 2 * 6 layers at one end, more than the grid may add.
+    int l1 = 0, l2 = 0;
+    derozuvBoundaryOffsets(1490, 10, 2, 10 + 11, l1, l2);
+    EXPECT_EQ(l1, 1490);
+    EXPECT_EQ(l2, 1500);
+    derozuvBoundaryOffsets(1490, 14, 2, 0 + 1, l1, l2);
+    EXPECT_EQ(l1, 1500);
+    EXPECT_EQ(l2, 1490);
+}
+
 TEST(DerozuvSolverTest, FieldIsTheCentralDifferenceWithTheFixedPairCorrection)
 {
     // Solid bottom and top layers: each boundary pair names an empty layer

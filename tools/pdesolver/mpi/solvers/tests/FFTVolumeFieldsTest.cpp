@@ -64,6 +64,50 @@ TEST(FFTVolumeFieldsTest, FaceMeansAndProfilesCoverTheUnmirroredHalf)
         EXPECT_DOUBLE_EQ(pz[z], meanX + meanY + 100.0 * double(z));
 }
 
+// Fewer planes than processes: those without a plane add nothing to the
+// sums and send empty blocks to the write, and the others' results stand.
+TEST(FFTVolumeFieldsTest, ProcessesWithoutAPlaneTakePartInReductionsAndWrites)
+{
+    const std::uint64_t nx = 2, ny = 3, nz = 2;
+    FFTVolume v(nx, ny, nz, 1, 1, 1, true, 0, 0, 0, 0);
+    fillVolume(v, cell);
+    if (worldSize() > 2 && worldRank() >= 2)
+        EXPECT_EQ(v.localCount(), 0u);
+    EXPECT_DOUBLE_EQ(v.meanLowerFaceX(), 10.0 + 50.0);
+    EXPECT_DOUBLE_EQ(v.meanUpperFaceX(), 1.0 + 10.0 + 50.0);
+    EXPECT_DOUBLE_EQ(v.meanUpperFaceY(), 0.5 + 20.0 + 50.0);
+    EXPECT_DOUBLE_EQ(v.meanUpperFaceZ(), 0.5 + 10.0 + 100.0);
+    std::vector<double> px, pz;
+    v.profileX(px);
+    v.profileZ(pz);
+    EXPECT_EQ(px, (std::vector<double>{60.0, 61.0}));
+    EXPECT_EQ(pz, (std::vector<double>{10.5, 110.5}));
+    std::vector<std::uint64_t> offsets;
+    v.slabOffsets(offsets);
+    ASSERT_EQ(offsets.size(), std::size_t(worldSize()) + 1);
+    EXPECT_EQ(offsets.back(), nx);
+    v.subtractMean();
+    double sum = 0.0, local = v.localSum();
+    MPI_Allreduce(&local, &sum, 1, MPI_DOUBLE, MPI_SUM, MPI_COMM_WORLD);
+    EXPECT_NEAR(sum, 0.0, 1e-12);
+
+    std::FILE* file = worldRank() == 0 ? std::fopen("few.raw", "wb") : nullptr;
+    EXPECT_TRUE(v.write(file, false, 0, nx, 0, ny, 0, nz));
+    if (worldRank() != 0)
+        return;
+    std::fclose(file);
+    const std::string bytes = testing::readFile("few.raw");
+    ASSERT_EQ(bytes.size(), 8 * nx * ny * nz);
+    std::size_t k = 0;
+    for (std::uint64_t z = 0; z < nz; ++z)
+        for (std::uint64_t y = 0; y < ny; ++y)
+            for (std::uint64_t x = 0; x < nx; ++x, ++k) {
+                double value = 0.0;
+                std::memcpy(&value, bytes.data() + 8 * k, 8);
+                EXPECT_DOUBLE_EQ(value, cell(x, y, z) - 60.5);
+            }
+}
+
 TEST(FFTVolumeFieldsTest, DifferencesTakePeriodicNeighboursAcrossProcesses)
 {
     const std::uint64_t nx = 7, ny = 3, nz = 5;
