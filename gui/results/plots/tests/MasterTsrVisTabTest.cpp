@@ -54,6 +54,9 @@ TEST(MasterTsrVisTabTest, PlotsAResultOverAVariableWithTheOthersFixed)
     tab.varyBox()->setCurrentIndex(1);
     ASSERT_EQ(graph->curveCount(), 1);
     EXPECT_EQ(graph->curve(0), (Curve{{1, 30}, {2, 40}}));
+    // B is no longer the vary variable: its box is enabled again.
+    EXPECT_FALSE(tab.fixedBoxes()[0]->isEnabled());
+    EXPECT_TRUE(tab.fixedBoxes()[1]->isEnabled());
 }
 
 TEST(MasterTsrVisTabTest, TextsThatAreNoNumbersPlotAtZeroAndShortListsEndTheRuns)
