@@ -17,18 +17,16 @@ constexpr int stepTimesTag = 1;
 constexpr std::size_t stepTextBytes = 1024;
 constexpr std::size_t stepMessageBytes = stepTextBytes + sizeof(double);
 
-std::string formatted(const char* format, const char* text, double seconds, unsigned long long calls,
-                      const char* suffix)
+// A line of any length: a report of many processes outgrows any fixed
+// buffer, and a cut line would lose its newline and run into the next key.
+template <typename... Args>
+std::string printed(const char* format, Args... args)
 {
-    char line[2048];
-    std::snprintf(line, sizeof line, format, text, seconds, calls, suffix);
-    return line;
-}
-
-std::string secondsText(const char* format, double seconds)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, format, seconds);
+    const int length = std::snprintf(nullptr, 0, format, args...);
+    if (length <= 0)
+        return {};
+    std::string text(static_cast<std::size_t>(length), '\0');
+    std::snprintf(text.data(), text.size() + 1, format, args...);
     return text;
 }
 
@@ -94,11 +92,11 @@ std::vector<std::string> stepReportLines(const std::vector<TimerTableEntry>& rec
             suffix = "  ||  MPI processes: [ ";
             if (auto it = gathered.find(record.name); it != gathered.end())
                 for (double seconds : it->second)
-                    suffix += secondsText("%10.3f", seconds) + " ";
+                    suffix += printed("%10.3f", seconds) + " ";
             suffix += " ]";
         }
-        lines.push_back(formatted(">>> %-60s -- %12.3fs (%8llu calls)%s\n", text.c_str(), stepSeconds(record),
-                                  static_cast<unsigned long long>(record.calls), suffix.c_str()));
+        lines.push_back(printed(">>> %-60s -- %12.3fs (%8llu calls)%s\n", text.c_str(), stepSeconds(record),
+                                static_cast<unsigned long long>(record.calls), suffix.c_str()));
     }
     return lines;
 }
@@ -107,13 +105,11 @@ std::vector<std::string> logMapLines(const std::vector<TimerTableEntry>& records
                                      const std::map<std::string, std::vector<double>>& gathered)
 {
     std::vector<std::string> lines;
-    char line[2048];
     for (const TimerTableEntry& record : records) {
         if (!record.hasDetail)
             continue;
         const std::string key = "Runtime:" + record.detail;
-        std::snprintf(line, sizeof line, "  %-30s %12.3f [s]\n", key.c_str(), stepSeconds(record));
-        lines.emplace_back(line);
+        lines.push_back(printed("  %-30s %12.3f [s]\n", key.c_str(), stepSeconds(record)));
     }
     if (gathered.empty())
         return lines;
@@ -123,10 +119,9 @@ std::vector<std::string> logMapLines(const std::vector<TimerTableEntry>& records
         std::string values;
         if (auto it = gathered.find(record.name); it != gathered.end())
             for (std::size_t i = 0; i < it->second.size(); ++i)
-                values += (i ? ", " : "") + secondsText("%12.3f", it->second[i]);
+                values += (i ? ", " : "") + printed("%12.3f", it->second[i]);
         const std::string key = "Runtime:MPI:" + record.detail;
-        std::snprintf(line, sizeof line, "  %-30s %s [s]\n", key.c_str(), values.c_str());
-        lines.emplace_back(line);
+        lines.push_back(printed("  %-30s %s [s]\n", key.c_str(), values.c_str()));
     }
     return lines;
 }

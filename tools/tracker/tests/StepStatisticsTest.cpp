@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <deque>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -133,6 +134,30 @@ TEST(StepStatisticsTest, RankZeroMergesEveryRankInOrderAndReportsItsOwnSteps)
     EXPECT_EQ(map[2], "  Runtime:MPI:Input" + std::string(30 - 17, ' ') +
                           "        1.000,        0.000,        2.250 [s]\n");
     EXPECT_EQ(map[3].substr(0, 21), "  Runtime:MPI:Output ");
+}
+
+// A job of many processes: every rank's seconds and the line's end stay,
+// however long the line gets.
+TEST(StepStatisticsTest, LinesOfManyProcessesAreWhole)
+{
+    const int processes = 400;
+    const std::vector<TimerTableEntry> records = {stepRecord("Input", "Input", 10'000'000, 1)};
+    const std::map<std::string, std::vector<double>> gathered = {{"Input", std::vector<double>(processes, 1.5)}};
+
+    const std::vector<std::string> report = stepReportLines(records, gathered);
+    ASSERT_EQ(report.size(), 1u);
+    std::string ranks;
+    for (int i = 0; i < processes; ++i)
+        ranks += "     1.500 ";
+    EXPECT_EQ(report[0], ">>> Input [Input]" + std::string(60 - 13, ' ') + " --        1.000s (       1 calls)" +
+                             "  ||  MPI processes: [ " + ranks + " ]\n");
+
+    const std::vector<std::string> map = logMapLines(records, gathered);
+    ASSERT_EQ(map.size(), 2u);
+    std::string values;
+    for (int i = 0; i < processes; ++i)
+        values += (i ? ", " : "") + std::string("       1.500");
+    EXPECT_EQ(map[1], "  Runtime:MPI:Input" + std::string(30 - 17, ' ') + " " + values + " [s]\n");
 }
 
 TEST(StepStatisticsTest, OtherRanksSendTheirCountThenOneFieldPerStep)
