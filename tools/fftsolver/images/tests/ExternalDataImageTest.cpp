@@ -60,6 +60,57 @@ TEST(ExternalDataImageTest, KeepsItsExtentsAndReadsVtiAndZurFiles)
     }
 }
 
+TEST(ExternalDataImageTest, WrittenFieldIsTheOneBetweenTheBeforeAndAfterActions)
+{
+    // The actions stand for the transforms around the write: the file holds
+    // the field as the before-action leaves it, and the after-action runs
+    // once the values are read.
+    ExternalDataImage force("ExternalForce");
+    force.setExtents(3, 2, 2, 3);
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z)
+                for (std::uint64_t c = 0; c < 3; ++c)
+                    force.at(c, x, y, z) = double(c + 3 * z + 9 * y + 18 * x);
+    const auto scaleAll = [&force](double factor) {
+        for (std::uint64_t x = 0; x < 2; ++x)
+            for (std::uint64_t y = 0; y < 2; ++y)
+                for (std::uint64_t z = 0; z < 3; ++z)
+                    for (std::uint64_t c = 0; c < 3; ++c)
+                        force.at(c, x, y, z) *= factor;
+    };
+    std::string order;
+    ::testing::internal::CaptureStdout();
+    {
+        VtiWriter writer("actions.vti", true, false, 2, 2, 3);
+        force.addDataToFile(
+            writer,
+            [&] {
+                order += "before ";
+                scaleAll(2.0);
+            },
+            [&] {
+                order += "after";
+                scaleAll(0.5);
+            });
+        writer.announceExport();
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(order, "before after");
+
+    ExternalDataImage back("ExternalForce");
+    back.readVti("actions.vti");
+    ASSERT_EQ(back.getComponents(), 3u);
+    for (std::uint64_t x = 0; x < 2; ++x)
+        for (std::uint64_t y = 0; y < 2; ++y)
+            for (std::uint64_t z = 0; z < 3; ++z)
+                for (std::uint64_t c = 0; c < 3; ++c) {
+                    const double stored = double(c + 3 * z + 9 * y + 18 * x);
+                    ASSERT_EQ(back.at(c, x, y, z), 2.0 * stored) << x << y << z << c;
+                    ASSERT_EQ(force.at(c, x, y, z), stored) << x << y << z << c;
+                }
+}
+
 void writeTsj(const std::string& path, const std::string& lines, std::size_t headerLength, const void* data,
               std::size_t bytes)
 {

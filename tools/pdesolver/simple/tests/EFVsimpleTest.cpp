@@ -1684,6 +1684,72 @@ TEST(MomentumEquations, SweepResidualsCoverTheirFacesAndInactiveLinesKeepTheirVa
     }
 }
 
+TEST(MomentumEquations, LastLineOfALineSweepSatisfiesItsEquationsExactly)
+{
+    // All-fluid Stokes box, unit cells, a_P = 6. The line visited last sees
+    // every other line at its final value, so the line solve leaves its u
+    // equations exact: sum of the six neighbours + p[W] - p[m] - 6 u[m] = 0.
+    // Periodic x wraps the line onto itself; a closed x fixes face 0 (0 on a
+    // symmetric plane, the inlet value on an inlet) and gives the last face
+    // the plus neighbour 0 or the outlet value of its line. Odd iterations
+    // end at line (0, 0), even ones at (ny - 1, nz - 1).
+    enum class X { Periodic, Symmetric, Inlet };
+    for (X boundary : {X::Periodic, X::Symmetric, X::Inlet})
+        for (std::uint64_t nx : {2u, 5u})
+            for (std::uint64_t iterations : {1u, 2u}) {
+                SCOPED_TRACE("x boundary " + std::to_string(int(boundary)) + ", nx = " + std::to_string(nx) +
+                             ", iteration " + std::to_string(iterations));
+                auto s = open(int(nx), 3, 3);
+                EFVsimple e(setupFor(*s, {0.0, 0.0, 0.0}));
+                e.useTDMA = true;
+                e.numericalViscosity = 1.0;
+                e.symmetricX = boundary == X::Symmetric;
+                e.vinPoutX = boundary == X::Inlet;
+                e.vinPoutAxis = e.vinPoutX ? 1 : 0;
+                e.inletVelocity = 0.5;
+                e.nxy = e.nx * e.ny;
+                e.iterations = iterations;
+                for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW})
+                    f->resize(e.n);
+                for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+                    c->resize(e.n);
+                    std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+                }
+                for (std::uint64_t l = 0; l < e.n; ++l) {
+                    *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+                    *e.u.at(l) = 0.3 * std::sin(0.7 * static_cast<double>(l));
+                    *e.p.at(l) = 0.05 * std::cos(1.1 * static_cast<double>(l));
+                }
+                e.outletProfile.resize(e.ny * e.nz);
+                for (std::uint64_t l = 0; l < e.ny * e.nz; ++l)
+                    *e.outletProfile.at(l) = 0.2 + 0.1 * static_cast<double>(l);
+                e.solveMomentum();
+
+                const std::uint64_t ny = e.ny, nz = e.nz;
+                const std::uint64_t j = iterations % 2 == 1 ? 0 : ny - 1;
+                const std::uint64_t k = iterations % 2 == 1 ? 0 : nz - 1;
+                const auto at = [&](const Vector& f, std::uint64_t i, std::uint64_t jj, std::uint64_t kk) {
+                    return *f.at(i % nx + nx * (jj % ny + ny * (kk % nz)));
+                };
+                std::uint64_t first = 0;
+                if (boundary != X::Periodic) {
+                    EXPECT_EQ(at(e.u, 0, j, k), boundary == X::Inlet ? 0.5 : 0.0);
+                    first = 1;
+                }
+                for (std::uint64_t i = first; i < nx; ++i) {
+                    double east = at(e.u, i + 1, j, k);
+                    if (i + 1 == nx && boundary == X::Symmetric)
+                        east = 0.0;
+                    if (i + 1 == nx && boundary == X::Inlet)
+                        east = *e.outletProfile.at(j + ny * k);
+                    const double sum = east + at(e.u, i + nx - 1, j, k) + at(e.u, i, j + 1, k) +
+                                       at(e.u, i, j + ny - 1, k) + at(e.u, i, j, k + 1) + at(e.u, i, j, k + nz - 1);
+                    const double pressure = at(e.p, i + nx - 1, j, k) - at(e.p, i, j, k);
+                    EXPECT_NEAR(sum + pressure - 6.0 * at(e.u, i, j, k), 0.0, 1e-14) << "i = " << i;
+                }
+            }
+}
+
 // Diagonal and SIMPLEC denominator of the first u face of a periodic,
 // all-fluid box with the uniform flow u = U, v = w = 0, cubic cells, all six
 // neighbour faces open, alpha 0.8 held throughout (D0 = 6/0.8 - 6 = 1.5).
