@@ -1074,6 +1074,54 @@ TEST(EFVsimple, ChangeTestChecksAtItsIntervalOrAfterATenfoldResidualDrop)
     }
 }
 
+TEST(EFVsimple, ChangeTestLeavesTheFftPhaseOnlyOnACheckThatMeetsItsCondition)
+{
+    // Window 5: no check evaluates, so the change keeps its preset value.
+    const struct
+    {
+        bool specialCase;
+        std::int32_t vinPoutAxis;
+        std::uint32_t iteration;
+        double change;
+        std::int32_t interval;
+        bool leaves;
+    } cases[] = {
+        {true, 0, 5, 1.2, 1, true},          // change below 10 tol
+        {true, 0, 5, 1.25, 1, false},        // change at 10 tol
+        {true, 0, 1000, 2.0, 1, false},
+        {true, 0, 1001, 2.0, 1, true},
+        {true, 1, 100, 2.0, 1, false},       // with an inlet axis
+        {true, 1, 101, 2.0, 1, true},
+        {true, 0, 1001, 1.2, 100000, false}, // no check in this iteration
+        {false, 0, 1001, 1.2, 1, false},     // no special case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.iteration << " " << c.change << " " << c.interval);
+        auto g = open(3, 2, 2);
+        ScriptedCheck solver(setupFor(*g), {1.0});
+        solver.flag = 1;
+        solver.specialCase = c.specialCase;
+        solver.fftPhase = true;
+        solver.vinPoutAxis = c.vinPoutAxis;
+        solver.iterations = c.iteration;
+        EFVsimple::ConvergenceState& state = solver.convergence;
+        state.type = 2;
+        state.tol = 0.125;
+        state.window = 5;
+        state.checkInterval = c.interval;
+        state.lastRelres = 1.0;
+        state.obtained = c.change;
+        pdesolver::testing::LogCapture log;
+        solver.convergenceStep(1.0, 1.0, 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.fftPhase, !c.leaves);
+        const std::string notice = "SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE "
+                                   "obtained=" + std::string(c.change == 1.2 ? "1.200000" : "2.000000") +
+                                   " tol=0.125000\n";
+        EXPECT_EQ(log.take().find(notice) != std::string::npos, c.leaves);
+        EXPECT_EQ(solver.flag, 1);
+    }
+}
+
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
 {
     for (std::size_t n : {2u, 3u, 7u}) {
