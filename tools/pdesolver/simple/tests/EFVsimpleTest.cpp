@@ -6,6 +6,8 @@
 
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/RunEnded.h"
+#include "tools/pdesolver/SettingsNode.h"
+#include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/tests/LogCapture.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -1120,6 +1123,37 @@ TEST(EFVsimple, ChangeTestLeavesTheFftPhaseOnlyOnACheckThatMeetsItsCondition)
         EXPECT_EQ(log.take().find(notice) != std::string::npos, c.leaves);
         EXPECT_EQ(solver.flag, 1);
     }
+}
+
+TEST(EFVsimple, CriterionObjectStopsTheRunWithoutUseToleranceAndPrintsItsResidual)
+{
+    // A step limit of 1: the object's criterion holds from its second update.
+    StoppingCriteria criterion(SettingsNode(QString(), "<use_tolerance>false</use_tolerance>"
+                                                       "<use_iterations>true</use_iterations><iterations>1</iterations>"));
+    auto g = open(3, 2, 2);
+    ScriptedCheck solver(setupFor(*g), {2.0, 2.0});
+    solver.flag = 1;
+    solver.useTolerance = false;
+    solver.errorBound = &criterion;
+    EFVsimple::ConvergenceState& c = solver.convergence;
+    c.type = 2;
+    c.window = 5;
+    c.checkInterval = 1;
+    c.lastRelres = 1.0;
+    c.obtained = 0.5;
+    c.abbreviation = "perm.";
+    for (std::uint32_t it = 1; it <= 2; ++it) {
+        solver.iterations = it;
+        pdesolver::testing::LogCapture log;
+        solver.convergenceStep(0.25, 0.25, 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.flag, it == 1 ? 1 : 0) << it;
+        char line[128];
+        std::snprintf(line, sizeof line, "scaled res. 2.50e-01   perm. 2.000000e+00 (%1.2e)\n",
+                      criterion.lastResidual());
+        const std::string text = log.take();
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), line) << it;
+    }
+    EXPECT_NE(criterion.lastResidual(), c.obtained);
 }
 
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
