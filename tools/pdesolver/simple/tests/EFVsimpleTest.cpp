@@ -1120,7 +1120,11 @@ TEST(EFVsimple, ChangeTestLeavesTheFftPhaseOnlyOnACheckThatMeetsItsCondition)
         const std::string notice = "SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE "
                                    "obtained=" + std::string(c.change == 1.2 ? "1.200000" : "2.000000") +
                                    " tol=0.125000\n";
-        EXPECT_EQ(log.take().find(notice) != std::string::npos, c.leaves);
+        const std::string text = log.take();
+        EXPECT_EQ(text.find(notice) != std::string::npos, c.leaves);
+        // Without a check the row stays open for the next iteration's.
+        if (c.interval > 1)
+            EXPECT_EQ(text, "");
         EXPECT_EQ(solver.flag, 1);
     }
 }
