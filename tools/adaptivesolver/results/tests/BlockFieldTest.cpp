@@ -107,6 +107,8 @@ TEST(BlockFieldTest, SlabBoxesAndTheirLayers)
     }
 }
 
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
 // A 2 x 2 x 4 file of one pressure value per cell (value = z layer) behind
 // a 16-byte header; a second image stays disabled.
 class BlockFieldFileTest : public ::testing::Test {
@@ -144,7 +146,10 @@ TEST_F(BlockFieldFileTest, ReadsLayersAndWritesThemBack)
 {
     BlockField block;
     block.allocate(layout_, fromString<Box>("(0,0,1)(2,2,3)"));
-    ASSERT_TRUE(readFieldFile(block, layout_, path_, true));
+    ::testing::internal::CaptureStdout();
+    const bool read = readFieldFile(block, layout_, path_, true);
+    EXPECT_EQ(firstLine(::testing::internal::GetCapturedStdout()), "start(reading (0,0,1)(2,2,4) from p.vap)");
+    ASSERT_TRUE(read);
     EXPECT_EQ(block.values[0], (std::vector<float>{2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4}));
     EXPECT_TRUE(block.values[1].empty());
     // Without the middle only the low and high layers come back.
@@ -158,7 +163,10 @@ TEST_F(BlockFieldFileTest, ReadsLayersAndWritesThemBack)
     for (float& v : block.values[0]) {
         v += 10;
     }
-    ASSERT_TRUE(writeFieldFile(block, layout_, path_));
+    ::testing::internal::CaptureStdout();
+    const bool written = writeFieldFile(block, layout_, path_);
+    EXPECT_EQ(firstLine(::testing::internal::GetCapturedStdout()), "start(writing (0,0,2)(2,2,5) to   p.vap)");
+    ASSERT_TRUE(written);
     EXPECT_EQ(fileValues(), (std::vector<float>{11, 11, 11, 11, 2, 2, 2, 2, 13, 13, 13, 13, 14, 14, 14, 14}));
     EXPECT_EQ(fs::file_size(path_), 16u + 64u);
 }

@@ -6,6 +6,8 @@
 
 #include "tools/pdesolver/MemoryTracker.h"
 #include "tools/pdesolver/RunEnded.h"
+#include "tools/pdesolver/SettingsNode.h"
+#include "tools/pdesolver/StoppingCriteria.h"
 #include "tools/pdesolver/s_field.h"
 #include "tools/pdesolver/solvers/FFTVolume.h"
 #include "tools/pdesolver/tests/LogCapture.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -1072,6 +1075,89 @@ TEST(EFVsimple, ChangeTestChecksAtItsIntervalOrAfterATenfoldResidualDrop)
         EXPECT_EQ(solver.relaxPressure, 0.3);
         EXPECT_DOUBLE_EQ(c.relaxRef, 0.1);
     }
+}
+
+TEST(EFVsimple, ChangeTestLeavesTheFftPhaseOnlyOnACheckThatMeetsItsCondition)
+{
+    // Window 5: no check evaluates, so the change keeps its preset value.
+    const struct
+    {
+        bool specialCase;
+        std::int32_t vinPoutAxis;
+        std::uint32_t iteration;
+        double change;
+        std::int32_t interval;
+        bool leaves;
+    } cases[] = {
+        {true, 0, 5, 1.2, 1, true},          // change below 10 tol
+        {true, 0, 5, 1.25, 1, false},        // change at 10 tol
+        {true, 0, 1000, 2.0, 1, false},
+        {true, 0, 1001, 2.0, 1, true},
+        {true, 1, 100, 2.0, 1, false},       // with an inlet axis
+        {true, 1, 101, 2.0, 1, true},
+        {true, 0, 1001, 1.2, 100000, false}, // no check in this iteration
+        {false, 0, 1001, 1.2, 1, false},     // no special case
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.iteration << " " << c.change << " " << c.interval);
+        auto g = open(3, 2, 2);
+        ScriptedCheck solver(setupFor(*g), {1.0});
+        solver.flag = 1;
+        solver.specialCase = c.specialCase;
+        solver.fftPhase = true;
+        solver.vinPoutAxis = c.vinPoutAxis;
+        solver.iterations = c.iteration;
+        EFVsimple::ConvergenceState& state = solver.convergence;
+        state.type = 2;
+        state.tol = 0.125;
+        state.window = 5;
+        state.checkInterval = c.interval;
+        state.lastRelres = 1.0;
+        state.obtained = c.change;
+        pdesolver::testing::LogCapture log;
+        solver.convergenceStep(1.0, 1.0, 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.fftPhase, !c.leaves);
+        const std::string notice = "SIMPLE_FFT iterations for special cases stop here, now turning back to SIMPLE "
+                                   "obtained=" + std::string(c.change == 1.2 ? "1.200000" : "2.000000") +
+                                   " tol=0.125000\n";
+        const std::string text = log.take();
+        EXPECT_EQ(text.find(notice) != std::string::npos, c.leaves);
+        // Without a check the row stays open for the next iteration's.
+        if (c.interval > 1)
+            EXPECT_EQ(text, "");
+        EXPECT_EQ(solver.flag, 1);
+    }
+}
+
+TEST(EFVsimple, CriterionObjectStopsTheRunWithoutUseToleranceAndPrintsItsResidual)
+{
+    // A step limit of 1: the object's criterion holds from its second update.
+    StoppingCriteria criterion(SettingsNode(QString(), "<use_tolerance>false</use_tolerance>"
+                                                       "<use_iterations>true</use_iterations><iterations>1</iterations>"));
+    auto g = open(3, 2, 2);
+    ScriptedCheck solver(setupFor(*g), {2.0, 2.0});
+    solver.flag = 1;
+    solver.useTolerance = false;
+    solver.errorBound = &criterion;
+    EFVsimple::ConvergenceState& c = solver.convergence;
+    c.type = 2;
+    c.window = 5;
+    c.checkInterval = 1;
+    c.lastRelres = 1.0;
+    c.obtained = 0.5;
+    c.abbreviation = "perm.";
+    for (std::uint32_t it = 1; it <= 2; ++it) {
+        solver.iterations = it;
+        pdesolver::testing::LogCapture log;
+        solver.convergenceStep(0.25, 0.25, 1.0, 1.0, 1.0);
+        EXPECT_EQ(solver.flag, it == 1 ? 1 : 0) << it;
+        char line[128];
+        std::snprintf(line, sizeof line, "scaled res. 2.50e-01   perm. 2.000000e+00 (%1.2e)\n",
+                      criterion.lastResidual());
+        const std::string text = log.take();
+        EXPECT_EQ(text.substr(0, text.find('\n') + 1), line) << it;
+    }
+    EXPECT_NE(criterion.lastResidual(), c.obtained);
 }
 
 TEST(TridiagonalRow, SolvesPeriodicLinesExactly)
