@@ -199,10 +199,9 @@ double KeywordsElasticity::getTemperatureChange(double time) const
     if (time > rows.back()[0])
         return rows.back()[1];
     // An unsorted table: the first neighbouring pair that brackets the time,
-    // and 0 when none does.
+    // and 0 when none does (also at the first row's own time: only a time
+    // before it takes the first row's value).
     if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; })) {
-        if (time <= rows.front()[0])
-            return rows.front()[1];
         for (std::size_t j = 1; j < rows.size(); ++j)
             if (rows[j - 1][0] <= time && time <= rows[j][0])
                 return rows[j - 1][1] +

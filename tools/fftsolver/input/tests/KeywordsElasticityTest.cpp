@@ -317,7 +317,8 @@ TEST(KeywordsElasticity, TemperatureChangeFollowsItsTable)
     EXPECT_DOUBLE_EQ(table("").getTemperatureChange(2), 0.0);
     // Unsorted: the first pair that brackets the time, not the last row before it.
     EXPECT_DOUBLE_EQ(table("0,0;10,10;2,5;8,1").getTemperatureChange(7), 7.0);
-    EXPECT_DOUBLE_EQ(table("5,1;0,0;10,3").getTemperatureChange(5), 1.0);
+    // At the first row's own time too: the pair (0, 0), (10, 3) holds, not the row.
+    EXPECT_DOUBLE_EQ(table("5,1;0,0;10,3").getTemperatureChange(5), 1.5);
     const KeywordsElasticity byDefault = readTable({{"input/Solution/MacroscopicStrainStressType", "LinearInterpolation"},
                                                     {"input/Solution/TimeStepType", "Constant"}});
     EXPECT_DOUBLE_EQ(byDefault.getTemperatureChange(0.5), 0.0);
