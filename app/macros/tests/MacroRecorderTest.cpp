@@ -547,6 +547,9 @@ TEST(MacroScriptLiteralTest, BadVariationsFailWithoutWriting)
     } cases[] = {
         {varyMap({{"A", "NONE", "1"}, {"B", "A", "1"}}),
          "MacroRecorder::varyCmdToPython(): Dependent variables depend on non-existing VARY variable!"},
+        // A follower of a follower has no loop of its own to join.
+        {varyMap({{"A", "VARY", "1,2"}, {"B", "A", "3,4"}, {"C", "B", "5,6"}}),
+         "MacroRecorder::varyCmdToPython(): Dependent variables depend on non-existing VARY variable!"},
         {varyMap({{"A", "VARY", "1,2"}, {"B", "A", "1"}, {"C", "B", "1"}}),
          "MacroRecorder::varyCmdToPython(): Number of values for dependent variable B does not match number of "
          "values for primary variable A!"},

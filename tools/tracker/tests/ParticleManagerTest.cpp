@@ -574,6 +574,137 @@ TEST(ParticleManagerTest, JobResultsAreFiledAndTheRunEndsWhenEveryParticleHasEnd
     EXPECT_TRUE(store.finished);
 }
 
+// Two processes in one test: every send lands in a shared mailbox, where
+// the destination's probe and receive find it.
+struct Mailbox
+{
+    struct Message
+    {
+        int source;
+        int destination;
+        int tag;
+        std::string bytes;
+    };
+    std::vector<Message> messages;
+};
+
+class MailboxCommunicator final : public Communicator
+{
+public:
+    MailboxCommunicator(Mailbox& box, int rank) : m_box(box), m_rank(rank) {}
+    bool exchangesMessages() const override { return true; }
+    int rank() const override { return m_rank; }
+    int size() const override { return 2; }
+    void broadcast(void*, std::size_t, int) override {}
+    void barrier() override {}
+    std::int64_t maximum(std::int64_t value) override { return value; }
+    Request startSend(const void* data, std::size_t bytes, int destination, int tag) override
+    {
+        m_box.messages.push_back({m_rank, destination, tag, std::string(static_cast<const char*>(data), bytes)});
+        return 1;
+    }
+    void wait(Request& request) override { request = noRequest; }
+    void receive(void* data, std::size_t bytes, int source, int tag) override
+    {
+        const auto m = find(tag);
+        ASSERT_NE(m, m_box.messages.end());
+        ASSERT_EQ(m->source, source);
+        ASSERT_EQ(m->bytes.size(), bytes);
+        std::memcpy(data, m->bytes.data(), bytes);
+        m_box.messages.erase(m);
+    }
+    bool probe(int tag, int& source, std::size_t& bytes) override
+    {
+        const auto m = find(tag);
+        if (m == m_box.messages.end())
+            return false;
+        source = m->source;
+        bytes = m->bytes.size();
+        return true;
+    }
+    [[noreturn]] void abortRun(int) override { std::abort(); }
+
+private:
+    std::vector<Mailbox::Message>::iterator find(int tag)
+    {
+        return std::find_if(m_box.messages.begin(), m_box.messages.end(), [&](const Mailbox::Message& m) {
+            return m.destination == m_rank && m.tag == tag;
+        });
+    }
+
+    Mailbox& m_box;
+    int m_rank;
+};
+
+TEST(ParticleManagerTest, HandedOverParticlesKeepTheirCountersAndGeneratorAndEndedOnesReachRankZero)
+{
+    Mailbox box;
+    MailboxCommunicator comm0(box, 0);
+    MailboxCommunicator comm1(box, 1);
+    LocalWorld world0(8, 8, 8, 1e-6, 2, 0.0, 0, 2);
+    LocalWorld world1(8, 8, 8, 1e-6, 2, 0.0, 1, 2);
+    {
+        ParticleManager zero(0, 2, &world0, comm0);
+        ParticleManager one(1, 2, &world1, comm1);
+        zero.openParticlesFile("handed.tpp", ParticleDistribution(), false);
+        zero.openCollisionsFile("handed.dci");
+        zero.particlesTotal = 6;
+
+        CollisionCounts counts;
+        for (int m = 0; m < 16; ++m)
+            counts.byColor[m] = 10 + m;
+        RandomNumberGenerator generator;
+        generator.seed(77, true);
+        generator.unit();
+        ParticlePositionRow moving = finishedRow(5, 1.0, 1);
+        moving.status = 2;
+        one.routeParticle(moving, counts, generator, 0);
+        one.routeParticle(finishedRow(6, 3.0, 5), counts, generator, 0);
+        one.routeParticle(moving, counts, generator, 1);  // its own: stays
+        EXPECT_EQ(one.residentRows.size(), 1u);
+        ASSERT_TRUE(one.flushOutgoing(0));
+        EXPECT_FALSE(one.flushOutgoing(0));
+
+        zero.sendAll(false);
+        EXPECT_TRUE(box.messages.empty());
+        EXPECT_EQ(zero.rowsWritten, 1u);
+        EXPECT_EQ(zero.particlesDone, 5u);
+        EXPECT_FALSE(zero.finished);
+
+        ParticlePositionRow row{};
+        CollisionCounts arrived;
+        RandomNumberGenerator continued;
+        ASSERT_TRUE(zero.takeNextParticle(row, arrived, continued));
+        EXPECT_EQ(+row.id, 5);
+        EXPECT_EQ(+row.status, 2);
+        EXPECT_EQ(std::vector<std::int32_t>(arrived.byColor, arrived.byColor + 16),
+                  std::vector<std::int32_t>(counts.byColor, counts.byColor + 16));
+        // The same random sequence as where it came from.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(continued.unit(), generator.unit());
+        EXPECT_FALSE(zero.takeNextParticle(row, arrived, continued));
+
+        // The last particle ends here; rank 0 then tells rank 1 the run is over.
+        zero.routeParticle(finishedRow(5, 2.0, 1), arrived, continued, 0);
+        zero.sendAll(true);
+        EXPECT_TRUE(zero.finished);
+        one.sendAll(true);
+        EXPECT_TRUE(one.finished);
+        zero.closeAndSortResults();
+    }
+    const std::vector<ParticleRecord> rows = readWithDesktopReader("handed.tpp", false);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(+rows[1].id, 6);
+    EXPECT_EQ(+rows[1].multiplicity, 5);
+    const std::string bytes = testing::readFile("handed.dci");
+    ASSERT_GT(bytes.size(), 2 * sizeof(CollisionCountRow));
+    CollisionCountRow last;
+    std::memcpy(&last, bytes.data() + bytes.size() - sizeof last, sizeof last);
+    EXPECT_EQ(+last.id, 6);
+    EXPECT_EQ(+last.color[0], 11);
+    EXPECT_EQ(+last.color[14], 25);
+}
+
 TEST(ParticleManagerTest, RankZeroTellsEveryProcessThatTheRunIsOver)
 {
     RoutingCommunicator comm(3);
