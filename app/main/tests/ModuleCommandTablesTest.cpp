@@ -2,6 +2,11 @@
 
 #include "app/commands/Cmd.h"
 #include "app/commands/CmdFactory.h"
+#include "app/commands/ColamerCmd_12R1.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/remote/commands/RemoteCommandTable.h"
+#include "app/scripting/ScriptingCommandTable.h"
+#include "app/viewcommands/ViewCommandTable.h"
 #include "core/startup/SettingsStore.h"
 #include "app/commands/tests/CmdTestSupport.h"
 #include "core/settings/SettingsMap.h"
@@ -10,6 +15,9 @@
 #include "modules/import/commands/ImportStlCmd.h"
 
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <typeinfo>
 
 namespace tessaro {
 namespace {
@@ -630,6 +638,375 @@ TEST(ModuleCommandTablesTest, SurfaceImportKeepsTheStructureOnlyFromMode2On)
         ASSERT_NE(stl, nullptr);
         stl->mode = mode;
         EXPECT_EQ(stl->modifiesStructure(), effect) << mode;
+    }
+}
+
+// Every name of the registry with what its command answers: alias (reports
+// another name), structure effect (-1: worked out from the parameters),
+// uses the view, and whether the name with ":PostProcessing" is registered
+// too. The channel geometry and fibre identification commands replace the
+// structure in memory and so report an effect.
+struct RegisteredName
+{
+    const char* name;
+    bool alias;
+    int effect;
+    bool usesView;
+    bool postProcessingTwin;
+};
+
+const RegisteredName registeredNames[] = {
+    {"Tessaro:SaveFile", false, 0, false, false},
+    {"Tessaro:Invert", false, 1, false, false},
+    {"Tessaro:ChangeProjectFolder", false, 0, false, false},
+    {"Tessaro:CreateProjectFolder", false, 0, false, false},
+    {"Tessaro:LoadFile", false, 2, false, false},
+    {"Tessaro:LoadTadFile", false, 2, false, false},
+    {"Tessaro:DeleteStructure", false, 2, false, false},
+    {"Tessaro:DeleteResultFile", false, 0, false, false},
+    {"Tessaro:Save2dImage", false, 0, true, false},
+    {"Tessaro:Save3dImage", false, 0, true, false},
+    {"Tessaro:CropImage", false, 0, false, false},
+    {"Tessaro:Set2dViewStatus", false, 0, false, false},
+    {"Tessaro:Set3dViewStatus", false, 0, false, false},
+    {"Tessaro:SetPartial3dViewStatus", false, 0, false, false},
+    {"Tessaro:SetPartial2dViewStatus", false, 0, false, false},
+    {"Tessaro:SetVoxelLength", false, 1, false, false},
+    {"Tessaro:OutputOptions", false, 0, true, false},
+    {"Tessaro:SaveTriangulationFile", false, 0, false, false},
+    {"Tessaro:LoadVolumeField", false, 0, false, false},
+    {"Tessaro:DeleteVolumeField", false, 0, false, false},
+    {"Tessaro:SetVisibility", false, 0, false, false},
+    {"Tessaro:Hash", false, 0, false, false},
+    {"Tessaro:ExecuteMacro", false, -1, false, false},
+    {"Tessaro:ExecutePython", false, 1, false, false},
+    {"Tessaro:VaryMacro", false, -1, false, false},
+    {"Tessaro:Preferences", false, 0, false, false},
+    {"Tessaro:RunShellScript", false, 0, false, false},
+    {"Tessaro:RunShellCommand", false, 0, false, false},
+    {"Tessaro:LoadParticles", false, 0, true, false},
+    {"Tessaro:PackResults", false, 0, false, false},
+    {"Tessaro:UnPackResults", false, 0, false, false},
+    {"Tessaro:SetExpertSettings", false, 0, false, false},
+    {"Tessaro:Terminate", false, 0, false, false},
+    {"Tessaro:CopyResult", false, 0, false, false},
+    {"Tessaro:LoadTsrFile", false, 0, false, false},
+    {"Tessaro:CloseTsrFile", false, 0, false, false},
+    {"Tessaro:LoadTSRToExcel", false, 0, false, false},
+    {"Tessaro:ChangeTSRParameters", false, 0, false, false},
+    {"Tessaro:SaveTUFAsRAW", false, 0, false, false},
+    {"Tessaro:LoadForVideoCMD", false, 2, false, false},
+    {"Tessaro:MakeEmptyGeometry", false, 2, false, false},
+    {"Tessaro:GetMaterialInformation", false, 0, false, false},
+    {"Tessaro:Edit", false, 1, false, false},
+    {"Tessaro:EditFinished", false, 1, false, false},
+    {"ConstituentMaterials", false, 0, false, false},
+    {"TadAdd", true, 1, false, false},
+    {"TadAddCmd", true, 1, false, false},
+    {"TadEdit", true, 1, false, false},
+    {"TadEditCmd", true, 1, false, false},
+    {"EditDomain", true, 2, false, false},
+    {"RemoveTadOverlapCmd", true, 1, false, false},
+    {"RecolorTad", true, 1, false, false},
+    {"WorldEditCmd", true, 2, false, false},
+    {"MakeEmptyGeometry", true, 2, false, false},
+    {"ScaleTad", true, 1, false, false},
+    {"ShiftTad", true, 1, false, false},
+    {"RotateTad", true, 1, false, false},
+    {"DeleteTad", true, 1, false, false},
+    {"ChangeTadMaterial", true, 1, false, false},
+    {"RemoveTadOverlap", true, 1, false, false},
+    {"PeriodicDomainCopies", true, 1, false, false},
+    {"TadOrientation", true, 0, false, false},
+    {"Textavo2", true, 2, false, false},
+    {"Stratavo", true, 0, false, false},
+    {"Matlab:Execute", false, 0, false, false},
+    {"Morvane:Cleanse", false, 1, false, false},
+    {"Morvane:ConnectivityCheck", false, 0, false, false},
+    {"Morvane:Dilate", false, 1, false, false},
+    {"Morvane:Reassign", false, 1, false, false},
+    {"Morvane:ReassignMaterial", false, 1, false, false},
+    {"Morvane:ReassignMaterialOfID", false, 1, false, false},
+    {"Morvane:Compress", false, 1, false, false},
+    {"Morvane:RotateRight", false, 1, false, false},
+    {"Morvane:RotateLeft", false, 1, false, false},
+    {"Morvane:FlipXY", false, 1, false, false},
+    {"Morvane:FlipYZ", false, 1, false, false},
+    {"Morvane:FlipXZ", false, 1, false, false},
+    {"Morvane:FlipX", false, 1, false, false},
+    {"Morvane:FlipY", false, 1, false, false},
+    {"Morvane:FlipZ", false, 1, false, false},
+    {"Morvane:AddBinder", false, 1, false, false},
+    {"Morvane:AddBinderTest", true, 1, false, false},
+    {"Morvane:ReScale", false, 1, false, false},
+    {"Morvane:Crop", false, 1, false, false},
+    {"Morvane:Mirror", false, 1, false, false},
+    {"Morvane:Repeat", false, 1, false, false},
+    {"Morvane:Embed", false, 1, false, false},
+    {"Morvane:MarkComponents", false, 1, false, false},
+    {"Morvane:ReassignSelectedVox", false, 1, false, false},
+    {"Morvane:DilateSelectedVox", false, 1, false, false},
+    {"Lamivo:Attach", false, 1, false, false},
+    {"Lamivo:Add", false, 1, false, false},
+    {"Lamivo:Subtract", false, 1, false, false},
+    {"Imbuvar:CapillaryPressure", false, 0, false, true},
+    {"Imbuvar:RelativeDiffusivity", false, 0, false, true},
+    {"Imbuvar:RelativePermeability", false, 0, false, true},
+    {"Imbuvar:RelativeConductivity", false, 0, false, true},
+    {"Imbuvar:RelativeElectricConductivity", false, 0, false, true},
+    {"Imbuvar:DynamicSaturation", false, 0, false, false},
+    {"Imbuvar:DiffusivityFromDynSat", true, 0, false, false},
+    {"Imbuvar:PermeabilityFromDynSat", true, 0, false, false},
+    {"Imbuvar:HeatFromDynSat", true, 0, false, false},
+    {"Lacuvar:GeometricPSD", false, 0, false, true},
+    {"Lacuvar:PorosimetryPSD", false, 0, false, true},
+    {"Lacuvar:Path", false, 0, false, false},
+    {"Lacuvar:Minkowski", false, 0, false, false},
+    {"Lacuvar:OpenAndClosedPorosity", false, 0, false, false},
+    {"Lacuvar:ChordLengthDistribution", false, 0, false, true},
+    {"Lacuvar:BubblePoint", false, 0, false, false},
+    {"Lacuvar:EstimateSurface", false, 0, false, false},
+    {"Lacuvar:ThreePhaseLine", false, 0, false, false},
+    {"Lacuvar:AnalyzePorosity", false, 0, false, false},
+    {"Lacuvar:EDT", false, 0, false, false},
+    {"Lacuvar:WaterShed", false, 0, false, true},
+    {"Lacuvar:Curvature", false, 0, false, false},
+    {"Substrel:AnalyzeObjects", false, 0, false, true},
+    {"Substrel:ComponentAnalysis", false, 0, false, true},
+    {"Substrel:IdentifyFibers", false, 1, false, false},
+    {"Substrel:SaveStatistics", false, 0, false, false},
+    {"Substrel:2DStatistics", false, 0, false, false},
+    {"Substrel:StructureInformation", false, 0, false, false},
+    {"Substrel:ComputeResultNorm", false, 0, false, false},
+    {"Substrel:SkeletonizeCmd", false, 1, false, false},
+    {"Substrel:TadOrientation", false, 0, false, false},
+    {"Substrel:AnalyzeObjectsCmd", true, 0, false, false},
+    {"Filomant:FiberDiameterEstimator", false, 0, false, false},
+    {"Filomant:FiberParameterEstimator", false, 0, false, false},
+    {"Filomant:LoadOrientationArrows", false, 0, false, false},
+    {"Filomant:FiberCurvatureEstimator", false, 1, false, false},
+    {"Psammel:PileTAD", false, -1, false, false},
+    {"Psammel:CreateTAD", false, -1, false, false},
+    {"Psammel:DistributeTAD", false, -1, false, false},
+    {"Psammel:SedimentationGrowth", false, 1, false, false},
+    {"Psammel:SinterTAD", false, -1, false, false},
+    {"Psammel:RoughenSurface", false, 1, false, false},
+    {"Psammel:AddBinder", false, 1, false, false},
+    {"Psammel:RozoDezovaz", false, 2, false, false},
+    {"Psammel:PileSpheres", false, 2, false, false},
+    {"Psammel:InflateTAD", true, -1, false, false},
+    {"Solidra:TadAdd", false, 1, false, false},
+    {"Solidra:TadEdit", false, 1, false, false},
+    {"Solidra:EditDomain", false, 2, false, false},
+    {"Solidra:ScaleTad", false, 1, false, false},
+    {"Solidra:ShiftTad", false, 1, false, false},
+    {"Solidra:RotateTad", false, 1, false, false},
+    {"Solidra:CoarsenFibers", false, 1, false, false},
+    {"Solidra:CutFibersToWorld", false, 1, false, false},
+    {"Solidra:AddPeriodicCopies", false, 1, false, false},
+    {"Solidra:AddTadFile", false, 1, false, false},
+    {"Solidra:DeleteTad", false, 1, false, false},
+    {"Solidra:DeleteSelectedTad", false, 1, false, false},
+    {"Solidra:ReassignSelectedTad", false, 1, false, false},
+    {"Solidra:ChangeTadMaterial", false, 1, false, false},
+    {"Solidra:RemoveTadOverlap", false, 1, false, false},
+    {"Solidra:PeriodicDomainCopies", false, 1, false, false},
+    {"Nemavo:CreateTAD", false, -1, false, false},
+    {"Nemavo:PileTAD", false, -1, false, false},
+    {"Nemavo:DistributeTAD", false, -1, false, false},
+    {"Nemavo:AddBinder", false, 1, false, false},
+    {"Osmivar:LaplaceDiffusion", false, 0, false, false},
+    {"Osmivar:KnudsenDiffusion", false, 0, false, false},
+    {"Osmivar:BosanquetApproximation", false, 0, false, false},
+    {"Osmivar:SimulateDiffusion", false, 0, false, false},
+    {"Caldovar:SolveCalorvo", false, 0, false, false},
+    {"Caldovar:SolveVoltavar", false, 0, false, false},
+    {"Caldovar:SolveFluent", false, 0, false, false},
+    {"Caldovar:KestraneThermo", false, 0, false, false},
+    {"Hydrelo:SolveDORizize", false, 0, false, true},
+    {"Hydrelo:SolveDORizizeBrinkman", false, 0, false, true},
+    {"Hydrelo:SolveFluent", false, 0, false, false},
+    {"Hydrelo:SolveDurozoZUVStokes", false, 0, false, true},
+    {"Hydrelo:SolveDurozoZUVStokesBrinkman", false, 0, false, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokes", false, 0, false, true},
+    {"Hydrelo:SolveDurozoZUVNavierStokesBrinkman", false, 0, false, true},
+    {"Hydrelo:SolveForchheimer", false, 0, false, false},
+    {"Hydrelo:SolveRamixStokes", false, 0, false, true},
+    {"Hydrelo:SolveRamixStokesBrinkman", false, 0, false, true},
+    {"Hydrelo:SolveRamixNavierStokes", false, 0, false, true},
+    {"Hydrelo:SolveRamixNavierStokesBrinkman", false, 0, false, true},
+    {"Hydrelo:SolveZAZStokes", true, 0, false, false},
+    {"Hydrelo:SolveZAZStokesBrinkman", true, 0, false, false},
+    {"Hydrelo:SolveZAZNavierStokes", true, 0, false, false},
+    {"Hydrelo:SolveZAZNavierStokesBrinkman", true, 0, false, false},
+    {"Sonivar:DelaneyBazley", false, 0, false, false},
+    {"Sonivar:AllardJohnson", false, 0, false, false},
+    {"Tensivar:SolveAbaqus", false, 0, false, false},
+    {"Tensivar:SolveKestraneVOX", false, 0, false, true},
+    {"Tensivar:SolveKestraneAF", false, 0, false, true},
+    {"Tensivar:SolveKestraneLD", false, 0, false, true},
+    {"Tensivar:LoadPMA", false, 0, false, false},
+    {"Doridudez:Tomadakis", false, 0, false, false},
+    {"Doridudez:Knudsen", false, 0, false, false},
+    {"Doridudez:Fill", false, 1, false, false},
+    {"Doridudez:Set3DView", false, 0, false, false},
+    {"Doridudez:tcpDemand", false, 0, false, false},
+    {"Doridudez:tcpSend", false, 0, false, false},
+    {"Doridudez:tcpHost", false, 0, false, false},
+    {"Doridudez:tcpConnect", false, 0, false, false},
+    {"Doridudez:tcpDisconnect", false, 0, false, false},
+    {"Doridudez:tcpRemoteExecute", false, 0, false, false},
+    {"Doridudez:tcpAbort", false, 0, false, false},
+    {"Ingrevo:Import", false, 2, false, false},
+    {"Ingrevo:GetGrayValueImage", false, 1, false, false},
+    {"Ingrevo:Histogram", false, 0, false, false},
+    {"Ingrevo:ImportSTL", false, -1, false, false},
+    {"Ingrevo:ImportTad", false, 2, false, false},
+    {"Ingrevo:ImportSeries", false, 2, false, false},
+    {"Ingrevo:GetGrayValueImageSeries", false, 1, false, false},
+    {"Ingrevo:ComputeCurvature", false, 0, false, false},
+    {"Ingrevo:LoadSTL", true, 1, false, false},
+    {"Textavo:PlainMonofil", false, 2, false, false},
+    {"Textavo:PlainRanMultifil", false, 2, false, false},
+    {"Textavo:PlainRegMultifil", false, 2, false, false},
+    {"Textavo:PlainDutchWeave", false, 2, false, false},
+    {"Textavo:TwillMonofil", false, 2, false, false},
+    {"Textavo:TwillRanMultifil", false, 2, false, false},
+    {"Textavo:TwillRegMultifil", false, 2, false, false},
+    {"Textavo:TwillDutchWeave", false, 2, false, false},
+    {"Textavo:SatinMonofil", false, 2, false, false},
+    {"Textavo:SatinRanMultifil", false, 2, false, false},
+    {"Textavo:SatinRegMultifil", false, 2, false, false},
+    {"Textavo:SatinDutchWeave", false, 2, false, false},
+    {"Textavo:Plain", false, 2, false, false},
+    {"Textavo:Twill", false, 2, false, false},
+    {"Textavo:Satin", false, 2, false, false},
+    {"Textavo:FreeWeave", false, 2, false, false},
+    {"Textavo:NewWeave", false, 2, false, false},
+    {"Cancelo:SphereGrid", false, 2, false, false},
+    {"Cancelo:CylinderGrid", false, 2, false, false},
+    {"Cancelo:FoilGrid", false, 2, false, false},
+    {"Cancelo:UserDefinedGrid", false, 2, false, false},
+    {"RuziriDevo:KelvinStructure", false, 2, false, false},
+    {"RuziriDevo:RandomFoam", false, 2, false, false},
+    {"Emitrex:FluentFlow", false, 0, false, false},
+    {"Emitrex:FluentHeat", false, 0, false, false},
+    {"Emitrex:Abaqus", false, 0, false, false},
+    {"Emitrex:AbaqusBeams", false, 0, false, false},
+    {"Emitrex:ExportMPGCmd", false, 0, true, false},
+    {"Emitrex:KeyFrameVideoCMD", false, 0, true, false},
+    {"Emitrex:Parasolid", false, 0, false, false},
+    {"Emitrex:CAD", false, 0, false, false},
+    {"Emitrex:TAD", false, 0, false, false},
+    {"Emitrex:Stack", false, 0, false, false},
+    {"Emitrex:Avizo", false, 0, false, false},
+    {"Emitrex:QandO", false, 0, false, false},
+    {"Emitrex:TADToTAD", false, 0, false, false},
+    {"Colamer:LifeTimeSinglePass", false, 0, false, false},
+    {"Colamer:LifeTimeMultiPass", false, 0, false, false},
+    {"Colamer:Efficiency", false, 0, false, false},
+    {"Colamer:SinglePass", true, 0, false, false},
+    {"Colamer:MultiPass", true, 0, false, false},
+    {"Colamer-Element:LifeTimeSinglePass", false, 0, false, false},
+    {"Stratavo:TrackParticles", false, 0, false, false},
+    {"Rugavo:InnerNetting-OuterNetting", false, 2, false, false},
+    {"Rugavo:InnerNetting-OuterWeave", false, 2, false, false},
+    {"Rugavo:InnerNetting-None", false, 2, false, false},
+    {"Rugavo:InnerWeave-OuterNetting", false, 2, false, false},
+    {"Rugavo:InnerWeave-OuterWeave", false, 2, false, false},
+    {"Rugavo:InnerWeave-None", false, 2, false, false},
+    {"Rugavo:None-OuterNetting", false, 2, false, false},
+    {"Rugavo:None-OuterWeave", false, 2, false, false},
+    {"Rugavo:None-None", false, 2, false, false},
+    {"Chartane:Random", false, -1, false, false},
+    {"Chartane:LayDown", false, -1, false, false},
+    {"Chartane:Binder", true, 1, false, false},
+    {"Chartane:AddBinder", false, 1, false, false},
+    {"Chartane:Filler", false, 1, false, false},
+    {"Chartane:Mask", false, 1, false, false},
+    {"Chartane:Mask2", false, 1, false, false},
+    {"Fumivo:CreateTriangles", false, 2, false, false},
+    {"Fumivo:CreateSquares", false, 2, false, false},
+    {"Pulmavo:CreateLung", false, 2, false, false},
+    {"ImageProcessing:Rotation", false, 1, false, false},
+    {"ImageProcessing:PCARotation", false, 1, false, false},
+    {"ImageProcessing:Thresholding", false, 1, false, false},
+    {"ImageProcessing:Scaling", false, 1, false, false},
+    {"ImageProcessing:ChangeImageSize", false, 1, false, false},
+    {"ImageProcessing:Straightening", false, 1, false, false},
+    {"ImageProcessing:MedianFilter", false, 1, false, false},
+    {"ImageProcessing:GaussFilter", false, 1, false, false},
+    {"ImageProcessing:MeanFilter", false, 1, false, false},
+    {"ImageProcessing:SharpenFilter", false, 1, false, false},
+    {"ImageProcessing:NLMFilter", false, 1, false, false},
+    {"ImageProcessing:SaveImage", false, 0, false, false},
+    {"ImageProcessing:SavetoTrw", false, 0, false, false},
+    {"ImageProcessing:Save2DImagesCmd", false, 0, false, false},
+    {"ImageProcessing:DownSampling", false, 1, false, false},
+    {"ImageProcessing:SizeDownSampling", false, 1, false, false},
+    {"ImageProcessing:FlipXY", false, 1, false, false},
+    {"ImageProcessing:FlipXZ", false, 1, false, false},
+    {"ImageProcessing:FlipYZ", false, 1, false, false},
+    {"ImageProcessing:FlipX", false, 1, false, false},
+    {"ImageProcessing:FlipY", false, 1, false, false},
+    {"ImageProcessing:FlipZ", false, 1, false, false},
+    {"ImageProcessing:RotateRight", false, 1, false, false},
+    {"ImageProcessing:RotateLeft", false, 1, false, false},
+    {"ImageProcessing:Undo", false, 1, false, false},
+    {"ImageProcessing:WaterShed", false, 1, false, false},
+    {"ImageProcessing:PhansalkarFilter", false, 1, false, false},
+    {"ImageProcessing:HysteresisFilter", false, 1, false, false},
+    {"Chartane12R2:Random", true, -1, false, false},
+    {"Chartane12R2:LayDown", true, -1, false, false},
+    {"Fritane:PileTAD", true, -1, false, false},
+    {"Fritane:CreateTAD", true, -1, false, false},
+    {"Fritane:DistributeTAD", false, -1, false, false},
+    {"Fritane:SedimentationGrowth", false, 1, false, false},
+    {"Fritane:InflateTAD", true, -1, false, false},
+    {"Fritane:RoughenSurface", false, 1, false, false},
+    {"Stipavo:Pack", true, 2, false, false},
+    {"Stipavo:Pile", true, 2, false, false},
+    {"Rugamer:SolveDORizizeBrinkman", false, 0, false, false},
+    {"Rugamer:SolveZAZStokesBrinkman", true, 0, false, false},
+    {"Rugamer:SolveZAZNavierStokesBrinkman", true, 0, false, false},
+};
+
+TEST(ModuleCommandTablesTest, EveryRegisteredNameRoundTripsWithItsAnswers)
+{
+    addFrameworkCommands();
+    addGeneralCommands();
+    addViewCommands();
+    addScriptingCommands();
+    addFieldCommands();
+    addMaterialCommands();
+    addGenerationCommands();
+    addSolverCommands();
+    addAnalysisCommands();
+    addRemoteCommands();
+    addResultCommands();
+    addVideoCommands();
+    ASSERT_EQ(std::size(registeredNames), 313u);
+    for (const RegisteredName& r : registeredNames) {
+        const QString name = QString::fromLatin1(r.name);
+        const std::unique_ptr<Cmd> cmd = createCmd(name);
+        ASSERT_NE(cmd, nullptr) << r.name;
+        EXPECT_FALSE(cmd->isPostProcessing()) << r.name;
+        if (!r.alias) {
+            EXPECT_EQ(cmd->getName(), name) << r.name;
+        }
+        if (r.effect >= 0) {
+            EXPECT_EQ(cmd->modifiesStructure(), r.effect) << r.name;
+        }
+        EXPECT_EQ(cmd->usesView(), r.usesView) << r.name;
+        const QString twinName = name + QStringLiteral(":PostProcessing");
+        const std::unique_ptr<Cmd> twin = createCmd(twinName);
+        ASSERT_EQ(twin != nullptr, r.postProcessingTwin) << r.name;
+        if (twin) {
+            EXPECT_TRUE(twin->isPostProcessing()) << r.name;
+            EXPECT_EQ(twin->getName(), twinName);
+            EXPECT_EQ(typeid(*twin), typeid(*cmd)) << r.name;
+            EXPECT_EQ(twin->modifiesStructure(), cmd->modifiesStructure()) << r.name;
+        }
     }
 }
 

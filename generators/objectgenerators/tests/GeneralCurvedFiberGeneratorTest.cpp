@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace tessaro {
 namespace {
@@ -126,6 +127,53 @@ TEST(GeneralCurvedFiberGeneratorTest, SpiralIsOnePassCentredOnTheDrawnCentre)
     const auto starts = fibre->getStartPerpendiculars();
     for (int k = 0; k < K; ++k)
         EXPECT_NEAR(dot(dirs[k], starts[k]), 0.0, 1e-12);
+}
+
+// Rodrigues' rotation of a about the unit vector t by psi radians.
+V3 turned(const V3& a, const V3& t, double psi)
+{
+    return a * std::cos(psi) + cross(t, a) * std::sin(psi) + t * (dot(t, a) * (1.0 - std::cos(psi)));
+}
+
+// A start twist of 10 degrees without change: in every mode each segment's
+// section turns by +10 degrees about the segment's own direction (a backward
+// segment runs from the new point to the old one). In a spiral the twist
+// accumulates on the reference axis chord x radius: segment k starts turned
+// by (k + 1) * 10 degrees.
+TEST(GeneralCurvedFiberGeneratorTest, SectionsTurnAboutTheSegmentDirection)
+{
+    const Domain domain = cubeDomain(100, 1e-6, false);
+    const double step = 10.0 * std::numbers::pi / 180.0;
+    for (const char* mode : {"Random", "Sine", "Spiral"}) {
+        GeneralCurvedFiberGenerator g(QStringLiteral("Elliptical"));
+        g.curlMode = QLatin1String(mode);
+        g.length.setConstant(3e-4);
+        g.orientation.setGivenDirection({0, 1, 0});
+        g.torsionStartAngle.setConstant(10.0);
+        seedRandom(7);
+        auto fibre = general(g.createObject(domain));
+        const auto dirs = fibre->getDirections();
+        const auto starts = fibre->getStartPerpendiculars();
+        const auto ends = fibre->getEndPerpendiculars();
+        ASSERT_GT(fibre->numberOfSegments(), 10) << mode;
+        for (int i = 0; i < fibre->numberOfSegments(); ++i)
+            EXPECT_LT(length(turned(starts[i], normalized(dirs[i]), step) - ends[i]), 1e-9) << mode << " " << i;
+        if (std::string(mode) != "Spiral")
+            continue;
+        seedRandom(7);
+        GeneralCurvedFiberGenerator copy(QStringLiteral("Elliptical"));
+        copy.diameter.draw();
+        copy.length.draw();
+        copy.center.setDomain(&domain, g.lastMargin());
+        const V3 c = copy.center.draw();
+        const auto points = fibre->getPoints();
+        for (int k = 0; k < fibre->numberOfSegments(); ++k) {
+            const V3 d = points[k + 1] - c;
+            const V3 t = normalized(dirs[k]);
+            const V3 a = normalized(cross(t, V3{d.x, 0.0, d.z}));
+            EXPECT_LT(length(turned(a, t, (k + 1) * step) - starts[k]), 1e-9) << k;
+        }
+    }
 }
 
 TEST(GeneralCurvedFiberGeneratorTest, SineSectionsStayAcrossTheCurve)

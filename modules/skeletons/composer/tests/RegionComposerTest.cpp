@@ -723,6 +723,41 @@ TEST(RegionComposerTest, TriangleCutsAreOpenFromTheNearerEndOrClosedLoops)
     }
 }
 
+// The wall x = 1 crossing T from (1, 0, 0) to (1, 3, 0), listed once from the
+// far end and once from the near end. Stored normals are set to (0, 0, 1),
+// unlike the corners' (-1, 0, 0) or (1, 0, 0), to tell the two sources apart:
+// a reversed cut takes the corner normal of the face it left T through, a cut
+// kept in walk order the stored normal of its start face, both negated.
+TEST(RegionComposerTest, OpenCutNormalFollowsTheReversal)
+{
+    meshCoordLow = -1.0;
+    meshCoordHigh = 5.0;
+    const ComposerTriangle t(V3(0, 0, 0), V3(4, 0, 0), V3(0, 4, 0));
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> corners;
+        V3 normal;
+    };
+    const Case cases[] = {
+        {"walked from the far end", {{1, 5}, {1, 3}, {1, 1}, {1, -1}}, V3(1, 0, 0)},
+        {"walked from the near end", {{1, -1}, {1, 1}, {1, 3}, {1, 5}}, V3(0, 0, -1)},
+    };
+    RegionComposer composer;
+    for (const Case& k : cases) {
+        ComposerMesh wall = verticalBand(k.corners, false);
+        for (auto& f : wall.faces)
+            f.normal = V3(0, 0, 1);
+        const std::vector<CutLine> cuts = composer.traceTriangleCuts(wall, t, RegionId{0, 0}, RegionId{1, 0});
+        ASSERT_EQ(cuts.size(), 1u) << k.name;
+        ASSERT_EQ(cuts[0].points.size(), 4u) << k.name;
+        EXPECT_TRUE(isEqual(cuts[0].points.front(), V3(1, 0, 0))) << k.name;
+        EXPECT_TRUE(isEqual(cuts[0].points.back(), V3(1, 3, 0))) << k.name;
+        EXPECT_TRUE(isEqual(cuts[0].normal, k.normal))
+            << k.name << ": " << cuts[0].normal.x << " " << cuts[0].normal.y << " " << cuts[0].normal.z;
+    }
+}
+
 TEST(RegionComposerTest, RemoveDoubleTrianglesDropsEveryCopy)
 {
     meshCoordLow = 0.0;

@@ -208,6 +208,53 @@ TEST(SimpleFlow, SimplecAndSimpleReachTheSameNavierStokesSolution)
     }
 }
 
+TEST(SimpleFlow, SimplerRunsTheSimpleIteration)
+{
+    FlowCase simple(obstacles(), 0.05);
+    FlowCase simpler(obstacles(), 0.05);
+    simpler.solver->variant = 2;
+    for (FlowCase* run : {&simple, &simpler})
+        run->params.maxIterations = 40;
+    runDurozoZUV(*simple.solver, *simple.grid, simple.params);
+    runDurozoZUV(*simpler.solver, *simpler.grid, simpler.params);
+    const EFVsimple& a = *simple.solver;
+    const EFVsimple& b = *simpler.solver;
+    ASSERT_EQ(a.iterations, b.iterations);
+    for (std::uint64_t l = 0; l < a.n; ++l) {
+        ASSERT_EQ(*a.p.at(l), *b.p.at(l)) << l;
+        ASSERT_EQ(*a.u.at(l), *b.u.at(l)) << l;
+        ASSERT_EQ(*a.w.at(l), *b.w.at(l)) << l;
+    }
+}
+
+// nx = 7 on the mirror axis keeps the three lower x layers.
+TEST(SimpleFlow, OddMirrorAxisKeepsItsLowerLayers)
+{
+    const auto cell = [] {
+        return makeStructure(7, 1, 6, [](int i, int, int k) { return i >= 1 && i <= 2 && k >= 2 && k <= 3; });
+    };
+    FlowCase whole(cell(), 20.0);
+    FlowCase mirrored(cell(), 20.0);
+    mirrored.params.mirrorDomain = 1;
+    for (FlowCase* run : {&whole, &mirrored})
+        run->params.maxIterations = 40;
+    runDurozoZUV(*whole.solver, *whole.grid, whole.params);
+    runDurozoZUV(*mirrored.solver, *mirrored.grid, mirrored.params);
+    const EFVsimple& a = *whole.solver;
+    const EFVsimple& b = *mirrored.solver;
+    ASSERT_EQ(b.nx, 3u);
+    ASSERT_EQ(b.n, 18u);
+    ASSERT_EQ(b.p.count(), 18u);
+    ASSERT_EQ(b.u.count(), 18u);
+    for (std::uint64_t k = 0; k < 6; ++k)
+        for (std::uint64_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(*b.p.at(i + 3 * k), *a.p.at(i + 7 * k));
+            EXPECT_EQ(*b.u.at(i + 3 * k), *a.u.at(i + 7 * k));
+            EXPECT_EQ(*b.v.at(i + 3 * k), *a.v.at(i + 7 * k));
+            EXPECT_EQ(*b.w.at(i + 3 * k), *a.w.at(i + 7 * k));
+        }
+}
+
 TEST(SimpleFlow, OpenDomainWithoutResistanceTakesTheForcesWithoutIterating)
 {
     FlowCase run(makeStructure(3, 2, 2, [](int, int, int) { return false; }), 10.0);
