@@ -282,8 +282,9 @@ TEST(SimpleFlow, ResidualStoppingLeavesTheReferencePermeabilityUnusedWithANotice
         const std::string text = log.take();
         const std::size_t at = text.find(notice);
         EXPECT_EQ(at != std::string::npos, type == 1) << text;
-        if (at != std::string::npos)
+        if (at != std::string::npos) {
             EXPECT_EQ(text.find(notice, at + 1), std::string::npos) << "printed once";
+        }
         EXPECT_EQ(run.solver->useReferencePermeability, type != 1);
         EXPECT_EQ(run.solver->referencePermeability, 1e-12);
     }
@@ -452,8 +453,9 @@ TEST(SimpleFlow, FlatXAxisHasNoLineTermsToLeaveOutOfTheSetUpResidual)
         SCOPED_TRACE(::testing::Message() << "variant " << c.variant << " navierStokes " << c.navierStokes);
         const std::string lines = flatXInletFirstRow(c.variant, c.navierStokes, true);
         EXPECT_EQ(lines, flatXInletFirstRow(c.variant, c.navierStokes, false));
-        if (c.expected)
+        if (c.expected) {
             EXPECT_EQ(lines, c.expected);
+        }
     }
 }
 

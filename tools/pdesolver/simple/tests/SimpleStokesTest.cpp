@@ -320,8 +320,9 @@ TEST(StokesFlow, SimplecDenominatorsFollowTheStartingRelaxationAndTheOpenNeighbo
                     const std::size_t l = static_cast<std::size_t>(i + 6 * (j + 5 * k));
                     for (int f = 0; f < 3; ++f) {
                         const double want = f == 0 && j == 0 ? c.firstRowU : c.expected[static_cast<std::size_t>(f)];
-                        if (want != unchecked)
+                        if (want != unchecked) {
                             EXPECT_NEAR(solver.seen[f][l], want, 1e-12) << "face " << f << " at " << i << j << k;
+                        }
                     }
                 }
     }
