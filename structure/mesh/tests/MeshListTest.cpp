@@ -99,6 +99,23 @@ TEST(MeshListTest, TotalsAndBoxOfTheParts)
     EXPECT_EQ(list.colors[1].z, 1.0);
 }
 
+TEST(MeshListTest, BoxOfTheListIsAnchoredAtTheOrigin)
+{
+    const struct
+    {
+        V corner, low, high;
+    } cases[] = {
+        {V(2, 3, 4), V(0, 0, 0), V(5, 6, 7)},
+        {V(-8, -7, -6), V(-8, -7, -6), V(0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        MeshList<double> list;
+        list.addMesh(createBoxMesh<double>(c.corner.x, c.corner.y, c.corner.z, 3, 3, 3));
+        EXPECT_EQ(list.getMin(), c.low) << c.corner.x;
+        EXPECT_EQ(list.getMax(), c.high) << c.corner.x;
+    }
+}
+
 TEST(MeshListTest, ComponentsGroupsAndScaleReachEveryPart)
 {
     MeshList<double> list;

@@ -234,6 +234,9 @@ TEST(TrackedParticleTest, PassThroughRatesInterpolateAndExtrapolateTheTable)
     type.passThroughModel[7] = PassThroughModel::ConstAbsorption;
     type.passThroughTableX[7] = {1.0};
     type.passThroughTableY[7] = {4.0};
+    type.passThroughModel[8] = PassThroughModel::ConstAbsorption;
+    type.passThroughTableX[8] = {1.0};
+    type.passThroughTableY[8] = {4.0, 5.0};
     const TrackedParticle p(rowOfType(0, 0), CollisionCounts{}, RandomNumberGenerator{}, distribution);
 
     const double speeds[] = {0.5, 1.0, 1.5, 2.0, 3.0, -1.5};
@@ -245,9 +248,10 @@ TEST(TrackedParticleTest, PassThroughRatesInterpolateAndExtrapolateTheTable)
     EXPECT_NEAR(std::exp(-p.rateAt(5, 0.4) * 2e-3 / 0.4), 0.25, 1e-14);
     EXPECT_EQ(p.rateAt(7, 0.5), 4.0);
     EXPECT_EQ(p.rateAt(7, 3.0), 4.0);
-    // Empty tables cannot give a rate.
+    // Empty tables, or more rates than speeds, cannot give a rate.
     EXPECT_THROW(p.rateAt(6, 1.0), std::out_of_range);
     EXPECT_THROW(p.rateAt(1, 1.0), std::out_of_range);
+    EXPECT_THROW(p.rateAt(8, 1.0), std::out_of_range);
 }
 
 }  // namespace

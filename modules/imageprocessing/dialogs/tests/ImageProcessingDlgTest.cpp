@@ -13,6 +13,7 @@
 #include "gui/widgets/EditDoubleRangeSlider.h"
 #include "gui/widgets/EditRangeSlider.h"
 #include "gui/widgets/EditSliderBox.h"
+#include "gui/widgets/RangeSlider.h"
 #include "gui/widgets/TSTreeWidget.h"
 #include "gui/windowhost/WindowHost.h"
 #include "modules/imageprocessing/GrayValueImage.h"
@@ -1319,6 +1320,62 @@ TEST_F(ImageProcessingDlgTest, HistogramAndGrayValuePagesPlaceTheirRows)
            {dlg.voxelNumberRange()->highBox(), 1, 3, 1},
            {dlg.grayValueRange()->highBox(), 2, 3, 1},
            {dlg.logScaleBox(), 3, 0, 4}});
+}
+
+TEST_F(ImageProcessingDlgTest, ViewOptionsPagePlacesItsRowsAndTexts)
+{
+    loadImage(12, 10, 8);
+    ImageProcessingDlg dlg(QStringLiteral("image.raw"));
+    QWidget* page = dlg.viewBox()->parentWidget();
+    auto* grid = qobject_cast<QGridLayout*>(page->layout());
+    ASSERT_NE(grid, nullptr);
+    const auto cell = [grid](QWidget* w) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rows, &columns);
+        return std::array<int, 3>{row, column, columns};
+    };
+    const auto label = [page](const char* text) -> QLabel* {
+        for (QLabel* l : page->findChildren<QLabel*>())
+            if (l->text() == QLatin1String(text))
+                return l;
+        ADD_FAILURE() << "no label " << text;
+        return nullptr;
+    };
+    const QString tip = QStringLiteral("Set the range of visible gray values.");
+    const struct
+    {
+        const char* text;
+        std::array<int, 3> at;
+    } labels[] = {{"View", {0, 0, 1}}, {"Zoom", {1, 0, 1}}, {"%", {1, 2, 1}}, {"View Gray Values", {2, 0, 1}},
+                  {"Axes", {3, 0, 1}}};
+    for (const auto& l : labels) {
+        QLabel* w = label(l.text);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(cell(w), l.at) << l.text;
+    }
+    EXPECT_EQ(label("View Gray Values")->toolTip(), tip);
+    EXPECT_EQ(dlg.grayRangeSlider()->slider()->toolTip(), tip);
+    EXPECT_EQ(cell(dlg.viewBox()), (std::array<int, 3>{0, 1, 2}));
+    EXPECT_EQ(cell(dlg.zoomBox()), (std::array<int, 3>{1, 1, 1}));
+    EXPECT_EQ(cell(dlg.axesBox()), (std::array<int, 3>{3, 1, 2}));
+    EXPECT_EQ(cell(dlg.showCoordinatesBox()), (std::array<int, 3>{4, 1, 2}));
+    EXPECT_EQ(dlg.showCoordinatesBox()->text(), QStringLiteral("Show Coordinates"));
+    const auto items = [](const QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(items(dlg.viewBox()), (QStringList{"Stacked View", "Tile View (2d/Histogram)"}));
+    EXPECT_EQ(items(dlg.zoomBox()), (QStringList{"12.5", "25", "50", "100", "200", "400"}));
+    EXPECT_EQ(items(dlg.axesBox()), (QStringList{"None", "Centered RGB", "Synced"}));
+
+    const char* sliceLabels[] = {"X-Slice", "Y-Slice", "Z-Slice"};
+    for (int axis = 0; axis < 3; ++axis) {
+        EXPECT_EQ(dlg.sliceLabel(axis)->text(), QLatin1String(sliceLabels[axis]));
+        for (int set = 0; set < 2; ++set)
+            EXPECT_TRUE(dlg.sliceView(set, axis)->hasMouseTracking()) << set << axis;
+    }
 }
 
 TEST_F(ImageProcessingDlgTest, HistogramOptionsHideWithoutAHistogram)

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -126,6 +127,26 @@ TEST_F(QV_DBdialogTest, OpensOnTheFolderWithAPagePerKind)
     EXPECT_TRUE(dialog.webTypes()->addButton()->isEnabled());
     EXPECT_TRUE(dialog.webs()->addButton()->isEnabled());
     EXPECT_EQ(log.qtext().indexOf(QStringLiteral("Read Manufacturing data base")), -1) << log.text();
+
+    EXPECT_EQ(dialog.minimumSize(), QSize(640, 640));
+    auto* group = dialog.folderLabel()->parentWidget();
+    EXPECT_EQ(qobject_cast<QGroupBox*>(group)->title(), QStringLiteral("Manufacturing Data-Base"));
+    QPushButton* close = nullptr;
+    QPushButton* chooseFolder = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>()) {
+        if (b->text() == QLatin1String("Close"))
+            close = b;
+        if (b->text() == QLatin1String("Choose..."))
+            chooseFolder = b;
+    }
+    ASSERT_NE(close, nullptr);
+    ASSERT_NE(chooseFolder, nullptr);
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Close the dialog"));
+    EXPECT_EQ(chooseFolder->toolTip(), QStringLiteral("Select a material database directory."));
+    EXPECT_EQ(chooseFolder->parentWidget(), group);
+    close->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
 }
 
 TEST_F(QV_DBdialogTest, TreeEditsReachTheFileOnTabChangeAndSelection)
