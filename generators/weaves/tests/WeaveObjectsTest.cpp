@@ -244,6 +244,36 @@ TEST(WeaveObjects, InactiveWeftMakesNoObjectAndShearMovesWefts)
     EXPECT_NEAR(warp.back().x - warp.front().x, 0.0, 1e-12);
 }
 
+// A 1x7 rope is periodic for whole sixths of a turn per period (2 p = 400 µm),
+// i.e. a lay of 2.4 mm here: other lays are changed, and the notes of the
+// warps are shown before those of the wefts in one warning.
+TEST(WeaveObjects, LayLengthNotesOfWarpsComeBeforeThoseOfWefts)
+{
+    const auto rope = [](double layLength) {
+        ThreadType t;
+        t.type = QStringLiteral("Rope");
+        t.ropeType = QStringLiteral("1x7");
+        t.filamentDiameter = d / 3;
+        t.width = t.height = d;
+        t.filamentNumber = 7;
+        t.layLength1 = layLength;
+        t.layDirection1 = true;
+        return t;
+    };
+    WeaveModel m = simpleWeave(0, rope(3e-3), rope(2.6e-3), p, p, 2.5e-6);
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    std::vector<std::int32_t> ids;
+    bool periodic = true;
+    testing::LogCapture log;
+    m.makeObjects(objects, ids, 0.0, 0.0, periodic);
+    EXPECT_NE(log.text().find("\n** Warning **\n warning\n To get periodic warp threads:\n"
+                              "Length of lay is changed from 0.0026 m to 0.0024 m.\n"
+                              "To get periodic weft threads:\n"
+                              "Length of lay is changed from 0.003 m to 0.0024 m.\n\n\n"),
+              std::string::npos)
+        << log.text();
+}
+
 TEST(WeaveObjects, TwistedFilamentsContinueInTheFilamentThatStartsWhereTheyEnd)
 {
     // A sixth of a turn per period: each outer filament of the rope ends where

@@ -134,6 +134,14 @@ TEST_F(GraphFilesTest, SavingWritesCombinedAndPerCurveFiles)
     poll->start(10);
     empty.slot_saveGraphAsTextFile();
     EXPECT_EQ(warning, "Saving graph data: Graph is empty!");
+
+    // One curve: the combined file only.
+    GraphWidget single("x", "y", 8, 0, 10, "adapted", "adapted");
+    single.addCurve({{1, 2}, {2, 4}});
+    answerFileDialog(path("a.b.txt"));
+    single.slot_saveGraphAsTextFile();
+    EXPECT_TRUE(fs::exists(folder() / "a.txt"));
+    EXPECT_FALSE(fs::exists(folder() / "a1.txt"));
 }
 
 TEST_F(GraphFilesTest, TableFilesAskForTheirScalesInOrder)

@@ -136,6 +136,12 @@ TEST_F(PulmavoCmdTest, BuildsTheAirwayStructureFromTheGeneratorsObjects)
     EXPECT_TRUE(QFileInfo::exists(folder + "/Lung.tad"));
     EXPECT_TRUE(QFileInfo::exists(project + "/Lung.tsr"));
     EXPECT_EQ(QDir::currentPath(), QDir(project).absolutePath());
+    const QString result = QString::fromUtf8(bytes(project + "/Lung.tsr"));
+    EXPECT_TRUE(result.contains(QRegularExpression("<ResultMap>\n +VoxelLength +0\\.01\n</ResultMap>")))
+        << result.toStdString();
+    EXPECT_TRUE(result.contains("<ResultInfoPage>\nFile information:\n"
+                                " - the *.tad file contains the analytic geometry data\n</ResultInfoPage>"))
+        << result.toStdString();
 
     const VG* vg = TS::instance().getVG();
     ASSERT_NE(vg, nullptr);

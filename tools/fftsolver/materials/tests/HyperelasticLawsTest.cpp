@@ -349,6 +349,41 @@ TEST(HyperelasticLawsTest, FibreLawNamesItsKeysAndSettingThemAgainKeepsTheModuli
     EXPECT_FALSE(law.isIncompressible());
 }
 
+// Soft when either modulus is 0 (a missing one reads as 0), incompressible at
+// nu = 0.5, isotropic when E1 equals E2, although the fibre term then still
+// stresses S_11 under a dilatation.
+TEST(HyperelasticLawsTest, FibreLawPredicatesFollowItsModuli)
+{
+    const struct
+    {
+        const char* parameters;
+        bool soft, incompressible, isotropic;
+    } cases[] = {
+        {"<E1><value>20</value></E1><E2><value>2</value></E2><nu><value>0.25</value></nu>", false, false, false},
+        {"<E1><value>2</value></E1><E2><value>2</value></E2><nu><value>0.25</value></nu>", false, false, true},
+        {"<E1><value>0</value></E1><E2><value>2</value></E2><nu><value>0.25</value></nu>", true, false, false},
+        {"<E1><value>20</value></E1><E2><value>0</value></E2><nu><value>0.25</value></nu>", true, false, false},
+        {"<E2><value>2</value></E2><nu><value>0.25</value></nu>", true, false, false},
+        {"<E1><value>20</value></E1><E2><value>2</value></E2><nu><value>0.5</value></nu>", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parameters);
+        const XmlNode node =
+            XmlNode::parse(std::string("<MaterParams>") + c.parameters + "</MaterParams>", "test");
+        const auto law = createElasticLaw("ANHP", {"fibre", node, 1, nullptr, nullptr, {}, {}, "", "", ""});
+        ASSERT_NE(law, nullptr);
+        EXPECT_EQ(law->isSoft(), c.soft);
+        EXPECT_EQ(law->isIncompressible(), c.incompressible);
+        EXPECT_EQ(law->isIsotropic(), c.isotropic);
+        EXPECT_TRUE(law->isTransversalIsotropic());
+        if (c.isotropic) {
+            Tensor3x3 S;
+            law->SecondPK(0, 0, 0, 0, tensor({0.1, 0, 0, 0, 0.1, 0, 0, 0, 0.1}), S);
+            EXPECT_NEAR(S(0, 0) - S(1, 1), 2.0 / 3 * (1 - std::pow(1.2, -2.0 / 3)), 1e-13);
+        }
+    }
+}
+
 struct KnowlesKeys : KnowlesMaterial
 {
     using KnowlesMaterial::KnowlesMaterial;
