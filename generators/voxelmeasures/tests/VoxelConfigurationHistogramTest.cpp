@@ -357,6 +357,35 @@ TEST(VoxelConfigurationHistogram, EmptyGridsBordersAndRefills)
     EXPECT_EQ(f.cellCount(), 0);
     EXPECT_EQ(f.volumeFraction(), 0.0);
     EXPECT_EQ(f.specificMeanCurvatureIntegral(), 0.0);
+    EXPECT_EQ(f.surfaceArea(), 0.0);
+    EXPECT_EQ(f.specificSurfaceArea(), 0.0);
+    EXPECT_EQ(f.eulerDensity6(), 0.0);
+    EXPECT_EQ(f.specificTotalCurvature26(), 0.0);
+}
+
+// The first accessor of a group computes all of its values: counts changed
+// afterwards reach none of them until the cache is cleared.
+TEST(VoxelConfigurationHistogram, GroupsAreComputedOnceUntilCleared)
+{
+    VoxelConfigurationHistogram h = histogramOf(ball(8, 4, 2.5), false);
+    const double n = double(h.cellCount());
+    const double volume = h.volume();
+    const double surface = h.surfaceArea();
+    const double curvature = h.specificMeanCurvatureIntegral();
+    const std::int64_t chi = h.eulerNumber6();
+    ASSERT_GT(volume, 0.0);
+
+    // Code 1, a lone origin voxel: volume and Euler number 1 each.
+    h.counts[1] += 1000;
+    EXPECT_EQ(h.volume(), volume);
+    EXPECT_DOUBLE_EQ(h.volumeFraction(), volume / n);
+    EXPECT_DOUBLE_EQ(h.specificSurfaceArea(), surface / n);
+    EXPECT_EQ(h.specificMeanCurvatureIntegral(), curvature);
+    EXPECT_DOUBLE_EQ(h.eulerDensity6(), double(chi) / n);
+
+    h.clearCache();
+    EXPECT_EQ(h.volume(), volume + 1000.0);
+    EXPECT_EQ(h.eulerNumber6(), chi + 1000);
 }
 
 }  // namespace

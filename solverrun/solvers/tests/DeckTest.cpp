@@ -417,11 +417,28 @@ TEST(DeckText, TangentialBoundariesNameTheAxesAcrossTheDirection)
     }
 }
 
+// Each writer passes the map's save message on, naming the file.
 TEST_F(Deck, UnwritableDeckIsACommandError)
 {
-    DiffusionSolver solver;
-    solver.baseName = QStringLiteral("missing/folder/Diff");
-    EXPECT_THROW(solver.writeDeck(), CmdError);
+    const QString base = QStringLiteral("missing/folder/Run");
+    const auto expectMessage = [&](const auto& write, const char* extension) {
+        SCOPED_TRACE(extension);
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const CmdError& error) {
+            EXPECT_TRUE(error.getMessage().startsWith(QStringLiteral("Could not save file '") + base
+                                                      + QString::fromLatin1(extension) + QStringLiteral("'")))
+                << error.getMessage().toStdString();
+        }
+    };
+    DiffusionSolver diffusion;
+    diffusion.baseName = base;
+    expectMessage([&] { diffusion.writeDeck(); }, ".pde");
+    HeatSolver heat;
+    heat.baseName = base;
+    expectMessage([&] { heat.writeDeck(); }, ".pde");
+    expectMessage([&] { heat.writeMaterialBetaFile(); }, ".cff");
 }
 
 }  // namespace

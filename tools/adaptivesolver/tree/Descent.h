@@ -51,6 +51,14 @@ struct FaceStencil {
     }
 };
 
+// The root's stencil, where every face-stencil binding starts.
+template <typename Tree>
+FaceStencil<typename Tree::Index> rootFaceStencil(const Tree& tree)
+{
+    FaceStencil<typename Tree::Index> root;
+    return FaceStencil<typename Tree::Index>::makeRoot(root, tree);
+}
+
 // A cell and its position code (field), the plain record the descents hand
 // around; the code is 0 in every record built here.
 template <typename Index>
@@ -480,8 +488,7 @@ void bindFaceStencils(ParallelSweep<Tree>& plan, const Work& work)
 {
     const Tree& tree = plan.tree();
     SweepItemContext context = plan.bindingContext();
-    FaceStencil<typename Tree::Index> root;
-    FaceStencil<typename Tree::Index>::makeRoot(root, tree);
+    const FaceStencil<typename Tree::Index> root = rootFaceStencil(tree);
     descendBuiltWithBox(tree, context, root, tree.blockCube, BlockTaskSetter{tree, plan, work, context});
     plan.bindRoot(root, tree.blockCube, work);
 }
@@ -687,8 +694,7 @@ void bindStencilBoxes(ParallelSweep<Tree>& plan, const Work& work)
         }
         setter(FaceStencilBoxRef<Index>{stencil, box}, blockBox);
     };
-    FaceStencil<Index> root;
-    descendBuiltWithBox(tree, context, FaceStencil<Index>::makeRoot(root, tree), tree.blockCube, withBox);
+    descendBuiltWithBox(tree, context, rootFaceStencil(tree), tree.blockCube, withBox);
 }
 
 }  // namespace tessaro::Ramix

@@ -131,6 +131,106 @@ TEST_F(PatternMaskCmdTest, HeightIsBasePlusLogisticBumps)
     EXPECT_EQ(flat.triangleThickness(half), 0.0001);
 }
 
+// Two cells in x: the (NX + 2)(NY + 2) cell centres with the ring beyond
+// the grid, then the corners of the staggered patterns, then each small
+// circle's pair above and below it.
+TEST_F(PatternMaskCmdTest, StaggeredAndSmallCirclePatternsAddCornersAndPairs)
+{
+    set("NumberSymCellsX", "2");
+    set("Distance", "0.0002");
+    const double P = 0.001;  // pitch in y; 0.002 in x
+    const struct
+    {
+        const char* pattern;
+        std::size_t count;
+    } cases[] = {{"Regular", 12}, {"Staggered", 18}, {"SmallCircle", 54}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        set("Pattern", c.pattern);
+        PatternMaskCmd cmd;
+        read(cmd);
+        const std::vector<Vec3<double>>& centres = cmd.elementCenters();
+        ASSERT_EQ(centres.size(), c.count);
+        // Outer loop x: centre (i, j) at index 3 i + j.
+        EXPECT_NEAR(centres[0].x, -0.001, 1e-15);
+        EXPECT_NEAR(centres[0].y, -P / 2, 1e-15);
+        EXPECT_NEAR(centres[5].x, 0.001, 1e-15);
+        EXPECT_NEAR(centres[5].y, 3 * P / 2, 1e-15);
+        EXPECT_NEAR(centres[11].x, 0.005, 1e-15);
+        for (const Vec3<double>& centre : centres)
+            EXPECT_NEAR(centre.z, 0.0005, 1e-15);
+        if (c.count < 18)
+            continue;
+        // Corner (i, j) at index 12 + 2 i + j.
+        EXPECT_NEAR(centres[12].x, 0.0, 1e-15);
+        EXPECT_NEAR(centres[12].y, 0.0, 1e-15);
+        EXPECT_NEAR(centres[15].x, 0.002, 1e-15);
+        EXPECT_NEAR(centres[15].y, P, 1e-15);
+        EXPECT_NEAR(centres[17].x, 0.004, 1e-15);
+        if (c.count < 54)
+            continue;
+        for (std::size_t k = 0; k < 18; ++k) {
+            EXPECT_EQ(centres[18 + 2 * k].x, centres[k].x) << k;
+            EXPECT_NEAR(centres[18 + 2 * k].y, centres[k].y + 0.0002, 1e-15) << k;
+            EXPECT_NEAR(centres[19 + 2 * k].y, centres[k].y - 0.0002, 1e-15) << k;
+        }
+    }
+}
+
+// The outline rho = 1 of the superellipse ((dx/a)^2)^px + ((dy/b)^2)^py = 1
+// lies half way up a steep, isolated bump; the small circles' pair elements
+// take the second length in x. Large exponents fill the corners of the
+// rectangle a x b.
+TEST_F(PatternMaskCmdTest, ElementOutlinesAreSuperellipses)
+{
+    set("Steepness", "60");
+    set("MaskLengthX", "0.0004");
+    set("MaskLengthX1", "0.0004");
+    set("MaskLengthX2", "0.0002");
+    set("MaskLengthY", "0.0001");
+    set("Distance", "0.00025");
+    const double base = (0.001 - 0.0006) / 2 + 0.00005;
+    const double rise = 0.0006 - 0.00005 - 0.00005;
+    const double a = 0.0002, b = 0.00005;
+    const struct
+    {
+        const char* pattern;
+        const char* px;
+        const char* py;
+        double cy, a, t, u;  // centre y, half length in x, point (cx + t a, cy + u b)
+    } outline[] = {
+        {"Regular", "1", "1", 0.0005, a, std::sqrt(0.5), std::sqrt(0.5)},
+        {"Regular", "2", "2", 0.0005, a, std::pow(0.5, 0.25), std::pow(0.5, 0.25)},
+        {"Regular", "1", "2", 0.0005, a, 0.8, std::sqrt(std::sqrt(0.36))},
+        {"Regular", "2", "1", 0.0005, a, std::sqrt(std::sqrt(0.36)), 0.8},
+        {"SmallCircle", "1", "1", 0.0005, a, 1.0, 0.0},
+        {"SmallCircle", "1", "1", 0.00075, a / 2, 1.0, 0.0},
+        {"SmallCircle", "1", "1", 0.00025, a / 2, 0.0, 1.0},
+    };
+    for (const auto& c : outline) {
+        SCOPED_TRACE(std::string(c.pattern) + " " + c.px + " " + c.py + " " + std::to_string(c.cy));
+        set("Pattern", c.pattern);
+        set("DeformationX", c.px);
+        set("DeformationY", c.py);
+        PatternMaskCmd cmd;
+        read(cmd);
+        EXPECT_NEAR(cmd.maskHeight(0.001 + c.t * c.a, c.cy + c.u * b), base + rise / 2, rise * 1e-6);
+    }
+
+    set("Pattern", "Regular");
+    for (const char* p : {"1", "20"}) {
+        set("DeformationX", p);
+        set("DeformationY", p);
+        PatternMaskCmd cmd;
+        read(cmd);
+        const double corner = cmd.maskHeight(0.001 + 0.95 * a, 0.0005 + 0.95 * b);
+        if (std::string(p) == "1")
+            EXPECT_LT(corner, base + 0.01 * rise);
+        else
+            EXPECT_GT(corner, base + 0.99 * rise);
+    }
+}
+
 // At least 50 supporting points per cell and axis, else one per ten voxels
 // (integer division per cell); rows along x, each split into two triangles
 // per step, the thickness list following the triangles.

@@ -361,6 +361,82 @@ TEST(ParallelSweepTest, DescentsTakeAnXSplitLowFirstAndSkipAChildlessCell)
     EXPECT_EQ(state.nodeLevel, 1);
 }
 
+// The binding descent over the x-split root whose high child is split on
+// every axis: target nodes in row order with their halved boxes, nothing
+// below the childless low child, the level restored, and a fresh copy of
+// the binder for every node (a count kept in the binder starts at 0 each time).
+TEST(ParallelSweepTest, BindingDescentHandsEachTargetNodeItsBoxAndItsOwnBinder)
+{
+    using Index = std::uint32_t;
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(4,4,4)</domain><levels>2</levels><threads>1</threads>");
+    tree->addBlockRoot(0, 0, 0, 0x0100, 0);
+    tree->applySplits();
+    const Index low = tree->firstChild[0];
+    const Index high = low + 1;
+    tree->addBlockRoot(0, 1, high, 0x0700, 0);
+    tree->applySplits();
+    ASSERT_EQ(tree->childPattern[low], 255);
+
+    const Box top = fromString<Box>("(0,0,0)(8,8,8)");
+    std::vector<std::pair<Index, std::string>> grandchildren;
+    for (Index k = 0; k < 8; ++k) {
+        const std::string x = k & 1 ? "6" : "4", y = k & 2 ? "4" : "0", z = k & 4 ? "4" : "0";
+        const std::string upper = "(" + std::string(k & 1 ? "8" : "6") + "," + (k & 2 ? "8" : "4") + "," +
+                                  (k & 4 ? "8" : "4") + ")";
+        grandchildren.emplace_back(tree->firstChild[high] + k, "(" + x + "," + y + "," + z + ")" + upper);
+    }
+    const struct
+    {
+        std::int16_t target;
+        std::vector<std::pair<Index, std::string>> expected;
+    } cases[] = {
+        {0, {{0, "(0,0,0)(8,8,8)"}}},
+        {1, {{low, "(0,0,0)(4,8,8)"}, {high, "(4,0,0)(8,8,8)"}}},
+        {2, grandchildren},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        SweepItemContext context;
+        context.levelLimit = c.target;
+        std::vector<std::pair<Index, std::string>> seen;
+        std::vector<int> earlierCalls;
+        auto binder = [&, calls = 0](const FaceStencil<Index>& node, const Box& box) mutable {
+            EXPECT_EQ(context.nodeLevel, c.target);
+            seen.emplace_back(node.cell, toString(box));
+            earlierCalls.push_back(calls++);
+        };
+        descendBuiltWithBox(*tree, context, rootFaceStencil(*tree), top, binder);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(earlierCalls, std::vector<int>(c.expected.size(), 0));
+        EXPECT_EQ(context.nodeLevel, 0);
+    }
+}
+
+// The root is its own neighbour across a periodic face (types 0 to 2) and
+// has the outside (index 1) beyond any other; every relation code is 0.
+TEST(ParallelSweepTest, RootFaceStencilFollowsTheBoundaryTypes)
+{
+    auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(8,8,8)</domain><threads>1</threads>");
+    const struct
+    {
+        std::array<std::int32_t, 6> types;
+        std::array<std::uint32_t, 6> neighbours;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {{3, 3, 3, 3, 3, 3}, {1, 1, 1, 1, 1, 1}},
+        {{0, 1, 2, 3, 8, 1}, {0, 0, 0, 1, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t f = 0; f < 6; ++f) {
+            tree->boundary.faceType[f] = c.types[f];
+        }
+        const FaceStencil<std::uint32_t> root = rootFaceStencil(*tree);
+        EXPECT_EQ(root.cell, 0u);
+        EXPECT_EQ(root.neighbours, c.neighbours) << c.types[3];
+        EXPECT_EQ(root.relation, (std::array<std::uint16_t, 7>{}));
+    }
+}
+
 TEST(ParallelSweepTest, BoundTasksSurviveRunsWhileTheSweepBaseAdvances)
 {
     auto tree = adaptedTree<NarrowTree>(4);
