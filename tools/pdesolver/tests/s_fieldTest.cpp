@@ -145,6 +145,18 @@ TEST(s_fieldTest, MirrorSymmetrizeAndHalve)
     g.halve(2);
     g.halve(0);
     EXPECT_EQ(voxels(g), "0120");
+
+    // A mirrored structure file with a walled border: the wall is laid on the
+    // read half and reflected with it, and every count covers both halves.
+    const std::string walled = (testDir() / "w.tst").string();
+    writeFile(walled, tst(1, 1, 2, std::string("\x01\x03\x01\x00", 4)));
+    s_field w;
+    w.read(walled, {1, 0, 0, 0, 0, 0}, 3, {true, false, false}, {}, {});
+    EXPECT_EQ(w.nz(), 4u);
+    EXPECT_EQ(voxels(w), "13" "10" "10" "13");
+    EXPECT_EQ(w.count(1), 4u);
+    EXPECT_EQ(w.count(3), 2u);
+    EXPECT_EQ(w.count(0), 2u);
 }
 
 // Peak resident size of this process in kilobytes.

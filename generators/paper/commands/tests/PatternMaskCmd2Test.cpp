@@ -885,6 +885,17 @@ TEST_F(MaskGuidanceTest, LongSegmentIsSplitOnItsLevelWithTheMeanDeviation)
     const std::vector<double> d = heightDeviations(points);
     EXPECT_NEAR(d[0] + d[1] + d[2], 0.0, 1e-18);
     EXPECT_NEAR(d[2] - d[0], points[2].z - points[0].z, 1e-18);
+
+    // A segment of exactly twice the mean length is split too. Both ends lie
+    // on level 0.5, so the midpoint stays and the halves are not split again.
+    auto level = std::make_unique<GeneralFiberTAD>(0, 0, std::make_unique<CircularFiberProfile>(0.5 * v));
+    level->addSegment({0.5 * v, 0.5 * v, 1e-5 + 4.5 * v}, {0.5 * v, 2.5 * v, 1e-5 + 4.5 * v},
+                      std::make_unique<CircularFiberProfile>(0.5 * v));
+    const std::vector<Vec3<double>> ends = generalFiberPoints(*level);
+    std::vector<double> flat{0.0, 0.0};
+    kept = cmd.splitLongSegments(std::move(level), (ends[1].y - ends[0].y) / 2.0, domain, field, mask, 0.5, flat);
+    EXPECT_EQ(generalFiberPoints(*kept).size(), 3u);
+    EXPECT_EQ(flat.size(), 3u);
 }
 
 // A segment that would need more than ten times the fibre's points stays as

@@ -4,6 +4,7 @@
 
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/geometry/StaticGeometry.h"
+#include "tools/fftsolver/images/FFTImage.h"
 #include "tools/fftsolver/input/FatalInputError.h"
 #include "tools/fftsolver/input/XmlNode.h"
 #include "tools/fftsolver/materials/IsotropicLinearElasticDamageMaterial.h"
@@ -67,8 +68,10 @@ struct Laminate
 
 // The zero-load steps are the loaded step less its load: on the same field
 // the loaded step exceeds each of them by the load at every point, for the
-// linear and the nonlinear step alike. The external-force flag of the run
-// is what it was before each call.
+// linear and the nonlinear step alike. The homogeneous ones also leave out
+// the body force's strain, which the loaded and the unloaded steps add. The
+// external-force flag of the run and the body-force switch are what they
+// were before each call.
 TEST_F(ElasticityHyperelasticityImageTest, ZeroLoadStepsDifferFromTheLoadedStepByTheLoad)
 {
     using Wrapper = std::function<void(ElasticityHyperelasticityImage&, const SchemeContext&)>;
@@ -76,21 +79,28 @@ TEST_F(ElasticityHyperelasticityImageTest, ZeroLoadStepsDifferFromTheLoadedStepB
     {
         const char* name;
         bool nonlinear;
+        bool forceOff;
         Wrapper step;
     };
     const std::vector<Case> cases{
-        {"linear unloaded", false, [](auto& f, const auto& c) { f.applyLinearSchemeStepUnloaded(c); }},
-        {"linear homogeneous", false, [](auto& f, const auto& c) { f.applyLinearSchemeStepHomogeneous(c); }},
-        {"nonlinear unloaded", true, [](auto& f, const auto& c) { f.applyNonlinearSchemeStepUnloaded(c, nullptr); }},
-        {"nonlinear homogeneous", true,
+        {"linear unloaded", false, false, [](auto& f, const auto& c) { f.applyLinearSchemeStepUnloaded(c); }},
+        {"linear homogeneous", false, true, [](auto& f, const auto& c) { f.applyLinearSchemeStepHomogeneous(c); }},
+        {"nonlinear unloaded", true, false,
+         [](auto& f, const auto& c) { f.applyNonlinearSchemeStepUnloaded(c, nullptr); }},
+        {"nonlinear homogeneous", true, true,
          [](auto& f, const auto& c) { f.applyNonlinearSchemeStepHomogeneous(c, nullptr); }},
-        {"nonlinear unloaded, homogenisation", true,
+        {"nonlinear unloaded, homogenisation", true, false,
          [](auto& f, const auto& c) { f.applyNonlinearSchemeStepUnloadedForHomogenization(c, nullptr); }},
-        {"nonlinear homogeneous, homogenisation", true,
+        {"nonlinear homogeneous, homogenisation", true, true,
          [](auto& f, const auto& c) { f.applyNonlinearSchemeStepHomogeneousForHomogenization(c, nullptr); }},
     };
     for (const bool force : {false, true}) {
         Laminate lam(force ? "input:Mesh:ExternalForce 1\n" : "");
+        // One strain of the force for every point.
+        const double forceStrain = 0.0007;
+        FFTImage strain(6, 4, 3, 2, forceStrain, "force strain");
+        if (force)
+            lam.grid.context.bodyForceStrain = &strain;
         const std::vector<double> load{0.01, -0.004, 0.002, 0.003, 0.0, 0.005};
         for (const Case& k : cases) {
             SCOPED_TRACE(k.name);
@@ -102,13 +112,14 @@ TEST_F(ElasticityHyperelasticityImageTest, ZeroLoadStepsDifferFromTheLoadedStepB
             k.step(*unloaded, lam.grid.context);
             EXPECT_EQ(lam.keywords->getExternalForce(), force);
             EXPECT_TRUE(lam.grid.context.bodyForceOn);
+            const double left = force && k.forceOff ? forceStrain : 0.0;
             double fluctuation = 0.0;
             for (std::uint64_t i = 0; i < 4; ++i)
                 for (std::uint64_t j = 0; j < 3; ++j)
                     for (std::uint64_t l = 0; l < 2; ++l)
                         for (std::uint64_t c = 0; c < 6; ++c) {
                             const double a = loaded->valueAt(0, c, i, j, l), b = unloaded->valueAt(0, c, i, j, l);
-                            EXPECT_NEAR(a - b, load[c], 1e-15) << i << j << l << c;
+                            EXPECT_NEAR(a - b, load[c] + left, 1e-15) << i << j << l << c;
                             fluctuation = std::max(fluctuation, std::fabs(b));
                         }
             // The step did something: the laminate's fluctuation is there.
