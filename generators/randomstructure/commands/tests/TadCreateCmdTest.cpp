@@ -811,6 +811,31 @@ TEST_F(TadCreateRunTest, OrientationSectionsSetRealizedAgainstTarget)
         EXPECT_NEAR(t[std::size_t(i)], 1.0 / 3.0, 0.05) << i;
     for (int i = 3; i < 6; ++i)
         EXPECT_NEAR(t[std::size_t(i)], 0.0, 0.05) << i;
+    EXPECT_TRUE(reportOf(QStringLiteral("Spheres.tsr"))
+                    .contains(QStringLiteral("Anisotropy 1: Target 1.000<br>Anisotropy 2: Target 1.000<div")));
+
+    // Anisotropies shown only when the direction distribution is given by them.
+    SettingsMap byAnisotropy = fibres(QStringLiteral("AnisotropicDirection"), 20);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:DirectionMode"), 0);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:Anisotropy1"), 2.0);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:Anisotropy2"), 0.25);
+    for (const char* angle : {"Phi", "Theta", "Psi"})
+        byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:") + QLatin1String(angle), 0.0);
+    byAnisotropy.put(QStringLiteral("ResultFileName"), QStringLiteral("ByAnisotropy.tsr"));
+    const RunResult anisotropic = runCommand(byAnisotropy);
+    ASSERT_TRUE(anisotropic.ok) << anisotropic.error.toStdString();
+    EXPECT_TRUE(reportOf(QStringLiteral("ByAnisotropy.tsr"))
+                    .contains(QStringLiteral("Anisotropy 1: Target 2.000<br>Anisotropy 2: Target 0.250<div")));
+    SettingsMap byTensor = fibres(QStringLiteral("AnisotropicDirection"), 20);
+    byTensor.put(QStringLiteral("Generator1:OrientationDistribution:DirectionMode"), 1);
+    byTensor.put(QStringLiteral("Generator1:OrientationDistribution:DirectionTensor"),
+                 std::vector<double>{0.5, 0.3, 0.2, 0.0, 0.0, 0.0});
+    byTensor.put(QStringLiteral("ResultFileName"), QStringLiteral("ByTensor.tsr"));
+    const RunResult tensor = runCommand(byTensor);
+    ASSERT_TRUE(tensor.ok) << tensor.error.toStdString();
+    const QString tensorReport = reportOf(QStringLiteral("ByTensor.tsr"));
+    EXPECT_FALSE(tensorReport.contains(QStringLiteral("Anisotropy 1: Target")));
+    EXPECT_TRUE(tensorReport.contains(QStringLiteral("Target Direction Tensor:")));
 
     // A given direction is met exactly; the spheres get no section.
     SettingsMap given = fibres(QStringLiteral("GivenDirection"), 20);
