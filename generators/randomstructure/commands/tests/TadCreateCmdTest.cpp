@@ -15,7 +15,9 @@
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "structure/voxelizer/Voxelizer.h"
 
@@ -213,6 +215,28 @@ TEST(TadCreateCmdTest, IntermediateFilesAtEveryStep)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult10.tad")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult12.tad")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult1.tad")));
+    // Each file holds the objects placed so far, in placing order, with
+    // their material IDs and the run's domain.
+    const std::vector<BaseTAD*> placed = TS::instance().getTADObjects();
+    const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+    ASSERT_EQ(placed.size(), 12u);
+    for (int count : {5, 10}) {
+        SCOPED_TRACE(count);
+        TadFile file(QStringLiteral("Steps_IntermediateResult%1.tad").arg(count));
+        ASSERT_TRUE(file.open(1, PresentRelease)) << file.getErrorMessage().toStdString();
+        ASSERT_EQ(file.numberOfObjects(), count);
+        ASSERT_NE(file.domain(), nullptr);
+        EXPECT_EQ(file.domain()->getNX(), 20);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(file.loadObjectBlock(i), ids[std::size_t(i)]) << i;
+            const std::unique_ptr<BaseTAD> object = file.readObject(i);
+            ASSERT_NE(object, nullptr) << i;
+            // The text form keeps about ten digits.
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(object->position()[a], placed[std::size_t(i)]->position()[a], 1e-13) << i << " " << a;
+        }
+        file.close();
+    }
 }
 
 TEST(TadCreateCmdTest, OverlappingSpheresLeavePoissonPorosity)
