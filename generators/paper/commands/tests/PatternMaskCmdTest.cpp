@@ -76,6 +76,11 @@ TEST_F(PatternMaskCmdTest, RidgeRunsThroughTheCellWithOneRidgeBeyondEachSide)
     cmd.writeParameters(written);
     EXPECT_FALSE(written.contains("MaskLengthX"));
     EXPECT_FALSE(written.contains("DeformationX"));
+    // Neither stored value takes part in the checks of a ridge.
+    set("DeformationX", "-1");
+    set("MaskLengthX", "0");
+    PatternMaskCmd stored;
+    EXPECT_TRUE(stored.prepare(true)) << stored.getErrorMessage().toStdString();
 }
 
 TEST_F(PatternMaskCmdTest, OnlyLatticePatternsLogTheMaskSize)
@@ -304,6 +309,15 @@ TEST_F(PatternMaskCmdTest, HomogenousMaskIsAThickSurfaceThatRisesOverTheElement)
     EXPECT_GT(lowest(10, 5), lowest(0, 0) + 2);
     EXPECT_EQ(grid.voxelCount(0) + grid.voxelCount(1), 2000u);
     EXPECT_FALSE(getTadObjects().empty());
+    // The medium is porous: a manual solid with a fluid in its pores (the
+    // fluid's name rests on the material data base, absent here).
+    const ConstituentMaterial pore = TS::instance().getConstituentMaterial(0);
+    const ConstituentMaterial medium = TS::instance().getConstituentMaterial(1);
+    EXPECT_EQ(pore.materialType, 0);
+    EXPECT_EQ(pore.hasFluid, 1);
+    EXPECT_EQ(medium.materialType, 2);
+    EXPECT_EQ(medium.solidName, QStringLiteral("Manual"));
+    EXPECT_EQ(medium.hasFluid, 1);
 }
 
 TEST_F(PatternMaskCmdTest, LayerHeightPlacesPointsInsideTheColumnsMaterial)
@@ -349,6 +363,31 @@ TEST_F(PatternMaskCmdTest, PointsOnMaskKeepTheirHeightsOrStayOverEmptyColumns)
         EXPECT_NEAR(placed[0].z, onMask ? level : level - 1e-4, 1e-15);
         EXPECT_EQ(placed[1].z, 5e-4);
         EXPECT_EQ(placed[1].x, 5e-5);
+    }
+}
+
+TEST_F(PatternMaskCmdTest, FiberModeNeedsTheMaskColumnsOfTheStructure)
+{
+    set("MaskMode", "Fiber");
+    // The mask is 20 x 10 columns.
+    const struct {
+        int nx, ny;
+        const char* message;
+    } cases[] = {
+        {19, 10, "Size of the mask and the current geometry must be equal in x-direction."},
+        {20, 11, "Size of the mask and the current geometry must be equal in y-direction."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        Domain domain;
+        domain.setByVoxelNumber(Vec3<double>(0, 0, 0), c.nx, c.ny, 4, 1e-4, {true, true, false});
+        TS::createEmptyStructure(domain);
+        std::vector<std::unique_ptr<BaseTAD>> objects;
+        objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(5e-4, 5e-4, 1e-4), 1e-4));
+        setCurrentTad(std::move(objects), {1}, std::make_unique<Domain>(domain), 1);
+        PatternMaskCmd cmd;
+        EXPECT_FALSE(cmd.prepare(true));
+        EXPECT_EQ(cmd.getErrorMessage().toStdString(), c.message);
     }
 }
 

@@ -15,7 +15,9 @@
 #include "structure/grid/VG.h"
 #include "structure/materials/ConstituentMaterialsHost.h"
 #include "structure/objects/BaseTAD.h"
+#include "structure/objects/Domain.h"
 #include "structure/objects/SphereTAD.h"
+#include "structure/tadfile/TadFile.h"
 #include "structure/voxelizer/VoxelStacks.h"
 #include "structure/voxelizer/Voxelizer.h"
 
@@ -213,6 +215,28 @@ TEST(TadCreateCmdTest, IntermediateFilesAtEveryStep)
     EXPECT_TRUE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult10.tad")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult12.tad")));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("Steps_IntermediateResult1.tad")));
+    // Each file holds the objects placed so far, in placing order, with
+    // their material IDs and the run's domain.
+    const std::vector<BaseTAD*> placed = TS::instance().getTADObjects();
+    const std::vector<int> ids = TS::instance().getTADMaterialIDs();
+    ASSERT_EQ(placed.size(), 12u);
+    for (int count : {5, 10}) {
+        SCOPED_TRACE(count);
+        TadFile file(QStringLiteral("Steps_IntermediateResult%1.tad").arg(count));
+        ASSERT_TRUE(file.open(1, PresentRelease)) << file.getErrorMessage().toStdString();
+        ASSERT_EQ(file.numberOfObjects(), count);
+        ASSERT_NE(file.domain(), nullptr);
+        EXPECT_EQ(file.domain()->getNX(), 20);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(file.loadObjectBlock(i), ids[std::size_t(i)]) << i;
+            const std::unique_ptr<BaseTAD> object = file.readObject(i);
+            ASSERT_NE(object, nullptr) << i;
+            // The text form keeps about ten digits.
+            for (int a = 0; a < 3; ++a)
+                EXPECT_NEAR(object->position()[a], placed[std::size_t(i)]->position()[a], 1e-13) << i << " " << a;
+        }
+        file.close();
+    }
 }
 
 TEST(TadCreateCmdTest, OverlappingSpheresLeavePoissonPorosity)
@@ -811,6 +835,31 @@ TEST_F(TadCreateRunTest, OrientationSectionsSetRealizedAgainstTarget)
         EXPECT_NEAR(t[std::size_t(i)], 1.0 / 3.0, 0.05) << i;
     for (int i = 3; i < 6; ++i)
         EXPECT_NEAR(t[std::size_t(i)], 0.0, 0.05) << i;
+    EXPECT_TRUE(reportOf(QStringLiteral("Spheres.tsr"))
+                    .contains(QStringLiteral("Anisotropy 1: Target 1.000<br>Anisotropy 2: Target 1.000<div")));
+
+    // Anisotropies shown only when the direction distribution is given by them.
+    SettingsMap byAnisotropy = fibres(QStringLiteral("AnisotropicDirection"), 20);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:DirectionMode"), 0);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:Anisotropy1"), 2.0);
+    byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:Anisotropy2"), 0.25);
+    for (const char* angle : {"Phi", "Theta", "Psi"})
+        byAnisotropy.put(QStringLiteral("Generator1:OrientationDistribution:") + QLatin1String(angle), 0.0);
+    byAnisotropy.put(QStringLiteral("ResultFileName"), QStringLiteral("ByAnisotropy.tsr"));
+    const RunResult anisotropic = runCommand(byAnisotropy);
+    ASSERT_TRUE(anisotropic.ok) << anisotropic.error.toStdString();
+    EXPECT_TRUE(reportOf(QStringLiteral("ByAnisotropy.tsr"))
+                    .contains(QStringLiteral("Anisotropy 1: Target 2.000<br>Anisotropy 2: Target 0.250<div")));
+    SettingsMap byTensor = fibres(QStringLiteral("AnisotropicDirection"), 20);
+    byTensor.put(QStringLiteral("Generator1:OrientationDistribution:DirectionMode"), 1);
+    byTensor.put(QStringLiteral("Generator1:OrientationDistribution:DirectionTensor"),
+                 std::vector<double>{0.5, 0.3, 0.2, 0.0, 0.0, 0.0});
+    byTensor.put(QStringLiteral("ResultFileName"), QStringLiteral("ByTensor.tsr"));
+    const RunResult tensor = runCommand(byTensor);
+    ASSERT_TRUE(tensor.ok) << tensor.error.toStdString();
+    const QString tensorReport = reportOf(QStringLiteral("ByTensor.tsr"));
+    EXPECT_FALSE(tensorReport.contains(QStringLiteral("Anisotropy 1: Target")));
+    EXPECT_TRUE(tensorReport.contains(QStringLiteral("Target Direction Tensor:")));
 
     // A given direction is met exactly; the spheres get no section.
     SettingsMap given = fibres(QStringLiteral("GivenDirection"), 20);

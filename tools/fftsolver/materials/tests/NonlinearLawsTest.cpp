@@ -404,6 +404,9 @@ TEST(DamageLawTest, UniaxialStrainFollowsTheClosedForm)
     EXPECT_EQ(law.damage(0, 0, 0, 0), d);
     EXPECT_NEAR(unloading.entries()(0, 0), (1 - d) * m, 1e-12);
     EXPECT_EQ(law.getCVoigt().entries()(0, 0), m);
+    // Stiffness and compliance stay the undamaged pair: inverse to each other.
+    const auto product = (law.getCVoigt().entries() * law.getCVoigtInverse().entries()).eval();
+    EXPECT_NEAR((product - decltype(product)::Identity()).norm(), 0.0, 1e-12);
 }
 
 // The committed damage saved to ".zuz" files and read by a fresh law: the
