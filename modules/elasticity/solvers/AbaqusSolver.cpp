@@ -33,7 +33,6 @@ const char* const fieldSuffixes[6] = {"_xx.zur", "_yy.zur", "_zz.zur", "_yz.zur"
 const char* const componentNames[6] = {"XX", "YY", "ZZ", "YZ", "XZ", "XY"};
 constexpr std::size_t fieldHeaderLength = 8192;
 
-// Output columns are aligned with several blanks: a run separates once.
 // The output right-aligns its columns behind runs of blanks: fields split at
 // single blanks would leave the numbers of every table line empty.
 QStringList fieldsOf(const QString& line)
