@@ -1057,11 +1057,13 @@ QString DORizizeCmd::resultReport(SettingsMap& results, int lastDirection)
     }
 
     QString text;
+    bool blocked = false;
     for (int d = 0; d < 3; ++d) {
         const QString& k = keys::FlowPossible[std::size_t(d)];
         if (results.contains(k) && !results.getBool(k, true)) {
             text += QStringLiteral("\n\n<b>No flow computed in ") + letter(d)
                     + QStringLiteral(" direction because no through path exists!</b>\n\n");
+            blocked = true;
         }
     }
     if (m_equation == Stokes || m_equation == StokesBrinkman) {
@@ -1072,8 +1074,9 @@ QString DORizizeCmd::resultReport(SettingsMap& results, int lastDirection)
                 + makeHtmlTable(3, 3, cells, true, 1, 5);
     }
 
-    // A direction without a through path keeps its zero keys; the others are
-    // still rescaled and reported.
+    // Rescaled even when a direction had no through path: the tensor rows
+    // were, and the mD, resistivity and Gurley values must stay in step with
+    // them. A direction without a path keeps its zero keys.
     for (int d = 0; d <= lastDirection && d < 3; ++d) {
         const std::size_t a = std::size_t(d);
         if (!directionEnabled(d))
@@ -1093,13 +1096,16 @@ QString DORizizeCmd::resultReport(SettingsMap& results, int lastDirection)
         }
     }
 
+    // With a direction blocked the report ends with the no-flow lines and
+    // the tensor.
+    if (blocked)
+        return text;
+
     const bool plainFlow = m_moduleWord != QLatin1String("Rugamer") && !isNavierStokes();
     for (int d = 0; d < 3; ++d) {
         const std::size_t a = std::size_t(d);
         const QString l = letter(d);
         if (!results.contains(keys::PressureDrop + l))
-            continue;
-        if (results.contains(keys::FlowPossible[a]) && !results.getBool(keys::FlowPossible[a], true))
             continue;
         const QString velocity = g6(results.getDouble(keys::AverageVelocity[4 * a], 0.0));
         const QString rate = g6(results.getDouble(keys::FlowRateUnitArea[a], 0.0));

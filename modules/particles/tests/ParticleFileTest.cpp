@@ -55,9 +55,21 @@ TEST(ParticleFileTest, WritesAndReadsRecordsInOrderWithAOneByteStatus)
         ASSERT_NE(container.openTyped(TufFile::readMode, "TPP1"), nullptr) << container.getErrorMessage();
         EXPECT_EQ(container.getInt64("Array1:NumberOfRows", -1), 3);
         EXPECT_EQ(container.arrayByteSize(1), 3u * (normals ? 101u : 77u));
-        const std::vector<std::string> types = container.getStringVector("Array1:Types", {});
-        EXPECT_EQ(types.size(), normals ? 15u : 12u);
-        EXPECT_EQ(types.at(types.size() - 2), "int8");
+        std::vector<std::string> names{"ID", "Type", "Position X", "Position Y", "Position Z", "Velocity X",
+                                       "Velocity Y", "Velocity Z"};
+        std::vector<std::string> units{"1", "1", "m", "m", "m", "m/s", "m/s", "m/s"};
+        std::vector<std::string> types{"int64", "int32", "double", "double", "double", "double", "double", "double"};
+        if (normals) {
+            names.insert(names.end(), {"Collision Normal X", "Collision Normal Y", "Collision Normal Z"});
+            units.insert(units.end(), {"m", "m", "m"});
+            types.insert(types.end(), {"double", "double", "double"});
+        }
+        names.insert(names.end(), {"Time", "Collision Count", "Status", "Multiplicity"});
+        units.insert(units.end(), {"s", "1", "1", "1"});
+        types.insert(types.end(), {"double", "int32", "int8", "int32"});
+        EXPECT_EQ(container.getStringVector("Array1:ColumnNames", {}), names);
+        EXPECT_EQ(container.getStringVector("Array1:Units", {}), units);
+        EXPECT_EQ(container.getStringVector("Array1:Types", {}), types);
         EXPECT_FALSE(container.contains("Info:NumberOfParticleTypes"));
         container.close();
 

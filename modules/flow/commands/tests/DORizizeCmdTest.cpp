@@ -745,12 +745,21 @@ TEST_F(FlowCommand, PostProcessingRescalesToTheNewThickness)
     EXPECT_DOUBLE_EQ(results.getDouble("Permeability33"), 1.5e-12);
     EXPECT_DOUBLE_EQ(results.getDouble("GurleyZ"), 0.25);
 
-    // A direction without a through path: the no-flow line, no sections.
+    // A direction without a through path: the report is the no-flow line and
+    // the tensor, with no section for any direction; the values are still
+    // rescaled together.
     results.put("FlowPossibleX", 0);
+    command.setMediaThickness(2, 2.5e-5);
     const QString blocked = command.fullResultReport(results);
-    EXPECT_TRUE(blocked.contains("<b>No flow computed in X direction because no through path exists!</b>"));
-    EXPECT_FALSE(blocked.contains("<h3>X-direction </h3>"));
-    EXPECT_TRUE(blocked.contains("<h3>Z-direction </h3>")) << "the direction with a path is still reported";
+    EXPECT_TRUE(blocked.startsWith(
+        "\n\n<b>No flow computed in X direction because no through path exists!</b>\n\n"
+        "<h3> Permeability tensor (unit: m<sup>2</sup>) </h3>\n"))
+        << blocked.toStdString();
+    EXPECT_FALSE(blocked.contains("-direction </h3>")) << blocked.toStdString();
+    EXPECT_DOUBLE_EQ(results.getDouble("Permeability33"), 0.75e-12);
+    EXPECT_DOUBLE_EQ(results.getDouble("PermeabilityInMDZ"), 250.0);
+    EXPECT_DOUBLE_EQ(results.getDouble("FlowResistivityZ"), 2e7);
+    EXPECT_DOUBLE_EQ(results.getDouble("GurleyZ"), 0.25);
 
     command.setMediaThickness(1, 0.0);
     EXPECT_FALSE(command.checkPostProcessingParameters());

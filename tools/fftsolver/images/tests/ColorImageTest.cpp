@@ -388,6 +388,32 @@ TEST(ColorImageTest, MetaImagePairAndRawVoxelsXFastest)
               "###EXPORT### twice.vtk\n###EXPORT### twice.vtk\n###EXPORT### once.vti\n");
 }
 
+// On a coarser output grid the writer's origin and spacing are the image's
+// scaled by data size / output size per axis; the output-grid variant reads
+// the voxel at the output cell, the other at the data cell.
+TEST(ColorImageTest, MaterialsFieldsScaleOriginAndSpacingToTheOutputGrid)
+{
+    Structure image(4, 3, 2, 0.5, 0.25, 2.0, "image", 0);
+    for (std::uint64_t i = 0; i < image.size(); ++i)
+        image[i] = static_cast<unsigned char>(i);
+    image.setOrigin(1.0, -2.0, 3.0);
+    const std::function<void(const Structure&, DataWriter&)> adds[2] = {
+        [](const Structure& s, DataWriter& w) { s.addMaterialsField(w); },
+        [](const Structure& s, DataWriter& w) { s.addMaterialsFieldOnOutputGrid(w); }};
+    for (int variant = 0; variant < 2; ++variant) {
+        VtiWriter writer("scaled.vti", false, false, 4, 3, 2);
+        writer.setGrid(2, 2, 2);  // ratios 2, 3/2, 1
+        adds[variant](image, writer);
+        EXPECT_EQ(writer.origin, (std::array<double, 3>{2.0, -3.0, 3.0})) << variant;
+        EXPECT_EQ(writer.spacing, (std::array<double, 3>{1.0, 0.375, 2.0})) << variant;
+        ASSERT_EQ(writer.fields().size(), 1u);
+        EXPECT_EQ(writer.fields()[0].name, "Materials");
+        unsigned char value = 0;
+        writer.fields()[0].valueAt(3, 2, 1, 1, 0, 1, &value);
+        EXPECT_EQ(value, variant == 0 ? image.at(3, 2, 1) : image.at(1, 0, 1)) << variant;
+    }
+}
+
 TEST(ColorImageTest, ExportsReadByVtk)
 {
     if (!TESSARO_PYTHON_HAS_VTK)
