@@ -5,6 +5,7 @@
 #include "tools/fftsolver/fields/DeformationGradientImage.h"
 #include "tools/fftsolver/fields/FiniteStrainGreen.h"
 #include "tools/fftsolver/fields/FiniteStrainStoredFields.h"
+#include "tools/fftsolver/fields/HomogenizationWindow.h"
 #include "tools/fftsolver/fields/FiniteStrainSteps.h"
 #include "tools/fftsolver/fields/SchemeContext.h"
 #include "tools/fftsolver/fields/ElasticityHyperelasticityImage.h"
@@ -1237,6 +1238,50 @@ TEST_F(FiniteStrainFieldTest, EffectiveTangentAtTheIdentityIsTheLaminateStiffnes
         EXPECT_EQ(g.field->computeEffectiveThermalExpansion(g.grid.context, *keywords, file, false,
                                                             Voigt6x6::Identity()),
                   (std::array<double, 6>{}));
+    }
+}
+
+// A homogeneous neo-Hooke cell about F = I has the isotropic stiffness also
+// over a centred sub-volume: the window sums are not means, so the energy
+// principle scales by the window's voxel count (16 of the 64 here) and the
+// strain principle's ratio has no count in it.
+TEST_F(FiniteStrainFieldTest, HomogeneousCellGivesItsStiffnessOverAnyWindow)
+{
+    const double e = 2.0, nu = 0.3, lambda = e * nu / ((1 + nu) * (1 - 2 * nu)), mu = e / (2 * (1 + nu));
+    Voigt6x6 expected = Voigt6x6::Zero();
+    for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b)
+            expected(a, b) = lambda + (a == b ? 2 * mu : 0.0);
+        expected(a + 3, a + 3) = mu;
+    }
+    for (const char* window : {"", "Postprocessing:UseSubvolumeForHomogenization 1\n"
+                                   "Postprocessing:SubvolumeForHomogenizationSizeX 0.5\n"
+                                   "Postprocessing:SubvolumeForHomogenizationSizeZ 0.5\n"}) {
+        SCOPED_TRACE(window);
+        auto keywords = keywordsOf(std::string(kStretch) + window +
+                                   "input:MacroscopicLoad 1,0,0,0,1,0,0,0,1\n"
+                                   "input:MacroscopicDeformationGradientIncrement 1e-8\n"
+                                   "output:ComputeAllLoadCases 1\n");
+        keywords->setWriteEffectiveMatrix(true);
+        FiniteStrainGrid g(8, 2, 4, 4, {{e, nu}, {e, nu}}, *keywords);
+        ASSERT_EQ(homogenization::fullWindowVoxels(*g.field, *keywords), *window ? 16.0 : 64.0);
+        const auto file = [](int k) { return "window" + std::to_string(k) + ".zuz"; };
+        for (int k = 0; k < 6; ++k) {
+            std::vector<double> load(9);
+            keywords->getLoadCaseLoad(k, 0.0, load.data());
+            g.field->resetToZeroLoad();
+            ASSERT_GT(g.solve(load, 1e-30, 3000), 0) << k;
+            g.field->writeToFile(file(k));
+        }
+        const Voigt6x6 energy = g.field->computeEffectiveTensorByEnergy(g.grid.context, *keywords, file, false);
+        const Voigt6x6 strain = g.field->computeEffectiveTensorByStrain(g.grid.context, *keywords, file, false);
+        for (int r = 0; r < 6; ++r)
+            for (int c = 0; c < 6; ++c) {
+                EXPECT_NEAR(energy(r, c), expected(r, c), 1e-6) << r << "," << c;
+                EXPECT_NEAR(strain(r, c), expected(r, c), 1e-6) << r << "," << c;
+            }
+        for (int k = 0; k < 6; ++k)
+            std::filesystem::remove(file(k));
     }
 }
 
