@@ -210,6 +210,23 @@ TEST(ViscousLengthEstimatorTest, OneSidedFacesTakeTheGradientOnThePoreSide)
     EXPECT_NEAR(estimator.surfaceIntegral(), 25.5, 1e-12);
 }
 
+// A 3 x 3 x 1 layer with solid voxels (0, 1), (2, 1) and (1, 0), potential
+// 0, 1, 3 along x: pore (1, 1), seen from (1, 0), has solid on both x sides
+// and averages upper of itself and lower of (0, 1): (2 + 1)/2, as (1, 2)
+// with pore on both sides does. (0, 0) and (2, 0) take the one-sided lower
+// of their -x neighbour (-3); (0, 2) and (2, 2) average (1 - 3)/2 and
+// (-3 + 2)/2; the ten z terms add 1 each:
+// S = 10 + 2 * 2.25 + 2 * 9 + 1 + 0.25 = 33.75.
+TEST(ViscousLengthEstimatorTest, PoreBetweenTwoSolidsAlongTheTangentTakesTheAverage)
+{
+    const Grid grid = makeGrid(3, 3, 1, [](int x, int y, int) { return (y == 1 && x != 1) || (x == 1 && y == 0); });
+    FieldFile f{3, 3, 1, [](int x, int, int) { return std::vector<double>{0.0, 1.0, 3.0}[std::size_t(x)]; }};
+    const std::string path = writeTuf("between.hht", f);
+    const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, 1.0, 10.0, 1.0);
+    EXPECT_DOUBLE_EQ(estimator.voxelSurfaceArea(), 10.0);
+    EXPECT_NEAR(estimator.surfaceIntegral(), 33.75, 1e-12);
+}
+
 TEST(ViscousLengthEstimatorTest, NoSolidGivesNoLength)
 {
     const Grid grid = makeGrid(2, 2, 2, [](int, int, int) { return false; });
