@@ -1,6 +1,7 @@
 #include "modules/acoustics/ViscousLengthEstimator.h"
 
 #include "core/errors/CmdError.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VGT.h"
@@ -185,10 +186,31 @@ TEST(ViscousLengthEstimatorTest, SingleSolidVoxelAveragesTheTangentialField)
     f.spacing = 1.0 / 3;
     const std::string path = writeTuf("single.hht", f);
     const double h = 1e-3;
+    setNoDebugPrefix(true);
+    testing::LogCapture log;
     const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, h, 6 * h * h, 1.0);
     EXPECT_DOUBLE_EQ(estimator.faceWeight(), h * h);
     EXPECT_NEAR(estimator.surfaceIntegral(), 4 * h * h, 1e-12);
+    log.clear();
     EXPECT_NEAR(*estimator.viscousLength(), 13 * h, 1e-9);
+    setNoDebugPrefix(false);
+    // The volume sum's mean over all 27 voxels: 26 / 27.
+    EXPECT_EQ(log.text(), "Average velocity sqared (vcl) = 0.962963\nVolume integral (vcl) = 2.6e-08\n"
+                          "Surface integral (vcl) = 4e-06\nViscous char. length = 0.013\n");
+}
+
+TEST(ViscousLengthEstimatorTest, ConstructionLogsTheSurfacesAndTheWeighting)
+{
+    const Grid grid = makeGrid(3, 3, 3, [](int x, int y, int z) { return x == 1 && y == 1 && z == 1; });
+    FieldFile f{3, 3, 3, ramp(2, 3)};
+    const std::string path = writeTuf("logged.hht", f);
+    setNoDebugPrefix(true);
+    testing::LogCapture log;
+    const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, 0.5, 3.0, 4.0);
+    setNoDebugPrefix(false);
+    // Six faces of 0.25: 1.5; weighting sqrt(4) * 3 / 1.5.
+    EXPECT_EQ(log.text(), "Voxel surface area: 1.5\nLacuvar surface area: 3\nTortuosity factor: 4\n"
+                          "Sqrt(Tortuosity factor): 2\nOverall weigthing: 4\n");
 }
 
 // A 4 x 4 x 1 layer with solid voxels (1, 1) and (2, 0), potential
