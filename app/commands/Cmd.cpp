@@ -8,6 +8,7 @@
 #include "core/startup/SettingsStore.h"
 #include "core/TSUtilityLib/Logger.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "core/results/ResultInfo.h"
 
 #include <QDir>
@@ -15,8 +16,6 @@
 #include <QFileInfo>
 
 #include <exception>
-#include <map>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -94,25 +93,6 @@ public:
 private:
     int m_levels;
 };
-
-struct SectionEntry
-{
-    QString detail;
-    std::uint64_t ticks = 0;
-    std::uint64_t calls = 0;
-};
-
-std::mutex& sectionMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<QString, SectionEntry>& sectionRegistry()
-{
-    static std::map<QString, SectionEntry> registry;
-    return registry;
-}
 
 MacroRecorderHooks*& macroRecorderSlot()
 {
@@ -458,31 +438,16 @@ void printCommandLineError(const CmdError& error, const QString& code, const QSt
         logMessage("%s:   %s\n", codeText.constData(), utf8(line).constData());
 }
 
+// The section timers of the algorithms fill the process-wide timer table;
+// each command's run empties and prints it, so a printout covers one run.
 void clearSectionTimes()
 {
-    const std::lock_guard lock(sectionMutex());
-    sectionRegistry().clear();
-}
-
-void addSectionTime(const QString& section, const QString& detail, std::uint64_t ticks)
-{
-    const std::lock_guard lock(sectionMutex());
-    SectionEntry& entry = sectionRegistry()[section];
-    entry.detail = detail;
-    entry.ticks += ticks;
-    ++entry.calls;
+    clearTimerTable();
 }
 
 void logSectionTimes()
 {
-    const std::lock_guard lock(sectionMutex());
-    for (const auto& [section, entry] : sectionRegistry()) {
-        QString label = section;
-        if (!entry.detail.isEmpty())
-            label += QStringLiteral(" [") + entry.detail + QLatin1Char(']');
-        logDebug(">>> %-60s -- %12.3fs (%8llu calls)%s\n", utf8(label).constData(),
-                 static_cast<double>(entry.ticks) * 1e-7, static_cast<unsigned long long>(entry.calls), "");
-    }
+    printTimerTable();
 }
 
 QString getLogFileName()

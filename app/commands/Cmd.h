@@ -137,8 +137,6 @@ private:
 void printCommandLineError(const CmdError& error, const QString& code, const QString& title);
 void clearSectionTimes();
 void logSectionTimes();
-// Adds time (100-nanosecond units) and one call to a section; any thread.
-void addSectionTime(const QString& section, const QString& detail, std::uint64_t ticks);
 QString getLogFileName();
 QString getExpertSettingsFileName();
 // Removes a folder tree; what cannot be removed stays.

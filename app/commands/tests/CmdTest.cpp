@@ -6,6 +6,7 @@
 #include "app/commands/tests/FakeCmd.h"
 #include "core/startup/tests/LogCapture.h"
 #include "core/results/ResultInfo.h"
+#include "core/TSUtilityLib/TimerScope.h"
 #include "app/commands/tests/NameRecorder.h"
 
 #include <QRegularExpression>
@@ -356,20 +357,30 @@ TEST(PrintCommandLineErrorTest, PrintsTitleAndEveryLineWithTheCode)
     EXPECT_EQ(log.text(), "ERR_CMD: Command-line macro execution error:\nERR_CMD:   first\nERR_CMD:   \nERR_CMD:   third\n");
 }
 
-TEST(SectionTimesTest, LogsAccumulatedTimeAndCallsInKeyOrder)
+TEST_F(CmdTest, ARunPrintsTheSectionTimersOfItsOwnRunOnly)
 {
-    clearSectionTimes();
-    addSectionTime("b", "", 5000000);
-    addSectionTime("a", "detail", 10000000);
-    addSectionTime("a", "detail", 10000000);
+    { const TimerScope before("Earlier::section"); }
+    FakeCmd cmd;
+    cmd.action = [](FakeCmd&) {
+        { const TimerScope first("Voxelizer::addStackToVG", "first"); }
+        { const TimerScope second("Voxelizer::addStackToVG", "second"); }
+        { const TimerScope other("RamixStokesCmd::checkFlowPossible"); }
+        return true;
+    };
     setNoDebugPrefix(true);
     LogCapture log;
-    logSectionTimes();
+    EXPECT_TRUE(cmd.execute());
     setNoDebugPrefix(false);
-    const QString a = QString(">>> %1 -- %2s (%3 calls)\n").arg("a [detail]", -60).arg("2.000", 12).arg(2, 8);
-    const QString b = QString(">>> %1 -- %2s (%3 calls)\n").arg("b", -60).arg("0.500", 12).arg(1, 8);
-    EXPECT_EQ(log.qtext(), a + b);
-    clearSectionTimes();
+    const QString text = log.qtext();
+    const auto line = [](const QString& label, int calls) {
+        return QRegularExpression::escape(QString(">>> %1 -- ").arg(label, -60)) + " {7}\\d\\.\\d{3}s "
+               + QRegularExpression::escape(QString("(%1 calls)\n").arg(calls, 8));
+    };
+    const QRegularExpression sections("'\n\n" + line("RamixStokesCmd::checkFlowPossible", 1)
+                                      + line("Voxelizer::addStackToVG [first]", 2) + "--- Finished Test:Fake");
+    EXPECT_TRUE(sections.match(text).hasMatch()) << text.toStdString();
+    EXPECT_FALSE(text.contains("Earlier::section"));
+    clearTimerTable();
 }
 
 }  // namespace

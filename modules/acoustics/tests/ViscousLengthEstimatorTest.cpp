@@ -1,6 +1,7 @@
 #include "modules/acoustics/ViscousLengthEstimator.h"
 
 #include "core/errors/CmdError.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufFile.h"
 #include "structure/grid/VGT.h"
@@ -185,10 +186,31 @@ TEST(ViscousLengthEstimatorTest, SingleSolidVoxelAveragesTheTangentialField)
     f.spacing = 1.0 / 3;
     const std::string path = writeTuf("single.hht", f);
     const double h = 1e-3;
+    setNoDebugPrefix(true);
+    testing::LogCapture log;
     const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, h, 6 * h * h, 1.0);
     EXPECT_DOUBLE_EQ(estimator.faceWeight(), h * h);
     EXPECT_NEAR(estimator.surfaceIntegral(), 4 * h * h, 1e-12);
+    log.clear();
     EXPECT_NEAR(*estimator.viscousLength(), 13 * h, 1e-9);
+    setNoDebugPrefix(false);
+    // The volume sum's mean over all 27 voxels: 26 / 27.
+    EXPECT_EQ(log.text(), "Average velocity sqared (vcl) = 0.962963\nVolume integral (vcl) = 2.6e-08\n"
+                          "Surface integral (vcl) = 4e-06\nViscous char. length = 0.013\n");
+}
+
+TEST(ViscousLengthEstimatorTest, ConstructionLogsTheSurfacesAndTheWeighting)
+{
+    const Grid grid = makeGrid(3, 3, 3, [](int x, int y, int z) { return x == 1 && y == 1 && z == 1; });
+    FieldFile f{3, 3, 3, ramp(2, 3)};
+    const std::string path = writeTuf("logged.hht", f);
+    setNoDebugPrefix(true);
+    testing::LogCapture log;
+    const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, 0.5, 3.0, 4.0);
+    setNoDebugPrefix(false);
+    // Six faces of 0.25: 1.5; weighting sqrt(4) * 3 / 1.5.
+    EXPECT_EQ(log.text(), "Voxel surface area: 1.5\nLacuvar surface area: 3\nTortuosity factor: 4\n"
+                          "Sqrt(Tortuosity factor): 2\nOverall weigthing: 4\n");
 }
 
 // A 4 x 4 x 1 layer with solid voxels (1, 1) and (2, 0), potential
@@ -208,6 +230,23 @@ TEST(ViscousLengthEstimatorTest, OneSidedFacesTakeTheGradientOnThePoreSide)
     EXPECT_DOUBLE_EQ(estimator.voxelSurfaceArea(), 8.0);
     EXPECT_DOUBLE_EQ(estimator.faceWeight(), 1.0);
     EXPECT_NEAR(estimator.surfaceIntegral(), 25.5, 1e-12);
+}
+
+// A 3 x 3 x 1 layer with solid voxels (0, 1), (2, 1) and (1, 0), potential
+// 0, 1, 3 along x: pore (1, 1), seen from (1, 0), has solid on both x sides
+// and averages upper of itself and lower of (0, 1): (2 + 1)/2, as (1, 2)
+// with pore on both sides does. (0, 0) and (2, 0) take the one-sided lower
+// of their -x neighbour (-3); (0, 2) and (2, 2) average (1 - 3)/2 and
+// (-3 + 2)/2; the ten z terms add 1 each:
+// S = 10 + 2 * 2.25 + 2 * 9 + 1 + 0.25 = 33.75.
+TEST(ViscousLengthEstimatorTest, PoreBetweenTwoSolidsAlongTheTangentTakesTheAverage)
+{
+    const Grid grid = makeGrid(3, 3, 1, [](int x, int y, int) { return (y == 1 && x != 1) || (x == 1 && y == 0); });
+    FieldFile f{3, 3, 1, [](int x, int, int) { return std::vector<double>{0.0, 1.0, 3.0}[std::size_t(x)]; }};
+    const std::string path = writeTuf("between.hht", f);
+    const ViscousLengthEstimator estimator(QString::fromStdString(path), grid, 1.0, 10.0, 1.0);
+    EXPECT_DOUBLE_EQ(estimator.voxelSurfaceArea(), 10.0);
+    EXPECT_NEAR(estimator.surfaceIntegral(), 33.75, 1e-12);
 }
 
 TEST(ViscousLengthEstimatorTest, NoSolidGivesNoLength)

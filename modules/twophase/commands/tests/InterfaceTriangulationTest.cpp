@@ -2,9 +2,12 @@
 
 #include "app/core/TS.h"
 #include "core/settings/SettingsMap.h"
+#include "core/startup/tests/LogCapture.h"
 #include "modules/twophase/commands/CapillaryPressureCmd.h"
 #include "structure/grid/VG.h"
 #include "structure/grid/VGT.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -386,11 +389,18 @@ TEST(InterfaceTriangulationTest, SolidCornersAndFarRadiiGiveNoTriangles)
     ASSERT_GT(cut.triangleCount(), 0);
     for (std::int64_t i : cut.triangles)
         EXPECT_GE(cut.vertices[std::size_t(3 * i)], float((n / 2) * h) - 1e-12f);
-    // A radius beyond every distance: nothing at all.
+    // A radius beyond every distance: nothing at all, but both phases and
+    // the merge of the second thread's (empty) mesh are still reported.
     TriangleSoup none;
+    setNoDebugPrefix(true);
+    testing::LogCapture log;
     triangulateInterface(cmd, "none", field, phases(n, 1), 50.0, none, 2);
+    setNoDebugPrefix(false);
     EXPECT_EQ(none.pointCount(), 0);
     EXPECT_EQ(none.triangleCount(), 0);
+    const QRegularExpression reported("^------------------\nbegin triangulation\ntriangulation phase: \\d+ ms\n"
+                                      "merge count = 0\nmerge phase: \\d+ ms\n");
+    EXPECT_TRUE(reported.match(log.qtext()).hasMatch()) << log.text();
 }
 
 // A face whose corners alternate above and below the iso-value is shared by

@@ -1005,7 +1005,10 @@ void expectChildStencilsFollowTheRule(const Tree& tree, std::set<std::uint64_t>&
         }
     };
     FaceStencil<Index> root;
-    walk(byIndex.at(0), FaceStencil<Index>::makeRoot(root, tree));
+    FaceStencil<Index>::makeRoot(root, tree);
+    // Whatever the root's own code holds, every child's is 0.
+    root.relation[0] = 0x1234;
+    walk(byIndex.at(0), root);
 }
 
 template <typename Tree>
