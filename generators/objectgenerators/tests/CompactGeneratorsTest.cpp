@@ -151,6 +151,38 @@ TEST(CompactGeneratorTest, EllipsoidDrawsCentreThenFrameWithHalfDiameters)
         }
 }
 
+// The corner settings travel through the settings map into every box: a
+// point just inside a sharp corner lies outside the rounded one.
+TEST(CompactGeneratorTest, BoxCornerSettingsReachTheSettingsAndTheObject)
+{
+    BoxGenerator rounded(0);
+    rounded.cornerRadius = 1e-6;
+    rounded.cornerMode = 2;
+    SettingsMap map;
+    rounded.writeToMap(map);
+    BoxGenerator read(0);
+    read.readFromMap(map, PresentRelease);
+    EXPECT_EQ(read.cornerRadius, 1e-6);
+    EXPECT_EQ(read.cornerMode, 2);
+
+    const Domain domain = cubeDomain(20, 1e-6, false);
+    for (const int mode : {0, 2}) {
+        read.cornerMode = mode;
+        seedRandom(3);
+        auto box = read.createObject(domain);
+        seedRandom(3);
+        BoxGenerator copy(0);
+        copy.center.setDomain(&domain, std::sqrt(3.0) * 5e-6 / 2);
+        const Vec3<double> c = copy.center.draw();
+        Vec3<double> a1, a2, a3;
+        copy.orientation.draw(a1, a2, a3);
+        const double h = 0.49 * 5e-6;
+        const Vec3<double> corner{c.x + h * (a1.x + a2.x + a3.x), c.y + h * (a1.y + a2.y + a3.y),
+                                  c.z + h * (a1.z + a2.z + a3.z)};
+        EXPECT_EQ(box->contains(corner), mode == 0) << "mode " << mode;
+    }
+}
+
 TEST(CompactGeneratorTest, PyramidDrawsSizesFrameThenCentre)
 {
     const Domain domain = cubeDomain(20, 1e-6, true);
