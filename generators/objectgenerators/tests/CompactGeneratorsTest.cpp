@@ -123,6 +123,66 @@ TEST(CompactGeneratorTest, BoxDrawsSizesCentreThenFrame)
     EXPECT_FALSE(box->contains(outside));
 }
 
+// Default diameters 2e-5, 2e-5 and 1e-5 m: semi-axes 1e-5, 1e-5 and 5e-6 m
+// along the drawn first, second and third axis, the centre drawn before the
+// frame.
+TEST(CompactGeneratorTest, EllipsoidDrawsCentreThenFrameWithHalfDiameters)
+{
+    const Domain domain = cubeDomain(40, 1e-6, false);
+    EllipsoidGenerator g(0);
+    seedRandom(5);
+    auto e = g.createObject(domain);
+    const double next = randomUnit();
+
+    seedRandom(5);
+    EllipsoidGenerator copy(0);
+    copy.center.setDomain(&domain, 1e-5);
+    const Vec3<double> c = copy.center.draw();
+    Vec3<double> a[3];
+    copy.orientation.draw(a[0], a[1], a[2]);
+    EXPECT_EQ(randomUnit(), next);
+    expectNear(e->position(), c, 0.0);
+    const double semi[3] = {1e-5, 1e-5, 5e-6};
+    for (int i = 0; i < 3; ++i)
+        for (double f : {0.98, 1.02}) {
+            const double r = f * semi[i];
+            const Vec3<double> p{c.x + a[i].x * r, c.y + a[i].y * r, c.z + a[i].z * r};
+            EXPECT_EQ(e->contains(p), f < 1.0) << "axis " << i << " at " << f;
+        }
+}
+
+// The corner settings travel through the settings map into every box: a
+// point just inside a sharp corner lies outside the rounded one.
+TEST(CompactGeneratorTest, BoxCornerSettingsReachTheSettingsAndTheObject)
+{
+    BoxGenerator rounded(0);
+    rounded.cornerRadius = 1e-6;
+    rounded.cornerMode = 2;
+    SettingsMap map;
+    rounded.writeToMap(map);
+    BoxGenerator read(0);
+    read.readFromMap(map, PresentRelease);
+    EXPECT_EQ(read.cornerRadius, 1e-6);
+    EXPECT_EQ(read.cornerMode, 2);
+
+    const Domain domain = cubeDomain(20, 1e-6, false);
+    for (const int mode : {0, 2}) {
+        read.cornerMode = mode;
+        seedRandom(3);
+        auto box = read.createObject(domain);
+        seedRandom(3);
+        BoxGenerator copy(0);
+        copy.center.setDomain(&domain, std::sqrt(3.0) * 5e-6 / 2);
+        const Vec3<double> c = copy.center.draw();
+        Vec3<double> a1, a2, a3;
+        copy.orientation.draw(a1, a2, a3);
+        const double h = 0.49 * 5e-6;
+        const Vec3<double> corner{c.x + h * (a1.x + a2.x + a3.x), c.y + h * (a1.y + a2.y + a3.y),
+                                  c.z + h * (a1.z + a2.z + a3.z)};
+        EXPECT_EQ(box->contains(corner), mode == 0) << "mode " << mode;
+    }
+}
+
 TEST(CompactGeneratorTest, PyramidDrawsSizesFrameThenCentre)
 {
     const Domain domain = cubeDomain(20, 1e-6, true);

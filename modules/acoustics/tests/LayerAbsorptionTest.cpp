@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 namespace tessaro::Sonivar {
 namespace {
@@ -150,6 +151,9 @@ TEST(MaterialTest, FiguresFollowTheEntries)
     layerAbsorptionFromPermeability(200.0, 37e-12, measured.curve);
     EXPECT_NEAR(fitPermeability(20.0, measured.curve), 37e-12, 1e-18);
     EXPECT_NEAR(fitPermeability(20.0, {}), 1e-12, 1e-24);
+    // No candidate's sum beats the largest double: no permeability.
+    const AbsorptionCurve unmeasurable{{500.0, std::numeric_limits<double>::quiet_NaN()}};
+    EXPECT_EQ(fitPermeability(20.0, unmeasurable), -1.0);
 
     EXPECT_EQ(minimumThickness(400, 1370), 1.0);
     EXPECT_EQ(minimumThickness(3000, 1370), 3.0);

@@ -1689,6 +1689,51 @@ TEST(SRRectGridTest, NodeValueVolumeInterpolatesTheFrontAgainAfterAMaskedCell)
     g.colorCount = 0;
 }
 
+// A pre-integrated segment over transparent values adds opacity 0 to an
+// empty accumulator: A' = 0 and the colour becomes 0, with no 0 / 0.
+TEST(SRRectGridTest, ZeroOpacityIntoAnEmptyAccumulatorClearsTheColour)
+{
+    const std::uint32_t alongX[5] = {0, 10, 255, 255, 255};
+    std::vector<std::uint32_t> nodes(5 * 2 * 2);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = alongX[i % 5];
+    const std::vector<std::uint32_t> words = pack(nodes, 8);
+    SRRectGrid g(4, 1, 1);
+    ASSERT_TRUE(g.setValues(words.data(), 8, 2));
+    std::vector<float> table;
+    for (int k = 0; k < 8; ++k)
+        for (float c : {float(k) / 7.0f, 0.5f, 1.0f - float(k) / 7.0f, k < 4 ? 0.0f : 0.5f})
+            table.push_back(c);
+    g.colorTable = table.data();
+    g.colorCount = 8;
+    g.updatePreintegrationTable();
+    g.updateRangeTables();
+    const float forwardView[3] = {0, 0, -1};
+    // From x = -1 the ray ends at x = 0.5, inside cell 0 (values 0 to 10).
+    {
+        const SRFloat1 o[3] = {-1.0f, 0.5f, 0.5f};
+        const SRFloat1 d[3] = {1.0f, 0.0f, 0.0f};
+        SRFloat1 tm = 1.5f;
+        SRFloat1 c[4] = {0.6f, 0.3f, 0.9f, 0.0f};
+        EXPECT_EQ(g.traceRays(forwardView, o, d, SRFloat1(0.0f), tm, c, static_cast<SRFloat1*>(nullptr)).bits(), 0);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(c[ch].v, 0.0f) << "channel " << ch;
+        EXPECT_EQ(tm.v, 1.5f);
+    }
+    {
+        const SRFloat4 o[3] = {SRFloat4(-1.0f), SRFloat4(0.2f, 0.4f, 0.6f, 0.8f), SRFloat4(0.5f)};
+        const SRFloat4 d[3] = {SRFloat4(1.0f), SRFloat4(0.0f), SRFloat4(0.0f)};
+        SRFloat4 tm(1.5f);
+        SRFloat4 c[4] = {SRFloat4(0.6f), SRFloat4(0.3f), SRFloat4(0.9f), SRFloat4(0.0f)};
+        EXPECT_EQ(signMask(g.traceRays(forwardView, o, d, SRFloat4(0.0f), tm, c, static_cast<SRFloat4*>(nullptr))), 0);
+        for (int ch = 0; ch < 4; ++ch)
+            for (int lane = 0; lane < 4; ++lane)
+                EXPECT_EQ(c[ch][lane], 0.0f) << "channel " << ch << " lane " << lane;
+    }
+    g.colorTable = nullptr;
+    g.colorCount = 0;
+}
+
 TEST(SRRectGridTest, TraceWithoutDataOrOutsideTheBoxWritesNothing)
 {
     SRRectGrid g(4, 4, 4);

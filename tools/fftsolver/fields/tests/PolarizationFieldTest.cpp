@@ -109,6 +109,13 @@ TEST(PolarizationFieldTest, ReferenceMediumFollowsTheEigenvalueBounds)
          stiff.mu(),
          stiff.bulk(),
          stiff.bulk() - 2 * stiff.mu() / 3},
+        // The periodized basic operator keeps lambda0 for any method.
+        {"polarization periodized CG",
+         std::string("input:IterativeMethod CG\ninput:Filter Periodize\n") + kPolarization,
+         {soft, stiff},
+         stiff.mu(),
+         stiff.bulk(),
+         stiff.bulk() - 2 * stiff.mu() / 3},
         {"eigenstrain periodized",
          std::string("input:Filter Periodize\n") + kEigenstrain,
          {soft, stiff},
@@ -185,6 +192,25 @@ TEST(PolarizationFieldTest, ReferenceMediumWithoutAnElasticPhaseEndsTheRun)
                       std::string("Only rigid Materials. The function MaterialVector::getMinMaxEigenvalue") +
                           (polarization ? "Strain" : "Stress") + "() should not be called in this case!");
         }
+    }
+}
+
+// The basic operator knows filters 0 to 2 only; the message names the
+// operator, not the filter.
+TEST(PolarizationFieldTest, ReferenceMediumOfAnUnknownFilterEndsTheRun)
+{
+    for (const char* formulation : {kPolarization, kEigenstrain}) {
+        PolarizationSetup s(formulation, 2, 1, 1, {{1.0, 0.3}});
+        s.keywords->setFilter(static_cast<FilterType>(3));
+        std::ostringstream out;
+        try {
+            setupPolarizationReferenceMaterial(s.grid.context, *s.keywords, out);
+            ADD_FAILURE() << formulation << " chose a medium";
+        } catch (const FatalInputError& error) {
+            EXPECT_EQ(error.exitCode(), 1);
+            EXPECT_EQ(std::string(error.what()), "Reference material not implemented for Green operatorBasic");
+        }
+        EXPECT_EQ(out.str(), "");
     }
 }
 
