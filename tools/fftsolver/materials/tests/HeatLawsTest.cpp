@@ -257,6 +257,15 @@ TEST(HeatLawsTest, InterfaceMeansWeighTheLawsOwnVoxelsOfTheSlab)
     EXPECT_EQ(isolator.DiscretizedHeatMaterial::getMatrixInverseAverageGradient(), Matrix3x3::Zero().eval());
     EXPECT_EQ(isolator.DiscretizedHeatMaterial::getMatrixInverseAverageFlux(), Matrix3x3::Zero().eval());
     EXPECT_EQ(perfect.visits + isolator.visits, 0);
+
+    // A rule without points adds nothing for any voxel.
+    const VaryingConductor pointless(g.get(), std::make_shared<QuadratureRule>(std::vector<double>{},
+                                                                              std::vector<double>{},
+                                                                              std::vector<double>{},
+                                                                              std::vector<double>{}));
+    EXPECT_EQ(pointless.DiscretizedHeatMaterial::getMatrixAverageGradient(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(pointless.DiscretizedHeatMaterial::getMatrixAverageFlux(), Matrix3x3::Zero().eval());
+    EXPECT_EQ(pointless.visits, 0);
 }
 
 // A conductor that calls itself not isotropic and leaves the anisotropy

@@ -149,6 +149,36 @@ TEST(HybridHeatLawsTest, EveryRuleMixesTwoIsotropicConductorsAsItsFormulaSays)
     }
 }
 
+// The eight means of a composite voxel: the gradient formulation sums the
+// point conductivity K and inverts it for its inverse mean, the flux
+// formulation sums the point resistivity R and inverts it for its mean, the
+// polarization and eigengradient ones sum K and R directly. With the
+// arithmetic rule over conductors 1 and 3, K = 2 and R = 2/3: each route
+// has its own answer.
+TEST(HybridHeatLawsTest, MeansTakeThePointTensorOfTheirFormulation)
+{
+    auto g = hybridVoxel(0.5, 0.5);
+    const auto table = heatTable(g.get(), 1.0, 3.0, formula("arithmeticMean"));
+    const MixedHybridHeatMaterial& law = mixedLaw(*table);
+    const struct
+    {
+        const char* name;
+        Matrix3x3 (DiscretizedHeatMaterial::*mean)() const;
+        double expected;
+    } cases[] = {
+        {"AverageGradient", &DiscretizedHeatMaterial::getMatrixAverageGradient, 2.0},
+        {"InverseAverageGradient", &DiscretizedHeatMaterial::getMatrixInverseAverageGradient, 0.5},
+        {"InverseAverageFlux", &DiscretizedHeatMaterial::getMatrixInverseAverageFlux, 2.0 / 3.0},
+        {"AverageFlux", &DiscretizedHeatMaterial::getMatrixAverageFlux, 1.5},
+        {"AveragePolarization", &DiscretizedHeatMaterial::getMatrixAveragePolarization, 2.0},
+        {"InverseAveragePolarization", &DiscretizedHeatMaterial::getMatrixInverseAveragePolarization, 2.0 / 3.0},
+        {"AverageEigengradient", &DiscretizedHeatMaterial::getMatrixAverageEigengradient, 2.0},
+        {"InverseAverageEigengradient", &DiscretizedHeatMaterial::getMatrixInverseAverageEigengradient, 2.0 / 3.0},
+    };
+    for (const auto& c : cases)
+        expectNear((law.*c.mean)(), scalar(c.expected), 1e-14, c.name);
+}
+
 TEST(HybridHeatLawsTest, ClosedFormsForGeneralFractionsOnAnyScale)
 {
     // Shares 30 and 70 of conductivities 2 and 5, the interface normal along x.

@@ -182,5 +182,116 @@ TEST(ColorBar2DTest, TicksOutsideTheRangeSitBeyondTheStripEnds)
     EXPECT_GT(static_cast<int>(160 * (1.0 - 0.12) / 0.75 + l), bar.stripRect().right());
 }
 
+// Without a title the pictures stack as the alignment says: the strip is
+// centred along the scale, Align 1 mirrors Align 0 to the right edge, the
+// vertical scale counts from the bottom, and Align 3 puts the scale above
+// the strip.
+TEST(ColorBar2DTest, PicturesAreComposedByAlignment)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readTwoColours(settings, "0,0,0", "255,255,255");
+    ColorBar2D bar(&settings, nullptr, 32);
+    bar.textSize.set(10);
+    bar.stretch.set(0.4f);
+    const QFontMetrics metrics(QFont(QStringLiteral("Verdana"), 10));
+    const int rangeHeight = 2 * metrics.lineSpacing();
+    const int endWidth = std::max(metrics.horizontalAdvance(QStringLiteral(" 0.00e+00")),
+                                  metrics.horizontalAdvance(QStringLiteral(" 1.00e+00")));
+    const auto at = [](double v, int margin) { return static_cast<int>(128 * v + margin); };
+
+    // Vertical: E = 128, l = TextSize + 1, the scale E + 2.2 l = 152 high.
+    for (int align : {0, 1}) {
+        SCOPED_TRACE(align);
+        bar.align.set(align);
+        bar.updateColorBarSize(320, 320, 0);
+        ASSERT_EQ(bar.length(), 128);
+        const QImage& image = bar.image();
+        const int w = image.width();
+        EXPECT_EQ(image.height(), 152 + rangeHeight);
+        EXPECT_EQ(bar.stripRect(), QRect(align == 0 ? 0 : w - 20, 12, 20, 128));
+        EXPECT_EQ(bar.rangeRect().top(), 152);
+        EXPECT_EQ(align == 0 ? bar.rangeRect().left() : bar.rangeRect().right(), align == 0 ? 0 : w - 1);
+        ASSERT_EQ(bar.labels().size(), 2u);
+        for (const ColorBar2D::Label& l : bar.labels()) {
+            EXPECT_EQ(l.rect.top(), 152 - at(l.value, 11) + 5 - metrics.ascent()) << l.value;
+            if (align == 0)
+                EXPECT_EQ(l.rect.left(), 26) << l.value;
+            else
+                EXPECT_LT(l.rect.right(), w - 20) << l.value;
+        }
+    }
+
+    // Horizontal: l = half the wider end label + 1, the scale TextSize + 6 high.
+    const int margin = endWidth / 2 + 1;
+    const int o = (static_cast<int>(128 + 2.2 * margin) - 128) / 2;
+    for (int align : {2, 3}) {
+        SCOPED_TRACE(align);
+        bar.align.set(align);
+        const QImage& image = bar.image();
+        EXPECT_EQ(image.height(), 16 + 20);
+        EXPECT_EQ(bar.stripRect(), QRect(o, align == 2 ? 0 : 16, 128, 20));
+        ASSERT_EQ(bar.labels().size(), 2u);
+        for (const ColorBar2D::Label& l : bar.labels()) {
+            EXPECT_EQ(l.rect.top(), (align == 2 ? 20 + 16 : 11) - metrics.ascent()) << l.value;
+            EXPECT_EQ(l.rect.left(), at(l.value, margin) - metrics.horizontalAdvance(l.text) / 2) << l.value;
+        }
+    }
+}
+
+// On the slice the panel is the picture's width by the slice height beside
+// it, or the slice width by the picture's height above or below it, filled
+// with Background; the picture is centred across it. Without three
+// Background values nothing is drawn.
+TEST(ColorBar2DTest, SlicePanelCentresThePicture)
+{
+    TVFColorSettings settings(QStringLiteral("Tessaro:TestColors"));
+    readTwoColours(settings, "0,0,0", "255,255,255");
+    ColorBar2D bar(&settings, nullptr, 32);
+    bar.textSize.set(10);
+    bar.stretch.set(0.4f);
+    bar.background.set(std::vector<int>{10, 20, 30});
+    bar.position = QPoint(5, 7);
+    const QRgb fill = qRgb(10, 20, 30), white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+    QImage slice(700, 400, QImage::Format_RGB32);
+
+    bar.align.set(0);
+    bar.updateColorBarSize(320, 320, 0);
+    QSize picture = bar.image().size();
+    QRect strip = bar.stripRect();
+    slice.fill(Qt::white);
+    bar.drawOnSlice(slice);
+    int dy = (320 - picture.height()) / 2;
+    ASSERT_GT(dy, 1);
+    EXPECT_EQ(slice.pixel(5, 7), fill);
+    EXPECT_EQ(slice.pixel(5 + picture.width() - 1, 7 + 319), fill);
+    EXPECT_EQ(slice.pixel(5 + picture.width(), 7), white);
+    EXPECT_EQ(slice.pixel(5, 7 + 320), white);
+    // The lowest block, at the strip's bottom end.
+    EXPECT_EQ(slice.pixel(5 + strip.left() + 1, 7 + dy + strip.bottom()), black);
+
+    // The same length across a wider slice leaves room on both sides.
+    bar.align.set(2);
+    bar.stretch.set(0.2f);
+    bar.updateColorBarSize(640, 320, 0);
+    ASSERT_EQ(bar.length(), 128);
+    picture = bar.image().size();
+    strip = bar.stripRect();
+    slice.fill(Qt::white);
+    bar.drawOnSlice(slice);
+    const int dx = (640 - picture.width()) / 2;
+    ASSERT_GT(dx, 4);
+    EXPECT_EQ(slice.pixel(5, 7), fill);
+    EXPECT_EQ(slice.pixel(5 + 639, 7 + picture.height() - 1), fill);
+    EXPECT_EQ(slice.pixel(5 + 640, 7), white);
+    EXPECT_EQ(slice.pixel(5, 7 + picture.height()), white);
+    EXPECT_EQ(slice.pixel(5 + dx + strip.left() + 1, 7 + strip.center().y()), black);
+
+    bar.background.set(std::vector<int>{10, 20});
+    slice.fill(Qt::white);
+    bar.drawOnSlice(slice);
+    EXPECT_EQ(slice.pixel(5, 7), white);
+    EXPECT_EQ(slice.pixel(5 + dx + strip.left() + 1, 7 + strip.center().y()), white);
+}
+
 }  // namespace
 }  // namespace tessaro
