@@ -400,6 +400,16 @@ TEST(STMeshTest, ObtuseTestAndDegenerateFaceMeasures)
     EXPECT_EQ(f.sideRatio(), 1e10);
     EXPECT_NEAR(f.angleAt(f.point1()), pi / 2, 1e-15);
     EXPECT_EQ(f.angleAt(f.point2()), 0.0);
+
+    // Collinear corners: the two unit vectors along (1, 1, 1) have a rounded
+    // dot product of 1 + 2^-52, which must give the angle 0, not NaN.
+    STMesh<double> line = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    ST_Face<double>& g = line.faces[0];
+    line.points[std::size_t(g.point2())].pos = V(1, 1, 1);
+    line.points[std::size_t(g.point3())].pos = V(2, 2, 2);
+    EXPECT_EQ(g.angleAt(g.point1()), 0.0);
+    EXPECT_NEAR(g.angleAt(g.point2()), pi, 1e-7);
+    EXPECT_FALSE(g.isNotObtuse());
 }
 
 TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)
