@@ -376,6 +376,12 @@ TEST(STMeshTest, OppositeEdgesAndCornersFollowTheSlots)
     LogCapture log;
     EXPECT_EQ(f.findoppPt(99), -1);
     EXPECT_EQ(log.count("ST_Face::findoppPt:  edge no 99 not in face\n"), 1);
+    // A degenerate face whose three slots all touch p1: no opposite edge, and
+    // no angle there.
+    ST_Face<double> folded(f.edge1, f.edge3, f.edge1, &mesh);
+    EXPECT_EQ(folded.findoppEd(p1), -1);
+    EXPECT_EQ(log.count("ST_Face::findoppEd:  point no " + std::to_string(p1) + " not in face\n"), 1);
+    EXPECT_EQ(folded.angleAt(p1), 0.0);
 
     ST_Face<double> empty(-1, -1, -1, &mesh);
     EXPECT_EQ(empty.point1(), -1);
