@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -64,6 +65,27 @@ TEST(SphereMeshTest, LevelTwoHas128TrianglesAndANegativeLevelIsTheOctahedron)
     auto octahedron = createSphereMesh<double>(0, 0, 0, 1, -3);
     EXPECT_EQ(octahedron->faceCount(), 8u);
     EXPECT_EQ(octahedron->pointCount(), 6u);
+}
+
+TEST(SphereMeshTest, MovedPointsKeepTheUnitSpheresBoxAndAreas)
+{
+    // The points are scaled and moved after the build; the box and the face
+    // areas are those of the unit sphere the build saw.
+    auto unit = createSphereMesh<double>(0, 0, 0, 1, 1);
+    std::vector<std::unique_ptr<STMesh<double>>> moved;
+    moved.push_back(createSphereMesh<double>(5, 6, 7, 2, 1));
+    moved.push_back(createEllipsoidMesh<double>(5, 6, 7, 3, 2, 1, 0.4, 0.7, 1));
+    const Vec3<double> a1(2, 0, 0), a2(0, 3, 0), a3(0, 0, 4);
+    moved.push_back(createOrientedEllipsoidMesh<double>(5, 6, 7, 1, 1, 1, a1, a2, a3, 1));
+    for (const auto& mesh : moved) {
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(mesh->getMin()[k], -1.0);
+            EXPECT_EQ(mesh->getMax()[k], 1.0);
+        }
+        ASSERT_EQ(mesh->faceCount(), unit->faceCount());
+        for (std::size_t f = 0; f < mesh->faces.size(); ++f)
+            EXPECT_EQ(mesh->faces[f].area, unit->faces[f].area);
+    }
 }
 
 // Coordinates of q in the frame of the axes, divided by the radii.

@@ -376,6 +376,12 @@ TEST(STMeshTest, OppositeEdgesAndCornersFollowTheSlots)
     LogCapture log;
     EXPECT_EQ(f.findoppPt(99), -1);
     EXPECT_EQ(log.count("ST_Face::findoppPt:  edge no 99 not in face\n"), 1);
+    // A degenerate face whose three slots all touch p1: no opposite edge, and
+    // no angle there.
+    ST_Face<double> folded(f.edge1, f.edge3, f.edge1, &mesh);
+    EXPECT_EQ(folded.findoppEd(p1), -1);
+    EXPECT_EQ(log.count("ST_Face::findoppEd:  point no " + std::to_string(p1) + " not in face\n"), 1);
+    EXPECT_EQ(folded.angleAt(p1), 0.0);
 
     ST_Face<double> empty(-1, -1, -1, &mesh);
     EXPECT_EQ(empty.point1(), -1);
@@ -400,6 +406,16 @@ TEST(STMeshTest, ObtuseTestAndDegenerateFaceMeasures)
     EXPECT_EQ(f.sideRatio(), 1e10);
     EXPECT_NEAR(f.angleAt(f.point1()), pi / 2, 1e-15);
     EXPECT_EQ(f.angleAt(f.point2()), 0.0);
+
+    // Collinear corners: the two unit vectors along (1, 1, 1) have a rounded
+    // dot product of 1 + 2^-52, which must give the angle 0, not NaN.
+    STMesh<double> line = oneTriangle(V(0, 0, 0), V(1, 0, 0), V(0, 1, 0));
+    ST_Face<double>& g = line.faces[0];
+    line.points[std::size_t(g.point2())].pos = V(1, 1, 1);
+    line.points[std::size_t(g.point3())].pos = V(2, 2, 2);
+    EXPECT_EQ(g.angleAt(g.point1()), 0.0);
+    EXPECT_NEAR(g.angleAt(g.point2()), pi, 1e-7);
+    EXPECT_FALSE(g.isNotObtuse());
 }
 
 TEST(STMeshTest, OutOfBoundAccessIsLoggedAndYieldsNothing)

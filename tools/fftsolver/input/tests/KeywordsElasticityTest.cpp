@@ -82,6 +82,28 @@ TEST(KeywordsElasticity, KeyLayoutsAndComponentWords)
     EXPECT_TRUE(c.getScaleTemperature());
     EXPECT_EQ(c.getTemperatureDiff(), (std::vector<double>{2, 3, 4}));
 
+    // The load-case list and the thermal case move with the load section; the
+    // output components stay where they were. The other section's keys are
+    // decoys.
+    DeckBuilder moved;
+    moved.withRequiredBaseKeys().set({{"Properties/Version", "2015"},
+                                      {"input/Load/WriteEffectiveMatrix", "1"},
+                                      {"input/Solution/SaveRestartFile", "r.zuz"},
+                                      {"input/Load/EquivalencePrinciple", "Strain"},
+                                      {"input/Load/ComputeLoadCaseList", "2 4"},
+                                      {"Postprocessing/ComputeLoadCaseList", "1"},
+                                      {"input/Load/ComputeThermalExpansion", "1"},
+                                      {"Postprocessing/StressComponents", "Mises"},
+                                      {"input/Load/StressComponents", "X"},
+                                      {"Postprocessing/StrainComponents", "X"},
+                                      {"Postprocessing/DisplacementComponents", "X"}});
+    const KeywordsElasticity m = readTable(moved);
+    EXPECT_EQ(m.getLoadCaseSelection().to_string(), "001010");
+    EXPECT_TRUE(m.computeLoadCase(6));
+    EXPECT_TRUE(m.computeLoadCaseByName("input/Load/ComputeThermalExpansion"));
+    EXPECT_TRUE(m.isStressComponentSelected("Mises"));
+    EXPECT_FALSE(m.isStressComponentSelected("X"));
+
     const KeywordsElasticity old = readTable(
         {{"input/Solution/ScaleTemperature", "1"}, {"input/Solution/TemperatureDiff", "2,3,4"}});
     EXPECT_FALSE(old.getScaleTemperature());
