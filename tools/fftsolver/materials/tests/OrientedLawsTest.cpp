@@ -319,24 +319,48 @@ TEST(TransversalIsotropicLinearElasticMaterialTest, MeansAreTheVoxelMeansOfTheTu
     const auto fibre = transversal(grid.geometry.get());
     fibre->setOrientations(&grid.field);
     fibre->initialize();
-    const FieldView none;
     const Matrix6 along = fibre->getCVoigtOfVoxel(0, 0, 0, 0).entries();
     const Matrix6 across = fibre->getCVoigtOfVoxel(0, 3, 0, 0).entries();
-    const Matrix6 expected = (3 * along + across) / 4;
-    EXPECT_TRUE(fibre->getCVoigtAverageStrain(none, none).entries().isApprox(expected, 1e-14));
-    EXPECT_TRUE(fibre->getCVoigtAverageEigenstrain(none, none).entries().isApprox(expected, 1e-14));
+    const Matrix6 stiffness = (3 * along + across) / 4;
     const Matrix6 compliance = (3 * fibre->getCVoigtInverseOfVoxel(0, 0, 0, 0).entries() +
                                 fibre->getCVoigtInverseOfVoxel(0, 3, 0, 0).entries()) /
                                4;
-    EXPECT_TRUE(fibre->getCVoigtInverseAverageStress(none, none).entries().isApprox(compliance, 1e-14));
-    EXPECT_TRUE(fibre->getCVoigtInverseAveragePolarization(none, none).entries().isApprox(compliance, 1e-14));
-
     // E2 = 0: the compliance means are zero, the stiffness means are formed.
     const auto soft = transversal(grid.geometry.get(), 1, "0");
     EXPECT_TRUE(soft->isSoft());
+    soft->setOrientations(&grid.field);
     soft->initialize();
-    EXPECT_TRUE(soft->getCVoigtInverseAverageStrain(none, none).entries().isZero(0));
-    EXPECT_TRUE(soft->getCVoigtAverageStrain(none, none).entries().allFinite());
+
+    using Mean = VoigtMatrix (TransversalIsotropicLinearElasticMaterial::*)(const FieldView&, const FieldView&);
+    struct Case
+    {
+        const char* name;
+        Mean mean;
+        bool ofStiffness;
+    };
+    const Case cases[] = {
+        {"AverageStrain", &TransversalIsotropicLinearElasticMaterial::getCVoigtAverageStrain, true},
+        {"InverseAverageStrain", &TransversalIsotropicLinearElasticMaterial::getCVoigtInverseAverageStrain, false},
+        {"InverseAverageStress", &TransversalIsotropicLinearElasticMaterial::getCVoigtInverseAverageStress, false},
+        {"AverageStress", &TransversalIsotropicLinearElasticMaterial::getCVoigtAverageStress, true},
+        {"AveragePolarization", &TransversalIsotropicLinearElasticMaterial::getCVoigtAveragePolarization, true},
+        {"InverseAveragePolarization", &TransversalIsotropicLinearElasticMaterial::getCVoigtInverseAveragePolarization,
+         false},
+        {"InverseAverageEigenstrain", &TransversalIsotropicLinearElasticMaterial::getCVoigtInverseAverageEigenstrain,
+         false},
+        {"AverageEigenstrain", &TransversalIsotropicLinearElasticMaterial::getCVoigtAverageEigenstrain, true},
+    };
+    const FieldView none;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Matrix6 mean = ((*fibre).*c.mean)(none, none).entries();
+        EXPECT_TRUE(mean.isApprox(c.ofStiffness ? stiffness : compliance, 1e-14)) << mean;
+        const Matrix6 softMean = ((*soft).*c.mean)(none, none).entries();
+        if (c.ofStiffness)
+            EXPECT_TRUE(softMean.allFinite() && !softMean.isZero(0)) << softMean;
+        else
+            EXPECT_TRUE(softMean.isZero(0)) << softMean;
+    }
 }
 
 TEST(AnisotropicLinearElasticMaterialTest, ReadsTheMatrixAsWrittenAndTurnsItOnlyWhenAsked)
