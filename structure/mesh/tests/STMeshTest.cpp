@@ -1339,6 +1339,34 @@ TEST(STMeshCurvatureTest, DegenerateFaceReportsEachSingularSolveAndStaysInvalid)
     EXPECT_EQ(out.size(), lines * std::string(" LSE has no solution\n").size()) << out;
 }
 
+// Seen along the normal of one of its faces, a regular octahedron is a
+// regular hexagon: the six points of every face's neighbourhood lie on one
+// circle and fit a conic exactly, so the quadratic fit has no unique
+// solution. Rounding keeps the pivots off zero, and only the condition
+// check refuses the faces. A longer lower half makes every fit sound.
+TEST(STMeshCurvatureTest, FitOfSixPointsOnACircleIsIllConditioned)
+{
+    for (const double bottom : {-1.0, -1.5}) {
+        SCOPED_TRACE(bottom);
+        const V shift(5, 5, 5);
+        const V top = V(0, 0, 1) + shift, low = V(0, 0, bottom) + shift;
+        const V ring[4] = {V(1, 0, 0) + shift, V(0, 1, 0) + shift, V(-1, 0, 0) + shift, V(0, -1, 0) + shift};
+        STLmesh<double> soup;
+        for (int k = 0; k < 4; ++k) {
+            soup.addTriangle(Triangle<double>(ring[k], ring[(k + 1) % 4], top), -1);
+            soup.addTriangle(Triangle<double>(ring[(k + 1) % 4], ring[k], low), -1);
+        }
+        STMesh<double> mesh(soup);
+        ASSERT_EQ(mesh.pointCount(), 6u);
+        mesh.curvatureValid.assign(mesh.pointCount(), 1);
+        ::testing::internal::CaptureStdout();
+        mesh.computeFaceCurvature();
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");  // no zero pivot
+        for (std::size_t i = 0; i < mesh.faceCount(); ++i)
+            EXPECT_EQ(mesh.faceCurvatureIsValid(i), bottom != -1.0) << i;
+    }
+}
+
 TEST(STMeshCurvatureTest, SmoothingAveragesValidNeighboursByArea)
 {
     auto mesh = createSphereMesh<double>(0, 0, 0, 1, 2);
