@@ -216,6 +216,19 @@ TEST(MeshListTest, BinaryStlCountsAllFacesAndKeepsCornersAgainstTheNormal)
     EXPECT_EQ(testing::floatAt(stl, third + 36), 0.0f);  // third corner x: (0, 0, 0)
     EXPECT_EQ(static_cast<unsigned char>(stl[third + 48]), 0xFFu);
     EXPECT_EQ(static_cast<unsigned char>(stl[third + 49]), 0xFFu);
+
+    // A header text longer than the block keeps its first 80 bytes, and the
+    // count and the records stay in place behind it.
+    const std::string longUnit(100, 'u');
+    list.unit = QString::fromStdString(longUnit);
+    ASSERT_TRUE(list.writeSTL(QStringLiteral("longunit.stl"), false, 1.0, false));
+    const std::string cut = readFile("longunit.stl");
+    ASSERT_EQ(cut.size(), 84u + 3u * 50u);
+    const std::string longHead = std::string("STL file by Tessaro ") + BuildInfo::releaseText() + ", build " +
+                                 BuildInfo::revision() + ", unit = " + longUnit + "\n";
+    EXPECT_EQ(cut.substr(0, 80), longHead.substr(0, 80));
+    EXPECT_EQ(countOf(cut), 3u);
+    EXPECT_EQ(cut.substr(84), stl.substr(84));
 }
 
 TEST(MeshListTest, StlSplitByMaterialWritesOneFilePerMaterialWithFaces)

@@ -312,6 +312,13 @@ TEST_F(PlainWeaveSolver, OutputRepeatsTheCell)
     {
         using namespace vecops;
         const auto w = warp->getPoints();
+        // The warp runs through the two periods along y: its points twice,
+        // the closing point one repeated length on, then the end piece.
+        const std::vector<V3>& own = solver.threads()[2].pts;
+        ASSERT_EQ(w.size(), 2 * own.size() + 2);
+        const V3 closing = w[w.size() - 2];
+        expectNear(closing, w[0] + V3(0, 2 * ly, 0));
+        expectNear(w.back(), closing + (closing - w[w.size() - 3]) * 0.1);
         ASSERT_GE(w.size(), 4u);
         const V3 first = normalized(w[1] - w[0]), last = normalized(w[w.size() - 2] - w[w.size() - 3]);
         ASSERT_GT(std::fabs(first.z - last.z) + std::fabs(first.z), 0.0);

@@ -120,6 +120,18 @@ TEST(SolutionFillersTest, CoarseCellsTakeTheSharesOfTheirChildren)
     EXPECT_EQ(tree->pressure[0], 0.0);
     EXPECT_DOUBLE_EQ(tree->velocityY[0][0], 0.5);
     EXPECT_DOUBLE_EQ(tree->velocityY[0][1], 0.75);
+
+    // A coarse cell whose pattern has no children restricts to zero.
+    std::uint16_t empty = 0;
+    while (empty + 1u < ChildPatternTables::kPatterns && childLists(empty).count != 0) {
+        ++empty;
+    }
+    ASSERT_EQ(childLists(empty).count, 0u);
+    tree->childPattern[0] = empty;
+    tree->pressure[0] = 9.0;
+    fillFromFieldFile(*tree, reader, table, FillNode<std::uint32_t>{0, 0, tree->cube});
+    EXPECT_EQ(tree->pressure[0], 0.0);
+    EXPECT_EQ(tree->velocityY[0], (ValuePair{0.0, 0.0}));
 }
 
 TEST(SolutionFillersTest, ResistivityFillsTheFirstScalar)
