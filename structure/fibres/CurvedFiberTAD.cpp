@@ -153,10 +153,11 @@ bool CurvedFiberTAD::coarsen(double minLength, double maxAngle, bool useLength, 
         return false;
     bool changed = false;
     for (int i = 0; i < numberOfSegments() - 1; ++i) {
-        const double beta = safeAcos(dot(segment(i).direction(), segment(i + 1).direction())) * 57.29577951308232;
+        // Not clamped: a dot product rounded beyond 1 gives NaN, which fails
+        // the comparison with maxAngle below, so the pair counts as below it.
+        const double beta = std::acos(dot(segment(i).direction(), segment(i + 1).direction())) * 57.29577951308232;
         const bool keepByLength =
             useLength && segment(i).length() >= minLength && segment(i + 1).length() >= minLength;
-        // Rounding beyond 1 gives the angle 0, below maxAngle.
         const bool keepByAngle = useAngle && beta >= maxAngle;
         if (keepByLength || keepByAngle)
             continue;

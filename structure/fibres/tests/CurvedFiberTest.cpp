@@ -94,6 +94,12 @@ TEST(CurvedFiber, CoarseningMergesCollinearOrShortSegments)
     // A bend at least maxAngle is kept.
     auto bent = chain({V(0, 0, 0), V(1, 0, 0), V(1, 1, 0)});
     EXPECT_FALSE(bent->coarsen(0, 45, false, true));
+    // The unit directions along (1, 1, 1) have a dot product just above 1:
+    // its arc cosine is no angle at all and never reaches maxAngle, even 0.
+    auto diagonal = chain({V(0, 0, 0), V(1, 1, 1), V(2, 2, 2)});
+    ASSERT_GT(dot(diagonal->segment(0).direction(), diagonal->segment(1).direction()), 1.0);
+    EXPECT_TRUE(diagonal->coarsen(0, 0, false, true));
+    EXPECT_EQ(diagonal->numberOfSegments(), 1);
 
     // A chain cut at its end: the merged last segment takes the fibre's end
     // plane, not the joint plane it ended in.
