@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -247,6 +248,41 @@ TYPED_TEST(VoxelizeMeshTest, BandHoldsSignedDistanceAndKindOfTheNearestFeature)
     }
 }
 
+// One face, (0,0,0) (4,0,0) (0,4,0) facing +z, on voxel points at integer
+// coordinates from -1: a point on the plane inside the triangle is at 0, a
+// point 2h off the plane is still in the band and one 3h off is not; beside
+// the long edge and beyond the corner at the origin the edge and the corner
+// are nearest.
+TEST(VoxelizeMeshTest, BandOfASingleFaceEndsTwoVoxelLengthsFromIt)
+{
+    STLmesh<double> soup;
+    soup.addTriangle(Triangle<double>(Vec3<double>(0, 0, 0), Vec3<double>(4, 0, 0), Vec3<double>(0, 4, 0)), -1);
+    STMesh<double> mesh(soup);
+    mesh.updateNormals();
+    ASSERT_EQ(mesh.faceCount(), 1u);
+    VG grid;
+    grid.resize(7, 7, 5);
+    const double far = std::numeric_limits<double>::max();
+    std::vector<double> distance(245, far);
+    std::vector<std::int8_t> kind(245, -1);
+    mesh.faceDistanceBand(0, grid, distance.data(), kind.data(), 1.0, Vec3<double>(-1, -1, -1));
+    const struct
+    {
+        int x, y, z;
+        double distance;
+        int kind;
+    } cases[] = {
+        {1, 1, 0, 0.0, 0},  {1, 1, 2, 2.0, 0},           {1, 1, -1, -1.0, 0},
+        {1, 1, 3, far, -1}, {3, 3, 0, std::sqrt(2.0), 1}, {-1, -1, 0, std::sqrt(2.0), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << " " << c.y << " " << c.z);
+        const std::size_t v = static_cast<std::size_t>((c.x + 1) + 7 * ((c.y + 1) + 7 * (c.z + 1)));
+        EXPECT_NEAR(distance[v], c.distance, 1e-12);
+        EXPECT_EQ(kind[v], c.kind);
+    }
+}
+
 TEST(VoxelizeMeshTest, FaceHandledFirstKeepsAVoxelAtEqualDistance)
 {
     // Two parallel faces, z = 0 and z = 2, both facing +z: the voxel point
@@ -268,6 +304,50 @@ TEST(VoxelizeMeshTest, FaceHandledFirstKeepsAVoxelAtEqualDistance)
         mesh.faceDistanceBand(1 - first, grid, distance.data(), kind.data(), 1.0, Vec3<double>());
         EXPECT_EQ(distance[v], expected);
         EXPECT_EQ(kind[v], 0);
+    }
+}
+
+// The fill on a 5 x 2 x 2 grid from hand-set band values (- inside, +
+// outside, 0 outside). With band values on the first x-line its gaps are
+// closed forwards, then backwards; the plane and the columns carry the class
+// on from there. Without any, the line takes the class of the first band
+// voxel in z, x, y order: (0, 1, 1) before (1, 0, 1).
+TEST(VoxelizeMeshTest, FillCarriesTheBandClassesAlongTheGridLines)
+{
+    struct Band
+    {
+        int x, y, z;
+        double distance;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<Band> band;
+        // Voxel values, x fastest, then y, then z.
+        const char* expected;
+    } cases[] = {
+        {"band on the first line", {{1, 0, 0, -1}, {3, 0, 0, 1}, {3, 1, 0, -1}, {0, 1, 1, 0}}, "11100111101110001110"},
+        {"first line open", {{1, 0, 1, 1}, {0, 1, 1, -1}}, "11111111111011111111"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<double> distance(20, std::numeric_limits<double>::max());
+        std::vector<std::int8_t> kind(20, -1);
+        for (const Band& b : c.band) {
+            const std::size_t v = static_cast<std::size_t>(b.x + 5 * (b.y + 2 * b.z));
+            distance[v] = b.distance;
+            kind[v] = 0;
+        }
+        VG grid;
+        grid.resize(5, 2, 2);
+        grid.set(0, 0, 0, 7);
+        STMesh<double>::fillInsideOutside(5, 2, 2, distance.data(), kind.data(), grid);
+        std::string values;
+        for (int z = 0; z < 2; ++z)
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 5; ++x)
+                    values += char('0' + grid.get(x, y, z));
+        EXPECT_EQ(values, c.expected);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -280,6 +281,7 @@ TEST_F(PyDialogTest, GraphDialogShowsTitledGraphsWithLegends)
     std::vector<int> curves;
     std::vector<QString> names;
     int secondRunWidgets = 0;
+    std::vector<int> secondRunCurves;
     const QString out = runWithSteps(
         "g = ts.makeGraphDialog()\n"
         "p = g.addGraph('Pressure', 'x', 'p')\n"
@@ -288,12 +290,21 @@ TEST_F(PyDialogTest, GraphDialogShowsTitledGraphsWithLegends)
         "q = g.addGraph()\n"
         "q.addData([0, 1, 2], ['0.5', 1, 2.5])\n"
         "r1 = g.run()\n"
+        "p.addData([0], [5], 'c')\n"
         "r2 = g.run()\n"
         "open('out.txt', 'w').write(repr((r1, r2)))\n",
         {[&](QDialog& dialog) {
              EXPECT_EQ(dialog.windowTitle(), "Python graph output");
              auto& graphs = static_cast<PyGraphDialog&>(dialog);
-             EXPECT_FALSE(graphs.cancelButton->isVisible());
+             EXPECT_TRUE(graphs.okButton->isVisible());
+             for (QWidget* hidden : std::initializer_list<QWidget*>{
+                      graphs.cancelButton, graphs.saveButton, graphs.loadButton, graphs.restoreButton,
+                      graphs.restoreStartupButton, graphs.setStartupButton, graphs.applyButton, graphs.closeButton})
+                 EXPECT_FALSE(hidden->isVisible());
+             const auto* scroll = dialog.findChild<QScrollArea*>();
+             ASSERT_NE(scroll, nullptr);
+             EXPECT_EQ(scroll->minimumSize(), QSize(550, 350));
+             EXPECT_TRUE(scroll->widgetResizable());
              QVBoxLayout* layout = graphs.graphLayout();
              for (int i = 0; i < layout->count(); ++i) {
                  QWidget* w = layout->itemAt(i)->widget();
@@ -302,6 +313,9 @@ TEST_F(PyDialogTest, GraphDialogShowsTitledGraphsWithLegends)
                      EXPECT_EQ(label->font().pointSize(), 16);
                      EXPECT_TRUE(label->font().bold());
                  } else if (auto* graph = qobject_cast<GraphWidget*>(w)) {
+                     EXPECT_EQ(graph->minimumSize(), QSize(500, 300));
+                     EXPECT_EQ(graph->sizePolicy().horizontalPolicy(), QSizePolicy::MinimumExpanding);
+                     EXPECT_EQ(graph->sizePolicy().verticalPolicy(), QSizePolicy::MinimumExpanding);
                      curves.push_back(graph->curveCount());
                      for (int c = 0; c < graph->curveCount(); ++c)
                          names.push_back(graph->curveStyle(c).name);
@@ -316,7 +330,12 @@ TEST_F(PyDialogTest, GraphDialogShowsTitledGraphsWithLegends)
              ok(dialog);
          },
          [&](QDialog& dialog) {
-             secondRunWidgets = static_cast<PyGraphDialog&>(dialog).graphLayout()->count();
+             QVBoxLayout* layout = static_cast<PyGraphDialog&>(dialog).graphLayout();
+             secondRunWidgets = layout->count();
+             // Data added after the first run reaches only the second run's widget.
+             for (int i : {1, 4})
+                 if (auto* graph = qobject_cast<GraphWidget*>(layout->itemAt(i)->widget()))
+                     secondRunCurves.push_back(graph->curveCount());
              static_cast<PyGraphDialog&>(dialog).okButton->click();
          }});
     EXPECT_EQ(out, "(None, None)");
@@ -324,6 +343,7 @@ TEST_F(PyDialogTest, GraphDialogShowsTitledGraphsWithLegends)
     EXPECT_EQ(curves, (std::vector<int>{2, 1}));
     EXPECT_EQ(names, (std::vector<QString>{"a", "b", ""}));
     EXPECT_EQ(secondRunWidgets, 6) << "a second run shows every graph again";
+    EXPECT_EQ(secondRunCurves, (std::vector<int>{2, 3}));
 }
 
 TEST_F(PyDialogTest, ScriptVariablesAreEditedInTheirOwnDialog)

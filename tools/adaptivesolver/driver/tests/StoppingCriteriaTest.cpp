@@ -12,6 +12,7 @@
 #include <iomanip>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 namespace tessaro::Ramix {
 namespace {
@@ -389,6 +390,45 @@ TEST(RamixStoppingCriteriaTest, ErrorBoundLinesAndProgressPercentages)
                    "###PROGRESS### 0 0 0\n"
                    "Ramix it        3 dp " + twos + " acc " + zeros + "\n"
                    "###PROGRESS### 0 3 2\n");
+}
+
+// Percentages of the progress line after a second check (one check back,
+// no cool-down, the main direction alone): a tolerance measure |2 - 1| / 2
+// equal to the tolerance 0.5 reads 100, a smaller one is capped at 100, a
+// larger one reads ln 0.75 / ln 0.5, truncated. A position of a million is
+// plain in the iteration line and in exponent form in the progress line.
+TEST(RamixStoppingCriteriaTest, ProgressPercentageIsCappedAndPositionsKeepTheirForms)
+{
+    const std::string base = "<verbose>true</verbose><checks>1</checks><cooldown>1</cooldown>"
+                             "<use_lateral>false</use_lateral><tolerance>0.5</tolerance>";
+    const struct {
+        std::string settings;
+        double second;
+        std::string position;
+        std::string progress;
+    } cases[] = {
+        {base, 2.0, "       1", "###PROGRESS### 100 1 2"},
+        {base, 1.6, "       1", "###PROGRESS### 100 1 1.6"},
+        {base, 4.0, "       1", "###PROGRESS### 41 1 4"},
+        {base + "<use_tolerance>false</use_tolerance><use_iterations>true</use_iterations>"
+                "<iterations>2000000</iterations><step>1000000</step>",
+         2.0, " 1000000", "###PROGRESS### 50 1e+06 2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings + " " + std::to_string(c.second));
+        ::testing::internal::CaptureStdout();
+        StoppingCriteria criteria(termination(c.settings));
+        criteria.update({1, 1, 1}, 1.0);
+        criteria.update({c.second, c.second, c.second}, 1.0);
+        std::ignore = ::testing::internal::GetCapturedStdout();
+        ::testing::internal::CaptureStdout();
+        criteria.printIteration();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("Ramix it " + c.position + " perm (", 0), 0u) << out;
+        const std::size_t end = out.find('\n');
+        ASSERT_NE(end, std::string::npos) << out;
+        EXPECT_EQ(out.substr(end + 1), c.progress + "\n");
+    }
 }
 
 TEST(RamixStoppingCriteriaTest, RefusesSettingsThatWouldHangOrOverrun)

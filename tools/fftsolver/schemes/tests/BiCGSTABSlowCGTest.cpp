@@ -295,6 +295,49 @@ TEST_F(BiCGSTABSlowCGTest, ExtrapolationRestartsOnlyAfterRestartMinIterIteration
     }
 }
 
+// The step the accelerated correction takes past the Simple test comes on
+// top of the counted one. Without the Simple test every iteration steps
+// twice (the Divergence test of the affine map's constant field holds at
+// once and the third success ends the solve); with the Simple test, none
+// while it fails (the map x -> 2x + 1 never settles), one as the iteration
+// limit ends it in the last iteration.
+TEST_F(BiCGSTABSlowCGTest, StepPastTheSimpleTestComesOnTopOfTheCountedStep)
+{
+    const struct
+    {
+        const char* keys;
+        double slope;
+        std::size_t iterations;
+        std::size_t steps;
+    } cases[] = {
+        {"input:Solution:ConvergenceNorm Divergence\ninput:CheckIntervallLength 3\n", 0.5, 3, 6},
+        {"input:StoppingTolerance 0\n", 2.0, 4, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto keywords = keywordsOf(std::string("input:MaxIterationNumber 4\n") + c.keys);
+        SchemeGrid grid(2, 1, 1);
+        grid.laws.push_back(isotropic(1.0, 0.3));
+        grid.finish(*keywords);
+        auto correction = grid.field(*keywords);
+        auto auxiliary = grid.field(*keywords);
+        auto current = grid.field(*keywords);
+        runCounters() = RunCounters{};
+        std::size_t steps = 0;
+        const auto step = [&](ElasticityHyperelasticityImage& x) {
+            ++steps;
+            for (std::uint64_t i = 0; i < x.size(); ++i)
+                x[i] = c.slope * x[i] + 1;
+        };
+        CorrectionChecks checks(nullptr, *current, grid.context, *keywords, 0, env, {});
+        checks.setStepPastSimple(step);
+        solveCorrectionSlowCGWithStep(*correction, *auxiliary, step, checks, *keywords, env);
+        EXPECT_EQ(runCounters().iterationCounter, c.iterations);
+        EXPECT_EQ(runCounters().matrixVectorProductCounter, c.iterations);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
 }  // namespace
 
 namespace {
