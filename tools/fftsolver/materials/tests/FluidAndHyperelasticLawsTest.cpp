@@ -117,6 +117,25 @@ TEST(FluidMaterialsTest, CompressibleFluidWithThermalExpansion)
                 cold.isLinearEigenstrain());
 }
 
+// A missing modulus is reported and read as 0; a missing "alpha" is no error.
+TEST(FluidMaterialsTest, MissingModulusIsReportedAndReadAsZero)
+{
+    ::testing::internal::CaptureStderr();
+    IncompressibleFluid water("water", parameters(""), 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Problem reading the parameter eta\n");
+    EXPECT_EQ(water.getE(), 0.0);
+    EXPECT_EQ(water.getMu(), 0.0);
+    EXPECT_TRUE(std::isnan(water.getLambda()));
+
+    ::testing::internal::CaptureStderr();
+    CompressibleFluidWithThermalExpansion gas("gas", parameters(""), 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Problem reading the parameter K\n");
+    for (int k = 0; k < 6; ++k)
+        for (int l = 0; l < 6; ++l)
+            EXPECT_EQ(gas.getCVoigt()(k, l), 0.0) << k << " " << l;
+    EXPECT_FALSE(gas.hasThermalExpansion());
+}
+
 std::unique_ptr<MooneyRivlinMaterial> mooneyRivlin(double e, double nu)
 {
     return std::make_unique<MooneyRivlinMaterial>(

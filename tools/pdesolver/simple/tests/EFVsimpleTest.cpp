@@ -2125,6 +2125,58 @@ TEST(MomentumEquations, OddIterationsSweepBackwardFromTheLastFace)
     }
 }
 
+// A y inlet in line mode: every row of a v line at j = 0 is a fixed row, so
+// its active faces come out at the inlet value with residual 0 while the
+// central coefficient keeps the assembled diagonal (6 in an all-fluid
+// Stokes box); a face without an equation keeps its value, and the last
+// face of a line stores no residual.
+TEST(MomentumEquations, LinesOfAYInletAreFixedRowsKeepingTheirDiagonal)
+{
+    auto s = open(4, 3, 2);
+    EFVsimple e(setupFor(*s, {0.0, 0.0, 0.0}));
+    e.useTDMA = true;
+    e.numericalViscosity = 1.0;
+    e.vinPoutY = true;
+    e.vinPoutAxis = 2;
+    e.inletVelocity = 0.5;
+    e.keepResidualFields = true;
+    e.nxy = e.nx * e.ny;
+    e.iterations = 2;
+    for (Vector* f : {&e.p, &e.u, &e.v, &e.w, &e.apU, &e.apV, &e.apW, &e.apBaseU, &e.apBaseV, &e.apBaseW,
+                      &e.residualFieldU, &e.residualFieldV, &e.residualFieldW})
+        f->resize(e.n);
+    for (IntVector* c : {&e.faceCode, &e.uNeighbourCode, &e.vNeighbourCode, &e.wNeighbourCode}) {
+        c->resize(e.n);
+        std::fill(c->at(0), c->at(0) + e.n, std::uint8_t{63});
+    }
+    for (std::uint64_t l = 0; l < e.n; ++l) {
+        *e.apBaseU.at(l) = *e.apBaseV.at(l) = *e.apBaseW.at(l) = 6.0;
+        *e.v.at(l) = 0.3 * std::sin(0.7 * static_cast<double>(l)) - 0.4;
+        *e.p.at(l) = 0.05 * std::cos(1.1 * static_cast<double>(l));
+        *e.residualFieldV.at(l) = -7.0;
+    }
+    e.outletProfile.resize(e.nx * e.nz);
+    e.outletProfile.fill(0.5);
+    const std::uint64_t idle = 1 + e.nx * e.ny * 1; // (1, 0, 1): no equation
+    *e.faceCode.at(idle) = 0;
+    *e.v.at(idle) = 0.9;
+    e.solveMomentum();
+
+    for (std::uint64_t k = 0; k < e.nz; ++k)
+        for (std::uint64_t i = 0; i < e.nx; ++i) {
+            SCOPED_TRACE("i = " + std::to_string(i) + ", k = " + std::to_string(k));
+            const std::uint64_t P = i + e.nx * e.ny * k;
+            if (P == idle) {
+                EXPECT_EQ(*e.v.at(P), 0.9);
+                EXPECT_EQ(*e.residualFieldV.at(P), -7.0);
+                continue;
+            }
+            EXPECT_DOUBLE_EQ(*e.v.at(P), 0.5);
+            EXPECT_EQ(*e.apV.at(P), 6.0);
+            EXPECT_EQ(*e.residualFieldV.at(P), i + 1 == e.nx ? -7.0 : 0.0);
+        }
+}
+
 TEST(MomentumEquations, ResidualFieldsAreWrittenOnlyWhenKept)
 {
     for (bool keep : {true, false}) {
