@@ -75,7 +75,7 @@ TEST_F(LastProjDirMenuTest, ChoosingAnEntryChangesTheFolderThroughTheCommand)
 
 // Answers the modal dialogs that open from now on: the item dialog by
 // choosing the given item (a cancel when it is empty), the folder chooser by
-// typing the given folder. Notes the item shown first. The static dialogs
+// typing the given folder (a cancel when it is empty). Notes the item shown first. The static dialogs
 // open only once the caller's event loop runs, so the answers poll for them.
 struct OptionsAnswer
 {
@@ -104,6 +104,10 @@ void answerDialogs(OptionsAnswer& answer, int attempts = 200)
         }
         if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
             ++answer.dialogs;
+            if (answer.folder.isEmpty()) {
+                chooser->reject();
+                return;
+            }
             auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
             edit->setText(answer.folder);
@@ -145,6 +149,15 @@ TEST_F(LastProjDirMenuTest, OptionsChooseTheStartFolderModeInTheStartupSettings)
     EXPECT_EQ(toLast.dialogs, 1);
     EXPECT_EQ(startup.getInt(mode), 0);
     EXPECT_EQ(QDir(startup.getString(fixed)), QDir(folder(7)));
+
+    // A cancelled chooser still stores the fixed mode, with an empty folder.
+    startup.put(mode, 0);
+    OptionsAnswer noFolder{"Fixed project folder", QString(), QString()};
+    answerDialogs(noFolder);
+    menu.slotOptions();
+    EXPECT_EQ(noFolder.dialogs, 2);
+    EXPECT_EQ(startup.getInt(mode), 2);
+    EXPECT_EQ(startup.getString(fixed), QString());
 
     // The working-folder mode is not offered; it shows as the fixed one.
     startup.put(mode, 1);
