@@ -57,6 +57,25 @@ TEST_F(LastProjDirMenuTest, KeepsTenFoldersNewestFirstInBothSettings)
     EXPECT_EQ(later.folders(), menu.folders());
 }
 
+TEST_F(LastProjDirMenuTest, EmptyProjectFolderAddsNothingButSavesAndRebuilds)
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.current.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"), folder(1), QString());
+    LastProjDirMenu menu("Choose Project Folder");
+    ASSERT_EQ(menu.folders(), QStringList({folder(1), project}));
+    // A stale slot that the save must overwrite.
+    store.startupSettings.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName2"), folder(9), QString());
+
+    setProjectFolder(QString());
+    EXPECT_EQ(menu.folders(), QStringList({folder(1), project}));
+    EXPECT_EQ(slot(store.startupSettings, 0), project);
+    EXPECT_EQ(slot(store.startupSettings, 1), folder(1));
+    EXPECT_EQ(slot(store.startupSettings, 2), QString());
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions()[2]->data().toString(), project);
+    EXPECT_EQ(menu.actions()[3]->data().toString(), folder(1));
+}
+
 TEST_F(LastProjDirMenuTest, ChoosingAnEntryChangesTheFolderThroughTheCommand)
 {
     QDir().mkpath(folder(1));
