@@ -151,11 +151,9 @@ void LastProjDirMenu::slotOptions()
         startup.put(modeKey, 0);
         return;
     }
-    // A cancelled chooser keeps the old mode: an empty fixed folder would be
-    // refused at the next start.
+    // A cancelled chooser still selects the fixed mode, with an empty folder
+    // that the next start refuses, keeping the default project folder.
     const QString folder = chooseFolder(this, QStringLiteral("Choose Fixed Project Folder"));
-    if (folder.isEmpty())
-        return;
     startup.put(modeKey, 2);
     startup.put(prefix + QStringLiteral("FixedFolderName"), folder, QString());
 }

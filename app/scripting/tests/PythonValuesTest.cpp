@@ -179,6 +179,19 @@ TEST_F(PythonValuesTest, ErrorReportHeadIsTheExceptionText)
         EXPECT_TRUE(pythonErrorText(error).startsWith(QString::fromUtf8("caf\u00e9\n\n")))
             << pythonErrorText(error).toStdString();
     }
+    // A value whose str() raises leaves the unknown-error head; its own error
+    // is dropped and the frames are still listed.
+    try {
+        py::exec("class Mute(Exception):\n    def __str__(self):\n        raise TypeError('no text')\n\n"
+                 "def f():\n    raise Mute()\n\nf()\n");
+        ADD_FAILURE() << "no exception";
+    } catch (const py::error_already_set& error) {
+        const QString report = pythonErrorText(error);
+        EXPECT_TRUE(report.startsWith("Python: Unkown error.\n#1 ")) << report.toStdString();
+        EXPECT_TRUE(report.contains(" in f\n#2 <string>:")) << report.toStdString();
+        EXPECT_TRUE(report.endsWith(" in <module>\n")) << report.toStdString();
+        EXPECT_FALSE(PyErr_Occurred());
+    }
     PyErr_SetString(PyExc_RuntimeError, "pending");
     EXPECT_EQ(pythonErrorText(), "pending\n\n");
     EXPECT_FALSE(PyErr_Occurred());

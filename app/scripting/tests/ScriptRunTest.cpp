@@ -285,6 +285,7 @@ TEST_F(ScriptRunTest, FailedQueriesFallBackAndOnlyScriptErrorsShowABox)
         testing::LogCapture capture;
         EXPECT_EQ(PyAPI::instance().scriptVariableCount("vars.py"), 0);
         EXPECT_EQ(boxes(capture), 0) << capture.text();
+        EXPECT_TRUE(capture.qtext().contains("Python did not return correct type")) << capture.text();
         EXPECT_THROW(PyAPI::instance().queryScriptInt("vars.py", "getNumofVariables"), std::runtime_error);
         try {
             PyAPI::instance().queryScriptInt("vars.py", "getNumofVariables");

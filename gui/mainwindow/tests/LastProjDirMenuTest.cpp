@@ -57,6 +57,25 @@ TEST_F(LastProjDirMenuTest, KeepsTenFoldersNewestFirstInBothSettings)
     EXPECT_EQ(later.folders(), menu.folders());
 }
 
+TEST_F(LastProjDirMenuTest, EmptyProjectFolderAddsNothingButSavesAndRebuilds)
+{
+    SettingsStore& store = SettingsStore::instance();
+    store.current.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName0"), folder(1), QString());
+    LastProjDirMenu menu("Choose Project Folder");
+    ASSERT_EQ(menu.folders(), QStringList({folder(1), project}));
+    // A stale slot that the save must overwrite.
+    store.startupSettings.put(QStringLiteral("Tessaro:ChangeProjectFolder:FolderName2"), folder(9), QString());
+
+    setProjectFolder(QString());
+    EXPECT_EQ(menu.folders(), QStringList({folder(1), project}));
+    EXPECT_EQ(slot(store.startupSettings, 0), project);
+    EXPECT_EQ(slot(store.startupSettings, 1), folder(1));
+    EXPECT_EQ(slot(store.startupSettings, 2), QString());
+    ASSERT_EQ(menu.actions().size(), 4);
+    EXPECT_EQ(menu.actions()[2]->data().toString(), project);
+    EXPECT_EQ(menu.actions()[3]->data().toString(), folder(1));
+}
+
 TEST_F(LastProjDirMenuTest, ChoosingAnEntryChangesTheFolderThroughTheCommand)
 {
     QDir().mkpath(folder(1));
@@ -75,7 +94,7 @@ TEST_F(LastProjDirMenuTest, ChoosingAnEntryChangesTheFolderThroughTheCommand)
 
 // Answers the modal dialogs that open from now on: the item dialog by
 // choosing the given item (a cancel when it is empty), the folder chooser by
-// typing the given folder. Notes the item shown first. The static dialogs
+// typing the given folder (a cancel when it is empty). Notes the item shown first. The static dialogs
 // open only once the caller's event loop runs, so the answers poll for them.
 struct OptionsAnswer
 {
@@ -104,6 +123,10 @@ void answerDialogs(OptionsAnswer& answer, int attempts = 200)
         }
         if (auto* chooser = qobject_cast<QFileDialog*>(modal); chooser && chooser->isVisible()) {
             ++answer.dialogs;
+            if (answer.folder.isEmpty()) {
+                chooser->reject();
+                return;
+            }
             auto* edit = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(edit, nullptr);
             edit->setText(answer.folder);
@@ -145,6 +168,15 @@ TEST_F(LastProjDirMenuTest, OptionsChooseTheStartFolderModeInTheStartupSettings)
     EXPECT_EQ(toLast.dialogs, 1);
     EXPECT_EQ(startup.getInt(mode), 0);
     EXPECT_EQ(QDir(startup.getString(fixed)), QDir(folder(7)));
+
+    // A cancelled chooser still stores the fixed mode, with an empty folder.
+    startup.put(mode, 0);
+    OptionsAnswer noFolder{"Fixed project folder", QString(), QString()};
+    answerDialogs(noFolder);
+    menu.slotOptions();
+    EXPECT_EQ(noFolder.dialogs, 2);
+    EXPECT_EQ(startup.getInt(mode), 2);
+    EXPECT_EQ(startup.getString(fixed), QString());
 
     // The working-folder mode is not offered; it shows as the fixed one.
     startup.put(mode, 1);

@@ -191,6 +191,11 @@ TEST_F(KestraneConCmdTest, RunStoresTheConductivityTensor)
         }
     }
     EXPECT_EQ(results.getString(QStringLiteral("SolutionFile")), QStringLiteral("Heat.hht"));
+    EXPECT_EQ(results.getString(QStringLiteral("StructureFile")),
+              QStringLiteral("structure%1.tst").arg(TS::instance().getStructureHash()));
+    ASSERT_TRUE(results.contains(QStringLiteral("RuntimeKestrane")));
+    EXPECT_EQ(results.getUnit(QStringLiteral("RuntimeKestrane")), QStringLiteral("s"));
+    EXPECT_GE(results.getDouble(QStringLiteral("RuntimeKestrane")), 0.0);
     EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("<h3> Thermal Conductivity [W/mK] </h3>")));
     EXPECT_TRUE(info.getInfoPage().contains(QStringLiteral("1.25")));
 }

@@ -302,16 +302,24 @@ TEST(VoigtMatrixTest, VonMisesAndEngineeringConstants)
                      std::sqrt(3.0));
     EXPECT_EQ(VoigtMatrix::vonMises(VoigtVector(2.0)), std::sqrt(36.0));
 
+    // Orthotropic, every constant distinct from its neighbours in the row.
     VoigtMatrix s;
-    s.setIsotropicCompliance(200.0, 0.25);
-    s(3, 3) = 1.0 / 50.0;  // G23 differs from G12 and G13
+    s(0, 0) = 1.0 / 200.0;
+    s(1, 1) = 1.0 / 100.0;
+    s(2, 2) = 1.0 / 50.0;
+    s(0, 1) = s(1, 0) = -0.25 / 200.0;
+    s(0, 2) = s(2, 0) = -0.3 / 200.0;
+    s(1, 2) = s(2, 1) = -0.2 / 100.0;
+    s(3, 3) = 1.0 / 50.0;
+    s(4, 4) = 1.0 / 40.0;
+    s(5, 5) = 1.0 / 80.0;
     testing::internal::CaptureStdout();
     s.printEngineeringConstants("steel");
     std::cout << 1.0 / 3.0;  // the format stays
     std::cout.unsetf(std::ios_base::floatfield);
     std::cout.precision(6);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "steel & 200.00 & 200.00 & 200.00 & 80.00 & 80.00 & 50.00 & 0.25 & 0.25 & 0.25\\\\\n0.33");
+              "steel & 200.00 & 100.00 & 50.00 & 80.00 & 40.00 & 50.00 & 0.25 & 0.30 & 0.20\\\\\n0.33");
 }
 
 TEST(VoigtMatrixTest, EulerAnglesOfARotationMatrix)
