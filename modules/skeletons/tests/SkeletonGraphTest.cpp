@@ -273,6 +273,67 @@ TEST(SkeletonGraphTest, FibreLabelsCycleThroughFifteenMaterials)
         EXPECT_TRUE(d[1] == 0.0f && d[2] == 0.0f);
 }
 
+// A thick cross: every voxel of an arm whose own edge is strictly nearer
+// (in 26-neighbour steps, which inside one box equal the Chebyshev distance
+// and elsewhere bound it from below) than every other edge takes that edge.
+TEST(SkeletonGraphTest, FibreFloodGivesEachVoxelItsNearestEdge)
+{
+    TS::instance();
+    QFile::remove("fiber_directions.vap");
+    const auto inX = [](int x, int y, int z) { return x >= 1 && x <= 29 && y >= 14 && y <= 16 && z >= 1 && z <= 3; };
+    const auto inY = [](int x, int y, int z) { return y >= 1 && y <= 29 && x >= 14 && x <= 16 && z >= 1 && z <= 3; };
+    VG vg = grid(31, 31, 5, [&](int x, int y, int z) { return inX(x, y, z) || inY(x, y, z) ? 1 : 0; });
+    const VG original = vg;
+    SkeletonGraph graph(vg);
+    graph.build();
+    std::vector<const SkeletonGraph::Edge*> edges;
+    for (const auto& e : graph.edges())
+        edges.push_back(e.second.get());
+    ASSERT_GE(edges.size(), 2u);
+
+    int checked = 0;
+    std::vector<int> seen;
+    for (int z = 0; z < 5; ++z)
+        for (int y = 0; y < 31; ++y)
+            for (int x = 0; x < 31; ++x) {
+                if (original.get(x, y, z) == 0)
+                    continue;
+                // Per edge: the Chebyshev distance to its nearest interior
+                // voxel, and whether that voxel shares a box with (x, y, z).
+                int best = -1, bestDistance = 1 << 30, second = 1 << 30;
+                bool sameBox = false;
+                for (std::size_t i = 0; i < edges.size(); ++i) {
+                    int d = 1 << 30;
+                    bool box = false;
+                    for (const auto& p : edges[i]->interior) {
+                        const int c = std::max({std::abs(p[0] - x), std::abs(p[1] - y), std::abs(p[2] - z)});
+                        const bool shared = (inX(x, y, z) && inX(p[0], p[1], p[2])) ||
+                                            (inY(x, y, z) && inY(p[0], p[1], p[2]));
+                        if (c < d || (c == d && shared)) {
+                            d = c;
+                            box = shared;
+                        }
+                    }
+                    if (d < bestDistance) {
+                        second = bestDistance;
+                        bestDistance = d;
+                        best = int(i);
+                        sameBox = box;
+                    } else if (d < second) {
+                        second = d;
+                    }
+                }
+                if (best < 0 || !sameBox || bestDistance >= second)
+                    continue;
+                ++checked;
+                EXPECT_EQ(vg.get(x, y, z), (best + 1) % 15 + 1) << x << "," << y << "," << z;
+                if (std::find(seen.begin(), seen.end(), best) == seen.end())
+                    seen.push_back(best);
+            }
+    EXPECT_GT(checked, 100);
+    EXPECT_GE(seen.size(), 2u);
+}
+
 TEST(SkeletonGraphTest, FibreDirectionsOfAStructureWithoutEdgesAreZero)
 {
     TS::instance();

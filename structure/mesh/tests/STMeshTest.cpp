@@ -1859,6 +1859,19 @@ TEST(STMeshTest, ConsistencyCheckCountsLinkErrorsAndDumpsOpenMeshes)
     // (0, 1, 0) and (0, 1, 1e-7): both orders, within 1e-6 and within the tolerance.
     EXPECT_EQ(log.count("maybe equal but not matched"), 2);
     EXPECT_EQ(log.count("nearly but not matched"), 2);
+    {
+        // A box a thousandth wide shrinks the tolerance below the 1e-7 gap:
+        // the pair is still maybe equal, but no longer nearly matched.
+        const double low = meshCoordLow, high = meshCoordHigh;
+        meshCoordLow = 0.0;
+        meshCoordHigh = 1e-3;
+        LogCapture small;
+        EXPECT_FALSE(open.checkConsistency());
+        meshCoordLow = low;
+        meshCoordHigh = high;
+        EXPECT_EQ(small.count("maybe equal but not matched"), 2);
+        EXPECT_EQ(small.count("nearly but not matched"), 0);
+    }
     EXPECT_TRUE(std::filesystem::exists("NonClosed.stl"));
     STLmesh<double> dumped;
     EXPECT_TRUE(dumped.readSTL(QStringLiteral("NonClosed.stl")));

@@ -451,6 +451,29 @@ TEST(LayerProfileTabsTest, LayerCurveIsNamedAndPlainOnlyBesideTheEstimatedProfil
     EXPECT_FALSE(first->curveStyle(1).showMarkers);
 }
 
+// Per material ID the layer key wins over the block's list; an ID with no
+// values gets no curve.
+TEST(LayerProfileTabsTest, MaterialIdCurvesPreferTheLayerKeyAndSkipEmptyIds)
+{
+    ResultPage page = pageOf("Substrel:SaveStatistics",
+                             "YLayersSVF 0.5,0.6\nYLayersSVFMaterial0 0.1,0.2\n"
+                             "MaterialID0:SolidVolumeFractionY 0.9,0.9\n"
+                             "MaterialID2:SolidVolumeFractionY 0.3,0.4\nMaterialID5:SolidVolumeFractionX 0.7\n");
+    page.voxelLength = 1e-6;
+    Stats1GraphTab stats(page);
+    ASSERT_EQ(stats.pages()->count(), 1);
+    const auto graphs = splitterGraphs(qobject_cast<QSplitter*>(stats.pages()->widget(0)));
+    ASSERT_EQ(graphs.size(), 2u);
+    GraphWidget* ids = graphs[1];
+    ASSERT_EQ(ids->curveCount(), 2);
+    EXPECT_EQ(ids->curveStyle(0).name, "SVF MaterialID 0");
+    EXPECT_EQ(ids->curveStyle(1).name, "SVF MaterialID 2");
+    expectCurveNear(ids->curve(0), {{1.0, 0.1}, {2.0, 0.2}});
+    expectCurveNear(ids->curve(1), {{1.0, 0.3}, {2.0, 0.4}});
+    EXPECT_FALSE(ids->curveStyle(0).showMarkers);
+    EXPECT_FALSE(ids->curveStyle(1).showMarkers);
+}
+
 TEST(ChordLengthGraphTabTest, MissingDirectionsAreDisabledAndTheFirstClassIsUnused)
 {
     QString result;

@@ -600,6 +600,9 @@ TEST(EFVsimple, VelocityRelaxationAdaptsWithinItsRange)
     EXPECT_DOUBLE_EQ(solver.adaptVelocityRelaxation(4.0, 4.0, 1.0, 0.25), 0.5);
     // e = 1 with alpha 0.99: both candidates are 0.99, outside the range.
     EXPECT_DOUBLE_EQ(solver.adaptVelocityRelaxation(1.0, 1.0, 1.0, 0.99), 0.99);
+    // e = 2 with alpha 0.97: alpha^0.5 lies above 0.98, so the smaller alpha^2
+    // is the only valid candidate.
+    EXPECT_DOUBLE_EQ(solver.adaptVelocityRelaxation(4.0, 4.0, 1.0, 0.97), 0.97 * 0.97);
 }
 
 // Solves a periodic tridiagonal line the way the sweeps do.
