@@ -18,8 +18,25 @@ TEST(FBOTest, CheckStatusNamesEveryIncompleteState)
     EXPECT_TRUE(FBO::checkStatus(0));
     EXPECT_TRUE(FBO::checkStatus(GL_FRAMEBUFFER_COMPLETE));
     EXPECT_EQ(log.text(), "");
-    EXPECT_FALSE(FBO::checkStatus(GL_FRAMEBUFFER_UNSUPPORTED));
-    EXPECT_NE(log.text().find("FBO: Unsupported framebuffer format.\n"), std::string::npos);
+    const struct
+    {
+        GLenum status;
+        const char* message;
+    } rows[] = {
+        {GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT, "FBO: Framebuffer incomplete attachment.\n"},
+        {GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT, "FBO: Framebuffer incomplete, missing attachment.\n"},
+        {0x8CD9, "FBO: Framebuffer incomplete, attached images must have same dimensions.\n"},
+        {0x8CDA, "FBO: Framebuffer incomplete, attached images must have same format.\n"},
+        {0x8CDB, "FBO: Framebuffer incomplete, missing draw buffer.\n"},
+        {0x8CDC, "FBO: Framebuffer incomplete, missing read buffer.\n"},
+        {GL_FRAMEBUFFER_UNSUPPORTED, "FBO: Unsupported framebuffer format.\n"},
+        {0x8D56, "FBO: Framebuffer incomplete, attachments must have same number of samples per pixel.\n"},
+    };
+    for (const auto& row : rows) {
+        log.clear();
+        EXPECT_FALSE(FBO::checkStatus(row.status)) << row.status;
+        EXPECT_NE(log.text().find(row.message), std::string::npos) << row.status << ": " << log.text();
+    }
     log.clear();
     EXPECT_FALSE(FBO::checkStatus(0x1234));
     EXPECT_NE(log.text().find("FBO: An undefined error has occurred: 4660\n"), std::string::npos);

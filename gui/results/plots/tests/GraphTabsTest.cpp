@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -499,11 +500,30 @@ TEST(ChordLengthGraphTabTest, MissingDirectionsAreDisabledAndTheFirstClassIsUnus
     EXPECT_EQ(graph->xMax(), 3.5);
     EXPECT_EQ(graph->yMax(), 6.0);
 
+    tab.numberButton()->setChecked(true);
+    EXPECT_EQ(graph->curveStyle(0).mode, 1);
+    EXPECT_FALSE(graph->curveStyle(0).showMarkers);
+    EXPECT_EQ(graph->curve(0), (Curve{{2, 1}, {3, 2}}));
+    EXPECT_EQ(graph->xMin(), 1.5);
+    EXPECT_EQ(graph->yMax(), 2.0);
+
     // "All" reaches disabled boxes too.
     tab.setFaceDirsChecked(1);
     EXPECT_EQ(graph->curveCount(), 9);
     tab.setMainDirsChecked(0);
     EXPECT_EQ(graph->curveCount(), 6);
+
+    // Each group's own "None" button unchecks only that group.
+    for (QGroupBox* group : tab.findChildren<QGroupBox*>()) {
+        if (group->title() != "Face diagonals")
+            continue;
+        for (QPushButton* button : group->findChildren<QPushButton*>())
+            if (button->text() == "None")
+                button->click();
+    }
+    EXPECT_EQ(graph->curveCount(), 0);
+    for (int d = 3; d <= 8; ++d)
+        EXPECT_FALSE(tab.directionBox(d)->isChecked()) << d;
 }
 
 TEST(LegacyPlotsTest, DispatchesCommandsToTheirPages)

@@ -7,12 +7,14 @@
 #include "core/results/ResultInfo.h"
 #include "core/startup/Config.h"
 #include "core/startup/SettingsStore.h"
+#include "core/startup/tests/LogCapture.h"
 #include "core/testsupport/TestDir.h"
 #include "core/TSTufLib/TufArrayWriter.h"
 #include "core/TSTufLib/TufFile.h"
 #include "core/TSTufLib/TufImageWriter.h"
 #include "core/TSTufLib/TufStructArray.h"
 #include "core/TSUtilityLib/ProgressData.h"
+#include "core/TSUtilityLib/RandomNumberGenerator.h"
 #include "modules/particles/ParticleFile.h"
 #include "modules/particles/ParticleSimulationInput.h"
 #include "modules/particles/TrajectorySet.h"
@@ -487,6 +489,57 @@ TEST_F(StratavoCmdTest, PlacementDrawsFreeStartsAndContinuesIds)
     EXPECT_FALSE(cmd.createInitialParticles("d.tpp"));
     cmd.particlesPerBatch = 0;
     EXPECT_TRUE(cmd.createInitialParticles("e.tpp"));
+}
+
+// The type is the first whose cumulative fraction reaches the draw: a draw
+// equal to the first fraction takes the first type, one just above it the
+// second. Each negative start time gets its own warning.
+TEST_F(StratavoCmdTest, TypeDrawReachesTheCumulativeFractionAndEachNegativeTimeWarns)
+{
+    useRunGrid();
+    cmd.particlesPerBatch = 1;
+    cmd.positionMode = 2;
+    cmd.positionRadius = 0.0;
+    cmd.point1 = Vec3<double>(4e-6, 3e-6, 5e-6);
+    cmd.particleStartTime.setUniform(-2e-4, -1e-4);
+    ASSERT_FALSE(cmd.particleDistribution.types.empty());
+    cmd.particleDistribution.types.resize(1);
+    cmd.particleDistribution.types.push_back(cmd.particleDistribution.types[0]);
+    cmd.particleDistribution.probabilityType = ProbabilityType::Count;
+
+    // A type draw of at least one half, so that 1 - u and u + (1 - u) are
+    // exact and the first fraction equals u itself.
+    RandomNumberGenerator state = randomGeneratorState();
+    double u = randomUnit();
+    while (u < 0.5) {
+        state = randomGeneratorState();
+        u = randomUnit();
+    }
+    const struct
+    {
+        double first;
+        std::int32_t type;
+    } rows[] = {{u, 0}, {std::nextafter(u, 0.0), 1}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        cmd.particleDistribution.types[0].probability = row.first;
+        cmd.particleDistribution.types[1].probability = 1.0 - row.first;
+        ASSERT_EQ(cmd.particleDistribution.numberFractions()[0], row.first);
+        setRandomGeneratorState(state);
+        ASSERT_TRUE(cmd.createInitialParticles("types.tpp"));
+        ParticleFile file("types.tpp");
+        file.open(ParticleFile::readMode, false);
+        ParticleRecord r{};
+        ASSERT_EQ(file.readParticle(r), 1);
+        EXPECT_EQ(+r.type, row.type);
+        file.close();
+    }
+
+    cmd.particlesPerBatch = 3;
+    tessaro::testing::LogCapture log;
+    ASSERT_TRUE(cmd.createInitialParticles("late.tpp"));
+    const QString warning = "Negative particle start time not allowed, time is set to zero!";
+    EXPECT_EQ(log.qtext().count(warning), 3) << log.text();
 }
 
 TEST_F(StratavoCmdTest, BallOfRadiusZeroPlacesAtItsCentreWithTheChosenVelocity)
