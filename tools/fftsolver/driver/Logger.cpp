@@ -39,8 +39,20 @@ sigset_t windUpSignals()
     return set;
 }
 
+// The C stream's buffer into the pipe, unless another thread holds the
+// stream: a fatal signal must not wait on a lock.
+void flushUnlessHeld(std::FILE* stream)
+{
+    if (ftrylockfile(stream) != 0)
+        return;
+    fflush_unlocked(stream);
+    funlockfile(stream);
+}
+
 void onFatalSignal(int)
 {
+    flushUnlessHeld(stdout);
+    flushUnlessHeld(stderr);
     stderrLogger.stopFromSignal(2000);
     stdoutLogger.stopFromSignal(2000);
     std::signal(SIGABRT, SIG_DFL);

@@ -2979,6 +2979,9 @@ std::uint64_t ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(int 
                                                                             const QuadratureRule* secondary,
                                                                             Complex3* g)
 {
+    // A kind without a symbol leaves the caller's entries as they are.
+    if (kind < 0 || kind > 8)
+        return 0;
     std::uint64_t n = 0;
     for (std::uint64_t q = 0; q < primary.pointCount; ++q)
         g[n++] = gradientSymbol(kind, factors, xi, h, primary.x[q], primary.y[q], primary.z[q]);

@@ -365,6 +365,39 @@ TEST(NeighbourhoodGatherTest, SolutionArraysHoldTheTreesFieldBasesInFieldOrder)
     expectSolutionArraysAreTheTreesBases<WideBrinkmanTree>();
 }
 
+// A neighbour at or after the first cell of the target level is the one
+// cell visited, with the stencil's own code for its face, and the sum holds
+// its values alone.
+TEST(NeighbourhoodGatherTest, NeighbourOfTheTargetLevelIsTheOneCellVisited)
+{
+    GatherTree<true> tree;
+    // Level 2 starts at cell 3, the first neighbour of the stencil.
+    tree.levelBegin[2] = 3;
+    tree.levelBegin[3] = 3;
+    FaceStencil<std::uint32_t> s = gatherStencil();
+    s.relation[0] = 99;
+    for (std::size_t f = 0; f < 6; ++f) {
+        s.relation[f + 1] = static_cast<std::uint16_t>(100 + f);
+    }
+    SweepItemContext state;
+    state.levelLimit = 2;
+    // Face 0 names cell 1, before level 2: a descent, not this case.
+    for (std::size_t f = 1; f < 6; ++f) {
+        SCOPED_TRACE(f);
+        std::vector<std::pair<std::uint32_t, std::uint16_t>> calls;
+        auto visit = [&](std::uint32_t cell, std::uint16_t code) { calls.emplace_back(cell, code); };
+        forEachNeighbour(tree, state, s, f, visit);
+        EXPECT_EQ(calls, (std::vector<std::pair<std::uint32_t, std::uint16_t>>{
+                             {s.neighbours[f], static_cast<std::uint16_t>(100 + f)}}));
+        CellValues slot;
+        EXPECT_EQ(sumFinerNeighbours(tree, state, s, f, slot), 100 + f);
+        const CellValues expected = storedValues(tree, s.neighbours[f]);
+        EXPECT_EQ(slot.first, expected.first);
+        EXPECT_EQ(slot.second, expected.second);
+        EXPECT_EQ(slot.velocity, expected.velocity);
+    }
+}
+
 // Five levels below the recorded neighbour the descent stops following the
 // face lists: a cell split again is represented by its first child alone.
 TEST(NeighbourhoodGatherTest, BelowFiveLevelsOnlyTheFirstChildIsVisited)

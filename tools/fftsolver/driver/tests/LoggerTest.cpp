@@ -193,7 +193,8 @@ TEST(StreamRedirection, AbortStillLeavesTheCopies)
 {
     ChildRun aborted{"aborted", "abort"};
     EXPECT_EQ(aborted.run(), 1000 + SIGABRT);
-    EXPECT_EQ(readFile("aborted/stdout.txt"), "log line\n");
+    EXPECT_EQ(readFile("aborted/stdout.txt"), "log line\ntail");
+    EXPECT_EQ(readFile("aborted/console.out"), "log line\ntail");
     EXPECT_EQ(readFile("aborted/error.txt"), "about to abort\n");
     EXPECT_EQ(readFile("aborted/console.err"), "about to abort\n");
 }

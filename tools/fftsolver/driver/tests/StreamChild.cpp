@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         const rlimit noCore{0, 0};
         setrlimit(RLIMIT_CORE, &noCore);
         std::cerr << "about to abort" << std::endl;
+        std::cout << "tail";  // unflushed: only the signal handler's flush brings it out
         std::abort();
     }
     if (mode == "signal") {

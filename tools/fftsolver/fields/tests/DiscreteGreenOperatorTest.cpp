@@ -894,4 +894,15 @@ TEST(DiscreteGreenOperatorTest, GradientSymbolsOfEachKindHaveTheirClosedForm)
         for (int d = 0; d < 3; ++d)
             EXPECT_LT(std::abs(g[std::size_t(d)] - expected[d]), 1e-14) << "component " << d;
     }
+    // A kind without a symbol (9 among them) writes no entry.
+    for (int kind : {9, 10, -1}) {
+        AxisFactors f[3];
+        Complex3 g{};
+        g[0] = g[1] = g[2] = ComplexValue(5.0, 5.0);
+        EXPECT_EQ(ElasticityLaplaceStokesBrinkmanImage::discreteGradientSymbols(kind, f, xi, h, centre, nullptr, &g),
+                  0u)
+            << kind;
+        for (int d = 0; d < 3; ++d)
+            EXPECT_EQ(g[std::size_t(d)], ComplexValue(5.0, 5.0)) << kind << " component " << d;
+    }
 }

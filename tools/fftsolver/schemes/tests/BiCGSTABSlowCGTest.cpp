@@ -208,8 +208,10 @@ TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
                                          finished, 0, env);
         EXPECT_EQ(finished, 1);
         EXPECT_EQ(runCounters().iterationCounter, 1u);
-        if (method != "BiCGSTAB")
-            EXPECT_EQ(runCounters().matrixVectorProductCounter, method == "slowCG" ? 2u : 1u);
+        // BiCGSTAB: the first step, the step at its result and the
+        // iteration's one product before the breakdown test.
+        EXPECT_EQ(runCounters().matrixVectorProductCounter,
+                  method == "BiCGSTAB" ? 3u : method == "slowCG" ? 2u : 1u);
         EXPECT_EQ(out.str().rfind("Iteration 0", 0), 0u) << out.str();
         EXPECT_EQ(out.str().find("Iteration 1"), std::string::npos) << out.str();
         for (std::uint64_t i = 0; i < 4; ++i)
@@ -217,6 +219,43 @@ TEST_F(BiCGSTABSlowCGTest, HomogeneousCubeIsExactAfterOneIteration)
                 EXPECT_NEAR(field->valueAt(0, std::uint64_t(c), i, 2, 3), c == 1 ? 0.01 : 0.0, 1e-16) << c;
     }
     EXPECT_EQ(err.str(), "");
+}
+
+// The shadow residual is the initial residual for the whole solve: the same
+// after one iteration as after three. A solve counts its first step, the
+// step at the first step's result, the constant part of affine laws and two
+// products per iteration.
+TEST_F(BiCGSTABSlowCGTest, ShadowResidualStaysTheInitialResidual)
+{
+    for (const bool linearLaws : {true, false}) {
+        SCOPED_TRACE(linearLaws ? "linear" : "affine");
+        std::vector<double> shadows[2];
+        for (const int maxIter : {1, 3}) {
+            const auto keywords = keywordsOf("input:MacroscopicLoadType Zero\ninput:MacroscopicStrainIncrement 0.01\n"
+                                             "input:StoppingTolerance 1e-30\ninput:IterativeMethod BiCGSTAB\n"
+                                             "input:MaxIterationNumber " + std::to_string(maxIter) + "\n");
+            SchemeGrid grid(8, 8, 8);
+            randomTwoPhase(grid, *keywords);
+            auto field = grid.field(*keywords);
+            Work work(grid, *keywords);
+            runCounters() = RunCounters{};
+            int finished = 0;
+            field->solveLoadCaseBiCGSTABLinear(grid.context, *keywords, false, linearLaws, 4, finished, 0, env,
+                                               work.bicg());
+            EXPECT_EQ(runCounters().iterationCounter, std::uint64_t(maxIter));
+            EXPECT_EQ(runCounters().matrixVectorProductCounter, std::uint64_t(2 + 2 * maxIter + (linearLaws ? 0 : 1)));
+            const ElasticityHyperelasticityImage& shadow = *work.bicg().shadow;
+            shadows[maxIter == 1 ? 0 : 1].assign(shadow.data(), shadow.data() + shadow.size());
+        }
+        ASSERT_EQ(shadows[0].size(), shadows[1].size());
+        EXPECT_TRUE(shadows[0] == shadows[1]);
+        EXPECT_GT(*std::max_element(shadows[0].begin(), shadows[0].end()), 0.0);
+    }
+    // Every solve ran to its limit: none broke down early.
+    std::string limits;
+    for (int solve = 0; solve < 4; ++solve)
+        limits += "Maximal number of iterations exceeded\n";
+    EXPECT_EQ(err.str(), limits);
 }
 
 // A phase too stiff for doubles makes the products non-finite: BiCGSTAB

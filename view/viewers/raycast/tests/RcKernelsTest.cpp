@@ -1105,6 +1105,43 @@ TEST_F(RcKernelsTest, PagesEditTheirKernels)
     rcInterfaceSmoothVars().transparency.set(false);
 }
 
+// The isovalue pages: the box has no label of its own, its edit at the
+// page's cell and its slider beside it; every ray-cast page holds the three
+// clip ranges from row 0, column 6 on, their check boxes two columns right.
+TEST_F(RcKernelsTest, IsovaluePagesPlaceTheBoxAtTheirCellAndTheClipRangesAtColumnSix)
+{
+    QTabWidget tabs;
+    tabs.addTab(new QWidget, QStringLiteral("Structure"));
+    RcScalarViewControl scalar(rcInterfaceVars(), QStringLiteral("Results"), &tabs);
+    RcSmoothViewControl smooth(rcInterfaceSmoothVars(), QStringLiteral("Smooth"), &tabs);
+    const struct
+    {
+        RcIsovalueViewControl* page;
+        int row, column;
+    } cases[] = {{&scalar, 2, 2}, {&smooth, 0, 1}};
+    for (const auto& c : cases) {
+        QGridLayout* grid = c.page->grid();
+        ASSERT_EQ(c.page->layout(), grid);
+        const auto cellOf = [grid](QWidget* w) {
+            int row = -1, column = -1, rows = 0, columns = 0;
+            const int index = grid->indexOf(w);
+            if (index >= 0)
+                grid->getItemPosition(index, &row, &column, &rows, &columns);
+            return std::tuple{row, column, columns};
+        };
+        LineDoubleSliderBox* box = c.page->isovalueBox();
+        EXPECT_EQ(box->label(), nullptr);
+        EXPECT_EQ(cellOf(box->edit()), (std::tuple{c.row, c.column, 1}));
+        ASSERT_NE(box->slider(), nullptr);
+        EXPECT_EQ(cellOf(box->slider()), (std::tuple{c.row, c.column + 1, 1}));
+        for (int axis = 0; axis < 3; ++axis) {
+            QLayoutItem* item = grid->itemAtPosition(axis, 8);
+            ASSERT_NE(item, nullptr) << axis;
+            EXPECT_NE(qobject_cast<QCheckBox*>(item->widget()), nullptr) << axis;
+        }
+    }
+}
+
 // The voxel page as its table lays it out, and the opacity dialog it opens:
 // values act while the dialog is open and Cancel keeps them.
 TEST_F(RcKernelsTest, VoxelPageAndOpacityDialogFollowTheirTables)
