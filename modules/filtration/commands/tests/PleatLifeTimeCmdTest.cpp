@@ -387,6 +387,13 @@ TEST_F(PleatLifeTimeCmdTest, InjectionDrawsEveryTypeByTheRunningSumBeforeAnyPosi
     }
     for (std::size_t t = 0; t < 3; ++t)
         EXPECT_EQ(written[t], expected[t]) << "type " << t;
+
+    // Nothing carried over and no time: a valid file without rows.
+    ASSERT_EQ(cmd.experiment->particlesForDuration(0.0), 0u);
+    cmd.particleIdMap[5] = 1;
+    ASSERT_TRUE(cmd.injectParticles("Init.tpp", 0.0, 0.0, {}));
+    EXPECT_TRUE(pleatRead("Init.tpp").empty());
+    EXPECT_TRUE(cmd.particleIdMap.empty());
 }
 
 TEST_F(PleatLifeTimeCmdTest, InjectionBundlesSmallParticlesIntoMultiplicities)
