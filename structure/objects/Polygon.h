@@ -288,10 +288,11 @@ struct Polygon
     Vec3<double> normal;
 
     // normalize((c2 - c1) x (c0 - c1)) of the first three corners; not stored.
+    // Zero unless the product's length is greater than 0 (a NaN corner too).
     Vec3<double> computeNormal() const
     {
         using namespace vecops;
-        return normalized(cross(corners[2] - corners[1], corners[0] - corners[1]));
+        return cross(corners[2] - corners[1], corners[0] - corners[1]).normalized();
     }
     // Two of the first three corners equal, compared exactly.
     bool hasRepeatedCorner() const

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <thread>
@@ -47,6 +48,8 @@ TEST(PolygonTest, NormalOfTheFirstThreeCornersAndRepeatedCorners)
         {{V(1, 2, 3), V(1, 2, 3), V(0, 1, 0)}, V(0, 0, 0), true},
         {{V(1, 2, 3), V(0, 1, 0), V(1, 2, 3)}, V(0, 0, 0), true},
         {{V(0, 1, 0), V(1, 2, 3), V(1, 2, 3)}, V(0, 0, 0), true},
+        // A cross product of no length greater than 0, NaN included.
+        {{V(std::nan(""), 0, 0), V(1, 0, 0), V(0, 1, 0)}, V(0, 0, 0), false},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);

@@ -6,6 +6,7 @@
 #include "structure/grid/VG.h"
 #include "structure/objects/BaseTAD.h"
 #include "structure/objects/Domain.h"
+#include "structure/objects/SphereTAD.h"
 
 #include <cmath>
 #include <numbers>
@@ -123,6 +124,16 @@ TEST_F(ChartaneFillerCmdTest, WorkGridMarksSolidAndCentreByMode)
                 for (int x = 0; x < 4; ++x)
                     ASSERT_EQ(work->get(x, y, z), c.expected[x]) << x << " " << y << " " << z;
     }
+
+    // An analytic object blocks the free voxels it covers, material 1 among them.
+    std::vector<std::unique_ptr<BaseTAD>> objects;
+    objects.push_back(std::make_unique<SphereTAD>(Vec3<double>(3e-6, 3e-6, 3e-6), 0.9e-6));
+    setCurrentTad(std::move(objects), {1}, nullptr, 0);
+    const std::unique_ptr<VG> work = ChartaneFillerCmd::makeFillerWorkGrid(domain, 1, 3);
+    setCurrentTad({}, {}, nullptr, 2);
+    EXPECT_EQ(work->get(1, 1, 1), 1);
+    EXPECT_EQ(work->get(1, 2, 1), 0);
+    EXPECT_EQ(work->get(0, 1, 1), 0);
 }
 
 // A diameter of 1 um at 2 um voxels: every filler has a radius of one voxel.

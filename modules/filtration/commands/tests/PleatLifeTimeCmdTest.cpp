@@ -352,6 +352,50 @@ TEST_F(PleatLifeTimeCmdTest, InjectionWritesCarriedParticlesFirstThenNumberedFre
     EXPECT_GT(perType[0], perType[1]) << "three quarters are of the first type";
 }
 
+// Count fractions 0.2, 0.3, 0.5: a uniform draw U picks the first type whose
+// running sum reaches U (U = 0.5 is the second type). All types are drawn
+// before any position, so the type counts follow from the first N draws.
+TEST_F(PleatLifeTimeCmdTest, InjectionDrawsEveryTypeByTheRunningSumBeforeAnyPosition)
+{
+    make();
+    QDir::setCurrent(QString::fromStdString(testing::testDir().string()));
+    cmd.particleDistribution.types.push_back(cmd.particleDistribution.types[1]);
+    const double quotas[3] = {0.2, 0.3, 0.5};
+    for (std::size_t t = 0; t < 3; ++t)
+        cmd.particleDistribution.types[t].probability = quotas[t];
+    cmd.experiment->setUp(cmd.particleDistribution, cmd.domain);
+    cmd.typeMultiplicities.assign(3, 1);
+    const double dt = 0.125;
+    const std::uint64_t n = cmd.experiment->particlesForDuration(dt);
+    ASSERT_GT(n, 20u);
+
+    seedRandom(9);
+    std::size_t expected[3] = {0, 0, 0};
+    for (std::uint64_t k = 0; k < n; ++k) {
+        const double u = randomUnit();
+        ++expected[u <= 0.2 ? 0 : (u <= 0.5 ? 1 : 2)];
+    }
+    ASSERT_GT(expected[0], 0u);
+    ASSERT_GT(expected[1], 0u);
+    seedRandom(9);
+    ASSERT_TRUE(cmd.injectParticles("Init.tpp", dt, 0.0, {}));
+    std::size_t written[3] = {0, 0, 0};
+    for (const ParticleRecord& p : pleatRead("Init.tpp")) {
+        ASSERT_GE(p.type, 0);
+        ASSERT_LT(p.type, 3);
+        ++written[std::size_t(p.type)];
+    }
+    for (std::size_t t = 0; t < 3; ++t)
+        EXPECT_EQ(written[t], expected[t]) << "type " << t;
+
+    // Nothing carried over and no time: a valid file without rows.
+    ASSERT_EQ(cmd.experiment->particlesForDuration(0.0), 0u);
+    cmd.particleIdMap[5] = 1;
+    ASSERT_TRUE(cmd.injectParticles("Init.tpp", 0.0, 0.0, {}));
+    EXPECT_TRUE(pleatRead("Init.tpp").empty());
+    EXPECT_TRUE(cmd.particleIdMap.empty());
+}
+
 TEST_F(PleatLifeTimeCmdTest, InjectionBundlesSmallParticlesIntoMultiplicities)
 {
     make();
