@@ -148,6 +148,35 @@ TEST_F(StringViewTest, NarrowFieldLeavesItsSlotToTheNextPlacedField)
     EXPECT_EQ(shown[0]->geometry(), QRect(80, 0, 190, 20));
 }
 
+// Fields are kept on the ruler: none starts within 10 pixels of its right
+// edge or ends within 10 pixels of its left one.
+TEST_F(StringViewTest, FieldsBeyondTheRulerEdgesAreNotPlaced)
+{
+    struct Case
+    {
+        double first;
+        double second;
+        QRect field;  // empty: no field
+    };
+    const Case cases[] = {
+        {99, 200, QRect()},                  // left 525 > 490
+        {92, 200, QRect(490, 0, 480, 20)},   // left exactly 490
+        {-100, -1, QRect()},                 // right -35 < 10
+        {-100, 8, QRect(-470, 0, 480, 20)},  // right exactly 10
+    };
+    for (const Case& c : cases) {
+        view.removeAllDots();
+        dots.clear();
+        keyframe(c.first, QStringLiteral("A"));
+        keyframe(c.second, QStringLiteral("B"));
+        const auto shown = shownFields();
+        ASSERT_EQ(shown.size(), c.field.isNull() ? 0u : 1u) << c.first << " " << c.second;
+        if (!c.field.isNull()) {
+            EXPECT_EQ(shown[0]->geometry(), c.field) << c.first << " " << c.second;
+        }
+    }
+}
+
 TEST_F(StringViewTest, UserEditsWriteTheContentBackAndAreAnnounced)
 {
     View1D_Dot* cursor = mainDot(0);

@@ -325,6 +325,40 @@ TEST(EFVsimpleTest, VinPoutStartCarriesTheInletFluxThroughEveryLayer)
     }
 }
 
+// Odd layers lose the cells of the first cross row: their plug speed rises
+// to carry the inlet flux through fewer cells, and the cells behind those
+// solid ones start at rest.
+TEST(EFVsimpleTest, VinPoutStartScalesEachLayerByItsOwnOpenCount)
+{
+    const Coordinates n{10, 6, 5};
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::size_t t = static_cast<std::size_t>(axis);
+        const std::size_t b = axis == 0 ? 1 : 0;
+        const std::size_t c = axis == 2 ? 1 : 2;
+        auto solid = [&](const Coordinates& x) { return std::uint8_t(x[t] % 2 == 1 && x[b] == 0 ? 1 : 0); };
+        pdesolver::EFVsimpleSetup s = flowAlong(axis);
+        s.vinPout[t] = true;
+        s.inletVelocity = 1.0;
+        auto grid = makeStructure(n, solid);
+        EFVsimple a(s, grid);
+        a.allocateFlowFields();
+        const double across = double(n[b] * n[c]);
+        EXPECT_EQ(a.applyVinPoutStart(*grid), n[b] * n[c]) << "axis " << axis;
+        EXPECT_DOUBLE_EQ(a.inletVelocity, 1.0);
+        const Field expected = [&](const Coordinates& x) {
+            if (solid(x))
+                return 0.0;
+            if (x[t] == 0)
+                return 1.0;
+            if (x[b] == 0)
+                return 0.0;
+            return x[t] % 2 == 1 ? across / (across - double(n[c])) : 1.0;
+        };
+        OverlapVolumeD* phi[3] = {a.u.get(), a.v.get(), a.w.get()};
+        EXPECT_EQ(firstMismatch(*phi[axis], expected, "flow component"), "") << "axis " << axis;
+    }
+}
+
 // A flow axis of one layer: that layer is inlet and outlet at once, so every
 // cell takes the outlet pressure and every open cell the scaled inlet
 // velocity.
