@@ -102,6 +102,18 @@ TEST(ResultPlansTest, RatioDifferenceIsTheDropBetweenTheEndLayers)
     }
     PlaneDifference<NarrowTree> drop(*tree, 0);
     EXPECT_DOUBLE_EQ(ParallelReduction::runRatioDifference(drop, tree->maxLevel), -7.0);
+
+    // One layer along the axis: it is both end layers, so the drop is 0.
+    auto thin = regularTree("(0,0,0)(8,8,1)", 1);
+    for (const LiveCell& c : liveCells(*thin)) {
+        if (c.level == thin->maxLevel) {
+            thin->pressure[c.index] = 3.0;
+        }
+    }
+    PlaneDifference<NarrowTree> none(*thin, 2);
+    EXPECT_EQ(toString(none.result.regionA), toString(none.result.regionB));
+    EXPECT_EQ(toString(none.result.regionA), toString(thin->domain));
+    EXPECT_DOUBLE_EQ(ParallelReduction::runRatioDifference(none, thin->maxLevel), 0.0);
 }
 
 TEST(ResultPlansTest, MaxEdgeOfALevelAndOfPartlySplitTrees)
