@@ -143,9 +143,21 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
     EXPECT_EQ(graph->xMax(), 5.0);
     EXPECT_TRUE(graph->autoY());
     EXPECT_TRUE(graph->drawTitleBox);
+    EXPECT_FALSE(graph->logX());
     // Without the key the widget keeps its own default.
     ResultPlotsWidget plain(mapOf("Plots:NumberOfPlots 1\n" + plotText(1, "", "a")));
     EXPECT_FALSE(plain.findChild<GraphWidget*>()->drawTitleBox);
+
+    // A logarithmic x axis lifts the fixed lower limit 0 to 0.5.
+    ResultPlotsWidget logarithmic(mapOf("Plots:NumberOfPlots 1\n" + plotText(1, "", "a") +
+                                        "Plots:Plot1:XAxisLogScale true\n"
+                                        "Plots:Plot1:XAxisRange Fixed\n"
+                                        "Plots:Plot1:XAxisMaxValue 100\n"));
+    auto* logGraph = logarithmic.findChild<GraphWidget*>();
+    EXPECT_TRUE(logGraph->logX());
+    EXPECT_FALSE(logGraph->autoX());
+    EXPECT_EQ(logGraph->xMin(), 0.5);
+    EXPECT_EQ(logGraph->xMax(), 100.0);
 }
 
 TEST(ResultPlotsWidgetTest, DrawsThePlotSetsCommandsWrite)
