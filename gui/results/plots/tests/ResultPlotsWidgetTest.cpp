@@ -123,6 +123,11 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
     EXPECT_TRUE(graph->curve(4).empty());
     EXPECT_EQ(graph->curveStyle(0).name, "first");
     EXPECT_EQ(graph->curveStyle(1).name, "");
+    // The caption takes the unit in brackets only when there is one.
+    const auto text = testing::testDir() / "graph.txt";
+    ASSERT_EQ(graph->writeGraph(QString::fromStdString(text.string()), {0}), 0);
+    EXPECT_NE(testing::readFile(text).find("// First Axis = Time [s]\n// Second Axis = Count\n"), std::string::npos)
+        << testing::readFile(text);
 
     const struct
     {
