@@ -123,6 +123,11 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
     EXPECT_TRUE(graph->curve(4).empty());
     EXPECT_EQ(graph->curveStyle(0).name, "first");
     EXPECT_EQ(graph->curveStyle(1).name, "");
+    // The caption takes the unit in brackets only when there is one.
+    const auto text = testing::testDir() / "graph.txt";
+    ASSERT_EQ(graph->writeGraph(QString::fromStdString(text.string()), {0}), 0);
+    EXPECT_NE(testing::readFile(text).find("// First Axis = Time [s]\n// Second Axis = Count\n"), std::string::npos)
+        << testing::readFile(text);
 
     const struct
     {
@@ -143,9 +148,21 @@ TEST(ResultPlotsWidgetTest, GraphsTakeStylesCaptionsRangesAndTheShorterList)
     EXPECT_EQ(graph->xMax(), 5.0);
     EXPECT_TRUE(graph->autoY());
     EXPECT_TRUE(graph->drawTitleBox);
+    EXPECT_FALSE(graph->logX());
     // Without the key the widget keeps its own default.
     ResultPlotsWidget plain(mapOf("Plots:NumberOfPlots 1\n" + plotText(1, "", "a")));
     EXPECT_FALSE(plain.findChild<GraphWidget*>()->drawTitleBox);
+
+    // A logarithmic x axis lifts the fixed lower limit 0 to 0.5.
+    ResultPlotsWidget logarithmic(mapOf("Plots:NumberOfPlots 1\n" + plotText(1, "", "a") +
+                                        "Plots:Plot1:XAxisLogScale true\n"
+                                        "Plots:Plot1:XAxisRange Fixed\n"
+                                        "Plots:Plot1:XAxisMaxValue 100\n"));
+    auto* logGraph = logarithmic.findChild<GraphWidget*>();
+    EXPECT_TRUE(logGraph->logX());
+    EXPECT_FALSE(logGraph->autoX());
+    EXPECT_EQ(logGraph->xMin(), 0.5);
+    EXPECT_EQ(logGraph->xMax(), 100.0);
 }
 
 TEST(ResultPlotsWidgetTest, DrawsThePlotSetsCommandsWrite)

@@ -225,49 +225,53 @@ TEST(EdgeStencilTest, SevenEntryRecordsAreTheFaceEntriesOfTheNineteenEntryRecord
 }
 
 // Going down one level, an entry coarser than the parent is the parent's
-// entry carried over, only its code mapped; an entry on the parent's level
-// without children stays that cell.
+// entry carried over, only its code mapped, even where cells of one level
+// differ in shape and that entry has a child over the place; an entry on
+// the parent's level without children stays that cell.
 TEST(EdgeStencilTest, CoarserEntriesAreCarriedOverAndChildlessOnesStay)
 {
-    const auto tree = cornerTree("");
-    ASSERT_TRUE(tree->imageCellKeys.empty());
-    const auto& source = edgeStencilSource();
-    int carried = 0;
-    int kept = 0;
-    std::function<void(SweepItemContext&, const EdgeStencil<std::uint64_t>&)> walk =
-        [&](SweepItemContext& state, const EdgeStencil<std::uint64_t>& parent) {
-            if (state.nodeLevel >= tree->maxLevel) {
-                return;
-            }
-            const auto parentLevel = static_cast<std::size_t>(state.nodeLevel);
-            const auto& row = childLists(tree->childPattern[parent.index[0]]);
-            ++state.nodeLevel;
-            for (std::uint64_t k = 0; k < row.count; ++k) {
-                EdgeStencil<std::uint64_t> child;
-                WideTree::childStencil19(child, *tree, state, parent, row.entries[k]);
-                const auto& entries = source.entries[childPosition(row.entries[k])];
-                for (std::size_t d = 1; d < 19; ++d) {
-                    const std::size_t from = entries[d][0];
-                    const std::uint64_t n = parent.index[from];
-                    if (n < tree->levelBegin[parentLevel]) {
-                        EXPECT_EQ(child.index[d], n) << d;
-                        EXPECT_EQ(child.relation[d], relationMap(parent.relation[from], entries[d][2])) << d;
-                        EXPECT_EQ(child.shape[d], parent.shape[from]) << d;
-                        ++carried;
-                    } else if (childLists(tree->childPattern[n]).count == 0) {
-                        EXPECT_EQ(child.index[d], n) << d;
-                        ++kept;
-                    }
+    for (const bool anisotropic : {false, true}) {
+        SCOPED_TRACE(anisotropic);
+        const auto tree = cornerTree("", anisotropic);
+        ASSERT_TRUE(tree->imageCellKeys.empty());
+        const auto& source = edgeStencilSource();
+        int carried = 0;
+        int kept = 0;
+        std::function<void(SweepItemContext&, const EdgeStencil<std::uint64_t>&)> walk =
+            [&](SweepItemContext& state, const EdgeStencil<std::uint64_t>& parent) {
+                if (state.nodeLevel >= tree->maxLevel) {
+                    return;
                 }
-                walk(state, child);
-            }
-            --state.nodeLevel;
-        };
-    SweepItemContext state;
-    EdgeStencil<std::uint64_t> root;
-    walk(state, EdgeStencil<std::uint64_t>::makeRoot(root, *tree));
-    EXPECT_GT(carried, 100);
-    EXPECT_GT(kept, 100);
+                const auto parentLevel = static_cast<std::size_t>(state.nodeLevel);
+                const auto& row = childLists(tree->childPattern[parent.index[0]]);
+                ++state.nodeLevel;
+                for (std::uint64_t k = 0; k < row.count; ++k) {
+                    EdgeStencil<std::uint64_t> child;
+                    WideTree::childStencil19(child, *tree, state, parent, row.entries[k]);
+                    const auto& entries = source.entries[childPosition(row.entries[k])];
+                    for (std::size_t d = 1; d < 19; ++d) {
+                        const std::size_t from = entries[d][0];
+                        const std::uint64_t n = parent.index[from];
+                        if (n < tree->levelBegin[parentLevel]) {
+                            EXPECT_EQ(child.index[d], n) << d;
+                            EXPECT_EQ(child.relation[d], relationMap(parent.relation[from], entries[d][2])) << d;
+                            EXPECT_EQ(child.shape[d], parent.shape[from]) << d;
+                            ++carried;
+                        } else if (childLists(tree->childPattern[n]).count == 0) {
+                            EXPECT_EQ(child.index[d], n) << d;
+                            ++kept;
+                        }
+                    }
+                    walk(state, child);
+                }
+                --state.nodeLevel;
+            };
+        SweepItemContext state;
+        EdgeStencil<std::uint64_t> root;
+        walk(state, EdgeStencil<std::uint64_t>::makeRoot(root, *tree));
+        EXPECT_GT(carried, 100);
+        EXPECT_GT(kept, 100);
+    }
 }
 
 // A domain off the cube's corner along y between walls, refined with the
