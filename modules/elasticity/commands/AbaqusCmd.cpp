@@ -201,7 +201,7 @@ bool AbaqusCmd::run()
         for (int i = 0; i < 6; ++i) {
             if (m_loadCases[std::size_t(i)] || m_loadCases[std::size_t(j)])
                 results.put(QStringLiteral("Elasticity%1%2").arg(j + 1).arg(i + 1),
-                            QString::number(stiffness[j][i], 'g', 10));
+                            QString::number(stiffness[j][i], 'g', results.precision));
         }
     }
     results.put(key("StructureFile"), getResultName() + QStringLiteral(".tst"));

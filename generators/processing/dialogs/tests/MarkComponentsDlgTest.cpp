@@ -64,6 +64,26 @@ TEST(MarkComponentsDlgTest, ReadsAndWritesTheConnectedFaces)
     EXPECT_EQ(out.getString(QStringLiteral("ConnectionMode")), QStringLiteral("OR"));
     EXPECT_TRUE(out.contains(QStringLiteral("Material")));
     EXPECT_TRUE(out.contains(QStringLiteral("NewMaterial")));
+
+    // The combos select by keyword; a keyword they do not know leaves them.
+    const struct
+    {
+        const char* neighborhood;
+        const char* connection;
+        int from;
+        int selected;
+    } modes[] = {{"6", "AND", 1, 0}, {"26", "OR", 0, 1}, {"Face", "all chosen sides", 1, 1}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.neighborhood);
+        dialog.neighborhood->setCurrentIndex(m.from);
+        dialog.connection->setCurrentIndex(m.from);
+        SettingsMap in;
+        in.put(QStringLiteral("NeighborhoodMode"), QString::fromLatin1(m.neighborhood));
+        in.put(QStringLiteral("ConnectionMode"), QString::fromLatin1(m.connection));
+        dialog.readFromMap(in);
+        EXPECT_EQ(dialog.neighborhood->currentIndex(), m.selected);
+        EXPECT_EQ(dialog.connection->currentIndex(), m.selected);
+    }
 }
 
 TEST(MarkComponentsDlgTest, ReassignmentDialogsWriteTheirKeys)

@@ -116,6 +116,28 @@ TEST_F(AbaqusCmdTest, PresentMaterialsAreRaisedAndChecked)
               QStringLiteral("At the moment Abaqus started from Tessaro works only for isotropic materials."));
 }
 
+TEST_F(AbaqusCmdTest, UndefinedPresentMaterialIsNamedAndNoStructureIsRefused)
+{
+    auto cmd = command(Release2017, "SolverData:FileName F.tsr\n");
+    cmd->materials()[1].setManualSolid();
+    cmd->materials()[1].solidName = QStringLiteral("Glass");
+    MaterialLaw undefined = isotropic(1.0, 0.3);
+    undefined.setState(PropertyState::NotDefined);
+    cmd->mechanicalProperties()[1].setCurrent(undefined);
+    EXPECT_FALSE(cmd->checkPreconditions());
+    EXPECT_EQ(cmd->getErrorMessage(), QStringLiteral("The mechanical properties of material 'Glass' are not defined."));
+    // The type is checked first.
+    undefined.setType(MaterialLawType::TransverseIsotropic);
+    cmd->mechanicalProperties()[1].setCurrent(undefined);
+    EXPECT_FALSE(cmd->checkPreconditions());
+    EXPECT_EQ(cmd->getErrorMessage(),
+              QStringLiteral("At the moment Abaqus started from Tessaro works only for isotropic materials."));
+
+    TS::instance().deleteVG();
+    EXPECT_FALSE(cmd->checkPreconditions());
+    EXPECT_EQ(cmd->getErrorMessage(), QStringLiteral("No geometry created yet."));
+}
+
 TEST_F(AbaqusCmdTest, FiniteElementRouteOnAOneMaterialCube)
 {
     // The fake program prints one stress and one strain table of a uniform

@@ -421,6 +421,31 @@ TEST(AnisotropicLinearElasticMaterialTest, ReadsTheMatrixAsWrittenAndTurnsItOnly
 
 // Many orientations in one plane, each met several times (500 of them in a
 // 30 x 30 plane): every mean is the voxel mean of the voxels' own matrices.
+TEST(TransversalIsotropicLinearElasticMaterialTest, MeansOfAOneAngleFieldTurnAboutXOnly)
+{
+    // One row of four voxels in z, one angle each; the last voxel is not the
+    // fibre's. A one-angle voxel is the pair (a, 0): Q = Rx(a).
+    const std::uint64_t n = 4;
+    const auto geometry = testing::makeGeometry(1, 1, n, {1, 1, 1, 2});
+    const FieldView layout = fftFieldLayout(nullptr, 1, 1, 1, n);
+    std::vector<double> data(layout.size + 1, 0.0);
+    const FieldView field = fftFieldLayout(data.data(), 1, 1, 1, n);
+    const double angle[n] = {0.4, 0.4, -0.9, 0.4};
+    for (std::uint64_t z = 0; z < n; ++z)
+        field.point(0, 0, z)[0] = angle[z];
+    const auto fibre = transversal(geometry.get());
+    fibre->setOrientations(&field);
+    fibre->initialize();
+    const Matrix6 reference = fibre->getCVoigt().entries();
+    const Matrix6 a = turnedAsTensor(reference, rx(0.4));
+    const Matrix6 b = turnedAsTensor(reference, rx(-0.9));
+    const Matrix6 stiffness = (2 * a + b) / 3;
+    const Matrix6 compliance = (2 * a.inverse() + b.inverse()) / 3;
+    const FieldView none;
+    EXPECT_TRUE(fibre->getCVoigtAverageStrain(none, none).entries().isApprox(stiffness, 1e-12));
+    EXPECT_TRUE(fibre->getCVoigtInverseAverageStress(none, none).entries().isApprox(compliance, 1e-12));
+}
+
 TEST(OrientedLinearElasticMaterialTest, MeansOverManyRecurringOrientations)
 {
     const std::uint64_t n = 30;
