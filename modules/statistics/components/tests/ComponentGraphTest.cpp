@@ -813,6 +813,7 @@ TEST(ComponentGraphTest, CountsLabelsListsAndWritesItsComponents)
     EXPECT_EQ(graph.countComponents(true, {0}), 4);
     EXPECT_EQ(graph.countComponents(true, {1}), 3) << "both bars of 1 count as one pore space";
     EXPECT_EQ(graph.lastCount(), 3u) << "the last count is kept";
+    EXPECT_EQ(graph.countComponents(true, {5}), 4) << "a listed colour without components adds nothing";
 
     std::uint64_t total = 0;
     for (const auto& c : graph.getComponents()) {

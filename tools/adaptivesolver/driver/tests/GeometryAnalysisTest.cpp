@@ -134,6 +134,37 @@ TEST(GeometryAnalysisTest, ACellSolidThroughoutGetsOnlyItsSizeSplits)
     }
 }
 
+// The octants of a cell whose child is solid throughout, solid below x = 5:
+// the children of the natural split are tested once each, octants on an axis
+// that is not split share their child's answer, and a child outside the
+// domain is skipped, so its octants stay clear.
+TEST(GeometryAnalysisTest, BlankChildrenAreTheSolidHalvesInsideTheDomain)
+{
+    writeStructure("slab.tst", 16, [](int x, int, int) { return x < 5; });
+    const auto tree = makeTree<NarrowTree>("<domain>(0,0,0)(16,16,16)</domain>");
+    const GeometryInput input(tree->blockCube, SettingsNode("input", inputNode(16, "slab.tst", 0)));
+    const struct {
+        const char* cell;
+        const char* domain;
+        std::uint32_t octants;
+    } cases[] = {{"(0,0,0)(4,4,4)", "(0,0,0)(16,16,16)", 0xFF},
+                 {"(0,0,0)(8,8,8)", "(0,0,0)(16,16,16)", 0x55},
+                 {"(4,0,0)(6,1,1)", "(0,0,0)(16,16,16)", 0x55},
+                 {"(0,0,0)(16,16,16)", "(0,0,0)(4,16,16)", 0x55},
+                 {"(16,0,0)(32,16,16)", "(0,0,0)(16,16,16)", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.cell) + " in " + c.domain);
+        detail::BlankChildrenRule rule;
+        rule.input = &input;
+        rule.domain = fromString<Box>(c.domain);
+        PlacedBoxCellRef<std::uint32_t> cell;
+        cell.box = fromString<Box>(c.cell);
+        std::uint32_t result = 99;
+        detail::BlankChildrenRule::absent<NarrowTree>(&rule, result, *tree, cell);
+        EXPECT_EQ(result, c.octants);
+    }
+}
+
 // The partition rule halves a cell only along its longest axes, and only
 // where they are longer than one block edge.
 TEST(GeometryAnalysisTest, PartitionRuleSplitsTheLongestAxesAboveTheBlockEdge)
