@@ -159,6 +159,27 @@ TEST_F(KestraneSolverTest, LoadBlockFollowsLoadTypeDeformationAndTimeSteps)
     }
 }
 
+TEST_F(KestraneSolverTest, LoadBlockWritesTheStrainIncrementAsAFractionAndTheOthersAsGiven)
+{
+    KestraneSolver s;
+    s.loadType = QStringLiteral("Path");
+    s.deformationType = QStringLiteral("Small");
+    s.timeStepMode = QStringLiteral("OneStep");
+    s.strains = {{0, 0, 0, 0, 0, 0}};
+    s.times = {1};
+    s.temperatureIncrements = {0};
+    s.strainIncrement = 5;
+    s.stressIncrement = 3;
+    s.temperatureIncrement = 2;
+    SettingsMap map;
+    bool loaded = true;
+    s.writeLoadBlock(map, loaded);
+    EXPECT_EQ(map.getString(QStringLiteral("MacroscopicStrainIncrement")), "0.05");
+    EXPECT_EQ(map.getString(QStringLiteral("MacroscopicStressIncrement")), "3");
+    EXPECT_EQ(map.getString(QStringLiteral("MacroscopicTemperatureChangeIncrement")), "2");
+    EXPECT_EQ(map.getString(QStringLiteral("SolverTimeSteps")), "NONE");
+}
+
 // --- deck ---
 
 struct FormulationCase

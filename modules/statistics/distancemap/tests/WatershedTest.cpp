@@ -107,6 +107,23 @@ TEST(WatershedTest, FloodsLevelByLevelAndResolvesInterfaces)
     }
 }
 
+// A level's front is the seeds and what that level gained: basin a climbs
+// the high voxels at the top level, but at the last level it grows again
+// from its seed only, which is walled in, so basin b takes the low end.
+TEST(WatershedTest, EachLevelGrowsFromTheSeedsAndWhatThatLevelGained)
+{
+    VG32 labels(7, 1, 1);
+    labels.set(0, 0, 0, 3);
+    labels.set(6, 0, 0, 4);
+    const auto map = flatMap(7, 1, 1, 0);
+    map->setAt(1, 4);
+    map->setAt(2, 4);
+    Watershed watershed(*map, {false, false, false}, 4, 2);
+    QString message;
+    ASSERT_TRUE(watershed.run(labels, message, false));
+    EXPECT_EQ(picture(labels), "AAABBBB\n");
+}
+
 TEST(WatershedTest, PeriodicAxesJoinTheFarFace)
 {
     for (const bool periodic : {false, true}) {
