@@ -127,5 +127,31 @@ TEST(FibreCoarsening, KeepsTheCourseAndLeavesOtherObjects)
     EXPECT_EQ(g.materialIds, (std::vector<int>{1, 2, 3}));
 }
 
+// The merged last segment carries the fibre's second end: its end type, or,
+// for a cut end, the fibre's end plane in place of the old joint plane.
+TEST(FibreCoarsening, MergedLastSegmentTakesOverTheFibresSecondEnd)
+{
+    auto rounded = curved(straightLine);
+    while (rounded->coarsen(0, 1, false, true)) {
+    }
+    ASSERT_EQ(rounded->numberOfSegments(), 1);
+    EXPECT_EQ(rounded->segment(0).endType2(), 2);
+
+    const V tilted = V(1, 1, 0).normalized();
+    auto cut = std::make_unique<GeneralFiberTAD>(1, 1, std::make_unique<CircularFiberProfile>(0.4));
+    for (std::size_t i = 0; i + 1 < straightLine.size(); ++i)
+        cut->addSegment(straightLine[i], straightLine[i + 1], std::make_unique<CircularFiberProfile>(0.4));
+    cut->setCuttingPlane2(tilted);
+    const V expected = cut->segment(cut->numberOfSegments() - 1).getCuttingPlane2();
+    while (cut->coarsen(0, 1, 0, false, true, false)) {
+    }
+    ASSERT_EQ(cut->numberOfSegments(), 1);
+    EXPECT_EQ(cut->segment(0).endType2(), 1);
+    const V plane = cut->segment(0).getCuttingPlane2();
+    EXPECT_NEAR(plane.x, expected.x, 1e-12);
+    EXPECT_NEAR(plane.y, expected.y, 1e-12);
+    EXPECT_NEAR(plane.z, expected.z, 1e-12);
+}
+
 }  // namespace
 }  // namespace tessaro

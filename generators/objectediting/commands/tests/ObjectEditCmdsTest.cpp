@@ -522,6 +522,22 @@ TEST_F(ObjectEditCmdsTest, CoarseningMergesStraightJoints)
     const auto& fibre = dynamic_cast<const FiberChainTAD&>(*TS::instance().getTADObjects()[0]);
     EXPECT_EQ(fibre.numberOfSegments(), 1);
     EXPECT_EQ(count(4), before);
+
+    // Every key comes back with its own value, in the recorded order.
+    map.put(QStringLiteral("ThresholdLength"), 2e-6);
+    map.put(QStringLiteral("ThresholdTorsion"), 7.5);
+    map.put(QStringLiteral("UseThresholdLength"), true);
+    ASSERT_TRUE(cmd.readParameters(map));
+    SettingsMap written;
+    ASSERT_TRUE(cmd.writeParameters(written));
+    EXPECT_EQ(written.keys(false), (QStringList{"ThresholdAngle", "ThresholdLength", "ThresholdTorsion",
+                                                "UseThresholdAngle", "UseThresholdTorsion", "UseThresholdLength"}));
+    EXPECT_EQ(written.getDouble(QStringLiteral("ThresholdAngle")), 1.0);
+    EXPECT_EQ(written.getDouble(QStringLiteral("ThresholdLength")), 2e-6);
+    EXPECT_EQ(written.getDouble(QStringLiteral("ThresholdTorsion")), 7.5);
+    EXPECT_TRUE(written.getBool(QStringLiteral("UseThresholdAngle")));
+    EXPECT_FALSE(written.getBool(QStringLiteral("UseThresholdTorsion")));
+    EXPECT_TRUE(written.getBool(QStringLiteral("UseThresholdLength")));
 }
 
 // The recorded block lists the thirteen keys in their fixed order; a block
