@@ -30,6 +30,8 @@ public:
 
     void refresh(bool refill);
     int customCommandCount() const { return static_cast<int>(m_custom.size()); }
+    // The command object behind row i of the custom macro.
+    Cmd* customCommand(int i) const { return m_custom.at(static_cast<std::size_t>(i)).command.get(); }
     const QString& targetFile() const { return m_targetFile; }
 
     QListWidget* sessionList = nullptr;

@@ -52,6 +52,20 @@ TEST_F(StatusBoxTest, FollowsTheStructureWithCountsFactorsAndHash)
     EXPECT_EQ(box.idValue->text(), QString::number(static_cast<std::int32_t>(TS::instance().getStructureHash())));
 }
 
+// The hash is unsigned; a value past 2^31 reads as a negative number. A
+// negative length leaves the hash remainder negative, so it wraps high.
+TEST_F(StatusBoxTest, HashAboveTheSignedRangeShowsNegative)
+{
+    StatusBox box;
+    auto vg = std::make_unique<VG>();
+    vg->resize(4, 4, 4);
+    TS::instance().setVG(std::move(vg), -1e-3);
+    const std::uint32_t hash = TS::instance().getStructureHash();
+    ASSERT_GE(hash, 0x80000000u);
+    EXPECT_EQ(box.idValue->text(), QString::number(static_cast<std::int64_t>(hash) - (std::int64_t(1) << 32)));
+    EXPECT_TRUE(box.idValue->text().startsWith(QLatin1Char('-')));
+}
+
 TEST_F(StatusBoxTest, DotFollowsTheObjectSignalAloneAndKeepsTheOtherLabels)
 {
     TS::instance().deleteVG();

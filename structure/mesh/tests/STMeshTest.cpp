@@ -1446,6 +1446,19 @@ TEST(STMeshTest, EdgeNavigationQueries)
     EXPECT_EQ(single.edges[0].twinSideNormal(), V());
 }
 
+// The float mesh measures in single precision: a square past the float
+// range overflows, where a double detour would give the finite distance.
+TEST(STMeshTest, FloatEdgeLengthStaysInSinglePrecision)
+{
+    std::unique_ptr<STMesh<float>> mesh = STMesh<float>::convertFromDouble(STMesh<double>(tetrahedron()));
+    ST_Edge<float>& e = mesh->edges[0];
+    mesh->points[std::size_t(e.start)].pos = Vec3<float>(0.0f, 0.0f, 0.0f);
+    mesh->points[std::size_t(e.endPoint())].pos = Vec3<float>(2e19f, 0.0f, 0.0f);
+    EXPECT_TRUE(std::isinf(e.length()));
+    mesh->points[std::size_t(e.endPoint())].pos = Vec3<float>(3.0f, 4.0f, 0.0f);
+    EXPECT_EQ(e.length(), 5.0f);
+}
+
 TEST(STMeshTest, EdgeStarTurnsAroundThePointAndStopsAtABrokenLink)
 {
     // Inner point of a closed mesh: every incident edge once, outgoing and

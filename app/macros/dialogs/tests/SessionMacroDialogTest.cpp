@@ -141,6 +141,28 @@ TEST_F(SessionMacroDialogTest, ScriptTargetsAndFailuresKeepTheCustomMacro)
 }
 
 
+// Each map is written again from its command before saving: a value changed
+// on the command object after "Add" reaches the file.
+TEST_F(SessionMacroDialogTest, SaveWritesWhatEachCommandHoldsNow)
+{
+    SessionMacro session;
+    run({"one"});
+    SessionMacroDialog dialog(nullptr);
+    dialog.show();
+    dialog.add();
+    ASSERT_EQ(dialog.customCommandCount(), 1);
+    auto* record = dynamic_cast<testing::RecordCmd*>(dialog.customCommand(0));
+    ASSERT_NE(record, nullptr);
+    record->setValue("changed");
+    testing::ScriptedFileDialogs files;
+    files.answers << "rewritten.tmc";
+    dialog.browse();
+    BoxLog boxes;
+    dialog.save();
+    EXPECT_TRUE(boxes.text().isEmpty()) << boxes.text().toStdString();
+    EXPECT_EQ(savedValues(project + "/rewritten.tmc"), QStringList{"Test:Record=changed"});
+}
+
 // A variation picked from the session is saved with its values directly under
 // the command, as macro files hold them; its script form is the loops.
 TEST_F(SessionMacroDialogTest, SavedVariationsAreInTheMacroForm)
