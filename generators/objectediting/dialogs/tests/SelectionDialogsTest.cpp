@@ -218,6 +218,14 @@ TEST(TADSelectionDialogTest, DeletesAndRecoloursTheSelectedObjects)
     EXPECT_EQ(core.getTADMaterialIDs().size(), 2u);
     EXPECT_TRUE(boxes.text().contains(QStringLiteral("TAD data must match VG to do this (green dot).")))
         << boxes.text().toStdString();
+
+    // A new structure empties the selection and the list.
+    core.selectedTadObjects = {0, 1};
+    emit core.TADSelectionChanged();
+    ASSERT_EQ(dialog.table()->rowCount(), 2);
+    testing::installFourSpheres();
+    EXPECT_TRUE(core.selectedTadObjects.empty());
+    EXPECT_EQ(dialog.table()->rowCount(), 0);
 }
 
 template <typename T>

@@ -348,6 +348,18 @@ TEST(SphereSetTest, RestartReadsBackWhatTheResultsWrote)
         EXPECT_NEAR(back.radii[i], set.radii[i], 1e-12);
         EXPECT_EQ(back.materials[i], set.materials[i]);
     }
+
+    // A restart text with fewer alphas than spheres: the rest stay 0, not the
+    // values a fresh start would give.
+    writeText("short.txt", "Stipavo-Restart-Informations: 42 0.000500 0.500000 2.000000\n3.50000000e+00 ");
+    PackerSettings shortText = unitBox();
+    shortText.restart = true;
+    shortText.restartTadFile = "state.tad";
+    shortText.restartTextFile = "short.txt";
+    shortText.sphereCount = 2;
+    SphereSet partial;
+    initSphereSet(partial, shortText);
+    EXPECT_EQ(shortText.alpha, (std::vector<double>{3.5, 0.0}));
 }
 
 } // namespace
