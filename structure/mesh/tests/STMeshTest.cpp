@@ -1851,6 +1851,38 @@ TEST(STMeshCurvatureTest, DistributionIsAnAreaWeightedHistogramOverNineSigma)
     EXPECT_FALSE(std::filesystem::exists(testing::testDir() / "empty_prob.csv"));
 }
 
+TEST(STMeshCurvatureTest, DistributionTailsGoToTheUnderflowOrAreDropped)
+{
+    // Two light samples at -100 and +100 beside a heavy 0: mu 0, sigma^2 =
+    // 2 * 0.001 * 100^2 = 20, so the range +-9 sigma (about 40.25) leaves both
+    // outside.
+    STMesh<double> mesh = tetrahedronWithCurvature();
+    mesh.faceCurvature = {-100, 0, 100, 0};
+    mesh.faceArea = {0.001, 0.499, 0.001, 0.499};
+    mesh.faceCurvatureValid = {1, 1, 1, 1};
+    const auto prefix = testing::testDir() / "tails";
+    ASSERT_TRUE(mesh.writeFaceCurvatureDistribution(QString::fromStdString(prefix.string())));
+    EXPECT_EQ(testing::readFile(prefix.string() + "_distr.txt"), "mu = 0.000000\nsigma = 4.472136\n");
+
+    const std::string prob = testing::readFile(prefix.string() + "_prob.csv");
+    const std::vector<double> bins = csvRow(prob, 1);
+    ASSERT_EQ(bins.size(), 64u);
+    // The underflow field is printed with %g, the bins with %f.
+    EXPECT_EQ(prob.substr(prob.rfind('\n', prob.size() - 2) + 1, 16), "0.001,0.000000,0");
+    double inBins = 0;
+    for (std::size_t k = 1; k < 64; ++k)
+        inBins += bins[k];
+    EXPECT_NEAR(bins[32], 0.998, 1e-9);  // 0 lies in bin 31
+    EXPECT_NEAR(inBins, 0.998, 1e-9);    // +100 is counted nowhere
+
+    const std::vector<double> cumulative = csvRow(testing::readFile(prefix.string() + "_dens.csv"), 1);
+    ASSERT_EQ(cumulative.size(), 64u);
+    for (std::size_t j = 0; j < 32; ++j)
+        EXPECT_NEAR(cumulative[j], 0.001, 1e-9) << j;
+    for (std::size_t j = 32; j < 64; ++j)
+        EXPECT_NEAR(cumulative[j], 0.999, 1e-9) << j;
+}
+
 TEST(STMeshTest, ConsistencyCheckCountsLinkErrorsAndDumpsOpenMeshes)
 {
     std::filesystem::remove("NonClosed.stl");

@@ -522,6 +522,38 @@ TEST(VtiReader, NamesTheDamagedBlockOfABatch)
     VtiReader r("damagedBlock.vti");
     r.readField("f");
     EXPECT_EQ(r.valueAt<double>(0, 0, 0, 8), 0.0);
+
+    // Blocks 0 to 2 are not zlib streams at all: values that lie only in
+    // block 3 (z from 24) read without inflating them.
+    std::string skipped = good.substr(0, data);
+    const auto put = [&skipped](std::uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            skipped += static_cast<char>(value >> (8 * i));
+    };
+    std::vector<Bytef> packed(compressBound(32768));
+    uLongf packedSize = packed.size();
+    const std::vector<Bytef> ones = [] {
+        std::vector<float> v(8192, 1.0f);
+        std::vector<Bytef> b(32768);
+        std::memcpy(b.data(), v.data(), b.size());
+        return b;
+    }();
+    compress(packed.data(), &packedSize, ones.data(), ones.size());
+    put(4);
+    put(32768);
+    put(32768);
+    for (int k = 0; k < 3; ++k)
+        put(40);
+    put(static_cast<std::uint32_t>(packedSize));
+    skipped += std::string(120, '\x5a');
+    skipped.append(reinterpret_cast<const char*>(packed.data()), packedSize);
+    skipped += "\n  </AppendedData>\n</VTKFile>\n";
+    store("lastBlockOnly.vti", skipped);
+    VtiReader last("lastBlockOnly.vti");
+    last.readField("f");
+    EXPECT_EQ(last.valueAt<double>(0, 0, 0, 24), 1.0);
+    EXPECT_EQ(last.valueAt<double>(0, 31, 31, 31), 1.0);
+    EXPECT_EQ(fatalMessage([&] { last.valueAt<double>(0, 0, 0, 23); }), "Error while decompressing the image data");
 }
 
 }  // namespace
