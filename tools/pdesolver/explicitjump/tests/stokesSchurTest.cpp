@@ -1313,6 +1313,67 @@ TEST(stokesSchurTest, RestartScaleFactorsFollowTheHeaderAndTheMeanVelocity)
     }
 }
 
+// Inlet and outlet layers along the flow axis take the first and last
+// computed layer of their line; unmirroring keeps the lower half of an axis.
+TEST(stokesSchurTest, LayerExtrapolationAndUnmirrorKeepTheRightLayers)
+{
+    // Value of field i at (x, y, z) of a 3 x 5 x 2 box, x fastest.
+    const auto value = [](int i, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return double(1000 * i + 100 * z + 10 * y + x);
+    };
+    struct Case
+    {
+        int inlet, outlet;
+        std::uint64_t inletSource, outletSource; // layer whose values the extrapolated layers take
+    };
+    for (const Case& c : {Case{0, 0, 0, 4}, Case{2, 1, 2, 3}, Case{1, 2, 1, 2}}) {
+        SCOPED_TRACE(std::to_string(c.inlet) + " " + std::to_string(c.outlet));
+        StokesSchurSetup setup = setupOf(1);
+        setup.inletLength = c.inlet;
+        setup.outletLength = c.outlet;
+        stokesSchur op(setup, std::array<std::uint64_t, 3>{3, 5, 2});
+        op.flowAxis = 1;
+        Vector* fields[4] = {&op.U, &op.V, &op.W, &op.P};
+        for (int i = 0; i < 4; ++i) {
+            fields[i]->resize(op.N);
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t y = 0; y < 5; ++y)
+                    for (std::uint64_t x = 0; x < 3; ++x)
+                        *fields[i]->at(x + 3 * (y + 5 * z)) = value(i, x, y, z);
+        }
+        op.extrapolateInletLayers();
+        op.extrapolateOutletLayers();
+        for (int i = 0; i < 4; ++i)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t y = 0; y < 5; ++y)
+                    for (std::uint64_t x = 0; x < 3; ++x) {
+                        const std::uint64_t from = y < std::uint64_t(c.inlet)       ? c.inletSource
+                                                   : y >= 5 - std::uint64_t(c.outlet) ? c.outletSource
+                                                                                      : y;
+                        ASSERT_EQ(*fields[i]->at(x + 3 * (y + 5 * z)), value(i, x, from, z))
+                            << i << " " << x << " " << y << " " << z;
+                    }
+    }
+
+    // Halving z (2 voxels) keeps z = 0; halving y (5 voxels) keeps y = 0, 1.
+    stokesSchur op(setupOf(1), std::array<std::uint64_t, 3>{3, 5, 2});
+    Vector* fields[4] = {&op.U, &op.V, &op.W, &op.P};
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->resize(op.N);
+        for (std::uint64_t c = 0; c < op.N; ++c)
+            *fields[i]->at(c) = value(i, c % 3, (c / 3) % 5, c / 15);
+    }
+    op.unmirror(2);
+    op.unmirror(1);
+    ASSERT_EQ(op.dims, (std::array<std::uint64_t, 3>{3, 2, 1}));
+    ASSERT_EQ(op.N, 6u);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(fields[i]->count(), 6u);
+        for (std::uint64_t c = 0; c < 6; ++c)
+            EXPECT_EQ(*fields[i]->at(c), value(i, c % 3, c / 3, 0)) << i << " " << c;
+    }
+}
+
 TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
 {
     const auto s = obstacle("axis");
