@@ -1355,7 +1355,7 @@ TEST(stokesSchurTest, LayerExtrapolationAndUnmirrorKeepTheRightLayers)
                     }
     }
 
-    // Halving z (2 voxels) keeps z = 0; halving y (5 voxels) keeps y = 0, 1.
+    // Halving y (5 voxels) keeps y = 0, 1 of both z layers; halving z then keeps z = 0.
     stokesSchur op(setupOf(1), std::array<std::uint64_t, 3>{3, 5, 2});
     Vector* fields[4] = {&op.U, &op.V, &op.W, &op.P};
     for (int i = 0; i < 4; ++i) {
@@ -1363,8 +1363,12 @@ TEST(stokesSchurTest, LayerExtrapolationAndUnmirrorKeepTheRightLayers)
         for (std::uint64_t c = 0; c < op.N; ++c)
             *fields[i]->at(c) = value(i, c % 3, (c / 3) % 5, c / 15);
     }
-    op.unmirror(2);
     op.unmirror(1);
+    ASSERT_EQ(op.N, 12u);
+    for (int i = 0; i < 4; ++i)
+        for (std::uint64_t c = 0; c < 12; ++c)
+            ASSERT_EQ(*fields[i]->at(c), value(i, c % 3, (c / 3) % 2, c / 6)) << i << " " << c;
+    op.unmirror(2);
     ASSERT_EQ(op.dims, (std::array<std::uint64_t, 3>{3, 2, 1}));
     ASSERT_EQ(op.N, 6u);
     for (int i = 0; i < 4; ++i) {
