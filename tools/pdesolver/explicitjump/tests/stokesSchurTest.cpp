@@ -1313,6 +1313,38 @@ TEST(stokesSchurTest, RestartScaleFactorsFollowTheHeaderAndTheMeanVelocity)
     }
 }
 
+// With u = cos(t x) in every component and p = sin(t x), t = 2 pi / 8, the
+// periodic second difference is (2 cos t - 2) u and the face's pressure
+// difference p(x - 1) - p(x) appears on the x faces only.
+TEST(stokesSchurTest, InterfaceForcesAreTheDiscreteLaplacianMinusTheGradient)
+{
+    const auto s = structureOf("forces", 8, 4, 4, [](int x, int y, int z) { return x == 3 && y == 1 && z == 2; });
+    stokesSchur op(setupOf(1), *s);
+    op.setupInterface(*s);
+    const double t = 2.0 * M_PI / 8.0;
+    for (Vector* f : {&op.U, &op.V, &op.W, &op.P})
+        f->resize(op.N);
+    for (std::uint64_t c = 0; c < op.N; ++c) {
+        const double x = double(c % 8);
+        *op.U.at(c) = *op.V.at(c) = *op.W.at(c) = std::cos(t * x);
+        *op.P.at(c) = std::sin(t * x);
+    }
+    Vector out(op.unknownCount());
+    op.interfaceForces(out);
+    std::uint64_t k = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+        ASSERT_GT(op.normalFaces[d].count() + op.tangentialFaces[d].count(), 0u) << d;
+        for (const FaceList* list : {&op.normalFaces[d], &op.tangentialFaces[d]})
+            for (std::uint64_t i = 0; i < list->count(); ++i, ++k) {
+                const double x = double(std::uint64_t(list->entry(i)) % 8);
+                const double expected = (2.0 * std::cos(t) - 2.0) * std::cos(t * x) +
+                                        (d == 0 ? std::sin(t * (x - 1.0)) - std::sin(t * x) : 0.0);
+                EXPECT_NEAR(*out.at(k), expected, 1e-14) << d << " " << list->entry(i);
+            }
+    }
+    EXPECT_EQ(k, op.unknownCount());
+}
+
 // Inlet and outlet layers along the flow axis take the first and last
 // computed layer of their line; unmirroring keeps the lower half of an axis.
 TEST(stokesSchurTest, LayerExtrapolationAndUnmirrorKeepTheRightLayers)
