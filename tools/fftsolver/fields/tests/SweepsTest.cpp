@@ -23,8 +23,8 @@ using namespace tessaro::fft;
 class RecordingLaw : public IsotropicLinearElasticMaterial
 {
 public:
-    bool hasInternalVariablesStrain() const override { return true; }
-    bool isLinearStrain() const override { return false; }
+    bool hasInternalVariablesStrain() const override { return internal; }
+    bool isLinearStrain() const override { return linear; }
     void updateInternalVariablesStrain(Index, Index x, Index, Index, const VoigtVector& other,
                                        const VoigtVector& value) override
     {
@@ -52,6 +52,7 @@ public:
     bool isLinearStress() const override { return false; }
     void initLinearizationStress(const Colours& composite) override { stressStartColours = composite; }
 
+    bool internal = true, linear = false;
     std::mutex mutex;
     std::vector<std::array<double, 3>> updates, solutions, linearisations;
     std::atomic<int> inits{0};
@@ -144,6 +145,17 @@ TEST(SweepsTest, SweepsReachOnlyTheLawsThatNeedThem)
 
     g.field.initMaterialStates(g.context);
     EXPECT_EQ(g.recording.inits.load(), 1);
+
+    // Once every law is linear and keeps no internal variables, no law is asked.
+    SweepGrid linear;
+    linear.recording.internal = false;
+    linear.recording.linear = true;
+    linear.field.updateInternalVariables(linear.other, false, linear.context);
+    linear.field.updateLinearizations(linear.other, linear.context);
+    linear.field.initMaterialStates(linear.context);
+    EXPECT_TRUE(linear.recording.updates.empty());
+    EXPECT_TRUE(linear.recording.linearisations.empty());
+    EXPECT_EQ(linear.recording.inits.load(), 0);
 }
 
 // The linearisation of a nonlinear law starts with the composite colours of

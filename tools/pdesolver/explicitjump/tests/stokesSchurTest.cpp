@@ -1313,6 +1313,103 @@ TEST(stokesSchurTest, RestartScaleFactorsFollowTheHeaderAndTheMeanVelocity)
     }
 }
 
+// With u = cos(t x) in every component and p = sin(t x), t = 2 pi / 8, the
+// periodic second difference is (2 cos t - 2) u and the face's pressure
+// difference p(x - 1) - p(x) appears on the x faces only.
+TEST(stokesSchurTest, InterfaceForcesAreTheDiscreteLaplacianMinusTheGradient)
+{
+    const auto s = structureOf("forces", 8, 4, 4, [](int x, int y, int z) { return x == 3 && y == 1 && z == 2; });
+    stokesSchur op(setupOf(1), *s);
+    op.setupInterface(*s);
+    const double t = 2.0 * M_PI / 8.0;
+    for (Vector* f : {&op.U, &op.V, &op.W, &op.P})
+        f->resize(op.N);
+    for (std::uint64_t c = 0; c < op.N; ++c) {
+        const double x = double(c % 8);
+        *op.U.at(c) = *op.V.at(c) = *op.W.at(c) = std::cos(t * x);
+        *op.P.at(c) = std::sin(t * x);
+    }
+    Vector out(op.unknownCount());
+    op.interfaceForces(out);
+    std::uint64_t k = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+        ASSERT_GT(op.normalFaces[d].count() + op.tangentialFaces[d].count(), 0u) << d;
+        for (const FaceList* list : {&op.normalFaces[d], &op.tangentialFaces[d]})
+            for (std::uint64_t i = 0; i < list->count(); ++i, ++k) {
+                const double x = double(std::uint64_t(list->entry(i)) % 8);
+                const double expected = (2.0 * std::cos(t) - 2.0) * std::cos(t * x) +
+                                        (d == 0 ? std::sin(t * (x - 1.0)) - std::sin(t * x) : 0.0);
+                EXPECT_NEAR(*out.at(k), expected, 1e-14) << d << " " << list->entry(i);
+            }
+    }
+    EXPECT_EQ(k, op.unknownCount());
+}
+
+// Inlet and outlet layers along the flow axis take the first and last
+// computed layer of their line; unmirroring keeps the lower half of an axis.
+TEST(stokesSchurTest, LayerExtrapolationAndUnmirrorKeepTheRightLayers)
+{
+    // Value of field i at (x, y, z) of a 3 x 5 x 2 box, x fastest.
+    const auto value = [](int i, std::uint64_t x, std::uint64_t y, std::uint64_t z) {
+        return double(1000 * i + 100 * z + 10 * y + x);
+    };
+    struct Case
+    {
+        int inlet, outlet;
+        std::uint64_t inletSource, outletSource; // layer whose values the extrapolated layers take
+    };
+    for (const Case& c : {Case{0, 0, 0, 4}, Case{2, 1, 2, 3}, Case{1, 2, 1, 2}}) {
+        SCOPED_TRACE(std::to_string(c.inlet) + " " + std::to_string(c.outlet));
+        StokesSchurSetup setup = setupOf(1);
+        setup.inletLength = c.inlet;
+        setup.outletLength = c.outlet;
+        stokesSchur op(setup, std::array<std::uint64_t, 3>{3, 5, 2});
+        op.flowAxis = 1;
+        Vector* fields[4] = {&op.U, &op.V, &op.W, &op.P};
+        for (int i = 0; i < 4; ++i) {
+            fields[i]->resize(op.N);
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t y = 0; y < 5; ++y)
+                    for (std::uint64_t x = 0; x < 3; ++x)
+                        *fields[i]->at(x + 3 * (y + 5 * z)) = value(i, x, y, z);
+        }
+        op.extrapolateInletLayers();
+        op.extrapolateOutletLayers();
+        for (int i = 0; i < 4; ++i)
+            for (std::uint64_t z = 0; z < 2; ++z)
+                for (std::uint64_t y = 0; y < 5; ++y)
+                    for (std::uint64_t x = 0; x < 3; ++x) {
+                        const std::uint64_t from = y < std::uint64_t(c.inlet)       ? c.inletSource
+                                                   : y >= 5 - std::uint64_t(c.outlet) ? c.outletSource
+                                                                                      : y;
+                        ASSERT_EQ(*fields[i]->at(x + 3 * (y + 5 * z)), value(i, x, from, z))
+                            << i << " " << x << " " << y << " " << z;
+                    }
+    }
+
+    // Halving y (5 voxels) keeps y = 0, 1 of both z layers; halving z then keeps z = 0.
+    stokesSchur op(setupOf(1), std::array<std::uint64_t, 3>{3, 5, 2});
+    Vector* fields[4] = {&op.U, &op.V, &op.W, &op.P};
+    for (int i = 0; i < 4; ++i) {
+        fields[i]->resize(op.N);
+        for (std::uint64_t c = 0; c < op.N; ++c)
+            *fields[i]->at(c) = value(i, c % 3, (c / 3) % 5, c / 15);
+    }
+    op.unmirror(1);
+    ASSERT_EQ(op.N, 12u);
+    for (int i = 0; i < 4; ++i)
+        for (std::uint64_t c = 0; c < 12; ++c)
+            ASSERT_EQ(*fields[i]->at(c), value(i, c % 3, (c / 3) % 2, c / 6)) << i << " " << c;
+    op.unmirror(2);
+    ASSERT_EQ(op.dims, (std::array<std::uint64_t, 3>{3, 2, 1}));
+    ASSERT_EQ(op.N, 6u);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(fields[i]->count(), 6u);
+        for (std::uint64_t c = 0; c < 6; ++c)
+            EXPECT_EQ(*fields[i]->at(c), value(i, c % 3, c / 3, 0)) << i << " " << c;
+    }
+}
+
 TEST(stokesSchurTest, FlowAxisFollowsTheScaledBodyForce)
 {
     const auto s = obstacle("axis");
