@@ -224,6 +224,45 @@ TEST(TADOverlapChecker, TakesTheFirstFreeCandidateAndRefusesTheFloorWithAllowedO
     EXPECT_FALSE(checker.result);
 }
 
+// A point on the long axis of the shifted ellipsoid blocks it; a quarter turn
+// about z swings that axis clear, about the ellipsoid's own centre, while a
+// turn by 0 leaves the blocked copy as it was.
+TEST(TADOverlapChecker, TurnsABlockedCopyAboutItsOwnCentre)
+{
+    const float quarter = float(std::numbers::pi / 2);
+    const struct
+    {
+        std::vector<RotationCandidate> rotations;
+        bool freed;
+    } cases[] = {
+        {{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, quarter}}, true},
+        {{{0.0f, 0.0f, 0.0f}}, false},
+        {{}, false},
+    };
+    PileBox box(10, 10);
+    for (const auto& c : cases) {
+        const EllipsoidTAD object(V(5, 5, 3), V(1, 0, 0), V(0, 1, 0), 3.5, 1.0, 1.0);
+        TADOverlapChecker checker;
+        checker.grid = &box.grid;
+        checker.domain = &box.domain;
+        checker.object = &object;
+        checker.usePoints = true;
+        checker.relevantPoints = {V(8, 5, 4)};
+        checker.shiftCandidates = {{0.0f, 0.0f, 1.0f}};
+        checker.rotationCandidates = {c.rotations};
+        checker.run();
+        ASSERT_EQ(bool(checker.result), c.freed) << c.rotations.size();
+        if (!c.freed)
+            continue;
+        const V at = checker.result->position();
+        EXPECT_NEAR(at.x, 5.0, 1e-9);
+        EXPECT_NEAR(at.y, 5.0, 1e-9);
+        EXPECT_NEAR(at.z, 4.0, 1e-9);
+        EXPECT_TRUE(checker.result->contains(V(5, 8, 4)));
+        EXPECT_FALSE(checker.result->contains(V(8, 5, 4)));
+    }
+}
+
 TEST(TadPile, OneSphereFallsExactlyOntoTheFloor)
 {
     // Without shifts the sphere falls straight; with them it may only slide

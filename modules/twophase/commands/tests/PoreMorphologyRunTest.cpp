@@ -419,6 +419,26 @@ TEST_F(PoreMorphologyRun, IncrementalImbibitionWithoutAWettingFaceOnlyGrowsTheRa
     EXPECT_FALSE(fs::exists(project / "CP" / "Imbibition_it00005_r0005.0.tst"));
 }
 
+// A solid column on the wetting face beside a pore slot: the solid beyond
+// the 7-voxel band counts as open space inside a step, so a wide advance runs
+// through it, yet it must come back as solid while the whole slot wets.
+TEST_F(PoreMorphologyRun, IncrementalStepKeepsSolidBeyondTheBandSolid)
+{
+    constexpr int nx = 6, ny = 3, nz = 12;
+    VG phases;
+    phases.resize(nx, ny, nz);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                phases.set(x, y, z, x < 4 ? 1 : 0);
+    CapillaryPressureCmd cmd;  // wetting reservoir on the z- face
+    cmd.incrementalImbibitionStep(phases, 20.0, 7, 0);
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+                ASSERT_EQ(phases.get(x, y, z), x < 4 ? 1u : 12u) << x << ' ' << y << ' ' << z;
+}
+
 // A distance map stopped by the cancel holds half-done values: the run must
 // record no step from it, yet leave a readable result and state file.
 // A simple cubic packing of solid spheres (radius 5, spacing 12, 24^3):
