@@ -1,6 +1,11 @@
 #include "app/main/ModuleCommandTables.h"
 
 #include "app/commands/CmdFactory.h"
+#include "app/commands/ColamerCmd_12R1.h"
+#include "app/generalcommands/GeneralCommandTable.h"
+#include "app/remote/commands/RemoteCommandTable.h"
+#include "app/scripting/ScriptingCommandTable.h"
+#include "app/viewcommands/ViewCommandTable.h"
 #include "generators/distribute/commands/TadDistributeCmd.h"
 #include "generators/external/commands/PulmavoCmd.h"
 #include "generators/external/commands/RuziriDevoCmd.h"
@@ -673,6 +678,22 @@ void addFieldCommands()
 void addMaterialCommands()
 {
     addCommandTable(materialCommands, std::size(materialCommands));
+}
+
+void addEveryCommand()
+{
+    addFrameworkCommands();
+    addGeneralCommands();
+    addViewCommands();
+    addScriptingCommands();
+    addFieldCommands();
+    addMaterialCommands();
+    addGenerationCommands();
+    addSolverCommands();
+    addAnalysisCommands();
+    addRemoteCommands();
+    addResultCommands();
+    addVideoCommands();
 }
 
 }  // namespace tessaro

@@ -18,5 +18,7 @@ void addResultCommands();
 void addAnalysisCommands();
 // The video commands the video dialog and macros run.
 void addVideoCommands();
+// Every command group of the program, in the order the start-up adds them.
+void addEveryCommand();
 
 }  // namespace tessaro

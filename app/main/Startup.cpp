@@ -414,18 +414,7 @@ int runApplication(int argc, char** argv)
     // The run's expert settings file lives as long as the run.
     const OwnExpertSettingsRemoval expertSettingsRemoval;
 
-    addFrameworkCommands();
-    addGeneralCommands();
-    addViewCommands();
-    addScriptingCommands();
-    addFieldCommands();
-    addMaterialCommands();
-    addGenerationCommands();
-    addSolverCommands();
-    addAnalysisCommands();
-    addRemoteCommands();
-    addResultCommands();
-    addVideoCommands();
+    addEveryCommand();
 
     // The core reads its materials from the settings loaded above; from now on
     // the structure layer reaches it through its two host interfaces.

@@ -973,18 +973,7 @@ const RegisteredName registeredNames[] = {
 
 TEST(ModuleCommandTablesTest, EveryRegisteredNameRoundTripsWithItsAnswers)
 {
-    addFrameworkCommands();
-    addGeneralCommands();
-    addViewCommands();
-    addScriptingCommands();
-    addFieldCommands();
-    addMaterialCommands();
-    addGenerationCommands();
-    addSolverCommands();
-    addAnalysisCommands();
-    addRemoteCommands();
-    addResultCommands();
-    addVideoCommands();
+    addEveryCommand();
     ASSERT_EQ(std::size(registeredNames), 313u);
     for (const RegisteredName& r : registeredNames) {
         const QString name = QString::fromLatin1(r.name);
