@@ -51,6 +51,21 @@ std::size_t lastRowNotAfter(const std::vector<std::vector<double>>& rows, double
     return k;
 }
 
+bool inTimeOrder(const std::vector<std::vector<double>>& rows)
+{
+    return std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+}
+
+// The later row of the first neighbouring pair that brackets the time, for
+// tables not in time order; 0 when no pair does.
+std::size_t firstBracketingPair(const std::vector<std::vector<double>>& rows, double time)
+{
+    for (std::size_t j = 1; j < rows.size(); ++j)
+        if (rows[j - 1][0] <= time && time <= rows[j][0])
+            return j;
+    return 0;
+}
+
 }  // namespace
 
 std::string KeywordsElasticity::loadTypeWordsNote() const
@@ -123,14 +138,11 @@ void KeywordsElasticity::getMacroscopicLoad(double time, double* out, bool incre
         for (int i = 0; i < n; ++i)
             out[i] = a[std::size_t(i) + 1] + (b[std::size_t(i) + 1] - a[std::size_t(i) + 1]) * w;
     };
-    if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; })) {
+    if (!inTimeOrder(rows)) {
         // An unsorted table: the first neighbouring pair that brackets the
         // time, as for the temperature change.
-        for (std::size_t j = 1; j < rows.size(); ++j)
-            if (rows[j - 1][0] <= time && time <= rows[j][0]) {
-                interpolate(rows[j - 1], rows[j]);
-                break;
-            }
+        if (const std::size_t j = firstBracketingPair(rows, time))
+            interpolate(rows[j - 1], rows[j]);
     } else {
         // The last row not after the time: of equal consecutive times the
         // later row holds, and the pair interpolated never has equal times.
@@ -201,12 +213,12 @@ double KeywordsElasticity::getTemperatureChange(double time) const
     // An unsorted table: the first neighbouring pair that brackets the time,
     // and 0 when none does (also at the first row's own time: only a time
     // before it takes the first row's value).
-    if (!std::is_sorted(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; })) {
-        for (std::size_t j = 1; j < rows.size(); ++j)
-            if (rows[j - 1][0] <= time && time <= rows[j][0])
-                return rows[j - 1][1] +
-                       (time - rows[j - 1][0]) / (rows[j][0] - rows[j - 1][0]) * (rows[j][1] - rows[j - 1][1]);
-        return 0.0;
+    if (!inTimeOrder(rows)) {
+        const std::size_t j = firstBracketingPair(rows, time);
+        if (j == 0)
+            return 0.0;
+        return rows[j - 1][1] +
+               (time - rows[j - 1][0]) / (rows[j][0] - rows[j - 1][0]) * (rows[j][1] - rows[j - 1][1]);
     }
     const std::size_t k = lastRowNotAfter(rows, time);
     if (k + 1 == rows.size())
