@@ -202,6 +202,15 @@ void LoggerPriv::removeCallback(int id)
     }
 }
 
+std::string formattedText(const char* format, ...)
+{
+    std::va_list args;
+    va_start(args, format);
+    std::string text = formatText(format, args);
+    va_end(args);
+    return text;
+}
+
 void logMessage(const char* format, ...)
 {
     std::va_list args;

@@ -107,6 +107,9 @@ private:
 // Texts are formatted by the printf rules; no line end is added. Foreign text
 // goes through "%s", never as the format itself.
 void logMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The text the printf rules make of the format and its arguments, of any
+// length.
+std::string formattedText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void logDebug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A fatal error. With exit on error on (the initial state) it throws
 // FatalError carrying the text and writes nothing: the console program's

@@ -17,19 +17,6 @@ constexpr int stepTimesTag = 1;
 constexpr std::size_t stepTextBytes = 1024;
 constexpr std::size_t stepMessageBytes = stepTextBytes + sizeof(double);
 
-// A line of any length: a report of many processes outgrows any fixed
-// buffer, and a cut line would lose its newline and run into the next key.
-template <typename... Args>
-std::string printed(const char* format, Args... args)
-{
-    const int length = std::snprintf(nullptr, 0, format, args...);
-    if (length <= 0)
-        return {};
-    std::string text(static_cast<std::size_t>(length), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, args...);
-    return text;
-}
-
 }  // namespace
 
 double stepSeconds(const TimerTableEntry& record)
@@ -92,10 +79,10 @@ std::vector<std::string> stepReportLines(const std::vector<TimerTableEntry>& rec
             suffix = "  ||  MPI processes: [ ";
             if (auto it = gathered.find(record.name); it != gathered.end())
                 for (double seconds : it->second)
-                    suffix += printed("%10.3f", seconds) + " ";
+                    suffix += formattedText("%10.3f", seconds) + " ";
             suffix += " ]";
         }
-        lines.push_back(printed(">>> %-60s -- %12.3fs (%8llu calls)%s\n", text.c_str(), stepSeconds(record),
+        lines.push_back(formattedText(">>> %-60s -- %12.3fs (%8llu calls)%s\n", text.c_str(), stepSeconds(record),
                                 static_cast<unsigned long long>(record.calls), suffix.c_str()));
     }
     return lines;
@@ -109,7 +96,7 @@ std::vector<std::string> logMapLines(const std::vector<TimerTableEntry>& records
         if (!record.hasDetail)
             continue;
         const std::string key = "Runtime:" + record.detail;
-        lines.push_back(printed("  %-30s %12.3f [s]\n", key.c_str(), stepSeconds(record)));
+        lines.push_back(formattedText("  %-30s %12.3f [s]\n", key.c_str(), stepSeconds(record)));
     }
     if (gathered.empty())
         return lines;
@@ -119,9 +106,9 @@ std::vector<std::string> logMapLines(const std::vector<TimerTableEntry>& records
         std::string values;
         if (auto it = gathered.find(record.name); it != gathered.end())
             for (std::size_t i = 0; i < it->second.size(); ++i)
-                values += (i ? ", " : "") + printed("%12.3f", it->second[i]);
+                values += (i ? ", " : "") + formattedText("%12.3f", it->second[i]);
         const std::string key = "Runtime:MPI:" + record.detail;
-        lines.push_back(printed("  %-30s %s [s]\n", key.c_str(), values.c_str()));
+        lines.push_back(formattedText("  %-30s %s [s]\n", key.c_str(), values.c_str()));
     }
     return lines;
 }

@@ -32,15 +32,6 @@ const char* toleranceName(int type)
     throw std::runtime_error(text);
 }
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
-{
-    const int size = std::snprintf(nullptr, 0, pattern, args...);
-    std::vector<char> text(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    std::snprintf(text.data(), text.size(), pattern, args...);
-    return text.data();
-}
-
 bool readExactly(std::FILE* file, void* target, std::size_t bytes)
 {
     return bytes == 0 || std::fread(target, 1, bytes, file) == bytes;
@@ -87,14 +78,14 @@ int stokesSchur::readRestartEJR(const std::string& name, double tolerance, int r
     logDebug("%-30s: %d\n", "Voxels in z-direction", static_cast<int>(fz));
     if (fx != static_cast<std::int64_t>(dims[0]) || fy != static_cast<std::int64_t>(dims[1])
         || fz != static_cast<std::int64_t>(dims[2]))
-        fatal(format("the size of structure in %s is not compatible.", name.c_str()));
+        fatal(formattedText("the size of structure in %s is not compatible.", name.c_str()));
     logDebug("%-30s: %7.5e\n", "Force", file.getDouble("ScalarForce", 0.0));
     if (!file.contains("FlowDirection"))
-        fatal(format("No FlowDirection found in %s.", name.c_str()));
+        fatal(formattedText("No FlowDirection found in %s.", name.c_str()));
     const char* direction = file.get("FlowDirection", "");
     logDebug("%-30s: %s\n", "FlowDirection", direction);
     if (axisOfDirection(direction) != flowAxis)
-        fatal(format("the flow direction of structure in %s is not compatible.", name.c_str()));
+        fatal(formattedText("the flow direction of structure in %s is not compatible.", name.c_str()));
     const int storedType = file.getLong("ToleranceType", -1);
     precision = file.getDouble("ToleranceReached", 1e300);
     logDebug("%-30s: %7.5e\n", "PrecisionObtained", precision);
@@ -102,7 +93,7 @@ int stokesSchur::readRestartEJR(const std::string& name, double tolerance, int r
     const std::int64_t rows = file.getInt64("Array1:NumberOfRows", -1);
     out.resize(n);
     if (rows != static_cast<std::int64_t>(n) || !readExactly(stream, out.data(), n * sizeof(double)))
-        fatal(format("The size of restartfile %s is not compatible with the geometry or the Solver!!\n", name.c_str()));
+        fatal(formattedText("The size of restartfile %s is not compatible with the geometry or the Solver!!\n", name.c_str()));
     file.close();
     logDebug("############## The End of Restart File Information ##############\n");
     if (storedType == runType && tolerance >= precision) {
@@ -118,7 +109,7 @@ int stokesSchur::readRestartBinary(const std::string& name, double tolerance, in
     // Read-only: an input of the run is never modified.
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (!file)
-        fatal(format("couldn't open restart file: %s. \nPlease check if the file exists and the restart file is "
+        fatal(formattedText("couldn't open restart file: %s. \nPlease check if the file exists and the restart file is "
                      "with the same flow direction.",
                      name.c_str()));
     std::fseek(file, 0, SEEK_END);
@@ -126,7 +117,7 @@ int stokesSchur::readRestartBinary(const std::string& name, double tolerance, in
     std::fseek(file, 0, SEEK_SET);
     auto fail = [&]() {
         std::fclose(file);
-        fatal(format("The size of restartfile %s is not compatible with the geometry or the Solver!!\n", name.c_str()));
+        fatal(formattedText("The size of restartfile %s is not compatible with the geometry or the Solver!!\n", name.c_str()));
     };
     auto readText = [&](std::string& text) {
         std::int32_t length = 0;
@@ -189,7 +180,7 @@ void stokesSchur::readRestartVap(const std::string& name, int mode, double facto
     // The solver's unknowns sit on the faces; averaged values cannot restart it.
     const std::string grids = file.get("Image1:Grids", "left,front,bottom");
     if (grids != "left,front,bottom")
-        fatal(format("The velocity in %s is not stored on the staggered grid (Image1:Grids %s)!", name.c_str(),
+        fatal(formattedText("The velocity in %s is not stored on the staggered grid (Image1:Grids %s)!", name.c_str(),
                      grids.c_str()));
     const std::array<std::int64_t, 3> fileN = {file.getInt64("Nx", -1), file.getInt64("Ny", -1),
                                                file.getInt64("Nz", -1)};
@@ -204,14 +195,14 @@ void stokesSchur::readRestartVap(const std::string& name, int mode, double facto
             char* endp = nullptr;
             const long long v = std::strtoll(item.c_str(), &endp, 10);
             if (item.empty() || *endp != '\0')
-                fatal(format("The size of Offset in %s is not right!", name.c_str()));
+                fatal(formattedText("The size of Offset in %s is not right!", name.c_str()));
             values.push_back(v);
             if (comma == std::string::npos)
                 break;
             at = comma + 1;
         }
         if (values.size() != 6)
-            fatal(format("The size of Offset in %s is not right!", name.c_str()));
+            fatal(formattedText("The size of Offset in %s is not right!", name.c_str()));
         inl = {values[0], values[1], values[2]};
         outl = {values[3], values[4], values[5]};
     } else {
@@ -258,7 +249,7 @@ void stokesSchur::readRestartVap(const std::string& name, int mode, double facto
         E[static_cast<std::size_t>(mirrorAxis - 1)] *= 2;
     if (E[0] != static_cast<std::int64_t>(dims[0]) || E[1] != static_cast<std::int64_t>(dims[1])
         || E[2] != static_cast<std::int64_t>(dims[2]))
-        fatal(format("Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.", name.c_str(),
+        fatal(formattedText("Error reading %s: found nx=%d ny=%d nz=%d in file, but expected nx=%d ny=%d nz=%d.", name.c_str(),
                      static_cast<int>(fileN[0]), static_cast<int>(fileN[1]), static_cast<int>(fileN[2]),
                      static_cast<int>(dims[0]), static_cast<int>(dims[1]), static_cast<int>(dims[2])));
     const std::array<std::int64_t, 6> box = {S[0], S[1], S[2], S[0] + fileN[0], S[1] + fileN[1], S[2] + fileN[2]};
@@ -272,7 +263,7 @@ void stokesSchur::readRestartVap(const std::string& name, int mode, double facto
     }
     // A field of another flow axis would be rescaled with the wrong force.
     if (v != flowAxis)
-        fatal(format("the flow direction of structure in %s is not compatible.", name.c_str()));
+        fatal(formattedText("the flow direction of structure in %s is not compatible.", name.c_str()));
     bool physical = true;
     if (file.contains("Info:WriteLayeredPressure"))
         physical = file.getLong("Info:WriteLayeredPressure", 0) != 0;

@@ -17,15 +17,6 @@ namespace {
     throw std::runtime_error(text);
 }
 
-template <typename... Args>
-std::string format(const char* pattern, Args... args)
-{
-    const int size = std::snprintf(nullptr, 0, pattern, args...);
-    std::vector<char> text(static_cast<std::size_t>(size > 0 ? size : 0) + 1);
-    std::snprintf(text.data(), text.size(), pattern, args...);
-    return text.data();
-}
-
 double readValue(std::FILE* file, bool asDouble)
 {
     if (asDouble) {
@@ -46,13 +37,13 @@ void readVapBox(std::FILE* file, const StringMap& header, const std::array<std::
 {
     const std::int64_t ex = box[3] - box[0], ey = box[4] - box[1], ez = box[5] - box[2];
     if (sizes[0] != ex || sizes[1] != ey || sizes[2] != ez)
-        fatal(format("The data size [%d %d %d] in .vap does not fit the asked domain [%d %d %d]!",
+        fatal(formattedText("The data size [%d %d %d] in .vap does not fit the asked domain [%d %d %d]!",
                      static_cast<int>(sizes[0]), static_cast<int>(sizes[1]), static_cast<int>(sizes[2]),
                      static_cast<int>(ex), static_cast<int>(ey), static_cast<int>(ez)));
     for (std::size_t d = 0; d < 3; ++d) {
         // Nothing outside the grid is ever written.
         if (box[d] < 0 || box[d + 3] < box[d] || box[d + 3] > static_cast<std::int64_t>(dims[d]))
-            fatal(format("The data size [%d %d %d] in .vap does not fit the asked domain [%d %d %d]!",
+            fatal(formattedText("The data size [%d %d %d] in .vap does not fit the asked domain [%d %d %d]!",
                          static_cast<int>(sizes[0]), static_cast<int>(sizes[1]), static_cast<int>(sizes[2]),
                          static_cast<int>(dims[0]), static_cast<int>(dims[1]), static_cast<int>(dims[2])));
     }
@@ -66,7 +57,7 @@ void readVapBox(std::FILE* file, const StringMap& header, const std::array<std::
     std::fseek(file, here, SEEK_SET);
     const std::uint64_t need = voxels * (3u * (velocityDouble ? 8u : 4u) + (pressureDouble ? 8u : 4u));
     if (here < 0 || end < here || static_cast<std::uint64_t>(end - here) < need)
-        fatal(format("The data part of %s is shorter than its header announces!", name.c_str()));
+        fatal(formattedText("The data part of %s is shorter than its header announces!", name.c_str()));
     for (int image = 0; image < 2; ++image)
         for (std::int64_t z = box[2]; z < box[5]; ++z)
             for (std::int64_t y = box[1]; y < box[4]; ++y)
