@@ -469,8 +469,9 @@ TEST_F(GeneralCommandsTest, OnlyTheLowerCaseSuffixSavesTheMaterials)
         ASSERT_NE(file.readVG(), nullptr);
         const bool lower = QString::fromLatin1(name).endsWith(".tst");
         EXPECT_EQ(file.hasConstituentMaterials(), lower);
-        if (lower)
+        if (lower) {
             EXPECT_EQ(file.getConstituentMaterials()[1], glass);
+        }
     }
 }
 

@@ -253,9 +253,10 @@ TEST(FiberGeneratorWidgetsTest, ClicksReachTheTabsAndLinesOfTheCurlAndTorsionPag
             const QPoint at = widget->tabBar()->mapTo(widget, widget->tabBar()->tabRect(tab).center());
             EXPECT_EQ(widget->childAt(at), widget->tabBar()) << widget->tabText(tab).toStdString();
             for (QLineEdit* line : widget->widget(tab)->findChildren<QLineEdit*>()) {
-                if (line->isVisible())
+                if (line->isVisible()) {
                     EXPECT_EQ(widget->childAt(line->mapTo(widget, line->rect().center())), line)
                         << widget->tabText(tab).toStdString();
+                }
             }
         }
     }

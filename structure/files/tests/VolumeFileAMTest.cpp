@@ -258,8 +258,9 @@ TEST(VolumeFileAMTest, UnequalSpacingsAreLoggedAndAboveOnePercentWarned)
             // Reading the extents and the data never warns.
             int nx = 0, ny = 0, nz = 0;
             EXPECT_TRUE(file.readFileExtents(nx, ny, nz));
-            if (window)
+            if (window) {
                 EXPECT_LE(boxes->shown.size(), 1) << c.box;
+            }
         }
     }
 }

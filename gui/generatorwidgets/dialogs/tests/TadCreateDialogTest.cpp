@@ -78,9 +78,10 @@ TEST_F(TadCreateDialogTest, FibreRowsKeepTheirFieldsApartAtTheSmallestSize)
         if (!line->isVisibleTo(&list))
             return;
         EXPECT_LT(line->geometry().right(), button->geometry().left()) << name.toStdString();
-        if (longest)
+        if (longest) {
             EXPECT_GE(line->width(), line->fontMetrics().horizontalAdvance(QString::fromLatin1(longest)))
                 << name.toStdString();
+        }
     };
     for (int row = 0; row < list.rowCount(); ++row) {
         QWidget* settings = list.settingsWidget(row);

@@ -1126,8 +1126,9 @@ TEST(EFVsimple, ChangeTestLeavesTheFftPhaseOnlyOnACheckThatMeetsItsCondition)
         const std::string text = log.take();
         EXPECT_EQ(text.find(notice) != std::string::npos, c.leaves);
         // Without a check the row stays open for the next iteration's.
-        if (c.interval > 1)
+        if (c.interval > 1) {
             EXPECT_EQ(text, "");
+        }
         EXPECT_EQ(solver.flag, 1);
     }
 }

@@ -396,8 +396,9 @@ TEST(EFVsimplePressureTest, OddIterationSweepsBackwardsAndLeavesCellsWithoutEqua
             const double kept = *pc.at(local(closedIn), 0, 0);
             EXPECT_EQ(kept, reference ? 0.0 : *p0.at(local(closedIn), 0, 0));
             // The reference shift of the FFT solution already put it at 0.
-            if (!reference)
+            if (!reference) {
                 EXPECT_NE(kept, 0.0);
+            }
         }
         const std::string report = "ap[0,0,0] is zero! Sn[L] = 2apNb = 1.000000 1.000000 1.000000 1.000000 "
                                    "1.000000 1.000000\n";
